@@ -1,0 +1,146 @@
+// 1-based tables of the model state.
+//
+// Every state table is indexed from 1, as element, cell and node numbers are
+// in the data files. Storage is contiguous; a two-dimensional table is stored
+// with its first index major, so the eight directions of one cell, or the
+// values of one element, lie next to each other. Indices are checked when
+// RIVULA_BOUNDS_CHECK is set (the sanitize build); release builds do not check.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace rivula {
+
+namespace detail {
+[[noreturn]] inline void table_index_fault(long index, long size, const char* what) {
+    std::fprintf(stderr, "internal error: %s index %ld outside 1..%ld\n", what, index, size);
+    std::abort();
+}
+}  // namespace detail
+
+#ifdef RIVULA_BOUNDS_CHECK
+#define RIVULA_TABLE_CHECK(i, n, what) \
+    do { if ((i) < 1 || static_cast<std::size_t>(i) > (n)) ::rivula::detail::table_index_fault(static_cast<long>(i), static_cast<long>(n), what); } while (0)
+#else
+#define RIVULA_TABLE_CHECK(i, n, what) do { } while (0)
+#endif
+
+// One-dimensional table, indices 1..size().
+template <class T>
+class Table {
+public:
+    Table() = default;
+    explicit Table(std::size_t n, const T& value = T()) : data_(n, value) {}
+
+    void assign(std::size_t n, const T& value = T()) { data_.assign(n, value); }
+    void resize(std::size_t n, const T& value = T()) { data_.resize(n, value); }
+    void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
+    void clear() { data_.clear(); data_.shrink_to_fit(); }
+
+    std::size_t size() const { return data_.size(); }
+    bool empty() const { return data_.empty(); }
+    // True when i is a valid index of the table.
+    bool holds(long i) const { return i >= 1 && static_cast<std::size_t>(i) <= data_.size(); }
+
+    T& operator()(long i) { RIVULA_TABLE_CHECK(i, data_.size(), "table"); return data_[static_cast<std::size_t>(i - 1)]; }
+    const T& operator()(long i) const { RIVULA_TABLE_CHECK(i, data_.size(), "table"); return data_[static_cast<std::size_t>(i - 1)]; }
+
+    T* data() { return data_.data(); }
+    const T* data() const { return data_.data(); }
+    std::span<T> span() { return data_; }
+    std::span<const T> span() const { return data_; }
+    auto begin() { return data_.begin(); }
+    auto end() { return data_.end(); }
+    auto begin() const { return data_.begin(); }
+    auto end() const { return data_.end(); }
+
+private:
+    std::vector<T> data_;
+};
+
+// Two-dimensional table, indices (1..rows(), 1..cols()), first index major.
+template <class T>
+class Table2 {
+public:
+    Table2() = default;
+    Table2(std::size_t rows, std::size_t cols, const T& value = T()) { assign(rows, cols, value); }
+
+    void assign(std::size_t rows, std::size_t cols, const T& value = T()) {
+        rows_ = rows;
+        cols_ = cols;
+        data_.assign(rows * cols, value);
+    }
+    void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
+    void clear() { rows_ = cols_ = 0; data_.clear(); data_.shrink_to_fit(); }
+
+    std::size_t rows() const { return rows_; }
+    std::size_t cols() const { return cols_; }
+    std::size_t size() const { return data_.size(); }
+    bool empty() const { return data_.empty(); }
+
+    T& operator()(long i, long j) { return data_[offset(i, j)]; }
+    const T& operator()(long i, long j) const { return data_[offset(i, j)]; }
+
+    // The cols() values of row i, contiguous.
+    std::span<T> row(long i) { RIVULA_TABLE_CHECK(i, rows_, "table row"); return {data_.data() + (i - 1) * cols_, cols_}; }
+    std::span<const T> row(long i) const { RIVULA_TABLE_CHECK(i, rows_, "table row"); return {data_.data() + (i - 1) * cols_, cols_}; }
+
+    T* data() { return data_.data(); }
+    const T* data() const { return data_.data(); }
+
+private:
+    std::size_t offset(long i, long j) const {
+        RIVULA_TABLE_CHECK(i, rows_, "table row");
+        RIVULA_TABLE_CHECK(j, cols_, "table column");
+        return static_cast<std::size_t>(i - 1) * cols_ + static_cast<std::size_t>(j - 1);
+    }
+
+    std::size_t rows_ = 0;
+    std::size_t cols_ = 0;
+    std::vector<T> data_;
+};
+
+// Three-dimensional table, indices (1..n1, 1..n2, 1..n3), first index major.
+template <class T>
+class Table3 {
+public:
+    Table3() = default;
+    Table3(std::size_t n1, std::size_t n2, std::size_t n3, const T& value = T()) { assign(n1, n2, n3, value); }
+
+    void assign(std::size_t n1, std::size_t n2, std::size_t n3, const T& value = T()) {
+        n1_ = n1;
+        n2_ = n2;
+        n3_ = n3;
+        data_.assign(n1 * n2 * n3, value);
+    }
+    void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
+    void clear() { n1_ = n2_ = n3_ = 0; data_.clear(); data_.shrink_to_fit(); }
+
+    std::size_t extent1() const { return n1_; }
+    std::size_t extent2() const { return n2_; }
+    std::size_t extent3() const { return n3_; }
+    std::size_t size() const { return data_.size(); }
+    bool empty() const { return data_.empty(); }
+
+    T& operator()(long i, long j, long k) { return data_[offset(i, j, k)]; }
+    const T& operator()(long i, long j, long k) const { return data_[offset(i, j, k)]; }
+
+private:
+    std::size_t offset(long i, long j, long k) const {
+        RIVULA_TABLE_CHECK(i, n1_, "table index 1");
+        RIVULA_TABLE_CHECK(j, n2_, "table index 2");
+        RIVULA_TABLE_CHECK(k, n3_, "table index 3");
+        return (static_cast<std::size_t>(i - 1) * n2_ + static_cast<std::size_t>(j - 1)) * n3_ +
+               static_cast<std::size_t>(k - 1);
+    }
+
+    std::size_t n1_ = 0, n2_ = 0, n3_ = 0;
+    std::vector<T> data_;
+};
+
+}  // namespace rivula
