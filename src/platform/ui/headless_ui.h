@@ -1,0 +1,52 @@
+// The user interface of a terminal run (the default).
+//
+// - A dialog's title, texts, fields and grid rows are written to the error
+//   stream, one line each, followed by the answer, and the dialog is answered
+//   at once with its unattended answer (unattended_answer in ui.h).
+// - The status bar and the text panel go to the output stream, one line each.
+// - The message queue holds nothing but the close request that the first
+//   Ctrl-C makes (install_interrupt_handler in ui.h).
+// - Waits that only keep something on screen return at once; polling loops
+//   pause for real, bounded by their time-outs.
+#pragma once
+
+#include <iostream>
+#include <ostream>
+
+#include "platform/ui/ui.h"
+
+namespace rivula::ui {
+
+class HeadlessUi final : public Ui {
+public:
+    explicit HeadlessUi(std::ostream& out = std::cout, std::ostream& err = std::cerr);
+
+    DialogAnswer show_dialog(const DialogRequest& request) override;
+    void close_dialog(int number) override;
+
+    Message peek_message() override;
+    Message wait_message(std::chrono::milliseconds timeout) override;
+
+    void set_menu_item_enabled(int item, bool enabled) override;
+
+    void set_status_text(int part, std::string_view text) override;
+    void text_panel_line(std::string_view line) override;
+    void clear_text_panel() override;
+
+    void wait(std::chrono::milliseconds duration) override;
+    Clock::time_point now() override;
+    void sleep_for(std::chrono::milliseconds duration) override;
+
+    bool rename_file(const std::string& from, const std::string& to) override;
+    std::string current_dir() override;
+    DateTimeValues date_time() override;
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+// The lines a terminal run writes for a dialog and the answer it took.
+std::vector<std::string> dialog_lines(const DialogRequest& request, const DialogAnswer& answer);
+
+}  // namespace rivula::ui

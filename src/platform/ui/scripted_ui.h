@@ -1,0 +1,115 @@
+// A user interface for tests: the user's answers and the window messages come
+// from a script, everything the run shows is recorded, and time runs on a
+// virtual clock, so no test ever waits.
+//
+// - Dialogs: answers are queued per dialog number and taken in order; a
+//   scripted answer lists only the fields it changes. A dialog without a
+//   scripted answer takes its unattended answer (unattended_answer in ui.h);
+//   when that is the time-out answer the virtual clock moves on by the
+//   time-out, as if nobody had touched the dialog.
+// - Messages: queued, one taken per peek; an empty queue gives `none`.
+// - Waits and polling pauses move the virtual clock on and return.
+// - Renames are done in the file system (and recorded) unless told to fail.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace rivula::ui {
+
+// One dialog shown to the scripted user and the answer the run received.
+struct ShownDialog {
+    DialogRequest request;
+    DialogAnswer answer;
+    bool scripted = false;  // the answer came from the script
+};
+
+struct StatusText {
+    int part = 0;
+    std::string text;
+};
+
+struct Rename {
+    std::string from;
+    std::string to;
+};
+
+// The clock values a ScriptedUi reports unless told otherwise:
+// 15 June 2024, 14:30:45.250, one hour east of universal time.
+inline constexpr DateTimeValues SCRIPTED_DATE_TIME{2024, 6, 15, 60, 14, 30, 45, 250};
+
+class ScriptedUi final : public Ui {
+public:
+    ScriptedUi() = default;
+
+    // ---- the script
+    // Queues the user's answer for the next showing of dialog `number`.
+    void answer_dialog(int number, DialogAnswer answer);
+    // Queues a window message.
+    void push_message(Message message);
+    void set_date_time(const DateTimeValues& values) { date_time_ = values; }
+    void set_current_dir(std::string dir) { current_dir_ = std::move(dir); }
+    // Makes every later rename fail without touching the file system.
+    void fail_renames(bool fail) { fail_renames_ = fail; }
+    // Moves the virtual clock on.
+    void advance(std::chrono::milliseconds duration) { elapsed_ += duration; }
+
+    // ---- what the run did
+    const std::vector<ShownDialog>& dialogs() const { return dialogs_; }
+    const std::vector<int>& closed_dialogs() const { return closed_dialogs_; }
+    const std::vector<StatusText>& status_texts() const { return status_texts_; }
+    const std::vector<std::string>& text_lines() const { return text_lines_; }
+    int text_panel_clears() const { return text_panel_clears_; }
+    // Last state set for a menu item; nothing when the run never set it.
+    std::optional<bool> menu_item_enabled(int item) const;
+    const std::vector<Rename>& renames() const { return renames_; }
+    // Every wait that kept something on screen, in order.
+    const std::vector<std::chrono::milliseconds>& waits() const { return waits_; }
+    // Virtual time passed since the start.
+    std::chrono::milliseconds elapsed() const { return elapsed_; }
+    // Messages and dialog answers of the script not yet taken.
+    std::size_t pending_messages() const { return messages_.size(); }
+    std::size_t pending_answers() const;
+
+    // ---- Ui
+    DialogAnswer show_dialog(const DialogRequest& request) override;
+    void close_dialog(int number) override;
+    Message peek_message() override;
+    Message wait_message(std::chrono::milliseconds timeout) override;
+    void set_menu_item_enabled(int item, bool enabled) override;
+    void set_status_text(int part, std::string_view text) override;
+    void text_panel_line(std::string_view line) override;
+    void clear_text_panel() override;
+    void wait(std::chrono::milliseconds duration) override;
+    Clock::time_point now() override;
+    void sleep_for(std::chrono::milliseconds duration) override;
+    bool rename_file(const std::string& from, const std::string& to) override;
+    std::string current_dir() override;
+    DateTimeValues date_time() override { return date_time_; }
+
+private:
+    std::map<int, std::deque<DialogAnswer>> answers_;
+    std::deque<Message> messages_;
+    DateTimeValues date_time_ = SCRIPTED_DATE_TIME;
+    std::optional<std::string> current_dir_;
+    bool fail_renames_ = false;
+    std::chrono::milliseconds elapsed_{0};
+
+    std::vector<ShownDialog> dialogs_;
+    std::vector<int> closed_dialogs_;
+    std::vector<StatusText> status_texts_;
+    std::vector<std::string> text_lines_;
+    int text_panel_clears_ = 0;
+    std::map<int, bool> menu_items_;
+    std::vector<Rename> renames_;
+    std::vector<std::chrono::milliseconds> waits_;
+};
+
+}  // namespace rivula::ui

@@ -1,0 +1,223 @@
+// The user interface of a run: dialogs, window messages, the menu, the status
+// bar, the text panel, timed waits, and the few operating-system services the
+// simulation asks of its windowing kit (file rename, current folder, date and
+// time).
+//
+// The simulation code talks to one `Ui`. Two implementations exist:
+// - `HeadlessUi` (headless_ui.h), the default: a terminal run. Dialogs are
+//   written to standard error and answered at once with their unattended
+//   answer; the status bar and the text panel go to standard output; Ctrl-C is
+//   the window's close request. Nothing ever blocks.
+// - `ScriptedUi` (scripted_ui.h), for tests: answers and messages come from a
+//   script, everything shown is recorded, time runs on a virtual clock.
+//
+// Drawing (an off-screen canvas per window in units 0..1000, written as a PNG
+// at each present) and the windows that carry it join this interface with the
+// run-time display.
+//
+// A dialog is shown as one call: the caller describes it in a DialogRequest
+// (its resource number, title, texts, fields, buttons, time-out and the answer
+// an unattended run takes) and receives a DialogAnswer (the button that closed
+// it and the field values at that moment). A dialog that stays on screen while
+// the run goes on (modeless) is taken away with close_dialog.
+//
+// Every call belongs to the main thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rivula::ui {
+
+// ---------------------------------------------------------------- dialogs
+
+inline constexpr int BUTTON_NONE = 0;  // the dialog was not closed by a button (modeless, or no buttons)
+inline constexpr int BUTTON_OK = 1;    // push button 1 is "OK" in every dialog that has one
+
+enum class FieldKind {
+    text,       // a text field or a static text with a value
+    integer,    // an integer field
+    real,       // a real field, value already formatted by the caller
+    check_box,  // value "1" ticked, "0" clear
+    radio,      // a radio group, value the number of the chosen button
+};
+
+struct DialogField {
+    int id = 0;              // control number
+    std::string label;       // the text beside the field
+    std::string value;       // the field's content (see FieldKind)
+    FieldKind kind = FieldKind::text;
+};
+
+struct DialogButton {
+    int id = BUTTON_OK;      // control number of the push button
+    std::string label = "OK";
+};
+
+enum class DialogMode {
+    modal,          // the call returns when the user closes the dialog
+    modeless,       // shown, the run goes on at once; taken away by close_dialog
+    semi_modeless,  // shown while the caller waits for a button or a time-out
+};
+
+struct DialogAnswer {
+    int button = BUTTON_NONE;         // control number of the button that closed the dialog
+    std::vector<DialogField> fields;  // field values; in a request's answers only the fields that change
+    bool timed_out = false;           // the time-out answer was taken
+
+    // Value of a field, or nothing when the answer does not hold it.
+    const DialogField* field(int id) const;
+    // True when the field is a ticked check box ("1").
+    bool checked(int id) const;
+};
+
+struct DialogRequest {
+    int number = 0;                             // resource number, 101..129
+    std::string title;                          // caption
+    std::vector<std::string> lines;             // static texts, in order
+    std::vector<DialogField> fields;            // fields with their values as shown
+    std::vector<std::string> grid_headings;     // a grid control's column headings (empty: no grid)
+    std::vector<std::vector<std::string>> grid; // its rows, one text per column
+    std::vector<DialogButton> buttons;          // push buttons
+    DialogMode mode = DialogMode::modal;
+    std::optional<std::chrono::seconds> timeout;  // closes by itself after this time
+    DialogAnswer timeout_answer;                // what the time-out yields (only fields that change)
+    std::optional<DialogAnswer> unattended;     // the answer an unattended run takes, when it is neither
+                                                // the time-out answer nor the only button
+};
+
+// The answer a run without a user takes, in this order: the request's
+// unattended answer; the time-out answer when the dialog has a time-out; the
+// only button when it has one; no button otherwise (several buttons and
+// nothing given: the first button). The returned fields are all fields of the
+// request, with the chosen answer's values put in.
+DialogAnswer unattended_answer(const DialogRequest& request);
+
+// ---------------------------------------------------------------- messages
+
+enum class MessageKind {
+    none,           // the queue was empty
+    close_request,  // the main window was closed (Ctrl-C in a terminal run)
+    menu_command,   // a menu item was chosen; `item` holds its identifier
+    expose,         // the window must be drawn again
+    resize,         // the window changed its size
+    other,          // anything else (mouse, keys): ignored by the run
+};
+
+struct Message {
+    MessageKind kind = MessageKind::none;
+    int item = 0;  // menu item identifier for menu_command
+
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+// Menu 30001 of the main window.
+inline constexpr int MENU_ZOOM = 40001;
+inline constexpr int MENU_EXIT = 40002;
+inline constexpr int MENU_PAUSE = 40003;
+inline constexpr int MENU_CLOSE_ZOOM = 40004;
+
+// ---------------------------------------------------------------- date and time
+
+// The eight values of the system clock the run takes at start-up.
+struct DateTimeValues {
+    int year = 0;
+    int month = 0;               // 1..12
+    int day = 0;                 // 1..31
+    int utc_offset_minutes = 0;  // local time minus universal time
+    int hour = 0;                // 0..23
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+
+    friend bool operator==(const DateTimeValues&, const DateTimeValues&) = default;
+};
+
+// ---------------------------------------------------------------- the interface
+
+class Ui {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~Ui() = default;
+
+    // Shows a dialog and returns how it was closed. A modeless dialog returns
+    // at once (with no button) and stays shown until close_dialog.
+    virtual DialogAnswer show_dialog(const DialogRequest& request) = 0;
+    // Hides and unloads a dialog shown earlier; nothing when it is not shown.
+    virtual void close_dialog(int number) = 0;
+
+    // Takes one message from the window's queue without waiting.
+    virtual Message peek_message() = 0;
+    // Takes one message, waiting at most `timeout` for it.
+    virtual Message wait_message(std::chrono::milliseconds timeout) = 0;
+
+    // Enables or greys out a command of the main window's menu.
+    virtual void set_menu_item_enabled(int item, bool enabled) = 0;
+
+    // Text of one part (1, 2) of the main window's status bar.
+    virtual void set_status_text(int part, std::string_view text) = 0;
+    // One line of the text panel (display mode 0); clear_text_panel empties it.
+    virtual void text_panel_line(std::string_view line) = 0;
+    virtual void clear_text_panel() = 0;
+
+    // Keeps what is shown on screen for a while (a message shown for a fixed
+    // time). Messages arriving meanwhile stay in the queue.
+    virtual void wait(std::chrono::milliseconds duration) = 0;
+
+    // The clock of polling loops and time-outs (steady: never jumps, no midnight).
+    virtual Clock::time_point now() = 0;
+    // The pause between two looks of a polling loop.
+    virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+
+    // Renames a file (replacing an existing target); false when it failed.
+    virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+    // The current folder, as an absolute path.
+    virtual std::string current_dir() = 0;
+    // Local date and time of the system clock.
+    virtual DateTimeValues date_time() = 0;
+};
+
+// ---------------------------------------------------------------- polling with a time-out
+
+enum class WaitResult {
+    done,            // the condition became true
+    timed_out,       // the time-out passed first
+    close_requested, // a close request arrived first
+};
+
+// Polls until `done` returns true, looking at the message queue on every
+// pass, and never longer than `timeout` on the Ui's clock. A close request
+// ends the wait (the caller then ends the run in order); other messages that
+// arrive meanwhile are dropped. `done` is asked once before any pause, so a
+// condition that already holds returns at once.
+WaitResult wait_until(Ui& ui, const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                      std::chrono::milliseconds poll_interval = std::chrono::milliseconds(100));
+
+// ---------------------------------------------------------------- Ctrl-C
+
+// Exit status of a run the user interrupted.
+inline constexpr int EXIT_INTERRUPTED = 3;
+
+// Installs the SIGINT handler of a terminal run: the first Ctrl-C is handed to
+// the run once, as a close request of HeadlessUi::peek_message, so the run
+// ends in order with its end-of-run reports; a second Ctrl-C ends the process
+// at once with status EXIT_INTERRUPTED.
+void install_interrupt_handler();
+// Puts the default SIGINT action back.
+void remove_interrupt_handler();
+// True once, for the first Ctrl-C received since the handler was installed.
+bool take_interrupt();
+// Forgets the Ctrl-C received so far (a new run in the same process).
+void clear_interrupt();
+
+// Renames a file in the file system (std::filesystem::rename); false when it failed.
+bool rename_path(const std::string& from, const std::string& to);
+// Local date and time of the system clock.
+DateTimeValues system_date_time();
+
+}  // namespace rivula::ui
