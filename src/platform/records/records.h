@@ -16,9 +16,11 @@
 // - Text items: quoted with ' or " (a doubled quote is one quote) or unquoted
 //   up to a separator, slash or line end; cut or blank-padded to the item's
 //   length (a one-character tag read from "O1" is "O").
-// - Integers: optional sign and digits; "1.5" or "D" is a read error. Reals:
-//   1, 1., .5, 1.5e3, 1.5E+3, 1.5d-3; float items are parsed directly to float.
-//   C locale always.
+// - Integers: optional sign and digits; "1.5" or "D" is a read error, and so
+//   is a value outside the item's range. Reals: 1, 1., .5, 1.5e3, 1.5E+3,
+//   1.5d-3 (and 1.5+3, an exponent with its sign alone); float items are
+//   parsed directly to float. A real too large for its item, "Inf" or "NaN"
+//   is a read error; one too small to hold becomes 0. C locale always.
 // - Read error: items before the failing one keep their new values; the file
 //   is positioned after the line of the error. End of file: items read so far
 //   stay, the status says end of file.
@@ -61,7 +63,9 @@ enum class Status {
 struct IoResult {
     Status status = Status::ok;
     long line = 0;       // 1-based number of the line where the read ended or failed
-    int item = 0;        // 1-based number of the item that failed (0 when none)
+                         // (at an end of file: the number of lines in the file)
+    int item = 0;        // 1-based number of the value that failed or was missing
+                         // (arrays count element by element; 0 when none)
     std::string token;   // the text that could not be converted (error only)
     std::string message; // system message for an open, read or write failure
 
@@ -201,6 +205,7 @@ public:
     IoResult write_list(std::initializer_list<Value> values) { return write(list_directed(values)); }
 
     // Moves back one line (see the rules above). At line 1 it does nothing.
+    // After an end of file the first step back returns to the end of the data.
     void backspace();
     // Goes back to line 1 (written data is kept and can be read).
     void rewind();
@@ -209,7 +214,7 @@ public:
     // True when the position is at or after the end of the data.
     bool at_end() const;
 
-    // Forces written data to the disk.
+    // Hands buffered written data to the system, so that other programs see it.
     IoResult flush();
     // Closes the file; with remove the file is deleted.
     IoResult close(bool remove = false);

@@ -1,0 +1,18 @@
+// Number fields of fixed layouts. Private to the record-file layer.
+#pragma once
+
+#include <string>
+
+namespace rivula::records::detail {
+
+// Iw (min_digits < 0) and Iw.m: right-aligned in w columns, w asterisks when
+// the value does not fit.
+std::string format_integer(long long value, int width, int min_digits);
+// Fw.d: d decimals, correctly rounded from the exact value; the leading zero
+// of a value below 1 is kept when there is room; no sign on a value that
+// rounds to zero.
+std::string format_fixed(double value, int width, int decimals);
+// Ew.d in the form 0.dddE+xx (+xxx for exponents above 99).
+std::string format_exponent(double value, int width, int decimals);
+
+}  // namespace rivula::records::detail

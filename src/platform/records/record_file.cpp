@@ -1,0 +1,392 @@
+// Sequential text files: line index, free-format and whole-line reading,
+// buffered writing with step-back and rewind.
+//
+// The file is seen as a sequence of lines. Reading loads the data once and
+// indexes the line starts; writing appends to a buffer that goes to the disk
+// in large blocks. The line starts of written lines are recorded too, so that
+// a step back can put the next write over the last line, and a rewound file
+// reads back what was written.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/records/free_format.h"
+#include "platform/records/records.h"
+
+namespace rivula::records {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;  // buffered output goes to the disk in blocks of this size
+
+IoResult failure(std::string message) {
+    IoResult r;
+    r.status = Status::error;
+    r.message = std::move(message);
+    return r;
+}
+
+std::string system_message(const fs::path& path, const char* what) {
+    return std::string("cannot ") + what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+// Reads the first `limit` bytes of a file (all of it when limit is npos).
+bool read_file(const fs::path& path, std::size_t limit, std::string& out, std::string& message) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        message = system_message(path, "open");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        message = system_message(path, "read");
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        message = "cannot read " + path.string() + ": it is a folder";
+        ::close(fd);
+        return false;
+    }
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (limit != std::string::npos) size = std::min(size, limit);
+    out.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out.data() + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            message = system_message(path, "read");
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+}  // namespace
+
+struct RecordFile::Impl final : detail::LineSource {
+    fs::path path;
+    bool open = false;
+    int fd = -1;  // descriptor for writing; -1 until the first write (or at open for created files)
+
+    // The data: line starts (byte offsets) and the end of the data, which
+    // excludes a trailing Ctrl-Z.
+    std::vector<std::uint64_t> starts;
+    std::uint64_t data_end = 0;
+    bool last_unterminated = false;  // the last line has no line end
+    bool bom = false;                // the first line begins with a UTF-8 byte-order mark
+
+    // Disk state: bytes on the disk, and written bytes waiting in the buffer
+    // (they belong at offset pending_at, the end of the disk data).
+    std::uint64_t disk_size = 0;
+    std::string pending;
+    std::uint64_t pending_at = 0;
+
+    // The data [0, data_end) for reading, loaded when a read needs it.
+    std::string cache;
+    bool cache_valid = false;
+
+    // 0-based index of the line the next read or write starts at;
+    // starts.size() is the end of the data, starts.size() + 1 is past the
+    // end-of-file record (after a read met the end of the file).
+    std::size_t pos = 0;
+
+    ~Impl() override { close_descriptor(); }
+
+    std::size_t line_count() const override { return starts.size(); }
+
+    std::string_view line(std::size_t i) const override {
+        std::uint64_t b = starts[i];
+        std::uint64_t e = i + 1 < starts.size() ? starts[i + 1] : data_end;
+        if (e > b && cache[e - 1] == '\n') --e;
+        if (e > b && cache[e - 1] == '\r') --e;
+        if (i == 0 && bom) b = std::min<std::uint64_t>(b + 3, e);
+        return std::string_view(cache.data() + b, e - b);
+    }
+
+    void close_descriptor() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    // Builds the line index from the loaded data.
+    void index() {
+        std::size_t size = cache.size();
+        std::size_t e = size;
+        while (e > 0 && (cache[e - 1] == '\n' || cache[e - 1] == '\r')) --e;
+        if (e > 0 && cache[e - 1] == '\x1a') size = e - 1;  // DOS end-of-file mark
+        cache.resize(size);
+        bom = size >= 3 && cache.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        starts.clear();
+        starts.reserve(static_cast<std::size_t>(std::count(cache.begin(), cache.end(), '\n')) + 1);
+        last_unterminated = false;
+        std::size_t p = 0;
+        while (p < size) {
+            starts.push_back(p);
+            const void* nl = std::memchr(cache.data() + p, '\n', size - p);
+            if (!nl) {
+                last_unterminated = true;
+                break;
+            }
+            p = static_cast<std::size_t>(static_cast<const char*>(nl) - cache.data()) + 1;
+        }
+        data_end = size;
+        cache_valid = true;
+    }
+
+    IoResult flush_pending() {
+        std::size_t done = 0;
+        while (done < pending.size()) {
+            const ssize_t n = ::pwrite(fd, pending.data() + done, pending.size() - done,
+                                       static_cast<off_t>(pending_at + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return failure(system_message(path, "write"));
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending_at += pending.size();
+        disk_size = std::max(disk_size, pending_at);
+        pending.clear();
+        return IoResult{};
+    }
+
+    IoResult ensure_cache() {
+        if (cache_valid) return IoResult{};
+        if (!pending.empty()) {
+            IoResult r = flush_pending();
+            if (!r.ok()) return r;
+        }
+        std::string message;
+        if (!read_file(path, static_cast<std::size_t>(data_end), cache, message)) return failure(message);
+        if (cache.size() != data_end) return failure("cannot read " + path.string() + ": the file was cut short");
+        cache_valid = true;
+        return IoResult{};
+    }
+
+    // Keeps the data [0, offset) and drops everything after it.
+    IoResult truncate_to(std::uint64_t offset) {
+        if (!pending.empty() && offset >= pending_at) {
+            pending.resize(static_cast<std::size_t>(offset - pending_at));
+        } else {
+            pending.clear();
+            pending_at = offset;
+            if (disk_size > offset) {
+                if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return failure(system_message(path, "shorten"));
+                disk_size = offset;
+            }
+        }
+        data_end = offset;
+        if (cache_valid) {
+            if (offset == 0) {
+                cache.clear();
+                cache.shrink_to_fit();
+                cache_valid = false;
+            } else {
+                cache.resize(static_cast<std::size_t>(offset));
+            }
+        }
+        return IoResult{};
+    }
+
+    IoResult append(std::string_view bytes) {
+        pending += bytes;
+        data_end += bytes.size();
+        if (cache_valid) cache += bytes;
+        if (pending.size() >= WRITE_BLOCK_BYTES) return flush_pending();
+        return IoResult{};
+    }
+
+    IoResult open_for_writing(int extra_flags) {
+        if (fd >= 0) return IoResult{};
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, 0666);
+        if (fd < 0) return failure(system_message(path, "open"));
+        return IoResult{};
+    }
+};
+
+RecordFile::RecordFile() : impl_(std::make_unique<Impl>()) {}
+RecordFile::~RecordFile() {
+    if (impl_) close();
+}
+RecordFile::RecordFile(RecordFile&&) noexcept = default;
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        if (impl_) close();
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
+
+IoResult RecordFile::open(const fs::path& path, OpenMode mode) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    if (impl_->open) close();
+    impl_ = std::make_unique<Impl>();
+    Impl& f = *impl_;
+    f.path = path;
+
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (mode == OpenMode::existing && !exists) return failure("file not found: " + path.string());
+
+    if (mode == OpenMode::replace || mode == OpenMode::append || (mode == OpenMode::unknown && !exists)) {
+        IoResult r = f.open_for_writing(mode == OpenMode::replace ? O_TRUNC : 0);
+        if (!r.ok()) return r;
+    }
+    if (mode != OpenMode::replace) {
+        std::string message;
+        if (!read_file(path, std::string::npos, f.cache, message)) {
+            f.close_descriptor();
+            return failure(message);
+        }
+        f.disk_size = f.cache.size();
+        f.pending_at = f.disk_size;
+        f.index();
+    } else {
+        f.cache_valid = true;  // empty
+    }
+    if (mode == OpenMode::append) {
+        f.pos = f.starts.size();
+        // An appended file is mostly written; its data is loaded again if it is read.
+        f.cache.clear();
+        f.cache.shrink_to_fit();
+        f.cache_valid = false;
+    }
+    f.open = true;
+    return IoResult{};
+}
+
+bool RecordFile::is_open() const { return impl_ && impl_->open; }
+
+const fs::path& RecordFile::path() const {
+    static const fs::path none;  // constant, shared by every closed file
+    return impl_ ? impl_->path : none;
+}
+
+IoResult RecordFile::read(std::initializer_list<Item> items) {
+    return read(std::span<const Item>(items.begin(), items.size()));
+}
+
+IoResult RecordFile::read(std::span<const Item> items) {
+    if (!is_open()) return failure("read from a file that is not open");
+    Impl& f = *impl_;
+    IoResult r = f.ensure_cache();
+    if (!r.ok()) return r;
+    detail::FreeReadOutcome outcome = detail::read_free_format(f, f.pos, items);
+    f.pos = outcome.next_line;
+    if (outcome.result.error())
+        outcome.result.message = f.path.string() + ", line " + std::to_string(outcome.result.line) + ": value " +
+                                 std::to_string(outcome.result.item) + " \"" + outcome.result.token +
+                                 "\" cannot be read";
+    return outcome.result;
+}
+
+IoResult RecordFile::read_line(std::string& line) {
+    if (!is_open()) return failure("read from a file that is not open");
+    Impl& f = *impl_;
+    IoResult r = f.ensure_cache();
+    if (!r.ok()) return r;
+    const std::size_t n = f.starts.size();
+    if (f.pos >= n) {
+        f.pos = n + 1;
+        r.status = Status::end_of_file;
+        r.line = static_cast<long>(n);
+        return r;
+    }
+    line.assign(f.line(f.pos));
+    r.line = static_cast<long>(++f.pos);
+    return r;
+}
+
+IoResult RecordFile::write(std::string_view text) {
+    if (!is_open()) return failure("write to a file that is not open");
+    Impl& f = *impl_;
+    IoResult r = f.open_for_writing(0);
+    if (!r.ok()) return r;
+
+    // The write goes at the current line and ends the file after it.
+    const std::size_t n = f.starts.size();
+    const std::size_t at = std::min(f.pos, n);
+    std::uint64_t offset = f.data_end;
+    if (at < n) {
+        offset = f.starts[at];
+        f.starts.resize(at);
+        f.last_unterminated = false;
+    }
+    if (offset == 0) f.bom = false;
+    r = f.truncate_to(offset);
+    if (!r.ok()) return r;
+    if (f.last_unterminated) {
+        r = f.append("\n");  // the old last line keeps its own line
+        if (!r.ok()) return r;
+        f.last_unterminated = false;
+    }
+
+    if (text.empty()) {
+        f.starts.push_back(f.data_end);
+    } else {
+        std::size_t q = 0;
+        while (q < text.size()) {
+            f.starts.push_back(f.data_end + q);
+            const void* nl = std::memchr(text.data() + q, '\n', text.size() - q);
+            q = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+        }
+    }
+    r = f.append(text);
+    if (r.ok() && (text.empty() || text.back() != '\n')) r = f.append("\n");
+    f.pos = f.starts.size();
+    r.line = static_cast<long>(f.pos);
+    return r;
+}
+
+void RecordFile::backspace() {
+    if (is_open() && impl_->pos > 0) --impl_->pos;
+}
+
+void RecordFile::rewind() {
+    if (is_open()) impl_->pos = 0;
+}
+
+long RecordFile::next_line() const { return is_open() ? static_cast<long>(impl_->pos) + 1 : 0; }
+
+bool RecordFile::at_end() const { return !is_open() || impl_->pos >= impl_->starts.size(); }
+
+IoResult RecordFile::flush() {
+    if (!is_open() || impl_->pending.empty()) return IoResult{};
+    return impl_->flush_pending();
+}
+
+IoResult RecordFile::close(bool remove) {
+    if (!is_open()) return IoResult{};
+    Impl& f = *impl_;
+    IoResult r;
+    if (!f.pending.empty()) r = f.flush_pending();
+    if (f.fd >= 0 && ::close(f.fd) != 0 && r.ok()) r = failure(system_message(f.path, "close"));
+    f.fd = -1;
+    if (remove) {
+        std::error_code ec;
+        if (!fs::remove(f.path, ec) && ec && r.ok()) r = failure("cannot delete " + f.path.string() + ": " + ec.message());
+    }
+    f.open = false;
+    f.cache.clear();
+    f.cache.shrink_to_fit();
+    f.cache_valid = false;
+    f.starts.clear();
+    f.starts.shrink_to_fit();
+    f.pending.clear();
+    f.pos = 0;
+    return r;
+}
+
+}  // namespace rivula::records
