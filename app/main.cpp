@@ -1,13 +1,13 @@
 // rivula: runs the flood-routing project in the current folder.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/records/records.h"
+#include "driver/driver.h"
+#include "platform/ui/headless_ui.h"
 
 namespace {
 
-constexpr int EXIT_DATA_ERRORS = 1;
+using rivula::driver::EXIT_DATA_ERRORS;
 
 void print_help() {
     std::puts("usage: rivula            run the project in the current folder\n"
@@ -27,14 +27,10 @@ int main(int argc, char** argv) {
         print_help();
         return std::strcmp(argv[1], "--help") == 0 ? 0 : EXIT_DATA_ERRORS;
     }
-    const auto found = rivula::records::find_file(".", "CONT.DAT");
-    if (found.status != rivula::records::Lookup::found) {
-        std::fprintf(stderr, "rivula: no project files found: %s\n",
-                     found.status == rivula::records::Lookup::ambiguous
-                         ? "CONT.DAT exists in more than one letter case"
-                         : "CONT.DAT is missing in the current folder");
-        return EXIT_DATA_ERRORS;
-    }
-    std::fprintf(stderr, "rivula: project reading is not built yet\n");
-    return EXIT_DATA_ERRORS;
+    // The run works on the current folder; Ctrl-C ends it in order (status 3).
+    rivula::ui::HeadlessUi ui;
+    rivula::ui::install_interrupt_handler();
+    const int status = rivula::driver::run_project(".", ui);
+    rivula::ui::remove_interrupt_handler();
+    return status;
 }

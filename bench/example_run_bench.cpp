@@ -1,0 +1,82 @@
+// Whole run of a project with the floodplain sources and sinks: wall time,
+// accepted time steps and cell updates per second, on one thread and on all
+// threads. Run by hand:
+//
+//     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley-full, all threads)
+//
+// Each run works on a fresh copy of the project in the temporary folder, so the
+// project folder itself is left as it is.
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver/source_hooks.h"
+#include "driver/volume_balance.h"
+#include "model/model.h"
+#include "platform/ui/headless_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchHooks : public rivula::driver::SourceSinkHooks<rivula::driver::DefaultHooks> {
+public:
+    std::string unsupported_component(const rivula::Model&) override { return {}; }
+};
+
+int run_once(const fs::path& project, int threads) {
+    const fs::path scratch = fs::temp_directory_path() / ("rivula_bench_" + std::to_string(threads));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    for (const auto& entry : fs::directory_iterator(project)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".DAT" || ext == ".dat")) {
+            fs::copy_file(entry.path(), scratch / entry.path().filename());
+        }
+    }
+    omp_set_num_threads(threads);
+    auto m = std::make_unique<rivula::Model>();
+    m->files = rivula::records::UnitTable(scratch);
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch);
+    std::ostringstream out, err;
+    rivula::ui::HeadlessUi ui(out, err);
+    BenchHooks hooks;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = rivula::driver::run_model(*m, ui, hooks);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    fs::current_path(previous);
+    const double updates = static_cast<double>(m->driver.ATTEMPT_COUNT) * m->grid.GRID_ELEMENT_COUNT;
+    std::printf("threads %2d  status %d  cells %d  steps %lld  attempts %lld  wall %8.2f s  "
+                "floodplain %8.2f s  cell updates/s %.3g (floodplain routing %.3g)\n",
+                threads, status, m->grid.GRID_ELEMENT_COUNT, m->driver.TOTAL_STEP_COUNT, m->driver.ATTEMPT_COUNT,
+                wall, m->driver.OVRLAND_WALL_TIME_TOTAL, updates / wall,
+                m->driver.OVRLAND_WALL_TIME_TOTAL > 0.0 ? updates / m->driver.OVRLAND_WALL_TIME_TOTAL : 0.0);
+    std::printf("%s\n", rivula::volume_balance_line(*m).c_str());
+    if (status != 0) std::fputs(err.str().c_str(), stderr);
+    fs::remove_all(scratch);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path project = argc > 1 ? fs::path(argv[1]) : fs::path("examples/valley-full");
+    if (!fs::exists(project / "CONT.DAT")) {
+        std::fprintf(stderr, "no project in %s (generate it with examples/valley/make_valley.py)\n",
+                     project.string().c_str());
+        return 1;
+    }
+    const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : omp_get_num_procs();
+    int status = run_once(project, 1);
+    if (threads > 1) status |= run_once(project, threads);
+    return status;
+}

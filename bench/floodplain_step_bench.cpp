@@ -1,0 +1,98 @@
+// Floodplain step benchmark: cell updates per second (cells x accepted steps /
+// wall time of the time loop) of a 1000 x 1000 grid that is wet everywhere,
+// on one thread and on all threads.
+//
+//   floodplain_step_bench [nx] [steps]
+//
+// The grid is a gently tilted plane with small bumps, 1 to 2 ft of water on
+// every cell, closed at its edges; the time loop is the floodplain step with
+// its step control (harness of the floodplain tests).
+#include <omp.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "harness.h"
+
+namespace {
+
+using rivula::Model;
+using rivula::testing::GridSpec;
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Result {
+    double seconds = 0.0;
+    double cpu_seconds = 0.0;  // processor time of all threads (spinning included)
+    int accepted = 0;
+    int attempts = 0;
+    double depth_sum = 0.0;
+};
+
+Result run(int threads, int nx, int steps) {
+    GridSpec g;
+    g.nx = nx;
+    g.ny = nx;
+    g.cell_size = 20.0f;
+    g.manning_n = 0.04;
+    g.tol = 0.01;
+    auto m = std::make_unique<Model>();
+    rivula::testing::build_grid(*m, g);
+    for (int y = 0; y < g.ny; ++y) {
+        for (int x = 0; x < g.nx; ++x) {
+            const int c = rivula::testing::cell_of(g, x, y);
+            m->grid.CELL_ELEV(c) = 100.0 - 0.02 * x - 0.01 * y + 0.1 * rivula::testing::hash01(1, c);
+            m->floodplain.OVR_DEPTH(c) = 1.0 + rivula::testing::hash01(2, c);
+        }
+    }
+    rivula::testing::finish_setup(*m);
+    omp_set_num_threads(threads);
+    rivula::testing::run_steps(*m, g, 3);  // warm-up: first touch, first step control
+    const double c0 = process_cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const rivula::testing::RunLog log = rivula::testing::run_steps(*m, g, steps);
+    const auto t1 = std::chrono::steady_clock::now();
+    Result r;
+    r.seconds = std::chrono::duration<double>(t1 - t0).count();
+    r.cpu_seconds = process_cpu_seconds() - c0;
+    r.accepted = static_cast<int>(log.dts.size());
+    r.attempts = log.attempts;
+    for (double d : m->floodplain.OVR_DEPTH) r.depth_sum += d;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int nx = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int all = omp_get_num_procs();
+    const double cells = static_cast<double>(nx) * nx;
+    std::printf("floodplain step: %d x %d cells, %d accepted steps\n", nx, nx, steps);
+    double one = 0.0;
+    double first_sum = 0.0;
+    const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
+    for (int threads : {1, all}) {
+        if (only != nullptr && std::atoi(only) != threads) continue;
+        const Result r = run(threads, nx, steps);
+        const double rate = cells * r.accepted / r.seconds;
+        if (threads == 1) {
+            one = rate;
+            first_sum = r.depth_sum;
+        }
+        std::printf("%2d thread(s): %8.3f s, %d attempts, %.3e cell updates/s (%.3e per thread), speed-up %.2f, "
+                    "%.3e per processor second%s\n",
+                    threads, r.seconds, r.attempts, rate, rate / threads, rate / one, cells * r.accepted / r.cpu_seconds,
+                    r.depth_sum == first_sum ? "" : "  (results differ!)");
+    }
+    return 0;
+}

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Writes a valley flood project: a meandering river valley with a low-flow
+channel strip, a floodplain floor, hill slopes and a small town on a terrace.
+A flood hydrograph enters at the head of the valley, a six-hour design storm
+falls on the whole grid, the soil takes its share by Green-Ampt infiltration
+(the town mostly paved), and the water leaves across the downstream edge.
+
+    python3 make_valley.py OUT_DIR [--nx 300] [--ny 250] [--cell 100]
+                                   [--hours 6] [--units english|metric]
+
+The defaults give the full project (75,000 cells of 100 ft). The project files
+are written in the layouts the program reads: CONT.DAT, TOLER.DAT, TOPO.DAT,
+MANNINGS_N.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and OUTFLOW.DAT. Existing files
+of those names in OUT_DIR are replaced. Standard library only.
+"""
+
+import argparse
+import math
+import os
+import sys
+
+FT_PER_M = 3.281
+CFS_PER_CMS = 35.3147
+MM_PER_INCH = 25.4
+
+# SCS type II cumulative rainfall (hour of a 24-hour storm, fraction), squeezed
+# into the storm duration below.
+TYPE_II = [
+    (0.0, 0.000), (2.0, 0.022), (4.0, 0.048), (6.0, 0.080), (8.0, 0.120),
+    (9.0, 0.147), (10.0, 0.181), (10.5, 0.204), (11.0, 0.235), (11.5, 0.283),
+    (11.75, 0.357), (12.0, 0.663), (12.5, 0.735), (13.0, 0.772), (13.5, 0.799),
+    (14.0, 0.820), (16.0, 0.869), (20.0, 0.934), (24.0, 1.000),
+]
+STORM_HOURS = 6.0
+STORM_TOTAL_IN = 3.5
+
+# Inflow hydrograph at the valley head (hours, cfs) for the full valley; it is
+# scaled with the valley width for smaller grids.
+HYDROGRAPH = [(0.0, 0.0), (0.5, 400.0), (1.0, 2500.0), (1.75, 6000.0), (3.0, 4200.0),
+              (4.5, 2000.0), (6.0, 900.0), (9.0, 300.0)]
+FULL_WIDTH_FT = 30000.0
+
+
+def noise(i, j):
+    """A repeatable pseudo-random value in [-0.5, 0.5) for cell column i, row j."""
+    z = (i * 73856093) ^ (j * 19349663) ^ 0x5bd1e995
+    z = (z ^ (z >> 13)) * 0x5bd1e995 & 0xFFFFFFFF
+    z ^= z >> 15
+    return (z & 0xFFFF) / 65536.0 - 0.5
+
+
+class Valley:
+    """The valley in English units (ft)."""
+
+    def __init__(self, nx, ny, cell):
+        self.nx, self.ny, self.cell = nx, ny, cell
+        self.width = nx * cell
+        self.length = ny * cell
+        self.floor_half = 0.12 * self.width
+        self.x0, self.y0 = 10000.0, 50000.0 + self.length
+
+    def centre(self, y):
+        return self.width / 2.0 + 0.12 * self.width * math.sin(2.0 * math.pi * y / (0.8 * self.length))
+
+    def cell_xy(self, i, j):
+        return self.x0 + (i + 0.5) * self.cell, self.y0 - (j + 0.5) * self.cell
+
+    def zone(self, i, j):
+        """'channel', 'floor', 'town', 'hill' or 'forest'."""
+        x = (i + 0.5) * self.cell
+        y = (j + 0.5) * self.cell
+        dist = abs(x - self.centre(y))
+        if dist < 1.5 * self.cell:
+            return "channel", dist
+        if dist < self.floor_half:
+            east = x > self.centre(y)
+            if east and 0.3 * self.floor_half < dist < 0.9 * self.floor_half and \
+                    0.40 * self.length <= y <= 0.55 * self.length:
+                return "town", dist
+            return "floor", dist
+        if dist < 2.0 * self.floor_half:
+            return "hill", dist
+        return "forest", dist
+
+    def elevation(self, i, j):
+        y = (j + 0.5) * self.cell
+        kind, dist = self.zone(i, j)
+        thalweg = 1000.0 - 0.002 * y
+        if kind == "channel":
+            z = thalweg - 3.0
+        elif kind in ("floor", "town"):
+            z = thalweg + 0.004 * dist + (1.5 if kind == "town" else 0.0)
+        else:
+            z = thalweg + 0.004 * self.floor_half + 0.05 * (dist - self.floor_half)
+        return z + 0.4 * noise(i, j)
+
+
+N_VALUE = {"channel": 0.035, "floor": 0.045, "town": 0.12, "hill": 0.07, "forest": 0.10}
+
+
+def write(path, lines):
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out_dir")
+    ap.add_argument("--nx", type=int, default=300, help="cells across the valley")
+    ap.add_argument("--ny", type=int, default=250, help="cells along the valley")
+    ap.add_argument("--cell", type=float, default=100.0, help="cell size in ft")
+    ap.add_argument("--hours", type=float, default=6.0, help="simulation time, hours")
+    ap.add_argument("--output-interval", type=float, default=0.5, help="output interval, hours")
+    ap.add_argument("--units", choices=("english", "metric"), default="english")
+    a = ap.parse_args(argv)
+    if a.nx < 8 or a.ny < 8 or a.cell <= 0.0 or a.hours <= 0.0:
+        ap.error("the grid needs at least 8 x 8 cells, a positive cell size and a positive time")
+
+    metric = a.units == "metric"
+    length = (lambda ft: ft / FT_PER_M) if metric else (lambda ft: ft)
+    flow = (lambda cfs: cfs / CFS_PER_CMS) if metric else (lambda cfs: cfs)
+    depth_in = (lambda inch: inch * MM_PER_INCH) if metric else (lambda inch: inch)
+
+    v = Valley(a.nx, a.ny, a.cell)
+    os.makedirs(a.out_dir, exist_ok=True)
+    cell_no = lambda i, j: j * a.nx + i + 1  # rows from the valley head (north), west to east
+
+    topo, mann, town = [], [], []
+    for j in range(a.ny):
+        for i in range(a.nx):
+            x, y = v.cell_xy(i, j)
+            kind, _ = v.zone(i, j)
+            topo.append("%.3f %.3f %.2f" % (length(x), length(y), length(v.elevation(i, j))))
+            mann.append("%d %.3f" % (cell_no(i, j), N_VALUE[kind]))
+            if kind == "town":
+                town.append(cell_no(i, j))
+    write(os.path.join(a.out_dir, "TOPO.DAT"), topo)
+    write(os.path.join(a.out_dir, "MANNINGS_N.DAT"), mann)
+
+    units = 1 if metric else 0
+    write(os.path.join(a.out_dir, "CONT.DAT"), [
+        "%8.3f%8.3f%5d%5d%5d" % (a.hours, a.output_interval, 0, units, 0),
+        "    0    0    0    0    0",
+        "    1    1    0    0    0    0    0",
+        "    0    0    0",
+        "  0.000  0.00  0.000  0.000  0.000 0.000",
+        "        0          0.00",
+        "    0    0.000",
+    ])
+    tol = length(0.01)
+    # A time-step acceleration of 1 lets the step grow to its Courant limit within a
+    # few hundred steps.
+    write(os.path.join(a.out_dir, "TOLER.DAT"), ["%8.4f%8.3f" % (tol, 0.0), " C  0.600", " T 1.000"])
+
+    # Inflow hydrograph at the head of the channel, scaled with the valley width.
+    head = int(v.centre(0.5 * a.cell) // a.cell)
+    scale = min(1.0, v.width / FULL_WIDTH_FT)
+    inflow = ["0 0", "F 0 %d" % cell_no(head, 0)]
+    for t, q in HYDROGRAPH:
+        inflow.append("H %.3f %.3f" % (t, flow(q * scale)))
+    write(os.path.join(a.out_dir, "INFLOW.DAT"), inflow)
+
+    rain = ["0 0", "%.4f 0.0 0 0" % depth_in(STORM_TOTAL_IN)]
+    for h, f in TYPE_II:
+        rain.append("R %.4f %.4f" % (h * STORM_HOURS / 24.0, f))
+    write(os.path.join(a.out_dir, "RAIN.DAT"), rain)
+
+    # Green-Ampt: a silt loam valley (in, in/hr) with the town paved for 60 percent.
+    infil = ["1",
+             "%.3f 0.30 0.85 0.45 0.0 0" % depth_in(0.10),
+             "%.3f %.3f 0.0" % (depth_in(0.35), depth_in(6.5))]
+    for c in town:
+        infil.append("F %d %.3f %.3f 0.25 %.3f 0.60" % (c, depth_in(0.25), depth_in(4.5), depth_in(0.05)))
+    write(os.path.join(a.out_dir, "INFIL.DAT"), infil)
+
+    write(os.path.join(a.out_dir, "OUTFLOW.DAT"), ["O %d" % cell_no(i, a.ny - 1) for i in range(a.nx)])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,211 @@
+// Continuing a previous run: the decision and the restart snapshot reader.
+#include "driver/restart_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "floodplain/floodplain.h"
+#include "model/model.h"
+#include "output/binaryout.h"
+#include "platform/records/records.h"
+
+namespace rivula::driver {
+
+namespace {
+
+namespace fs = std::filesystem;
+using output::SnapshotItem;
+using records::Layout;
+using records::Value;
+
+constexpr int LGPLOT_UNATTENDED = 1;
+constexpr int LGPLOT_BATCH = 3;
+constexpr auto CONTINUE_DIALOG_TIMEOUT = std::chrono::seconds(60);
+
+ui::DialogRequest continue_dialog() {
+    ui::DialogRequest r;
+    r.number = CONTINUE_DIALOG;
+    r.title = "Continue Previous Simulation";
+    r.lines = {
+        "The output data from the previous simulation was saved at the last output interval. You can continue the "
+        "previous simulation or start a new simulation (click 'OK'). The default after 60 seconds is to start a new "
+        "simulation.",
+        "To continue a previous simulation, make sure the simulation time is greater than the original SIMUL, click "
+        "the checkbox below and then click 'OK'.",
+        "You have 60 seconds to click the checkbox  below to continue the previous simulation.",
+        "NOTE:  To continue a previous simulation all the inflow hydrographs must have at least one assigned Time "
+        "increment (Time and Discharge pairs) that exceed the SIMUL (simulation time) in the previous run."};
+    r.fields = {ui::DialogField{CONTINUE_CHECK_BOX, "Continue previous simulation", "0", ui::FieldKind::check_box}};
+    r.buttons = {ui::DialogButton{}};
+    r.mode = ui::DialogMode::semi_modeless;
+    r.timeout = CONTINUE_DIALOG_TIMEOUT;
+    r.timeout_answer = ui::DialogAnswer{ui::BUTTON_NONE, {}, true};
+    return r;
+}
+
+// A snapshot file that holds at least one record.
+bool holds_snapshot(const fs::path& dir, const char* name) {
+    const records::FoundFile found = records::find_file(dir, name);
+    if (found.status != records::Lookup::found) return false;
+    std::error_code error;
+    const auto size = fs::file_size(found.path, error);
+    return !error && size > 0;
+}
+
+// Reads the records a file's record list asks for into their items.
+class FileReader final : public output::SnapshotRecords {
+public:
+    FileReader(records::BinaryFile& file, std::string file_name) : file_(file), file_name_(std::move(file_name)) {}
+
+    bool record(long cell, std::string_view what, std::initializer_list<SnapshotItem> items) override {
+        const records::IoResult r = file_.read_record(data_);
+        if (r.eof()) return fail("it ends before " + output::snapshot_record_name(cell, what));
+        if (!r.ok()) return fail(r.message + " (at " + output::snapshot_record_name(cell, what) + ")");
+        std::size_t expected = 0;
+        for (const SnapshotItem& item : items) expected += output::snapshot_item_bytes(item);
+        if (data_.size() != expected) {
+            return fail(output::snapshot_record_name(cell, what) + " holds " + std::to_string(data_.size()) +
+                        " bytes where this project calls for " + std::to_string(expected));
+        }
+        records::RecordReader in(data_);
+        for (const SnapshotItem& item : items) {
+            std::visit(
+                [&in](const auto& p) {
+                    using P = std::decay_t<decltype(p)>;
+                    if constexpr (std::is_same_v<P, double*>) {
+                        *p = in.get_double();
+                    } else if constexpr (std::is_same_v<P, float*>) {
+                        *p = in.get_float();
+                    } else if constexpr (std::is_same_v<P, std::int32_t*>) {
+                        *p = in.get_int32();
+                    } else {
+                        for (double& v : p) v = in.get_double();
+                    }
+                },
+                item);
+        }
+        return true;
+    }
+
+    // After the last record the project calls for, the file must end.
+    bool at_end() {
+        const records::IoResult r = file_.read_record(data_);
+        if (r.eof()) return true;
+        return fail("it holds more records than the switches and counts of this project call for");
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(std::string why) {
+        error_ = file_name_ + ": " + std::move(why);
+        return false;
+    }
+
+    records::BinaryFile& file_;
+    std::string file_name_;
+    std::vector<std::byte> data_;
+    std::string error_;
+};
+
+// Reads one snapshot file through its record list. False with `error` set.
+template <class Records>
+bool read_file(const fs::path& dir, const char* name, Records records, std::string& error) {
+    const records::FoundFile found = records::find_file(dir, name);
+    if (found.status != records::Lookup::found) {
+        error = std::string(name) + (found.status == records::Lookup::ambiguous
+                                         ? " exists in more than one letter case"
+                                         : " is missing");
+        return false;
+    }
+    records::BinaryFile file;
+    if (const auto r = file.open(found.path, records::OpenMode::existing); !r.ok()) {
+        error = std::string(name) + ": " + r.message;
+        return false;
+    }
+    FileReader reader(file, name);
+    if (!records(reader) || !reader.at_end()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+void refuse(Model& m, const std::string& reason) {
+    static const Layout layout(R"(( / 2X "*** THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ:" / 2X "    " A / )"
+                               R"(2X "    THE RUN CANNOT CONTINUE THE PREVIOUS SIMULATION. START A NEW SIMULATION OR" / )"
+                               R"(2X "    RESTORE THE SNAPSHOT FILES OF THE PREVIOUS RUN." ))");
+    if (m.input.check.is_open()) {
+        m.input.check.write(layout, {Value(std::string_view(reason))});
+    } else {
+        std::fprintf(stderr, "rivula: the restart snapshot cannot be read: %s\n", reason.c_str());
+    }
+}
+
+// The first multiple of the interval after `time` (the time itself when there is no interval).
+double next_multiple_after(double time, double interval) {
+    if (!(interval > 0.0)) return time;
+    double k = std::floor(time / interval) + 1.0;
+    double next = k * interval;
+    while (!(next > time)) next = ++k * interval;
+    return next;
+}
+
+}  // namespace
+
+void continue_decision(Model& m, ui::Ui& ui) {
+    m.input.CONTINUE_SIMULATION = 0;
+    if (!holds_snapshot(m.files.project_dir(), output::FPLAINBINARY_FILE)) return;
+    const int lgplot = m.control.LGPLOT;
+    if (lgplot == LGPLOT_UNATTENDED) {
+        m.input.CONTINUE_SIMULATION = 1;
+        return;
+    }
+    if (lgplot == LGPLOT_BATCH) return;
+    const ui::DialogAnswer answer = ui.show_dialog(continue_dialog());
+    ui.close_dialog(CONTINUE_DIALOG);
+    if (answer.checked(CONTINUE_CHECK_BOX)) m.input.CONTINUE_SIMULATION = 1;
+}
+
+bool restart_reader(Model& m) {
+    if (const std::string missing = output::snapshot_component_missing(m); !missing.empty()) {
+        refuse(m, "THIS VERSION CANNOT RESTORE THE STATE OF " + missing);
+        return false;
+    }
+    output::prepare_snapshot_tables(m);
+    const fs::path dir = m.files.project_dir();
+    double timdep_next = m.driver.TIMDEP_NEXT;
+    std::string error;
+    const bool ok =
+        read_file(dir, output::VOLUMEBINARY_FILE,
+                  [&](output::SnapshotRecords& io) {
+                      return output::snapshot_volume_records(m, io, m.clock.DT, timdep_next);
+                  },
+                  error) &&
+        read_file(dir, output::FPLAINBINARY_FILE,
+                  [&](output::SnapshotRecords& io) { return output::snapshot_fplain_records(m, io); }, error);
+    if (!ok) {
+        refuse(m, error);
+        return false;
+    }
+
+    // The clock of the time-dependent output.
+    m.driver.TIMDEP_NEXT = m.control.TIMDEP_SWITCH == 1
+                               ? timdep_next
+                               : next_multiple_after(m.clock.TIME, m.control.TIMDEP_INTERVAL);
+    // The state an accepted step leaves beside the restored tables: the water
+    // surfaces of the restored depths, and the side velocities as the previous ones.
+    auto& fp = m.floodplain;
+    const long n = m.grid.GRID_ELEMENT_COUNT;
+    if (fp.OVR_WSE.size() < static_cast<std::size_t>(n)) fp.OVR_WSE.resize(static_cast<std::size_t>(n));
+    for (long c = 1; c <= n; ++c) fp.OVR_WSE(c) = static_cast<float>(m.grid.CELL_ELEV(c) + fp.OVR_DEPTH(c));
+    save_previous_velocities(m);
+    return true;
+}
+
+}  // namespace rivula::driver

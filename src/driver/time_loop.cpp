@@ -1,0 +1,388 @@
+// The time loop and one step attempt.
+#include "driver/time_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "driver/hooks.h"
+#include "driver/stability_dialog.h"
+#include "driver/step_control.h"
+#include "floodplain/floodplain.h"
+#include "model/model.h"
+#include "platform/records/records.h"
+
+namespace rivula::driver {
+
+namespace {
+
+using records::Layout;
+using records::Value;
+
+inline constexpr float DEPTH_DURATION_ON = 0.01f;  // DEPTH_DURATION above this keeps depth durations
+inline constexpr float TEXT_PANEL_ROW_AFTER_EXPOSE = 951.0f;
+
+enum class AttemptEnd {
+    next_attempt,  // the interval goes on
+    interval_end,  // TIME reached NEXT_OUTPUT_TIME at an accepted step
+    loops_end,     // the run ends early (m.driver.END says how)
+};
+
+// A line of fixed layout without its line end.
+std::string line_of(const Layout& layout, std::initializer_list<Value> values) {
+    std::string s = layout.format(values);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+const Layout& progress_layout() {
+    static const Layout layout(R"~(( 2X "SIMULATION TIME (HRS): " F12.4 4X "MEAN TIMESTEP (SEC): " F10.4 ))~");
+    return layout;
+}
+
+const Layout& panel_row_layout() {
+    static const Layout layout("( 1X F7.2 1X F6.2 1X F14.6 1X F10.6 )");
+    return layout;
+}
+
+ui::DialogRequest pause_dialog() {
+    ui::DialogRequest r;
+    r.number = 101;
+    r.title = "Pause RIVULA Program";
+    r.buttons = {ui::DialogButton{1001, "CONTINUE"}};
+    r.mode = ui::DialogMode::modal;
+    return r;
+}
+
+ui::DialogRequest writing_dialog() {
+    ui::DialogRequest r;
+    r.number = 120;
+    r.title = "Writing to File";
+    r.lines = {"Please wait while the model writes the output data to files."};
+    r.mode = ui::DialogMode::modeless;
+    return r;
+}
+
+// One message of the main window (at most one per attempt). Returns how the
+// loops end when the message ends them.
+LoopEnd handle_message(Model& m, ui::Ui& ui, Hooks& hooks, const ui::Message& message) {
+    DriverState& d = m.driver;
+    const int lgplot = m.control.LGPLOT;
+    switch (message.kind) {
+        case ui::MessageKind::none:
+        case ui::MessageKind::other:
+            return LoopEnd::none;
+        case ui::MessageKind::close_request:
+            d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
+            return LoopEnd::close_request;
+        case ui::MessageKind::menu_command:
+            switch (message.item) {
+                case ui::MENU_PAUSE:
+                    ui.show_dialog(pause_dialog());
+                    ui.close_dialog(101);
+                    return LoopEnd::none;
+                case ui::MENU_ZOOM:
+                    hooks.ZOOMCONT(m);
+                    return LoopEnd::none;
+                case ui::MENU_CLOSE_ZOOM:
+                    hooks.close_zoom_window(m);
+                    d.DISPLAY_ZOOM_OPEN = 0;
+                    hooks.DEPPLT(m);
+                    return LoopEnd::none;
+                case ui::MENU_EXIT:
+                    ui.show_dialog(writing_dialog());
+                    d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
+                    if (d.DISPLAY_ZOOM_OPEN == 1 && lgplot != 9) {
+                        hooks.close_zoom_window(m);
+                        d.DISPLAY_ZOOM_OPEN = 0;
+                    }
+                    return LoopEnd::user_exit;
+                default:
+                    return LoopEnd::none;  // other menu items: the attempt goes on
+            }
+        case ui::MessageKind::expose:
+        case ui::MessageKind::resize:
+            if (lgplot == 2 && d.DISPLAY_EXPOSED == 1) {
+                d.DISPLAY_AXES_DONE = 0;
+                hooks.DEPPLT(m);
+            }
+            if (lgplot == 0) {
+                text_panel_heading(m, ui, true);
+                d.TEXT_PANEL_ROW_Y = TEXT_PANEL_ROW_AFTER_EXPOSE;
+            }
+            d.DISPLAY_EXPOSED = 1;
+            return LoopEnd::none;
+    }
+    return LoopEnd::none;
+}
+
+// The failure code and failing cell of a component in the current attempt.
+float failure_code(const DriverState& d, Component c) {
+    switch (c) {
+        case Component::channel: return d.CHAN_STABILITY_CODE;
+        case Component::street: return d.STR_STABILITY_CODE;
+        case Component::floodplain: break;
+    }
+    return d.FP_FAIL_CODE;
+}
+
+int failure_cell(const DriverState& d, Component c) {
+    switch (c) {
+        case Component::channel: return d.CHAN_FAILED_CELL;
+        case Component::street: return d.STR_FAILED_CELL;
+        case Component::floodplain: break;
+    }
+    return d.FP_FAIL_CELL;
+}
+
+const Layout& no_progress_layout() {
+    static const Layout layout(
+        R"~(( / 2X "*** THE TIME STEP HAS BECOME TOO SMALL TO ADVANCE THE SIMULATION TIME: " E12.4 " SEC." )~"
+        R"~(/ 2X "THE SIMULATION IS TERMINATED AT TIME (HRS): " F12.6 ))~");
+    return layout;
+}
+
+// One step attempt (and, when it is accepted, its accepted-step sequence).
+AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks) {
+    DriverState& d = m.driver;
+    Clock& clock = m.clock;
+    const ControlState& c = m.control;
+
+    // 1. Step length, clock, codes. Repeated failures may have shortened the step
+    //    until it no longer moves the clock: the run could then only repeat the
+    //    same attempt forever, so it ends as if terminated, with the records of
+    //    the last failure.
+    const double dt = std::min(d.DT_MAX, d.DT_NEXT);
+    if (!(dt > 0.0) || !(clock.TIME + dt / SECONDS_PER_HOUR > clock.TIME)) {
+        m.input.check.write(no_progress_layout(), {Value(dt), Value(clock.TIME)});
+        write_element_records(m);
+        d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
+        d.END = LoopEnd::stability_terminate;
+        return AttemptEnd::loops_end;
+    }
+    start_attempt(d, clock);
+    ++d.ATTEMPT_COUNT;
+
+    // 2. One message of the main window.
+    if (const LoopEnd end = handle_message(m, ui, hooks, ui.peek_message()); end != LoopEnd::none) {
+        d.END = end;
+        return AttemptEnd::loops_end;
+    }
+
+    // 3. Per-step zeroing.
+    m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
+    if (c.MUD == 1 || c.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
+    hooks.zero_step_tables(m);
+
+    // 4-5. Sources of the attempt.
+    if (c.IRAIN > 0) hooks.RAIN(m);
+    if (hooks.INFLOW_FP_NODE_COUNT(m) > 0) hooks.INFLOW(m);
+    if (c.EVAP_SWITCH == 1) {
+        const EvapClock e = evaporation_clock(m.evap.EVAP_START_HOUR, m.evap.EVAP_START_DAY, clock.TIME);
+        m.evap.EVAP_DAY = e.day;
+        m.evap.EVAP_HOUR = e.hour;
+        m.evap.EVAP_STEP_DEPTH = 0.0;
+        hooks.EVAPORATION(m);
+    }
+
+    // 6-8. Channels, streets, floodplain; a failing test skips the routings after it.
+    std::optional<Component> failed;
+    if (hooks.CHAN_ELEMENT_COUNT(m) > 0) {
+        hooks.CHAN(m);
+        if (code_fails(d.CHAN_STABILITY_CODE)) failed = Component::channel;
+    }
+    if (!failed && c.STREET_SWITCH == 1) {
+        hooks.STREET(m);
+        if (code_fails(d.STR_STABILITY_CODE)) failed = Component::street;
+    }
+    if (!failed) {
+        const auto start = std::chrono::steady_clock::now();
+        hooks.OVRLAND(m);
+        d.OVRLAND_WALL_TIME = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        d.OVRLAND_WALL_TIME_TOTAL += d.OVRLAND_WALL_TIME;
+        if (code_fails(d.FP_FAIL_CODE)) failed = Component::floodplain;
+    }
+
+    // 9. Step control: a retry, the stability dialog or the accepted step.
+    int first_item = 1;
+    bool dialog = false;
+    float code = -1.0f;
+    if (failed) {
+        code = failure_code(d, *failed);
+        const FailureResult result =
+            failure_branch(d, clock, component_tables(m, *failed), code, failure_cell(d, *failed));
+        if (result == FailureResult::retry) return AttemptEnd::next_attempt;
+        dialog = true;
+    } else if (d.MIN_TIMESTEP_COUNT >= MIN_TIMESTEP_DIALOG) {
+        dialog = true;
+    }
+    if (dialog) {
+        switch (stability_dialog(m, ui, code)) {
+            case DialogOutcome::terminate:
+                d.END = LoopEnd::stability_terminate;
+                return AttemptEnd::loops_end;
+            case DialogOutcome::decrease:
+                first_item = 2;
+                break;
+            case DialogOutcome::no_choice:
+                break;
+        }
+    }
+
+    accepted_step_sequence(m, hooks, first_item, !failed);
+    if (d.END != LoopEnd::none) return AttemptEnd::loops_end;
+
+    // End of the accepted step: reaching NEXT_OUTPUT_TIME exactly closes the interval.
+    return clock.TIME < clock.NEXT_OUTPUT_TIME ? AttemptEnd::next_attempt : AttemptEnd::interval_end;
+}
+
+void progress_line(const Model& m, ui::Ui& ui) {
+    ui.set_status_text(1, line_of(progress_layout(), {Value(m.clock.TIME), Value(m.driver.LAST_INTERVAL_DT_MEAN)}));
+}
+
+}  // namespace
+
+void reset_interval(DriverState& d) {
+    d.INTERVAL_DT_SUM = 0.0;
+    d.DT_AVERAGE = 0.0;
+    d.INTERVAL_STEP_COUNT = 0;
+    d.MIN_TIMESTEP_COUNT = 0;
+    d.INTERVAL_DT_MIN = 999999.0;
+    d.INTERVAL_DT_MAX = -99.0;
+    // CHAN_BALANCE_STORAGE (balance state) starts at 0 too; CHAN_BALANCE_INFLOW comes with the channel balance.
+}
+
+EvapClock evaporation_clock(float start_hour, int start_day, double time_hours) {
+    const float h = start_hour + static_cast<float>(time_hours);
+    EvapClock e;
+    e.day = static_cast<int>(h / 24.0f) + start_day;
+    e.hour = std::fmod(h, 24.0f);
+    return e;
+}
+
+void text_panel_heading(const Model& m, ui::Ui& ui, bool with_row) {
+    const bool metric = m.units.metric();
+    ui.text_panel_line(metric ? "NEGATIVE VOLUME CONSERVATION (CUBIC METERS)INDICATES EXCESS VOLUME (OUTFLOW + "
+                                "STORAGE > INFLOW)"
+                              : "NEGATIVE VOLUME CONSERVATION (ACRE FEET) INDICATES EXCESS VOLUME (OUTFLOW + "
+                                "STORAGE > INFLOW)");
+    ui.text_panel_line("  SIMULATION TIME     AVERAGE TIMESTEP             VOLUME CONSERVATION");
+    ui.text_panel_line(metric ? "       (HOURS)                 (SECONDS)           (CU METERS)   PERCENT OF INFLOW"
+                              : "       (HOURS)                 (SECONDS)           (ACRE FEET)   PERCENT OF INFLOW");
+    if (with_row) {
+        const DriverState& d = m.driver;
+        ui.text_panel_line(line_of(panel_row_layout(), {Value(m.clock.TIME), Value(d.LAST_INTERVAL_DT_MEAN),
+                                                        Value(d.VOLUME_ERROR), Value(d.VOLUME_ERROR_PERCENT)}));
+    }
+}
+
+void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodplain_applied) {
+    DriverState& d = m.driver;
+    const ControlState& c = m.control;
+    const Clock& clock = m.clock;
+    const int chan_elements = hooks.CHAN_ELEMENT_COUNT(m);
+
+    // 1. Growth and repeat reset, structure hand-over (not after the decrease outcome).
+    if (first_item <= 1) {
+        accept_step(m);
+        if (c.HYDSTR_SWITCH == 1) hooks.structure_handover(m);
+    }
+    // 2. Cumulative inflow, rain, evaporation, debris basin, structure sums.
+    hooks.cumulative_volumes(m, floodplain_applied);
+    // 3. Channel update.
+    if (chan_elements > 0) hooks.CHANUPDATE(m);
+    // 4. The velocities of this step become the previous ones (same shape; none
+    //    when the floodplain has no velocity table). Never after a retried attempt.
+    save_previous_velocities(m);
+    // 5. Channel-floodplain and street-floodplain exchange.
+    if (chan_elements > 0) hooks.INTER(m, 0);
+    if (c.STREET_SWITCH == 1) hooks.INTER(m, 1);
+    // 6. Mudflow concentrations.
+    if (c.MUD == 1) hooks.mudflow_update(m);
+    // 7. Channel stage boundaries.
+    if (c.ICHANNEL == 1 && hooks.STAGE_BC_COUNT(m) > 0) hooks.CHANSTAGEUPDATE(m);
+    // 8. Outflow nodes.
+    hooks.OUTFLOW_NODE_DEPTH(m);
+    // 9. Interval step range.
+    d.INTERVAL_DT_MAX = std::max(d.INTERVAL_DT_MAX, clock.DT);
+    d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);
+    // 10. Levee and dam failure.
+    if (c.LEVEE_SWITCH == 1) hooks.LEVEE_DAM_FAILURE(m);
+    // 11. Maxima.
+    hooks.MAXVALU(m);
+    // 12. Outflow-node maxima.
+    hooks.outflow_node_maxima(m);
+    // 13. Depth duration.
+    if (c.DEPTH_DURATION > DEPTH_DURATION_ON) hooks.depth_duration(m);
+    // 14. Moving storm.
+    if (c.IRAIN == 1) hooks.moving_storm(m);
+    // 15. Step counts.
+    ++d.INTERVAL_STEP_COUNT;
+    d.INTERVAL_DT_SUM += clock.DT;
+    ++d.TOTAL_STEP_COUNT;
+    // 16. Time-dependent output.
+    if (c.TIMDEP_SWITCH > 0 && clock.TIME >= d.TIMDEP_NEXT) hooks.TTIME_TEP(m);
+    // 17. Run-time display.
+    if (c.LGPLOT == 2 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
+        d.DT_AVERAGE = d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT;
+        hooks.DEPPLT(m);
+        if (d.DISPLAY_ZOOM_OPEN == 1) hooks.ZOOMIT(m);
+        d.DISPLAY_NEXT_TIME += c.GRAPTIM;
+    } else if (c.LGPLOT == -1 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
+        hooks.HYDPLOT(m);
+        d.DISPLAY_NEXT_TIME += c.GRAPTIM;
+    }
+    // 18. Volumes handed to the balance; long culverts.
+    hooks.volume_handover(m);
+    if (c.HYDSTR_SWITCH == 1) hooks.long_culvert_volumes(m);
+    // 19. Storm-drain exchange; an engine error ends the loops at once.
+    if (c.SWMM_SWITCH == 1) {
+        hooks.SWMM_STARTIF(m);
+        if (m.input.INPUT_STATUS == INPUT_FATAL) {
+            d.END = LoopEnd::engine_error;
+            return;
+        }
+    }
+    // 20. Channel depths from their volumes.
+    if (c.ICHANNEL == 1) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
+    // 21. Volume balance and channel balance.
+    hooks.VOLUME(m);
+    if (chan_elements > 0) hooks.channel_balance(m);
+    // 22. Floodplain cross sections.
+    if (hooks.FPXSEC_COUNT(m) > 0) hooks.CROSS1(m);
+    // 23. Inundated areas.
+    hooks.inundated_areas(m);
+}
+
+LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
+    DriverState& d = m.driver;
+    Clock& clock = m.clock;
+    d.END = LoopEnd::none;
+
+    // Without the groundwater coupling there is one stress period and no call
+    // of the groundwater model.
+    for (int kper = 1; kper <= d.NUMBER_OF_STRESS_PERIODS; ++kper) {
+        for (;;) {  // output intervals
+            reset_interval(d);
+            m.balance.CHAN_BALANCE_STORAGE = 0.0;
+            AttemptEnd end = AttemptEnd::next_attempt;
+            while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks);
+            if (end == AttemptEnd::loops_end) return d.END;
+
+            // The end of the output interval.
+            d.LAST_INTERVAL_DT_MEAN =
+                d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
+            hooks.interval_report(m, ui);
+            progress_line(m, ui);
+            if (d.END != LoopEnd::none) return d.END;
+            clock.NEXT_OUTPUT_TIME += clock.OUTPUT_INTERVAL;
+            if (clock.TIME >= clock.SIMUL) break;
+        }
+    }
+    d.END = LoopEnd::end_time;
+    return d.END;
+}
+
+}  // namespace rivula::driver

@@ -1,0 +1,228 @@
+#include "driver/volume_balance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "model/model.h"
+#include "platform/records/records.h"
+
+namespace rivula::driver {
+
+namespace {
+
+constexpr float BLOCKED_AREA = 1e-5f;          // ft2 or m2: a cell this small counts only in the building-rain mode
+constexpr float RAIN_AREA_MIN_ENGLISH = 0.001f;  // ft2: smaller cells take no part in the rain volume
+
+int at(std::span<const int> t, std::size_t i) { return i < t.size() ? t[i] : 0; }
+double at(std::span<const double> t, std::size_t i) { return i < t.size() ? t[i] : 0.0; }
+
+}  // namespace
+
+double storage_table_volume(double depth, double area, std::span<const double> D, std::span<const double> V, int N) {
+    N = std::min({N, static_cast<int>(D.size()), static_cast<int>(V.size())});
+    if (N < 1) return 0.0;
+    auto d = [&](int r) { return D[static_cast<std::size_t>(r - 1)]; };
+    auto vol = [&](int r) { return V[static_cast<std::size_t>(r - 1)]; };
+    if (depth >= d(N)) return area * (depth - d(N)) + vol(N);
+    if (N < 2) return 0.0;
+    for (int r = N - 1; r >= 1; --r) {
+        if (depth > d(r)) {
+            const double len = d(r + 1) - d(r);
+            if (!(len > 0.0)) return vol(r + 1);
+            return (depth - d(r)) * (vol(r + 1) - vol(r)) / len + vol(r);
+        }
+    }
+    return 0.0;
+}
+
+void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
+            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION) {
+    const bool english = p.UNITS_SWITCH != UNITS_METRIC;
+    const double to_balance = english ? 1.0 / CUBIC_FEET_PER_ACRE_FOOT : 1.0;
+    const bool mud = p.MUD == 1;
+    const bool streets = p.STREET_ELEMENT_COUNT >= 1;
+    const bool channels = p.CHAN_ELEMENT_COUNT >= 1;
+    const std::size_t cells = std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size());
+    const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+
+    // Sums of this call, in ft3 or m3 (street sums already in balance units).
+    double S = 0.0;
+    double S_mud = 0.0;
+    double intercept = 0.0;
+    double fp_infil = 0.0;
+    double street = 0.0;
+    double street_mud = 0.0;
+    double rain = 0.0;  // inch x ft2 or mm x m2
+
+    for (std::size_t i = 0; i < cells; ++i) {
+        const double area = v.OVR_SURFACE_AREA[i];
+        const bool outflow = p.OUTFLOW_NODE_COUNT > 0 && at(v.OVR_OUTFLOW_NODE, i) == 1;
+        const bool interior = channels && at(v.CHAN_INTERIOR_CELL, i) > 0;
+
+        // rain of the step on the cell
+        if (p.IRAIN == 1 && !outflow && !(channels && (at(v.CHAN_INTERIOR_CELL, i) > 0 || at(v.CHAN_TERMINUS_CELL, i) == 1))) {
+            const bool big = english ? area > static_cast<double>(RAIN_AREA_MIN_ENGLISH) : area > 0.0;
+            if ((big || p.BLOCKED_CELL_RAIN_SWITCH != 0) && i < v.RAIN_STEP_DEPTH_IN.size()) {
+                rain += at(v.OVR_RAIN_AREA, i) * v.RAIN_STEP_DEPTH_IN[i];
+                v.RAIN_STEP_DEPTH_IN[i] = 0.0;
+            }
+        }
+
+        const bool counted = (!outflow || at(v.OVR_STAGE_NODE, i) != 0) &&
+                             (area > static_cast<double>(BLOCKED_AREA) || p.BLOCKED_CELL_RAIN_SWITCH != 0) && !interior;
+        if (!counted) continue;
+
+        const int e = streets ? at(v.STR_ELEMENT_OF_CELL, i) : 0;
+        const bool street_cell = e >= 1 && static_cast<std::size_t>(e) <= v.STR_DEPTH.size() &&
+                                 static_cast<std::size_t>(e) <= v.STR_SURFACE_AREA.size();
+        if (p.IRAIN == 1 && at(v.RAIN_INTERCEPT_CAP, i) > 0.0) {
+            double a = at(v.OVR_RAIN_AREA, i);
+            if (street_cell) a -= v.STR_SURFACE_AREA[static_cast<std::size_t>(e - 1)];
+            intercept += at(v.RAIN_INTERCEPT_CUM, i) * a;
+        }
+        const double A = (p.BLOCKED_CELL_RAIN_SWITCH == 1 && area <= static_cast<double>(BLOCKED_AREA)) ? cell_area : area;
+        const double d = v.OVR_DEPTH[i];
+        double cell_volume = A * d;
+        if (p.STORAGE_SWITCH == 1 && at(v.OVR_STORAGE_CELL, i) == 1 && v.storage_volume) {
+            cell_volume = v.storage_volume(static_cast<int>(i + 1), d);
+        } else if (p.STORAGE_SWITCH == 1) {
+            cell_volume = d * area;
+        }
+        if (p.INFIL == 1) fp_infil += at(v.INFIL_CUM_VOLUME, i);
+        if (mud) {
+            S_mud += cell_volume;
+            double cv = at(v.OVR_CV, i);
+            if (cv >= 1.0) cv = 0.0;
+            cell_volume *= 1.0 - cv;
+        }
+        if (street_cell) {
+            const auto ei = static_cast<std::size_t>(e - 1);
+            double X = v.STR_DEPTH[ei] * v.STR_SURFACE_AREA[ei] * to_balance;
+            if (mud) {
+                street_mud += X;
+                X *= 1.0 - (ei < v.STR_SED_CONC.size() ? static_cast<double>(v.STR_SED_CONC[ei]) : 0.0);
+            }
+            street += X;
+        }
+        S += cell_volume;
+    }
+
+    // Totals in balance units.
+    b.VOL_STREET_STORAGE = streets ? street : 0.0;
+    b.VOL_STREET_STORAGE_MUD = streets && mud ? street_mud : 0.0;
+    b.VOL_INTERCEPTION = p.IRAIN == 1 ? intercept : 0.0;
+    b.VOL_FP_INFIL = p.INFIL == 1 ? fp_infil : 0.0;
+    b.VOL_MULTCHN_INFIL = 0.0f;
+    b.VOL_LOSSES = 0.0;
+    if (p.INFIL == 1) b.VOL_LOSSES += b.VOL_FP_INFIL * to_balance;
+    if (p.EVAP_SWITCH == 1) b.VOL_LOSSES += in.EVAP_FP_VOLUME * to_balance;
+    if (p.IRAIN == 1 && b.VOL_INTERCEPTION > 0.0) b.VOL_LOSSES += b.VOL_INTERCEPTION * to_balance;
+
+    if (p.IRAIN == 1) RAIN_VOLUME += rain / (english ? INCH_SQFT_PER_ACRE_FOOT : MM_SQM_PER_CUBIC_METRE);
+
+    b.VOL_INFLOW = in.VOL_INFLOW_COPY * to_balance + (p.IRAIN == 1 ? RAIN_VOLUME : 0.0);
+    double storage = S;
+    double storage_mud = S_mud;
+    if (in.DEBRIS_BASIN_VOLUME > 0.0) {
+        storage += mud ? in.DEBRIS_BASIN_VOLUME - in.DEBRIS_BASIN_SED_VOLUME : in.DEBRIS_BASIN_VOLUME;
+        if (mud) storage_mud += in.DEBRIS_BASIN_VOLUME;
+    }
+    b.VOL_FP_STORAGE = storage * to_balance;
+    b.VOL_FP_STORAGE_MUD = mud ? storage_mud * to_balance : 0.0;
+    // The channel storage and losses come with the channel component.
+    b.VOL_CHAN_TOTAL = 0.0;
+    b.VOL_CHAN_TOTAL_MUD = 0.0;
+    b.CHAN_BALANCE_STORAGE = 0.0;
+    b.CHAN_BALANCE_INFIL = 0.0;
+
+    if (!mud) {
+        b.VOL_OUTFLOW_STORAGE = (in.VOL_OUTFLOW_FP_COPY + in.SWMM_VOL_TO_SD) * to_balance + b.VOL_FP_STORAGE +
+                                b.VOL_STREET_STORAGE + b.VOL_LOSSES + in.HYDSTR_OUT_VOLUME +
+                                in.VOL_OUTFLOW_CH_COPY * to_balance + b.VOL_CHAN_TOTAL;
+        VOLUME_ERROR = b.VOL_INFLOW - b.VOL_OUTFLOW_STORAGE;
+    } else {
+        b.VOL_INFLOW = 0.0;
+        b.VOL_INFLOW_MUD = in.VOL_INFLOW_BULKED_COPY * to_balance + (p.IRAIN == 1 ? RAIN_VOLUME : 0.0);
+        b.VOL_FP_OUTFLOW_STORAGE_MUD = b.VOL_FP_STORAGE_MUD + in.VOL_OUTFLOW_FP_BULKED_COPY * to_balance +
+                                       b.VOL_STREET_STORAGE_MUD + b.VOL_LOSSES + in.HYDSTR_OUT_VOLUME;
+        b.VOL_OUTFLOW_STORAGE_MUD =
+            b.VOL_FP_OUTFLOW_STORAGE_MUD + in.VOL_OUTFLOW_CH_COPY * to_balance + b.VOL_CHAN_TOTAL_MUD;
+        b.VOL_OUTFLOW_STORAGE = 0.0;
+        VOLUME_ERROR = b.VOL_INFLOW_MUD - b.VOL_OUTFLOW_STORAGE_MUD;
+    }
+    const double inflow = mud ? b.VOL_INFLOW_MUD : b.VOL_INFLOW;
+    VOLUME_ERROR_FRACTION = (inflow > 0.0 && VOLUME_ERROR != 0.0) ? std::fabs(VOLUME_ERROR) / inflow : 0.0;
+}
+
+}  // namespace rivula::driver
+
+namespace rivula {
+
+void volume_handover(Model& m) {
+    BalanceState& b = m.balance;
+    b.VOL_INFLOW_COPY = m.driver.STARTING_WS_VOLUME;
+    b.VOL_OUTFLOW_FP_COPY = m.driver.OUTFLOW_FP_VOL;
+    const bool channels = m.channel.CHAN_ELEMENT_COUNT > 0;
+    if (m.control.MUD == 1) {
+        b.VOL_OUTFLOW_FP_BULKED_COPY = b.OUTFLOW_FP_VOL_BULKED;
+        b.VOL_INFLOW_BULKED_COPY = m.inflow.INFLOW_VOL_BULKED;
+        if (channels) b.VOL_OUTFLOW_CH_COPY = b.OUTFLOW_CH_VOL_BULKED;
+    } else if (channels) {
+        b.VOL_OUTFLOW_CH_COPY = b.OUTFLOW_CH_VOL;
+    }
+}
+
+void VOLUME(Model& m) {
+    const ControlState& c = m.control;
+    driver::BalanceParams p;
+    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
+    p.IRAIN = c.IRAIN;
+    p.INFIL = c.INFIL;
+    p.EVAP_SWITCH = c.EVAP_SWITCH;
+    p.MUD = c.MUD;
+    p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
+    p.BLOCKED_CELL_RAIN_SWITCH = m.rain.BLOCKED_CELL_RAIN_SWITCH;
+    p.CELL_SIZE = m.grid.CELL_SIZE;
+    // The stage-storage tables, the street element tables and the channel storage
+    // join with their components.
+    p.STORAGE_SWITCH = 0;
+    p.STREET_ELEMENT_COUNT = 0;
+    p.CHAN_ELEMENT_COUNT = c.ICHANNEL == 1 ? m.channel.CHAN_ELEMENT_COUNT : 0;
+
+    driver::BalanceView v;
+    v.OVR_OUTFLOW_NODE = m.floodplain.OVR_OUTFLOW_NODE.span();
+    v.OVR_STAGE_NODE = m.floodplain.OVR_STAGE_NODE.span();
+    if (p.CHAN_ELEMENT_COUNT > 0) v.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
+    v.OVR_SURFACE_AREA = m.floodplain.OVR_SURFACE_AREA.span();
+    v.OVR_DEPTH = m.floodplain.OVR_DEPTH.span();
+    v.OVR_RAIN_AREA = m.floodplain.OVR_RAIN_AREA.span();
+    v.RAIN_INTERCEPT_CAP = m.rain.RAIN_INTERCEPT_CAP.span();
+    v.RAIN_INTERCEPT_CUM = m.rain.RAIN_INTERCEPT_CUM.span();
+    v.RAIN_STEP_DEPTH_IN = m.rain.RAIN_STEP_DEPTH_IN.span();
+    v.INFIL_CUM_VOLUME = m.infil.INFIL_CUM_VOLUME.span();
+    if (c.MUD == 1) v.OVR_CV = m.sediment.OVR_CV.span();
+
+    driver::BalanceInputs in;
+    const BalanceState& b = m.balance;
+    in.VOL_INFLOW_COPY = b.VOL_INFLOW_COPY;
+    in.VOL_OUTFLOW_FP_COPY = b.VOL_OUTFLOW_FP_COPY;
+    in.VOL_OUTFLOW_CH_COPY = b.VOL_OUTFLOW_CH_COPY;
+    in.VOL_INFLOW_BULKED_COPY = b.VOL_INFLOW_BULKED_COPY;
+    in.VOL_OUTFLOW_FP_BULKED_COPY = b.VOL_OUTFLOW_FP_BULKED_COPY;
+    in.EVAP_FP_VOLUME = m.evap.EVAP_FP_VOLUME;
+    driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
+}
+
+std::string volume_balance_line(const Model& m) {
+    static const records::Layout english(
+        R"(( 2X "VOLUME CONSERVATION ERROR (ACRE-FT): " F16.6 4X "FRACTION OF INFLOW: " E14.6 ))");
+    static const records::Layout metric(
+        R"(( 2X "VOLUME CONSERVATION ERROR (CU METERS): " F16.4 4X "FRACTION OF INFLOW: " E14.6 ))");
+    std::string s = (m.units.metric() ? metric : english)
+                        .format({records::Value(m.driver.VOLUME_ERROR), records::Value(m.driver.VOLUME_ERROR_FRACTION)});
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+}  // namespace rivula

@@ -1,0 +1,507 @@
+// Interface discharge (QFP) and the interface roughness rules.
+//
+// QFP computes the discharge across one floodplain interface: the water-surface
+// slope between the two cells, the flow depth and width at the interface, the
+// Manning n, a diffusive-wave (Manning) velocity, and the full dynamic-wave
+// momentum equation solved by a short third-order iteration that starts from
+// the diffusive velocity or the previous step's velocity. It is a pure function
+// of its inputs, so that the parallel interface pass, the tests and any reader
+// get the same bits for the same state.
+//
+// Numbers: the decimal constants of the scheme are single-precision literals
+// widened to double, as the model's constants have always been, except those
+// named double (the 0.000001 slope limits). The interface n is single precision.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "floodplain/routing_view.h"
+
+#if defined(__GNUC__)
+#define RIVULA_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define RIVULA_HOT_INLINE inline
+#endif
+
+namespace rivula::floodplain {
+
+inline constexpr double MANNING_EXPONENT = static_cast<double>(0.667f);  // depth exponent of the Manning velocity
+
+// Everything QFP reads for one interface, first cell a, second cell b.
+struct QfpInput {
+    int k = 0;                    // interface number (for the hooks)
+    double Ra = 0.0, Rb = 0.0;    // routing depths
+    double Ea = 0.0, Eb = 0.0;    // ground elevations
+    double Wa = 0.0, Wb = 0.0;    // water surfaces for the slope (ground + routing depth)
+    double D = 0.0;               // interface depth as set by the caller (mean of the routing depths)
+    double L = 0.0;               // flow length
+    double W = 0.0;               // flow width
+    double na = 0.0, nb = 0.0;    // Manning n of the cells
+    float sn = 0.0f;              // mean shallow-flow n of the cells
+    double free_a = 1.0, free_b = 1.0;   // free-area fractions
+    double area_a = 1.0, area_b = 1.0;   // surface areas (blocked-cell rules)
+    float wse_a = 0.0f, wse_b = 0.0f;    // OVR_WSE of the cells (blocked-cell rule)
+    bool reservoir_pair = false;  // both cells are reservoir cells
+    double prev_ad = 0.0;         // OVR_VELOCITY_PREV(a, d)
+    bool has_upstream = false;    // a has a neighbour behind it (direction e)
+    double prev_up_d = 0.0;       // OVR_VELOCITY_PREV(that neighbour, d)
+    double prev_bd = 0.0;         // OVR_VELOCITY_PREV(b, d)
+    double depth_a = 0.0;         // OVR_DEPTH(a)
+    double tol_a = 0.0, tol_b = 0.0;  // CELL_TOL of the cells
+    double cv = 0.0;              // interface concentration (mudflow runs)
+};
+
+// What QFP leaves for the interface. (No default values: qfp_begin and qfp_end set
+// every field.)
+struct QfpResult {
+    double Q;            // discharge, positive from a to b
+    double V;            // velocity, positive from a to b
+    double D;            // flow depth (limited)
+    double S;            // water-surface slope used
+    double area;         // flow area W x D
+    double estimate;     // estimated velocity of a reported non-convergent interface
+    double last_iterate; // last iterate of the dynamic wave
+    double Vd;           // diffusive velocity
+    double Vp;           // previous velocity, a to b
+    double U;            // upstream velocity of the convective term
+    float n;             // interface n
+    int regime;          // velocity law: 0 Manning or mudflow, 1..5 reservoir laws
+    bool area_set;
+    bool n_set;          // false: the computation ended before the n was formed
+    bool converged;
+    bool stalled;        // the derivative vanished: no flow in this step (a mudflow keeps its velocity)
+    bool report;         // a record for "FLOODPLAIN_CONVERGENCE.OUT"
+    bool sign_conflict;  // reported, and the estimate opposes the previous velocity
+};
+
+// The exponentials of the depth-dependent n, e^(-0.4 D) and e^(-0.4 D / 3).
+inline double roughness_exp_full(double D) { return std::exp(-static_cast<double>(0.4f) * D); }
+inline double roughness_exp_third(double D) { return std::exp(-static_cast<double>(0.4f) * D / 3.0); }
+
+// Which of the two exponentials the depth-dependent n may need for n after the shallow-flow rule.
+struct RoughnessNeeds {
+    bool full = false;   // e^(-0.4 D)
+    bool third = false;  // e^(-0.4 D / 3)
+};
+RIVULA_HOT_INLINE RoughnessNeeds roughness_needs(float n, double D, bool depth_dependent, int units_switch) {
+    RoughnessNeeds r;
+    if (!depth_dependent) return r;
+    const bool range = D > 0.5 && D < 3.0;
+    if (units_switch != 1) {
+        r.full = range && n < 0.03f;
+        r.third = range;  // also after the first form has raised n to 0.03 or more
+    } else {
+        r.third = range && n >= 0.03f;
+        r.full = D > 0.15f && D < 1.0;
+    }
+    return r;
+}
+
+// Rule 3, shallow flow: n is the base n, sn the mean shallow-flow n, D the flow depth.
+RIVULA_HOT_INLINE float shallow_flow_n(float n, float sn, double D, const UnitThresholds& t) {
+    if (sn > 0.005f) {
+        if (D <= t.shallow_d1) {
+            n = std::max(n, sn);
+        } else if (D <= t.shallow_d2 && n <= sn / 2) {
+            // falls from sn at d1 towards sn / 2; the divisor 0.3 holds in both unit systems
+            n = static_cast<float>(sn - (D - t.shallow_d1) * static_cast<double>(sn / 2) / 0.3f);
+        }
+    }
+    return n;
+}
+
+// Rules 4 and 5, depth-dependent n and the cap of 0.99, with the exponentials
+// e_full = e^(-0.4 D) and e_third = e^(-0.4 D / 3) (read only where roughness_needs says).
+RIVULA_HOT_INLINE float depth_dependent_n(float n, double D, bool depth_dependent, int units_switch, double e_full,
+                                          double e_third) {
+    if (depth_dependent) {
+        if (units_switch != 1) {
+            if (n < 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_full));
+            if (n >= 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_third));
+        } else {
+            if (n >= 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_third));
+            if (D > 0.15f && D < 1.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_full));
+        }
+    }
+    return std::min(n, 0.99f);
+}
+
+// Rules 3 to 5 of the interface roughness: shallow-flow n, depth-dependent n and
+// the cap of 0.99. n is the base n, sn the mean shallow-flow n, D the flow depth.
+inline float interface_roughness(float n, float sn, double D, bool depth_dependent, int units_switch,
+                                 const UnitThresholds& t) {
+    n = shallow_flow_n(n, sn, D, t);
+    const RoughnessNeeds need = roughness_needs(n, D, depth_dependent, units_switch);
+    const double e_full = need.full ? roughness_exp_full(D) : 0.0;
+    const double e_third = need.third ? roughness_exp_third(D) : 0.0;
+    return depth_dependent_n(n, D, depth_dependent, units_switch, e_full, e_third);
+}
+
+// Rule 10: a cell's n after the raise of a reported sign conflict.
+inline double sign_conflict_raise(double n) { return std::min(n + 0.1f, static_cast<double>(0.3f)); }
+
+// The interface computation in stages: qfp_begin up to the flow depth and the
+// shallow-flow n, qfp_math the power and exponentials of the interface (pure
+// functions of its depth), qfp_law the roughness, the velocity law and the start of
+// the dynamic wave, qfp_iterate one iteration, qfp_end the non-convergence
+// handling, the corrections and the discharge. QFP runs them for one interface.
+// The plain-interface kernel of the routing step (routing_step.cpp) runs the same
+// helpers on local values and gives the same bits.
+enum : int { QFP_DONE = 0, QFP_ITERATING = 1, QFP_CONVERGED = 2, QFP_STALLED = 3 };
+
+struct QfpWork {
+    QfpResult r;
+    int phase;     // QFP_DONE: the velocity V stands (no iteration)
+    bool flow;     // the velocity law is to be applied
+    bool levee_controlled;
+    bool depth_dependent;
+    RoughnessNeeds need;
+    bool have_pow;
+    float n;       // interface n as formed so far
+    double P;      // D^0.667 (have_pow)
+    double e_full, e_third;  // exponentials of the depth-dependent n (need)
+    double W;      // flow width
+    double D;      // flow depth
+    double V;      // the interface velocity as it stands
+    double Vi;     // iterate
+    double onepF;  // 1 + F
+    double T;      // L / DT
+    double gLS;    // g L S
+    double Ra, Rb, tol_a, tol_b, depth_a;
+};
+
+// Stage 1: blocked cells, levee control, slope, flow depth, base and shallow-flow n.
+RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, QfpWork& w,
+                                 InterfaceWork* work = nullptr, const RoutingHooks* hooks = nullptr) {
+    QfpResult& r = w.r;
+    r.area = 0.0;
+    r.estimate = 0.0;
+    r.last_iterate = 0.0;
+    r.Vd = 0.0;
+    r.Vp = 0.0;
+    r.U = 0.0;
+    r.n = 0.0f;
+    r.regime = 0;
+    r.area_set = false;
+    r.n_set = false;
+    r.converged = false;
+    r.stalled = false;
+    r.report = false;
+    r.sign_conflict = false;
+    w.phase = QFP_DONE;
+    w.need = RoughnessNeeds{};
+    w.have_pow = false;
+    w.depth_dependent = false;
+    w.P = 0.0;
+    w.e_full = 0.0;
+    w.e_third = 0.0;
+    w.Vi = 0.0;
+    w.V = 0.0;
+    w.n = 0.0f;
+    w.W = in.W;
+    w.Ra = in.Ra;
+    w.Rb = in.Rb;
+    w.tol_a = in.tol_a;
+    w.tol_b = in.tol_b;
+    w.depth_a = in.depth_a;
+    double D = in.D;
+    double Wa = in.Wa;
+    double Wb = in.Wb;
+
+    // A blocked cell always stands higher than its wet neighbour and can only drain.
+    if (p.BLOCKED_CELL_RAIN_SWITCH == 1) {
+        const bool blocked_a = in.area_a <= 0.01f;
+        const bool blocked_b = in.area_b <= 0.01f;
+        if (blocked_a && in.area_b > 0.0 && in.wse_b > Wa) Wa = static_cast<float>(in.wse_b + 5.0f * p.SMALL_DEPTH_VEL);
+        if (blocked_b && in.area_a > 0.0 && in.wse_a > Wb) Wb = static_cast<float>(in.wse_a + 5.0f * p.SMALL_DEPTH_VEL);
+    }
+    w.levee_controlled = false;
+    if (p.LEVEE_SWITCH == 1 && work != nullptr && hooks != nullptr && hooks->levees) {
+        work->Wa = Wa;
+        work->Wb = Wb;
+        work->D = D;
+        w.levee_controlled = hooks->levees(*work);
+        Wa = work->Wa;
+        Wb = work->Wb;
+        D = work->D;
+    }
+
+    // Slope; a zero slope counts as positive.
+    double S = (Wb - Wa) / in.L;
+    bool flow = true;
+    if (std::fabs(S) < static_cast<double>(1.0e-5f)) {
+        S = S < 0.0 ? -static_cast<double>(1.0e-5f) : static_cast<double>(1.0e-5f);
+        if (p.SMALL_GRID_MODE == 2) flow = false;  // a nearly flat interface carries nothing
+    }
+    if (flow) {
+        // The flow depth at the interface is limited by the depth on the higher ground.
+        if (!w.levee_controlled) {
+            const double dE = in.Eb - in.Ea;
+            if (dE <= 0.0 && S >= 0.0) {
+                D = std::min(D, 0.5 * (in.Ra + Wb - in.Ea));
+            } else if (dE > 0.0 && S < 0.0) {
+                D = std::min(D, 0.5 * (in.Rb + Wa - in.Eb));
+            } else if (dE > 0.0) {
+                D = std::min(D, in.Rb);
+            } else {
+                D = std::min(D, in.Ra);
+            }
+        }
+        r.area = in.W * D;
+        r.area_set = true;
+        if (D < 0.0) {
+            D = 0.0;
+            flow = false;
+        } else {
+            const float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
+            w.n = shallow_flow_n(n, in.sn, D, p.thresholds);
+            w.depth_dependent = p.MANNING_N_ADJUST > -98.0f && !in.reservoir_pair;
+            w.need = roughness_needs(w.n, D, w.depth_dependent, p.UNITS_SWITCH);
+            // the Manning velocity and the friction need D^0.667 (the laws of reservoir
+            // pairs and mudflows form their own powers)
+            w.have_pow = std::fabs(D) > 0.001f && !(in.reservoir_pair && p.RESERVOIR_COUNT > 0) &&
+                         !(p.MUD == 1 && in.cv >= 0.2f);
+        }
+    }
+    w.flow = flow;
+    w.D = D;
+    r.S = S;
+}
+
+// Stage 2: the power and exponentials of the interface.
+RIVULA_HOT_INLINE void qfp_math(QfpWork& w) {
+    if (w.have_pow) w.P = std::pow(w.D, MANNING_EXPONENT);
+    if (w.need.full) w.e_full = roughness_exp_full(w.D);
+    if (w.need.third) w.e_third = roughness_exp_third(w.D);
+}
+
+// Stage 3: the rest of the roughness rules, the velocity law and the start of the
+// dynamic wave. The optional work and hooks carry the mudflow velocity of the general path.
+RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWork& w,
+                               const RoutingHooks* hooks = nullptr) {
+    if (!w.flow) return;
+    QfpResult& r = w.r;
+    const double D = w.D;
+    double S = r.S;
+    double V = 0.0;
+    const double sdv = p.SMALL_DEPTH_VEL;
+    float n = depth_dependent_n(w.n, D, w.depth_dependent, p.UNITS_SWITCH, w.e_full, w.e_third);
+    bool flow = true;
+    if (std::fabs(D) <= 0.001f) {
+        flow = false;
+    } else {
+        if (p.BLOCKED_CELL_RAIN_SWITCH == 1 && (in.area_a <= 0.01f || in.area_b <= 0.01f)) n = 0.03f;
+        if (in.free_a < 0.3f || in.free_b < 0.3f) n = std::max(n, 0.3f);
+    }
+    r.n = n;
+    r.n_set = true;
+    if (n <= 0.0f) flow = false;  // a zero n from the data moves nothing (and divides nothing)
+
+    // Velocity law: the start value Vd and, for the laminar reservoir law, the final velocity.
+    bool iterate = false;
+    double P = w.have_pow ? w.P : -1.0;  // D^0.667, shared by the Manning velocity and the friction
+    double Vd = 0.0;
+    if (flow) {
+        const double aS = std::fabs(S);
+        const double sg = S > 0.0 ? -1.0 : 1.0;  // the velocity opposes the slope
+        const double cn = p.MANNING_CONST / static_cast<double>(n);
+        if (p.MUD == 1 && in.cv >= 0.2f && hooks != nullptr && hooks->mudflow_velocity) {
+            double mud_n = 0.0;
+            V = hooks->mudflow_velocity(in.k, in.cv, n, D, S, mud_n);
+            Vd = V;
+            n = std::max(n, static_cast<float>(mud_n));
+            r.n = n;
+            iterate = true;
+        } else if (in.reservoir_pair && p.RESERVOIR_COUNT > 0) {
+            const double ratio = p.CELL_SIZE > 0.0f ? D / static_cast<double>(p.CELL_SIZE) : 1.0;
+            if (aS < 0.000001) {
+                r.regime = 0;
+            } else if (ratio < 1.0) {
+                r.regime = 1;
+                Vd = sg * cn * std::pow(D, static_cast<double>(0.45f)) * std::sqrt(aS);
+                iterate = true;
+            } else if (aS < 0.0002f) {
+                r.regime = 2;
+                const double x = std::max(static_cast<double>(0.05f), 0.5 - aS - 0.0004f * D);
+                V = sg * cn * std::pow(aS, 1.55f - x) * std::pow(D, x);
+            } else if (aS < 0.1f) {
+                const double x = std::max(static_cast<double>(0.05f), 0.5 - 30.0 * aS - 0.0004f * D);
+                if (aS < 0.01f) {
+                    r.regime = 3;
+                    Vd = sg * cn * std::pow(aS, 1.55f - x) * std::pow(D, x);
+                } else {
+                    r.regime = 4;
+                    Vd = sg * cn * std::pow(aS, 1.25f + x) * std::pow(D, x);
+                }
+                iterate = true;
+            } else {
+                r.regime = 5;
+                P = std::pow(D, MANNING_EXPONENT);
+                Vd = sg * cn * P * std::sqrt(aS);
+                iterate = true;
+            }
+        } else if (aS >= 0.000001) {
+            if (P < 0.0) P = std::pow(D, MANNING_EXPONENT);
+            Vd = sg * cn * P * std::sqrt(aS);
+            iterate = true;
+        }
+    }
+
+    double Vp = 0.0, U = 0.0;
+    if (iterate) {
+        // Dynamic wave: local and convective acceleration, pressure and gravity through
+        // the slope, friction F V|V|.
+        Vp = -in.prev_ad;
+        const double V0 = std::fabs(Vp) < sdv ? Vd : 0.15f * Vd + 0.85f * Vp;
+        if (V0 >= 0.0) {
+            U = in.has_upstream ? -in.prev_up_d : Vp;
+        } else {
+            U = -in.prev_bd;
+        }
+        if (std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f) {
+            V = 0.0;
+        } else {
+            if (P < 0.0) P = std::pow(D, MANNING_EXPONENT);
+            const double L = in.L;
+            const double nf = static_cast<double>(r.n) / (p.MANNING_CONST * P);
+            const double F = p.GRAVITY * L * (nf * nf);
+            if (std::fabs(S) < 0.000001) S = 0.0;
+            w.T = L / p.DT;
+            w.gLS = p.GRAVITY * L * S;
+            w.onepF = 1.0 + F;
+            w.Vi = V0;
+            w.phase = QFP_ITERATING;
+        }
+    }
+    w.V = V;
+    r.S = S;
+    r.Vd = Vd;
+    r.Vp = Vp;
+    r.U = U;
+}
+
+// One iteration of the momentum equation f(V) = 0 (for V >= 0,
+// f = (1 + F) V^2 + (T - U) V - T Vp + g L S; mirrored for V < 0) at the iterate Vi:
+// returns QFP_ITERATING with the next iterate in Vi, QFP_CONVERGED with the
+// converged velocity (the iterate before the last correction) in V, or QFP_STALLED.
+RIVULA_HOT_INLINE int momentum_iteration(double& Vi, double& V, double onepF, double T, double U, double Vp,
+                                         double gLS) {
+    const double x = Vi;
+    // The branch by the sign of V through the factor s = +1 or -1 (the products with
+    // s are exact, so both branches keep their bits, without a jump to mispredict).
+    const double sgn = x >= 0.0 ? 1.0 : -1.0;
+    const double sU = sgn * U;
+    const double f = sgn * onepF * x * x + (T - sU) * x - T * Vp + gLS;
+    const double fp = 2.0 * sgn * onepF * x + T - sU;
+    const double fpp = 2.0 * sgn * onepF;
+    if (std::fabs(fp) < 0.001f) return QFP_STALLED;  // no flow in this step (a mudflow keeps its velocity)
+    // Third-order correction f / D' with the corrected derivative
+    // D' = f' - f f'' / (2 f') = (f'^2 - f f'' / 2) / f', in one division.
+    const double num = fp * fp - f * (fpp / 2.0);
+    if (std::fabs(num) < 0.0001f * std::fabs(fp)) {  // |D'| < 0.0001
+        Vi = 0.9f * x;
+        return QFP_ITERATING;
+    }
+    const double corr = f * fp / num;
+    if (std::fabs(corr) <= 0.01f) {
+        V = x;
+        return QFP_CONVERGED;
+    }
+    Vi = x - corr;
+    return QFP_ITERATING;
+}
+
+// Stage 2: one iteration.
+RIVULA_HOT_INLINE void qfp_iterate(QfpWork& w) {
+    w.phase = momentum_iteration(w.Vi, w.V, w.onepF, w.T, w.r.U, w.r.Vp, w.gLS);
+}
+
+// The velocity after the iteration ended in phase (QFP_CONVERGED, QFP_STALLED, or
+// QFP_ITERATING when five iterations did not converge): the estimate and report of a
+// non-convergent interface, then the corrections of a converged or estimated velocity.
+struct Settled {
+    double V;
+    bool report;
+    bool sign_conflict;
+};
+RIVULA_HOT_INLINE Settled settle_velocity(int phase, int regime, double V, double Vi, double Vd, double Vp,
+                                          double depth_a, const RoutingParams& p) {
+    Settled out{V, false, false};
+    const double sdv = p.SMALL_DEPTH_VEL;
+    bool correct = phase == QFP_CONVERGED;
+    if (phase == QFP_ITERATING) {  // not converged in five iterations
+        if (regime >= 2) {
+            out.V = 0.0;  // the transition laws carry nothing when they do not converge
+            return out;
+        }
+        if (p.SMALL_GRID_MODE <= 1) {
+            out.V = std::fabs(Vp) >= sdv ? Vi + 0.15f * Vp : 0.15f * Vd + 0.85f * Vp;
+        }
+        if (depth_a > p.CONVERGENCE_REPORT_DEPTH && std::fabs(out.V) > p.CONVERGENCE_REPORT_V) {
+            out.report = true;
+            out.sign_conflict = (out.V > 0.0 && Vp < 0.0) || (out.V < 0.0 && Vp > 0.0);
+        }
+        correct = true;
+    }
+    if (correct && std::fabs(out.V) > sdv) {
+        const double v = out.V;
+        if (p.MUD == 1 && p.SMALL_GRID_MODE == 0) {
+            // the dynamic velocity may not exceed the mudflow velocity
+            if (((v > 0.0 && Vd > 0.0) || (v < 0.0 && Vd < 0.0)) && std::fabs(v) > std::fabs(Vd)) {
+                out.V = 0.15f * Vd + 0.85f * Vp;
+            }
+        }
+        if (p.SMALL_GRID_MODE == 2 && depth_a > p.CONVERGENCE_REPORT_DEPTH && std::fabs((Vd - v) / v) > 0.01f) {
+            out.V = 0.15f * Vd + 0.85f * Vp;
+        }
+    }
+    return out;
+}
+
+// The discharge: a dry cell sends nothing; a tiny discharge keeps its value but no velocity.
+RIVULA_HOT_INLINE void discharge(double& V, double& Q, double D, double W, double Ra, double Rb, double tol_a,
+                                 double tol_b) {
+    if (tol_a >= Ra) V = std::min(0.0, V);
+    if (tol_b >= Rb) V = std::max(0.0, V);
+    Q = D * W * V;
+    if (std::fabs(Q) <= 0.0001f) V = 0.0;
+}
+
+// Stage 3: the estimate of a non-convergent interface, the corrections and the discharge.
+RIVULA_HOT_INLINE const QfpResult& qfp_end(QfpWork& w, const RoutingParams& p) {
+    QfpResult& r = w.r;
+    double V = w.V;
+    if (w.phase != QFP_DONE) {
+        r.converged = w.phase == QFP_CONVERGED;
+        r.stalled = w.phase == QFP_STALLED;
+        r.last_iterate = w.Vi;
+        const Settled st = settle_velocity(w.phase, r.regime, w.V, w.Vi, r.Vd, r.Vp, w.depth_a, p);
+        V = st.V;
+        r.report = st.report;
+        r.sign_conflict = st.sign_conflict;
+        if (st.report) r.estimate = st.V;
+    }
+    double Q = 0.0;
+    discharge(V, Q, w.D, w.W, w.Ra, w.Rb, w.tol_a, w.tol_b);
+    r.Q = Q;
+    r.V = V;
+    r.D = w.D;
+    return r;
+}
+
+// The number of iterations of the dynamic wave.
+inline constexpr int QFP_ITERATIONS = 5;
+
+// The interface discharge of one interface.
+RIVULA_HOT_INLINE QfpResult QFP(const QfpInput& in, const RoutingParams& p, InterfaceWork* work = nullptr,
+                                const RoutingHooks* hooks = nullptr) {
+    QfpWork w;
+    qfp_begin(in, p, w, work, hooks);
+    qfp_math(w);
+    qfp_law(in, p, w, hooks);
+    for (int it = 0; it < QFP_ITERATIONS && w.phase == QFP_ITERATING; ++it) qfp_iterate(w);
+    return qfp_end(w, p);
+}
+
+}  // namespace rivula::floodplain

@@ -1,0 +1,841 @@
+#include "floodplain/routing_step.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/directions.h"
+#include "floodplain/qfp.h"
+
+namespace rivula::floodplain {
+
+namespace {
+
+// Largest team the passes use; the per-thread results live on the stack.
+constexpr int MAX_TEAM = 256;
+
+std::size_t slot(int cell0, int dir) { return static_cast<std::size_t>(cell0) * 8 + static_cast<std::size_t>(dir - 1); }
+
+// Block [lo, hi) of n items for thread t of nt.
+struct Block {
+    std::size_t lo, hi;
+};
+Block block_of(std::size_t n, int t, int nt) {
+    return {n * static_cast<std::size_t>(t) / static_cast<std::size_t>(nt),
+            n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(nt)};
+}
+
+// Threads for a pass over n items: small passes run on fewer threads (a team costs
+// more than it saves below a few thousand items). The partition never changes results.
+constexpr std::size_t MIN_ITEMS_PER_THREAD = 4096;
+int team_for(std::size_t n) {
+    const auto useful = static_cast<int>(std::min<std::size_t>(n / MIN_ITEMS_PER_THREAD + 1, MAX_TEAM));
+    return std::clamp(std::min(omp_get_max_threads(), useful), 1, MAX_TEAM);
+}
+
+// Per-thread results of a pass, one cache line each.
+struct alignas(64) Tally {
+    std::size_t lo = 0;       // first item of the thread's block
+    std::size_t listed = 0;   // entries of the thread's work list (from lo on)
+    int fail_cell = 0;        // last failing cell of the block (1-based), 0 none
+    int fail_code = 0;
+    bool supercritical = false;
+    bool n_adjust = false;
+    bool limit_used = false;
+    std::int64_t computations = 0;
+};
+
+// ------------------------------------------------------------------ interfaces
+
+// The state the interface computation reads for interface k, cells a and b (0-based).
+RIVULA_HOT_INLINE QfpInput qfp_input(std::size_t k, int a, int b, int d, const RoutingView& v, std::uint8_t cls) {
+    QfpInput in;
+    in.k = static_cast<int>(k + 1);
+    in.Ra = v.OVR_DEPTH[static_cast<std::size_t>(a)];
+    in.Rb = v.OVR_DEPTH[static_cast<std::size_t>(b)];
+    in.Ea = v.CELL_ELEV[static_cast<std::size_t>(a)];
+    in.Eb = v.CELL_ELEV[static_cast<std::size_t>(b)];
+    in.Wa = in.Ea + in.Ra;
+    in.Wb = in.Eb + in.Rb;
+    in.D = 0.5 * (in.Ra + in.Rb);
+    in.L = v.OVR_IFACE_LENGTH[k];
+    in.W = v.OVR_IFACE_WIDTH[k];
+    in.na = v.OVR_MANNING_N[static_cast<std::size_t>(a)];
+    in.nb = v.OVR_MANNING_N[static_cast<std::size_t>(b)];
+    in.sn = (v.OVR_SHALLOWN[static_cast<std::size_t>(a)] + v.OVR_SHALLOWN[static_cast<std::size_t>(b)]) / 2;
+    in.free_a = v.OVR_FREE_AREA_FRACTION[static_cast<std::size_t>(a)];
+    in.free_b = v.OVR_FREE_AREA_FRACTION[static_cast<std::size_t>(b)];
+    in.area_a = v.OVR_SURFACE_AREA[static_cast<std::size_t>(a)];
+    in.area_b = v.OVR_SURFACE_AREA[static_cast<std::size_t>(b)];
+    in.reservoir_pair = (cls & ROUTE_RESERVOIR) != 0;
+    in.prev_ad = v.OVR_VELOCITY_PREV[slot(a, d)];
+    const int up = v.route_upstream[k];
+    in.has_upstream = up > 0;
+    in.prev_up_d = up > 0 ? v.OVR_VELOCITY_PREV[slot(up - 1, d)] : 0.0;
+    in.prev_bd = v.OVR_VELOCITY_PREV[slot(b, d)];
+    in.depth_a = in.Ra;
+    in.tol_a = v.CELL_TOL[static_cast<std::size_t>(a)];
+    in.tol_b = v.CELL_TOL[static_cast<std::size_t>(b)];
+    return in;
+}
+
+// Stores what QFP left for interface k (first slot sa) and lists a reported interface.
+// iface: also the per-interface results.
+RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResult& r, const RoutingView& v,
+                                    const RoutingParams& p, bool iface, int*& report_out) {
+    if (iface) {
+        v.OVR_IFACE_SLOPE[k] = r.S;
+        if (r.n_set) v.OVR_IFACE_N[k] = r.n;
+        v.OVR_IFACE_DEPTH[k] = r.D;
+        v.OVR_IFACE_COMPUTE_COUNT[k] += 1;
+    }
+    if (p.store_side_values) {
+        if (r.n_set) v.OVR_IFACE_N[k] = r.n;
+        if (r.area_set) v.OVR_FLOW_AREA_DIR[sa] = r.area;
+        v.OVR_DIR_N[sa] = v.OVR_IFACE_N[k];
+    }
+    if (r.report) {
+        v.OVR_IFACE_V_SIGNED[k] = r.estimate;
+        v.OVR_IFACE_NEWTON_A[k] = r.last_iterate;
+        v.OVR_IFACE_V_DIFF[k] = r.Vd;
+        v.OVR_IFACE_V_PREV[k] = r.Vp;
+        v.OVR_IFACE_V_START[k] = r.U;
+        const int entry = static_cast<int>(k + 1);
+        *report_out++ = r.sign_conflict ? -entry : entry;
+    }
+}
+
+// Books the interface discharge on both cells: -Q in the first cell's slot, +Q in the second's.
+inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
+    if (iface) {
+        v.OVR_IFACE_Q[k] = Q;
+        v.OVR_IFACE_V[k] = V;
+    }
+    v.OVR_Q_DIR[sa] = -Q;
+    v.OVR_Q_DIR[sb] = Q;
+    v.OVR_V_DIR[sa] = -V;
+    v.OVR_V_DIR[sb] = V;
+}
+
+// An ordinary interface (plain floodplain cells, no switch that needs the general
+// path): the computation of QFP on local values, through the same helpers and in
+// the same order, so that it gives the bits of QFP (the tests hold the two paths
+// against each other) without the traffic of the staged work records.
+RIVULA_HOT_INLINE void route_plain(std::size_t k, const RoutingView& v, const RoutingParams& p, int*& report_out,
+                                   std::int64_t& computations) {
+    const bool iface = p.store_interface_values;
+    const int a = v.route_cell_a[k] - 1;
+    const int b = v.route_cell_b[k] - 1;
+    const int d = v.route_dir[k];
+    const std::uint8_t cls = v.route_class[k];
+    const auto ua = static_cast<std::size_t>(a);
+    const auto ub = static_cast<std::size_t>(b);
+    const std::size_t sa = slot(a, d);
+    const std::size_t sb = slot(b, opposite_direction(d));
+    double Q = 0.0;
+    double V = 0.0;
+    if (!(cls & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0) {
+        const double Ra = v.OVR_DEPTH[ua];
+        const double Rb = v.OVR_DEPTH[ub];
+        const double Ea = v.CELL_ELEV[ua];
+        const double Eb = v.CELL_ELEV[ub];
+        const double Wa = Ea + Ra;
+        const double Wb = Eb + Rb;
+        const double Ta = v.CELL_TOL[ua];
+        const double Tb = v.CELL_TOL[ub];
+        double D = 0.5 * (Ra + Rb);
+        if (iface) v.OVR_IFACE_DEPTH[k] = D;
+        // A dry cell sends nothing, and nothing flows back out of an outflow node.
+        const bool dry = (Ra <= Ta && Rb <= Tb) || (Wa > Wb && Ra <= Ta) ||
+                         (Wb > Wa && (Rb <= Tb || (cls & ROUTE_B_OUTFLOW) != 0));
+        if (!dry) {
+            if (cls & ROUTE_RESERVOIR) {
+                // reservoir pairs: the laminar and transition laws of QFP
+                const QfpResult r = QFP(qfp_input(k, a, b, d, v, cls), p);
+                store_result(k, sa, r, v, p, iface, report_out);
+                book(k, sa, sb, r.Q, r.V, v, iface);
+                ++computations;
+                return;
+            }
+            const double L = v.OVR_IFACE_LENGTH[k];
+            const double W = v.OVR_IFACE_WIDTH[k];
+            // Slope; a zero slope counts as positive.
+            double S = (Wb - Wa) / L;
+            bool flow = true;
+            if (std::fabs(S) < static_cast<double>(1.0e-5f)) {
+                S = S < 0.0 ? -static_cast<double>(1.0e-5f) : static_cast<double>(1.0e-5f);
+                if (p.SMALL_GRID_MODE == 2) flow = false;
+            }
+            float n = 0.0f;
+            bool n_set = false;
+            bool area_set = false;
+            double area = 0.0;
+            double Vd = 0.0, Vp = 0.0, U = 0.0, Vi = 0.0;
+            int phase = QFP_DONE;
+            if (flow) {
+                const double dE = Eb - Ea;
+                if (dE <= 0.0 && S >= 0.0) {
+                    D = std::min(D, 0.5 * (Ra + Wb - Ea));
+                } else if (dE > 0.0 && S < 0.0) {
+                    D = std::min(D, 0.5 * (Rb + Wa - Eb));
+                } else if (dE > 0.0) {
+                    D = std::min(D, Rb);
+                } else {
+                    D = std::min(D, Ra);
+                }
+                area = W * D;
+                area_set = true;
+                if (D < 0.0) {
+                    D = 0.0;
+                } else {
+                    const float n0 = static_cast<float>((std::fabs(v.OVR_MANNING_N[ua]) + std::fabs(v.OVR_MANNING_N[ub])) / 2.0);
+                    const float sn = (v.OVR_SHALLOWN[ua] + v.OVR_SHALLOWN[ub]) / 2;
+                    n = shallow_flow_n(n0, sn, D, p.thresholds);
+                    const bool dd = p.MANNING_N_ADJUST > -98.0f;
+                    const RoughnessNeeds need = roughness_needs(n, D, dd, p.UNITS_SWITCH);
+                    const bool big = std::fabs(D) > 0.001f;
+                    const double P = big ? std::pow(D, MANNING_EXPONENT) : 0.0;
+                    const double e_full = need.full ? roughness_exp_full(D) : 0.0;
+                    const double e_third = need.third ? roughness_exp_third(D) : 0.0;
+                    n = depth_dependent_n(n, D, dd, p.UNITS_SWITCH, e_full, e_third);
+                    if (big && (v.OVR_FREE_AREA_FRACTION[ua] < 0.3f || v.OVR_FREE_AREA_FRACTION[ub] < 0.3f)) {
+                        n = std::max(n, 0.3f);
+                    }
+                    n_set = true;
+                    const double aS = std::fabs(S);
+                    if (big && n > 0.0f && aS >= 0.000001) {
+                        const double sg = S > 0.0 ? -1.0 : 1.0;  // the velocity opposes the slope
+                        const double cn = p.MANNING_CONST / static_cast<double>(n);
+                        Vd = sg * cn * P * std::sqrt(aS);
+                        Vp = -v.OVR_VELOCITY_PREV[sa];
+                        const double V0 = std::fabs(Vp) < p.SMALL_DEPTH_VEL ? Vd : 0.15f * Vd + 0.85f * Vp;
+                        if (V0 >= 0.0) {
+                            const int up = v.route_upstream[k];
+                            U = up > 0 ? -v.OVR_VELOCITY_PREV[slot(up - 1, d)] : Vp;
+                        } else {
+                            U = -v.OVR_VELOCITY_PREV[slot(b, d)];
+                        }
+                        if (!(std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f)) {
+                            const double nf = static_cast<double>(n) / (p.MANNING_CONST * P);
+                            const double F = p.GRAVITY * L * (nf * nf);
+                            if (std::fabs(S) < 0.000001) S = 0.0;
+                            const double T = L / p.DT;
+                            const double gLS = p.GRAVITY * L * S;
+                            const double onepF = 1.0 + F;
+                            Vi = V0;
+                            phase = QFP_ITERATING;
+                            for (int it = 0; it < QFP_ITERATIONS && phase == QFP_ITERATING; ++it) {
+                                phase = momentum_iteration(Vi, V, onepF, T, U, Vp, gLS);
+                            }
+                        }
+                    }
+                }
+            }
+            if (phase != QFP_DONE) {
+                const Settled st = settle_velocity(phase, 0, V, Vi, Vd, Vp, Ra, p);
+                V = st.V;
+                if (st.report) {
+                    v.OVR_IFACE_V_SIGNED[k] = st.V;
+                    v.OVR_IFACE_NEWTON_A[k] = Vi;
+                    v.OVR_IFACE_V_DIFF[k] = Vd;
+                    v.OVR_IFACE_V_PREV[k] = Vp;
+                    v.OVR_IFACE_V_START[k] = U;
+                    const int entry = static_cast<int>(k + 1);
+                    *report_out++ = st.sign_conflict ? -entry : entry;
+                }
+            }
+            discharge(V, Q, D, W, Ra, Rb, Ta, Tb);
+            if (iface) {
+                v.OVR_IFACE_SLOPE[k] = S;
+                if (n_set) v.OVR_IFACE_N[k] = n;
+                v.OVR_IFACE_DEPTH[k] = D;
+                v.OVR_IFACE_COMPUTE_COUNT[k] += 1;
+            }
+            if (p.store_side_values) {
+                if (n_set) v.OVR_IFACE_N[k] = n;
+                if (area_set) v.OVR_FLOW_AREA_DIR[sa] = area;
+                v.OVR_DIR_N[sa] = v.OVR_IFACE_N[k];
+            }
+            ++computations;
+        }
+    }
+    book(k, sa, sb, Q, V, v, iface);
+}
+
+// Any interface, with every switch of the project; the branches of components
+// built elsewhere go through the hooks.
+void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, const RoutingHooks& h,
+                   int*& report_out, std::int64_t& computations) {
+    const int a = v.route_cell_a[k] - 1;
+    const int b = v.route_cell_b[k] - 1;
+    const int d = v.route_dir[k];
+    const int e = opposite_direction(d);
+    const std::uint8_t cls = v.route_class[k];
+    const std::size_t sa = slot(a, d);
+    const std::size_t sb = slot(b, e);
+    const auto ua = static_cast<std::size_t>(a);
+    const auto ub = static_cast<std::size_t>(b);
+
+    InterfaceWork w;
+    w.k = static_cast<int>(k + 1);
+    w.a = a + 1;
+    w.b = b + 1;
+    w.d = d;
+    w.e = e;
+    // No-flow marks live for one step; only the hooks of this interface set its mark.
+    w.no_flow = 0;
+    if (!v.OVR_IFACE_NO_FLOW.empty()) v.OVR_IFACE_NO_FLOW[k] = 0;
+
+    auto finish = [&](double Q, double V) { book(k, sa, sb, Q, V, v, true); };
+    if (cls & ROUTE_SKIP) return finish(0.0, 0.0);
+
+    // Blocked cells: water may leave a blocked cell but never enter it.
+    const double area_a = v.OVR_SURFACE_AREA[ua];
+    const double area_b = v.OVR_SURFACE_AREA[ub];
+    const bool blocked_a = area_a <= 0.01f;
+    const bool blocked_b = area_b <= 0.01f;
+    if (p.BLOCKED_CELL_RAIN_SWITCH == 0) {
+        if (area_a <= 0.0 || area_b <= 0.0) return finish(0.0, 0.0);
+    } else {
+        const double ga = v.CELL_ELEV[ua] + v.OVR_DEPTH[ua];
+        const double gb = v.CELL_ELEV[ub] + v.OVR_DEPTH[ub];
+        if (blocked_a && area_b > 0.0 && gb > ga) return finish(0.0, 0.0);
+        if (blocked_b && area_a > 0.0 && ga > gb) return finish(0.0, 0.0);
+    }
+    // Floodway: an encroached floodway cell exchanges nothing with the fringe.
+    if (p.FLOODWAY_SWITCH == 1 && !v.OVR_FLOODWAY_CELL.empty()) {
+        const bool fa = v.OVR_FLOODWAY_CELL[ua] == 1;
+        const bool fb = v.OVR_FLOODWAY_CELL[ub] == 1;
+        if (fa && v.OVR_FLOODWAY_CELL[ub] == 0 && v.OVR_FLOODWAY_LEVEL[ua] >= v.OVR_WSE[ua]) return finish(0.0, 0.0);
+        if (fb && v.OVR_FLOODWAY_CELL[ua] == 0 && v.OVR_FLOODWAY_LEVEL[ub] >= v.OVR_WSE[ub]) return finish(0.0, 0.0);
+    }
+
+    // Routing depths of this interface.
+    QfpInput in = qfp_input(k, a, b, d, v, cls);
+    w.Ra = in.Ra;
+    w.Rb = in.Rb;
+    w.Wa = in.Wa;
+    w.Wb = in.Wb;
+    w.D = in.D;
+    if (p.MULTCHN_SWITCH == 1 && h.routing_depths) h.routing_depths(w);
+    v.OVR_IFACE_DEPTH[k] = w.D;
+
+    // Mudflow: the concentration of the cell the water comes from; a stiff mixture does not flow.
+    double cv = 0.0;
+    if (p.MUD == 1 && !v.OVR_CV.empty()) {
+        cv = v.OVR_CV[ua];
+        if (w.Wb > w.Wa && v.OVR_VELOCITY_PREV[sa] > 0.0) cv = v.OVR_CV[ub];
+        if (!v.OVR_IFACE_CV.empty()) v.OVR_IFACE_CV[k] = cv;
+        if (cv >= 0.65f) return finish(0.0, 0.0);
+    }
+
+    // Dry cells, or the stage-storage rule in their place.
+    if (p.STORAGE_SWITCH == 0) {
+        const double Ta = v.CELL_TOL[ua];
+        const double Tb = v.CELL_TOL[ub];
+        if ((w.Ra <= Ta && w.Rb <= Tb) || (w.Wa > w.Wb && w.Ra <= Ta) || (w.Wb > w.Wa && w.Rb <= Tb) ||
+            (w.Wb > w.Wa && (cls & ROUTE_B_OUTFLOW) != 0)) {
+            return finish(0.0, 0.0);
+        }
+    } else if (h.storage_decision) {
+        h.storage_decision(w);
+        if (w.skip) return finish(0.0, 0.0);
+    }
+
+    // Levee sides and floodplain structures.
+    if ((p.LEVEE_SWITCH != 0 || p.HYDSTR_SWITCH == 1) && h.levee_structure) {
+        h.levee_structure(w);
+        if (w.skip) return finish(0.0, 0.0);
+    }
+    if (!v.OVR_IFACE_NO_FLOW.empty()) v.OVR_IFACE_NO_FLOW[k] = w.no_flow;
+
+    double Q = w.Q;
+    double V = w.V;
+    if (w.no_flow == 0) {
+        in.Ra = w.Ra;
+        in.Rb = w.Rb;
+        in.Wa = w.Wa;
+        in.Wb = w.Wb;
+        in.D = w.D;
+        in.cv = cv;
+        in.wse_a = v.OVR_WSE[ua];
+        in.wse_b = v.OVR_WSE[ub];
+        const QfpResult r = QFP(in, p, &w, &h);
+        store_result(k, sa, r, v, p, true, report_out);
+        ++computations;
+        Q = r.Q;
+        V = r.V;
+    }
+
+    // Blocked cells again: a blocked cell only drains.
+    if (p.BLOCKED_CELL_RAIN_SWITCH == 1) {
+        if (blocked_a && area_b > 0.0 && V < 0.001f) Q = V = 0.0;
+        if (blocked_b && area_a > 0.0 && V > 0.0) Q = V = 0.0;
+    }
+    w.Q = Q;
+    w.V = V;
+    if (h.after_discharge) h.after_discharge(w);
+    finish(Q, V);
+
+    // Mudflow sediment carried across the interface.
+    if (p.MUD == 1 && cv > 0.0001f && !v.OVR_SED_Q_DIR.empty() && !v.OVR_CV.empty()) {
+        const double Qs = Q * v.OVR_CV[Q > 0.0 ? ua : ub];
+        v.OVR_SED_Q_DIR[sa] = -Qs;
+        v.OVR_SED_Q_DIR[sb] = Qs;
+    }
+}
+
+// ------------------------------------------------------------------ cells
+
+// Raises a cell's tolerance and roughness after a negative-volume event. own:
+// the cell itself (else a neighbour it drains into).
+void relieve(int c0, bool own, const RoutingView& v, const RoutingParams& p) {
+    const auto c = static_cast<std::size_t>(c0);
+    const double h = p.HYDRAULIC_DEPTH_MIN;
+    const double depth = v.OVR_DEPTH[c];
+    if (v.OVR_EVAC_TOL_SET[c] == 0 && depth <= h) {
+        v.OVR_EVAC_TOL_SET[c] = 1;
+        v.CELL_TOL[c] = h;
+    }
+    v.CELL_TOL[c] = std::min(v.CELL_TOL[c] + 0.5 * h, 4.0 * h);
+    if (depth <= v.CELL_TOL[c]) {
+        v.OVR_SHALLOWN[c] = std::min(v.OVR_SHALLOWN[c] + 0.005f, 0.25f);
+    } else {
+        double n = v.OVR_MANNING_N[c];
+        n = n >= 0.0 ? n + 0.005f : n - 0.005f;
+        if (std::fabs(n) > 0.25f) n = (own && n < 0.0 && p.MULTCHN_SWITCH == 0) ? -0.25 : 0.25;
+        v.OVR_MANNING_N[c] = n;
+    }
+}
+
+// n increment of a Courant failure by the cell's repeat count.
+float courant_n_increment(int repeats) {
+    if (repeats <= 3) return 0.0f;
+    if (repeats <= 5) return 0.005f;
+    if (repeats == 6) return 0.0f;
+    if (repeats <= 10) return 0.002f;
+    if (repeats == 11) return 0.0f;
+    return 0.001f;
+}
+
+}  // namespace
+
+int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParams& p, float limit,
+                 AccuracyFlags& flags) {
+    const auto i = static_cast<std::size_t>(cell - 1);
+    const UnitThresholds& t = p.thresholds;
+    const double depth = v.OVR_DEPTH[i];
+    const double new_depth = depth + dchg;
+    v.OVR_NEW_DEPTH[i] = new_depth;
+    int code = 0;
+
+    // Depth rise in projects with reservoirs.
+    if (p.RESERVOIR_COUNT >= 1) {
+        if (!v.OVR_RESERVOIR_CELL.empty() && v.OVR_RESERVOIR_CELL[i] == 1) {
+            const double wse = static_cast<double>(v.OVR_WSE[i]) + dchg;
+            for (double r : v.RESERVOIR_WSE) {
+                if (r < wse && dchg > 3.0f * p.HYDRAULIC_DEPTH_MIN) {
+                    code = 97;
+                    v.OVR_DEPTH_FAIL_COUNT[i] += 1;
+                }
+            }
+        }
+        if (dchg > t.depth_rise_fail) {
+            code = 97;
+            v.OVR_DEPTH_FAIL_COUNT[i] += 1;
+        }
+    }
+
+    // Relative depth change.
+    bool courant = true;
+    if (p.DEPTH_CHANGE_TOL > 0.101f && new_depth >= t.rel_test_depth) {
+        if (v.OVR_INFLOW_KIND[i] > 0) {
+            courant = false;  // an inflow node is tested by neither rule
+        } else if (!(p.ICHANNEL == 1 && !v.CHAN_BANK_SIDE.empty() && v.CHAN_BANK_SIDE[i] != 0)) {
+            flags.limit_used = true;
+            if (std::fabs(dchg) / new_depth > limit) {
+                code = 97;
+                v.OVR_DEPTH_FAIL_COUNT[i] += 1;
+            }
+        }
+    }
+
+    // Courant condition in the eight directions.
+    double froude = 0.0;
+    double n = v.OVR_MANNING_N[i];
+    if (courant) {
+        float C = v.OVR_COURANT[i];
+        const double cs = p.CELL_SIZE;
+        const int repeats = v.OVR_REPEAT_COUNT[i];
+        double courant_dt = 0.0;
+        for (int dir = 1; dir <= 8; ++dir) {
+            const int nb = v.NEIGHBOR[slot(static_cast<int>(i), dir)];
+            if (nb == 0) continue;
+            if (p.HYDSTR_SWITCH == 1 && !v.HYDSTR_NODE_CELL.empty() &&
+                (v.HYDSTR_NODE_CELL[i] == 1 || v.HYDSTR_NODE_CELL[static_cast<std::size_t>(nb - 1)] == 1)) {
+                continue;
+            }
+            const double vel = std::fabs(v.OVR_V_DIR[slot(static_cast<int>(i), dir)]);
+            if (vel < t.min_test_velocity) continue;
+            const double c = std::sqrt(t.celerity_factor * (new_depth + v.OVR_DEPTH[static_cast<std::size_t>(nb - 1)]));
+            if (c > 0.0) froude = vel / c;
+            double s;
+            if (p.MUD != 1) {
+                s = (froude > 2.5 || (froude < 0.25 && p.MULTCHN_SWITCH == 0)) ? vel : c + vel;
+            } else if (!v.OVR_CV.empty() && v.OVR_CV[i] > 0.3f) {
+                s = vel;
+            } else {
+                s = (froude <= 0.5 || froude > 2.5) ? vel : c + vel;
+            }
+            if (!(new_depth > p.HYDRAULIC_DEPTH_MIN) || !(s > t.min_wave_speed)) continue;
+            if (dir <= DIR_WEST) {
+                courant_dt = C > 0.001f ? static_cast<double>(C) * cs / s : 0.6f * cs / s;
+            } else {
+                courant_dt = C > 0.001f ? static_cast<double>(C) * static_cast<double>(1.41421f) * cs / s
+                                        : 0.848526f * cs / s;
+            }
+            if (p.DT <= courant_dt) {
+                C = std::min({C + 0.0001f, p.COURANT_FP + 0.05f, 1.0f});
+            } else {
+                code = 98;
+                v.OVR_COURANT_FAIL_COUNT[i] += 1;
+                if (p.MANNING_N_ADJUST > -98.0f) {
+                    n = std::min(static_cast<double>(0.2f), n + courant_n_increment(repeats));
+                    if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
+                        v.OVR_N_MAX_VALUE[i] = std::fabs(n);
+                        v.OVR_N_MAX[i] = p.TIME;
+                    }
+                }
+            }
+        }
+        v.OVR_COURANT[i] = C;
+        v.OVR_MANNING_N[i] = n;
+        v.OVR_COURANT_DT[i] = courant_dt;
+    }
+    v.OVR_FROUDE[i] = froude;
+
+    // Supercritical tally.
+    if (froude >= 1.0 && depth > p.HYDRAULIC_DEPTH_MIN) {
+        flags.supercritical = true;
+        v.OVR_SUPER_COUNT[i] += 1;
+        if (froude > v.OVR_FROUDE_MAX[i]) {
+            v.OVR_FROUDE_MAX[i] = froude;
+            v.OVR_FROUDE_MAX_TIME[i] = p.TIME;
+            v.OVR_FROUDE_MAX_DEPTH[i] = depth;
+        }
+    }
+
+    // Limiting-Froude n rate, applied by the accepted-step update.
+    float rate = 0.0f;
+    if (p.FROUDL > 0.01f) {
+        const float lim = v.OVR_FROUDE_LIMIT[i];
+        const double orig = v.OVR_MANNING_N_ORIG[i];
+        if (froude > lim && lim > 0.01f && new_depth >= t.froude_raise_depth) {
+            if (std::fabs(n) < 0.25f && orig != 0.0) {
+                const double rel = std::fabs((n - orig) / orig);
+                if (rel < 0.2f) {
+                    rate = 0.0005f;
+                } else if (rel < 0.5f) {
+                    rate = 0.0002f;
+                } else if (rel < 1.0) {
+                    rate = 0.0001f;
+                } else if (rel < 2.0) {
+                    rate = 0.00005f;
+                }
+            }
+        }
+        if (froude <= lim && lim > 0.01f && std::fabs(n) > std::fabs(orig)) rate = -0.0002f;
+    }
+    v.OVR_N_RATE[i] = rate;
+    if (std::fabs(rate) >= 0.00001f) flags.n_adjust = true;
+    return code;
+}
+
+void VOLUME_EVACFP(int cell, const RoutingView& v, const RoutingParams& p) {
+    const int c = cell - 1;
+    v.OVR_EVAC_COUNT[static_cast<std::size_t>(c)] += 1;
+    relieve(c, true, v, p);
+    for (int dir = 1; dir <= 8; ++dir) {
+        const int nb = v.NEIGHBOR[slot(c, dir)];
+        if (nb != 0 && v.OVR_Q_DIR[slot(c, dir)] < 0.0) relieve(nb - 1, false, v, p);
+    }
+}
+
+void init_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s) {
+    s.N_ADJUST_PENDING = 0;
+    s.reports = 0;
+    s.evacuations = 0;
+    // Sides that no interface books keep zero discharge; every other slot, the
+    // per-interface results and the per-cell test values are written by the passes.
+    for (int sl : v.unbooked_sides) {
+        v.OVR_Q_DIR[static_cast<std::size_t>(sl)] = 0.0;
+        v.OVR_V_DIR[static_cast<std::size_t>(sl)] = 0.0;
+    }
+    // (OVR_IFACE_NO_FLOW is cleared by the general path, interface by interface: no other
+    // interface ever sets it.)
+    if (p.MUD == 1 && !v.OVR_IFACE_CV.empty()) std::fill(v.OVR_IFACE_CV.begin(), v.OVR_IFACE_CV.end(), 0.0);
+    if ((p.MUD == 1 || p.ISED == 1) && !v.OVR_SED_Q_DIR.empty()) {
+        const std::size_t n = v.OVR_SED_Q_DIR.size();
+#pragma omp parallel for schedule(static) num_threads(team_for(n))
+        for (std::size_t i = 0; i < n; ++i) v.OVR_SED_Q_DIR[i] = 0.0;
+    }
+}
+
+void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
+                    const ConvergenceSink& sink) {
+    const std::size_t count = v.route_cell_a.size();
+    // Switches whose rules live only in the general path send every interface there.
+    const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.MULTCHN_SWITCH == 1 ||
+                             p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
+    std::array<Tally, MAX_TEAM> tally;
+    int used = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+#pragma omp parallel num_threads(team_for(count))
+    {
+        const int t = omp_get_thread_num();
+        const int nt = omp_get_num_threads();
+        if (t == 0) used = nt;
+        const Block blk = block_of(count, t, nt);
+        int* const list = v.route_report_list.data() + blk.lo;
+        int* out = list;
+        std::int64_t computations = 0;
+        for (std::size_t k = blk.lo; k < blk.hi; ++k) {
+            if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
+                route_general(k, v, p, hooks, out, computations);
+            } else {
+                route_plain(k, v, p, out, computations);
+            }
+        }
+        tally[static_cast<std::size_t>(t)].lo = blk.lo;
+        tally[static_cast<std::size_t>(t)].listed = static_cast<std::size_t>(out - list);
+        tally[static_cast<std::size_t>(t)].computations = computations;
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
+
+    s.computations = 0;
+    for (int t = 0; t < used; ++t) s.computations += tally[static_cast<std::size_t>(t)].computations;
+
+    // Reported interfaces in interface order: first every record, then the raises,
+    // so that each record shows the state its interface was computed with.
+    for (int t = 0; t < used; ++t) {
+        const Tally& ty = tally[static_cast<std::size_t>(t)];
+        for (std::size_t j = 0; j < ty.listed; ++j) {
+            const int entry = v.route_report_list[ty.lo + j];
+            const std::size_t k = static_cast<std::size_t>(std::abs(entry) - 1);
+            const int a = v.route_cell_a[k];
+            ConvergenceRecord rec;
+            rec.time = p.TIME;
+            rec.cell = a;
+            rec.direction = v.route_dir[k];
+            rec.depth = v.OVR_DEPTH[static_cast<std::size_t>(a - 1)];
+            rec.estimate = v.OVR_IFACE_V_SIGNED[k];
+            rec.last_iterate = v.OVR_IFACE_NEWTON_A[k];
+            rec.diffusive = v.OVR_IFACE_V_DIFF[k];
+            rec.previous = v.OVR_IFACE_V_PREV[k];
+            rec.upstream = v.OVR_IFACE_V_START[k];
+            ++s.reports;
+            if (sink) sink(rec);
+        }
+    }
+    for (int t = 0; t < used; ++t) {
+        const Tally& ty = tally[static_cast<std::size_t>(t)];
+        for (std::size_t j = 0; j < ty.listed; ++j) {
+            const int entry = v.route_report_list[ty.lo + j];
+            if (entry > 0) continue;
+            const std::size_t k = static_cast<std::size_t>(-entry - 1);
+            for (int c : {v.route_cell_a[k], v.route_cell_b[k]}) {
+                const auto ci = static_cast<std::size_t>(c - 1);
+                v.OVR_MANNING_N[ci] = sign_conflict_raise(v.OVR_MANNING_N[ci]);
+                v.OVR_MANNING_N_ORIG[ci] = v.OVR_MANNING_N[ci];
+            }
+        }
+    }
+}
+
+void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
+               bool volume_change_seeded) {
+    const std::size_t cells = v.OVR_DEPTH.size();
+    const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
+    const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    std::array<Tally, MAX_TEAM> tally;
+    int used = 1;
+#pragma omp parallel num_threads(team_for(cells))
+    {
+        const int t = omp_get_thread_num();
+        const int nt = omp_get_num_threads();
+        if (t == 0) used = nt;
+        const Block blk = block_of(cells, t, nt);
+        Tally ty;
+        ty.lo = blk.lo;
+        int* out = v.route_evac_list.data() + blk.lo;
+        for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+            // Values of the stability test read zero unless the cell is tested.
+            v.OVR_NEW_DEPTH[i] = 0.0;
+            v.OVR_FROUDE[i] = 0.0;
+            v.OVR_COURANT_DT[i] = 0.0;
+            v.OVR_N_RATE[i] = 0.0f;
+            const double area = v.OVR_SURFACE_AREA[i];
+            if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && area <= 0.0) {
+                v.OVR_VOLUME_CHANGE[i] = 0.0;
+                v.OVR_QSUM[i] = 0.0;
+                v.OVR_NEW_VOLUME[i] = 0.0;
+                continue;
+            }
+            const double* q = &v.OVR_Q_DIR[i * 8];
+            double qsum = q[0];
+            for (int j = 1; j < 8; ++j) qsum += q[j];
+            v.OVR_QNET_CUM[i] = static_cast<float>(static_cast<double>(v.OVR_QNET_CUM[i]) + p.DT * qsum);
+            // The volume change gathered so far: the inflow volume, and the rain when it ran.
+            double gathered = volume_change_seeded ? v.OVR_VOLUME_CHANGE[i] : v.OVR_INFLOW_STEP_VOLUME[i];
+            if (hooks.cell_sources) {
+                // structure nodes and withdrawals see it in OVR_VOLUME_CHANGE and may change it or qsum
+                v.OVR_VOLUME_CHANGE[i] = gathered;
+                hooks.cell_sources(static_cast<int>(i + 1), qsum);
+                gathered = v.OVR_VOLUME_CHANGE[i];
+            }
+            v.OVR_QSUM[i] = qsum;
+            const double eff = p.BLOCKED_CELL_RAIN_SWITCH == 1 ? (area > 0.0 ? area : cell_area) : area;
+            v.OVR_EFFECTIVE_AREA[i] = eff;
+            double vc = gathered + p.DT * qsum;
+            const double new_volume = v.OVR_DEPTH[i] * eff + vc;
+            v.OVR_NEW_VOLUME[i] = new_volume;
+            int code = 0;
+            if (new_volume < -0.0001f) {
+                *out++ = static_cast<int>(i + 1);
+                code = 98;
+            }
+            if (eff > 0.0) vc /= eff;
+            v.OVR_VOLUME_CHANGE[i] = vc;
+            if (p.store_side_values) v.OVR_QFP_WSE[i] = v.CELL_ELEV[i] + v.OVR_DEPTH[i];
+            if (!(vc < p.TOL)) {
+                AccuracyFlags f;
+                const int c = OVR_ACCURACY(static_cast<int>(i + 1), vc, v, p, limit, f);
+                if (c != 0) code = c;
+                ty.supercritical |= f.supercritical;
+                ty.n_adjust |= f.n_adjust;
+                ty.limit_used |= f.limit_used;
+            }
+            if (code != 0) {
+                ty.fail_cell = static_cast<int>(i + 1);
+                ty.fail_code = code;
+            }
+        }
+        ty.listed = static_cast<std::size_t>(out - (v.route_evac_list.data() + blk.lo));
+        tally[static_cast<std::size_t>(t)] = ty;
+    }
+
+    // Combine in block order: the failure that stands is the one of the highest cell,
+    // as in a pass over the cells in order.
+    s.step_failed = 0;
+    for (int t = 0; t < used; ++t) {
+        const Tally& ty = tally[static_cast<std::size_t>(t)];
+        if (ty.supercritical) s.SUPERCRITICAL_SEEN = 1;
+        if (ty.n_adjust) s.N_ADJUST_PENDING = 1;
+        if (ty.limit_used) s.DEPTH_CHANGE_LIMIT = limit;
+        if (ty.fail_cell != 0) {
+            s.FP_FAIL_CELL = ty.fail_cell;
+            s.FP_FAIL_CODE = static_cast<float>(ty.fail_code);
+            s.step_failed = 1;
+        }
+    }
+    // Relief of negative-volume cells, in cell order.
+    for (int t = 0; t < used; ++t) {
+        const Tally& ty = tally[static_cast<std::size_t>(t)];
+        for (std::size_t j = 0; j < ty.listed; ++j) {
+            VOLUME_EVACFP(v.route_evac_list[ty.lo + j], v, p);
+            s.EVAC_FP_SEEN = 1;
+            ++s.evacuations;
+        }
+    }
+}
+
+void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
+    if (hooks.update_outflow_nodes) hooks.update_outflow_nodes();
+
+    // Manning n rates of the limiting-Froude rule, then the new depths and water surfaces.
+    const std::size_t cells = v.OVR_DEPTH.size();
+    const bool rates = s.N_ADJUST_PENDING == 1;
+    const bool watch_wet = s.FIRST_WET_TIME_SET == 0;
+    int first_wet = 0;
+#pragma omp parallel for schedule(static) reduction(max : first_wet) num_threads(team_for(cells))
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (rates) {
+            const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
+            v.OVR_MANNING_N[i] = n;
+            if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
+                v.OVR_N_MAX_VALUE[i] = std::fabs(n);
+                v.OVR_N_MAX[i] = p.TIME;
+            }
+        }
+        const double d = v.OVR_VOLUME_CHANGE[i];
+        const double depth = v.OVR_DEPTH[i] + d;
+        v.OVR_DEPTH[i] = depth;
+        v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
+        if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
+    }
+    if (first_wet) {
+        s.FIRST_WET_TIME = p.TIME;
+        s.FIRST_WET_TIME_SET = 1;
+    }
+
+    if (hooks.update_losses) hooks.update_losses();
+
+    // Floodway spreading, in cell order: a cell receiving flow from a floodway cell
+    // becomes one, and counts as one for the cells after it.
+    if (p.FLOODWAY_SWITCH == 1 && !v.OVR_FLOODWAY_CELL.empty()) {
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (v.OVR_FLOODWAY_CELL[i] != 0 || !(v.OVR_DEPTH[i] >= 0.0)) continue;
+            for (int dir = 1; dir <= 8; ++dir) {
+                const int nb = v.NEIGHBOR[i * 8 + static_cast<std::size_t>(dir - 1)];
+                if (nb != 0 && v.OVR_FLOODWAY_CELL[static_cast<std::size_t>(nb - 1)] == 1 &&
+                    v.OVR_V_DIR[i * 8 + static_cast<std::size_t>(dir - 1)] > 0.0) {
+                    v.OVR_FLOODWAY_CELL[i] = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (hooks.update_components) hooks.update_components();
+}
+
+void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
+                const ConvergenceSink& sink) {
+    // Region 1: preparation.
+    init_step(v, p, s);
+    if (hooks.prepare_step) hooks.prepare_step();
+
+    // Region 2: rain. The volume change of the step starts with the inflow volume;
+    // without rain the cell pass takes it from there directly.
+    bool seeded = false;
+    if (p.IRAIN == 1 && hooks.rain) {
+        const std::size_t cells = v.OVR_DEPTH.size();
+#pragma omp parallel for schedule(static) num_threads(team_for(cells))
+        for (std::size_t i = 0; i < cells; ++i) v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
+        seeded = true;
+#pragma omp parallel for schedule(static) num_threads(team_for(cells))
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
+            if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
+            if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
+            hooks.rain(static_cast<int>(i + 1));
+        }
+    }
+
+    // Region 3: interface discharges.
+    interface_pass(v, p, hooks, s, sink);
+
+    // Regions 4 and 5: continuity and stability of every cell.
+    cell_pass(v, p, hooks, s, seeded);
+
+    // Region 6: the update of an accepted step.
+    if (s.step_failed != 1) update_step(v, p, s, hooks);
+}
+
+}  // namespace rivula::floodplain

@@ -1,0 +1,59 @@
+// Kernels of one floodplain routing step (OVRLAND and the routines it calls).
+//
+// A step works interface by interface, then cell by cell:
+//   1. preparation (OVR_INIT): clears what the passes below do not overwrite;
+//   2. rain on the cells (through the rain hook);
+//   3. interface pass: every interface once, its discharge booked on both cells'
+//      direction slots with opposite signs (no two interfaces share a slot);
+//      reported non-convergent interfaces are written and their sign-conflict
+//      roughness raises applied after the pass, in interface order;
+//   4./5. cell pass: each cell sums its eight slots, forms its volume and depth
+//      change and runs the stability test (OVR_ACCURACY); the relief of
+//      negative-volume cells (VOLUME_EVACFP) is applied after the pass, in cell order;
+//   6. the accepted-step update (OVR_UPDATE) when no cell failed.
+//
+// Every pass is one parallel region with a static block partition; per-thread
+// results are combined in block order, so the results are the same, bit for
+// bit, for any thread count. Nothing in a pass allocates, locks or touches a file.
+#pragma once
+
+#include <functional>
+
+#include "floodplain/routing_view.h"
+
+namespace rivula::floodplain {
+
+// Receives the records of "FLOODPLAIN_CONVERGENCE.OUT" after the interface pass, in interface order.
+using ConvergenceSink = std::function<void(const ConvergenceRecord&)>;
+
+// OVRLAND: one attempted step. Leaves the failure code and cell in the scalars
+// and, when no cell failed, applies the step (OVR_UPDATE).
+void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
+                const ConvergenceSink& sink);
+
+// The parts of a step, for the tests and for callers that need them alone.
+void init_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s);
+void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
+                    const ConvergenceSink& sink);
+void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
+               bool volume_change_seeded);
+void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks);
+
+// Flags one stability test raises besides the cell's own tables.
+struct AccuracyFlags {
+    bool supercritical = false;     // SUPERCRITICAL_SEEN
+    bool n_adjust = false;          // N_ADJUST_PENDING
+    bool limit_used = false;        // DEPTH_CHANGE_LIMIT was lowered to the relative limit
+};
+
+// OVR_ACCURACY for cell i (1-based) whose depth change of the step is dchg:
+// writes the cell's stability tables and returns the code of the last failure
+// within the cell (0 none, 97, 98). limit is min(DEPTH_CHANGE_TOL, DEPTH_CHANGE_LIMIT).
+int OVR_ACCURACY(int i, double dchg, const RoutingView& v, const RoutingParams& p, float limit, AccuracyFlags& flags);
+
+// VOLUME_EVACFP relief for cell i (1-based): counts the event and raises the
+// tolerance and roughness of the cell and of the neighbours it drains into.
+// The failure code and flags are the caller's.
+void VOLUME_EVACFP(int i, const RoutingView& v, const RoutingParams& p);
+
+}  // namespace rivula::floodplain

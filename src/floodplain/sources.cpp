@@ -1,0 +1,118 @@
+#include "floodplain/sources.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "floodplain/evaporation.h"
+#include "floodplain/inflow.h"
+#include "floodplain/infiltration.h"
+#include "floodplain/outflow_nodes.h"
+#include "floodplain/rainfall.h"
+#include "model/model.h"
+
+namespace rivula {
+
+namespace {
+
+constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
+
+template <class T>
+void ensure(Table<T>& t, std::size_t n, const T& value = T()) {
+    if (t.size() < n) t.resize(n, value);
+}
+
+}  // namespace
+
+void prepare_floodplain_sources(Model& m) {
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    const ControlState& c = m.control;
+    if (c.IRAIN == 1) {
+        ensure(m.rain.RAIN_STEP_DEPTH, cells);
+        ensure(m.rain.RAIN_STEP_DEPTH_IN, cells);
+        ensure(m.rain.RAIN_INTERCEPT_STEP, cells);
+        ensure(m.rain.RAIN_INTERCEPT_CUM, cells);
+        ensure(m.rain.RAIN_INTERCEPT_CAP, cells);
+        ensure(m.rain.RAINARF, cells, 1.0);
+        ensure(m.floodplain.OVR_RAIN_AREA, cells, static_cast<double>(m.grid.CELL_SIZE * m.grid.CELL_SIZE));
+    }
+    if (c.INFIL == 1) {
+        ensure(m.infil.INFIL_CUM, cells);
+        ensure(m.infil.INFIL_CUM_VOLUME, cells);
+        ensure(m.infil.INFIL_FP_STEP_LOSS, cells);
+        ensure(m.infil.INFIL_STEP_LOSS, cells);
+    }
+    const auto in_nodes = static_cast<std::size_t>(std::max(m.inflow.INFLOW_FP_NODE_COUNT, 0));
+    ensure(m.inflow.INFLOW_Q, in_nodes);
+    ensure(m.inflow.INFLOW_DIVERT_REQ, in_nodes);
+    ensure(m.inflow.INFLOW_DIVERT_RATE, in_nodes);
+    ensure(m.inflow.INFLOW_NODE_STEP_VOL, in_nodes);
+    const auto out_nodes = static_cast<std::size_t>(std::max(m.outflow.OUTFLOW_NODE_COUNT, 0));
+    ensure(m.outflow.OUTFLOW_NODE_Q, out_nodes);
+    ensure(m.outflow.OUTFLOW_STEP_VOL, out_nodes);
+    ensure(m.outflow.OUTFLOW_WATER_VOL, out_nodes);
+    ensure(m.outflow.OUTFLOW_NODE_CONC, out_nodes);
+    ensure(m.outflow.MAX_OUTFLOW_Q, out_nodes);
+    ensure(m.outflow.MAX_OUTFLOW_Q_TIME, out_nodes);
+    if (m.outflow.STAGE_BC_COUNT > 0) {
+        ensure(m.outflow.OVR_STAGE_DEPTH_PREV, cells);
+        ensure(m.outflow.TIMESTAGE_FP_WSE, static_cast<std::size_t>(m.outflow.STAGE_BC_COUNT));
+    }
+}
+
+void update_interception(Model& m) {
+    RainState& r = m.rain;
+    const std::size_t n = std::min({r.RAIN_INTERCEPT_CAP.size(), r.RAIN_INTERCEPT_CUM.size(), r.RAIN_INTERCEPT_STEP.size()});
+    double* cum = r.RAIN_INTERCEPT_CUM.data();
+    const double* cap = r.RAIN_INTERCEPT_CAP.data();
+    const double* step = r.RAIN_INTERCEPT_STEP.data();
+#pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_ELEMENTS)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(cap[i] > 0.0)) continue;
+        if (cum[i] < cap[i]) cum[i] += step[i];
+        cum[i] = std::min(cum[i], cap[i]);
+    }
+}
+
+void update_losses(Model& m) {
+    const ControlState& c = m.control;
+    if (c.IRAIN == 1) update_interception(m);
+    if (c.INFIL != 0) infiltrate_floodplain(m);
+    if (c.IRAIN == 1 && m.rain.RAINCELL_SWITCH == 1) m.rain.RAIN_STEP_DEPTH.fill(0.0);
+    if (c.EVAP_SWITCH == 1) evaporate_floodplain(m);
+}
+
+floodplain::RoutingHooks source_sink_hooks(Model& m) {
+    floodplain::RoutingHooks h;
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    const ControlState& c = m.control;
+
+    const bool rain = c.IRAIN == 1 && m.rain.RAIN_STEP_DEPTH.size() >= cells &&
+                      m.floodplain.OVR_RAIN_AREA.size() >= cells && m.floodplain.OVR_VOLUME_CHANGE.size() >= cells;
+    if (rain) {
+        const floodplain::OvrRainView v = ovr_rain_view(m);
+        const floodplain::OvrRainParams p = ovr_rain_params(m);
+        h.rain = [v, p](int cell) { floodplain::OVR_RAIN(cell, v, p); };
+    }
+
+    bool withdrawals = false;
+    for (int k = 1; k <= std::min<int>(m.inflow.INFLOW_FP_NODE_COUNT, static_cast<int>(m.inflow.INFLOW_NODE_TYPE.size())); ++k) {
+        const int type = m.inflow.INFLOW_NODE_TYPE(k);
+        if (type == INFLOW_TYPE_WITHDRAWAL || type == INFLOW_TYPE_WITHDRAWAL_2) withdrawals = true;
+    }
+    if (withdrawals) {
+        // The cell loop starts from the cells' volume change when the rain seeded it.
+        const bool seeded = rain;
+        Model* mp = &m;
+        h.cell_sources = [mp, seeded](int cell, double& qsum) {
+            if (withdrawal_cell(*mp, cell)) OVR_FLOWDIV(*mp, cell, qsum, seeded);
+        };
+    }
+
+    Model* mp = &m;
+    if (m.outflow.OUTFLOW_NODE_COUNT > 0) h.update_outflow_nodes = [mp] { update_outflow_node_discharges(*mp); };
+    if (c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1) h.update_losses = [mp] { update_losses(*mp); };
+    if (m.outflow.STAGE_BC_COUNT > 0) h.update_components = [mp] { update_time_stage_cells(*mp); };
+    return h;
+}
+
+}  // namespace rivula

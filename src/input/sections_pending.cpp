@@ -1,0 +1,119 @@
+// Sections of the reader whose components are not built yet.
+//
+// Each does nothing when its component is off or its file is absent (the frame
+// tests the switches), and otherwise reports a data error naming the component
+// that this version does not support (stop after the checks), so that a
+// project that needs it is never run without it. Each section is one function
+// between its own markers; the file of a built section replaces its block here.
+#include "input/sections.h"
+
+namespace rivula::input {
+
+namespace {
+
+using records::Value;
+
+// A component of the project that this version cannot read yet.
+Flow not_supported(Model& m, std::string_view file, std::string_view component, std::string_view code) {
+    static const records::Layout layout(
+        R"(( / 2X "THIS VERSION OF RIVULA DOES NOT SUPPORT " A " YET: THE PROJECT CANNOT BE READ" ))");
+    auto& chk = m.input.check;
+    chk.begin_file(file);
+    const std::string text = "General Error. Not supported yet: " + std::string(component);
+    return chk.error(Severity::stop_after_checks, layout, {Value(component)}, DebugNote{1, code, text, true});
+}
+
+bool exists(const Model& m, std::string_view name) {
+    return records::find_file(m.files.project_dir(), name).status != records::Lookup::missing;
+}
+
+}  // namespace
+
+// ==================================================================== step 9: storm drain
+Flow read_stormdrain_files(Model& m) {
+    return not_supported(m, "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)", "4000");
+}
+// ==================================================================== end step 9
+
+// ==================================================================== step 10: storage tables
+Flow read_storage_tables(Model& m) {
+    if (!exists(m, "outRC.DAT")) return Flow::go_on;
+    return not_supported(m, "outRC.DAT", "STORAGE TABLES OF CELLS", "200");
+}
+// ==================================================================== end step 10
+
+// ==================================================================== step 13: streets
+Flow read_street_file(Model& m) {
+    return not_supported(m, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)", "3000");
+}
+// ==================================================================== end step 13
+
+// ==================================================================== step 20: floodplain cross sections
+Flow read_fpxsec_file(Model& m) {
+    if (!exists(m, "FPXSEC.DAT")) return Flow::go_on;
+    return not_supported(m, "FPXSEC.DAT", "FLOODPLAIN CROSS SECTIONS", "5000");
+}
+// ==================================================================== end step 20
+
+// ==================================================================== step 21: structures and bridges
+Flow read_structure_files(Model& m) {
+    return not_supported(m, "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)", "2000");
+}
+// ==================================================================== end step 21
+
+// ==================================================================== step 22: floodway
+Flow setup_floodway(Model& m) {
+    return not_supported(m, "DEPTH.OUT", "THE FLOODWAY RUN (FLOODWAY_SWITCH = 1)", "100");
+}
+// ==================================================================== end step 22
+
+// ==================================================================== step 24: levees
+Flow read_levee_files(Model& m) {
+    return not_supported(m, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)", "100");
+}
+// ==================================================================== end step 24
+
+// ==================================================================== step 25: channels
+Flow read_channel_files(Model& m) {
+    return not_supported(m, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)", "1000");
+}
+// ==================================================================== end step 25
+
+// ==================================================================== step 27: outflow tables, storm-drain checks
+// Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).
+Flow outflow_tables_and_stormdrain_checks(Model&) { return Flow::go_on; }
+// ==================================================================== end step 27
+
+// ==================================================================== step 28: multiple channels
+Flow read_mult_file(Model& m) {
+    return not_supported(m, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)", "100");
+}
+// ==================================================================== end step 28
+
+// ==================================================================== step 29: sediment and mudflow
+Flow read_sediment_file(Model& m) {
+    return not_supported(m, "SED.DAT", "SEDIMENT TRANSPORT AND MUDFLOW (ISED = 1 OR MUD = 1)", "6000");
+}
+// ==================================================================== end step 29
+
+// ==================================================================== step 30: steep-slope multiple channels
+// Runs only with multiple channels, which step 28 reports.
+Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
+// ==================================================================== end step 30 (steep slope)
+
+// ==================================================================== step 30: conflict checks
+// Storm-drain and structure conflicts need components reported in steps 9 and 21.
+Flow conflict_checks(Model&) { return Flow::go_on; }
+// ==================================================================== end step 30 (conflicts)
+
+// ==================================================================== step 31: overlap checker of the check mode
+// Not built yet: the check mode ends after the reader.
+Flow overlap_checker(Model&) { return Flow::go_on; }
+// ==================================================================== end step 31 (overlap checker)
+
+// ==================================================================== step 32: reservoir starting water surface
+// Reservoir records come from "INFLOW.DAT" (step 18).
+Flow reservoir_starting_ws(Model&) { return Flow::go_on; }
+// ==================================================================== end step 32
+
+}  // namespace rivula::input

@@ -1,0 +1,17 @@
+// Hydraulic structure state held in per-cell sized tables (structures on only).
+#pragma once
+
+#include "common/table.h"
+
+namespace rivula {
+
+struct StructureState {
+    Table<int> HYDSTR_OF_CELL;           // structure whose inflow or outflow node is the cell (0 none)
+    Table<int> HYDSTR_CELL_KIND;         // structure node kind of the cell (0 none)
+    Table2<double> HYDSTR_Q;             // (structure, 1..2) discharge at the inflow and outflow node, cfs or m3/s
+    Table<double> HYDSTR_BRIDGE_Q_PREV;  // bridge outflow-node discharge of the last accepted step, by structure
+    Table2<double> HYDSTR_V;             // (structure, 1..2) velocity through the structure at both nodes, ft/s or m/s
+    Table<int> HYDSTR_CELL_ACTIVE;       // 1 = node of a structure handled in the step
+};
+
+}  // namespace rivula

@@ -1,0 +1,558 @@
+// MAXVALU: the per-step maxima of cells, street elements and channel elements.
+#include "output/maxvalu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "model/model.h"
+
+namespace rivula::output {
+
+namespace {
+
+constexpr float VELRES_MIN_DIFF = 0.01f;      // smallest velocity difference of a contributing pair, single precision
+constexpr float DIAGONAL_WEIGHT = 0.707107f;  // weight of the diagonal sides in the resolved velocity
+constexpr float QRES_INFLOW_SIDE = 0.0001f;   // a side with this inflow or more records no resolved outflow
+constexpr float ARRIVAL_SET = 0.00001f;       // ARRIVAL_TIME_REF above this: the first failure has happened
+constexpr float THRESHOLD_RECORDED = 0.001f;  // CHAN_TIME_TO_THRESHOLD at or above this: recorded
+
+constexpr double IMPACT_COEF_ENGLISH = 2.483;    // lb s2 / ft4: impact force per unit width = coef x h x V2
+constexpr double IMPACT_COEF_METRIC = 130.4791;  // N s2 / m4
+constexpr double MUD_IMPACT_COEF = 1.261;
+constexpr double MUD_IMPACT_BASE = 8.918;
+constexpr double MUD_CONC_FACTOR = 1.65;
+constexpr double MUD_DENSITY_WATER_ENGLISH = 1.94;   // slug/ft3
+constexpr double MUD_DENSITY_SED_ENGLISH = 3.201;    // slug/ft3 per unit concentration
+constexpr double MUD_DENSITY_WATER_METRIC = 1000.0;  // kg/m3
+constexpr double MUD_DENSITY_SED_METRIC = 1650.0;    // kg/m3 per unit concentration
+
+constexpr int KIND_NONE = 0;   // MULTCHN_FLAG: no multiple channel
+constexpr int KIND_GULLY = 1;  // rill or gully
+
+// The two sides beside each direction (index 0 unused): N with NE and NW, E
+// with NE and SE, S with SE and SW, W with SW and NW, NE with N and E, SE with
+// E and S, SW with S and W, NW with W and N.
+constexpr int BESIDE_1[9] = {0, 5, 5, 6, 7, 1, 2, 3, 4};
+constexpr int BESIDE_2[9] = {0, 8, 6, 7, 8, 2, 3, 4, 1};
+
+template <class T>
+T at_or(std::span<const T> s, std::size_t i, T fallback) {
+    return i < s.size() ? s[i] : fallback;
+}
+
+bool timing_open(const MaximaParams& p) {
+    return p.ARRIVAL_FROM_FAILURE == 0 ||
+           (p.ARRIVAL_FROM_FAILURE == 1 && p.ARRIVAL_TIME_REF > static_cast<double>(ARRIVAL_SET));
+}
+
+// The wet test of a cell (step 4).
+bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+    const double h = v.OVR_DEPTH[i];
+    const double tol = v.CELL_TOL[i];
+    if (p.MULTCHN_SWITCH == 0) return h > tol;
+    if (p.MULTCHN_SWITCH != 1) return true;
+    const int kind = at_or(v.MULTCHN_FLAG, i, KIND_NONE);
+    if (kind == KIND_NONE) return h > tol;
+    if (kind == KIND_GULLY) return at_or(v.MULTCHN_DEPTH, i, 0.0) > tol;
+    return true;  // street gutter
+}
+
+// The maximum-depth update with depth `h` (step 8).
+void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h) {
+    // The largest water surface starts at 0 for every cell; a cell whose ground lies
+    // below 0 would keep that 0 if the first maximum were only compared with it.
+    const bool first = !(v.MAX_DEPTH[i] > 0.0);
+    v.MAX_DEPTH[i] = h;
+    v.TIME_TO_PEAK[i] = p.TIME - p.ARRIVAL_TIME_REF;
+    const double wse = v.CELL_ELEV[i] + h;
+    v.MAX_WSE[i] = first ? wse : std::max(v.MAX_WSE[i], wse);
+    v.SPEC_ENERGY_VEL[i] = v.OVR_OUTFLOW_VELOCITY[i];
+    v.MAX_DEPTH_VEL[i] = std::fabs(v.MAX_VEL_SIGNED[i]);
+    v.MAX_DEPTH_TIME[i] = p.TIME;
+}
+
+// MAXVAL_MULTCHAN: the maxima of a cell with a multiple channel of depth m.
+void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+    const double h = v.OVR_DEPTH[i];
+    const double m = at_or(v.MULTCHN_DEPTH, i, 0.0);
+    const double one = static_cast<double>(p.DEPTH_ONEFT);
+    const double two = static_cast<double>(p.DEPTH_TWOFT);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
+    if (m > v.MAX_DEPTH[i]) {
+        raise_max_depth(v, p, i, m);
+        if (p.ARRIVAL_FROM_FAILURE == 0 || p.ARRIVAL_FROM_FAILURE == 1) {
+            if (v.FLOODTIME_FLAG[i] == 0 && m > static_cast<double>(0.5f * p.DEPTH_ONEFT)) {
+                v.FLOODTIME_FLAG[i] = 1;
+                v.FLOODTIME[i] = p.TIME - p.ARRIVAL_TIME_REF;
+            }
+            if (v.DEFLOOD_TIME_SET[i] == 0 && v.FLOODTIME_FLAG[i] == 1 && m < one) {
+                v.DEFLOOD_TIME_SET[i] = 1;
+                v.DEFLOOD_TIME[i] = p.TIME - p.FIRST_WET_TIME;
+            }
+        }
+    }
+    if (m > h && m >= one && v.TIME_ONE_FT_SET[i] == 0) {
+        v.TIME_ONE_FT_SET[i] = 1;
+        v.TIME_ONEFT[i] = p.TIME - p.ARRIVAL_TIME_REF;
+    }
+    if (v.TIME_TWOFT_FLAG[i] == 0 && ((h > m && h >= two) || (m > h && m >= two))) {
+        v.TIME_TWOFT_FLAG[i] = 1;
+        v.TIME_TWOFT[i] = p.TIME - p.ARRIVAL_TIME_REF;
+    }
+}
+
+// Steps 1 to 13 for cell index i.
+void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+    // 1. The step tables of the cell.
+    v.STEP_VEL_DIR[i] = 0;
+    v.STEP_VEL_MAX[i] = 0.0;
+    v.SPEC_ENERGY_VEL[i] = 0.0;
+    v.IMPACT_STEP[i] = 0.0f;
+    v.QRES_STEP[i] = 0.0;
+    v.VELOUT_N[i] = v.VELOUT_E[i] = v.VELOUT_S[i] = v.VELOUT_W[i] = 0.0f;
+    v.VELOUT_NE[i] = v.VELOUT_SE[i] = v.VELOUT_SW[i] = v.VELOUT_NW[i] = 0.0f;
+    v.VELRES_NX[i] = v.VELRES_NY[i] = 0.0f;
+    v.OVR_RESOLVED_VX[i] = v.OVR_RESOLVED_VY[i] = 0.0;
+    // A dry cell has no resolved velocity: its magnitude goes to 0 with its components.
+    v.OVR_VELOCITY[i] = 0.0f;
+    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) v.BUILDING_COLLAPSE_DEPTH[i] = 0.0;
+    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
+
+    // 3. Mixture density.
+    const double cv = at_or(v.OVR_CV, i, 0.0);
+    double density = 0.0;
+    if (p.MUD == 1) {
+        density = p.metric ? MUD_DENSITY_WATER_METRIC + MUD_DENSITY_SED_METRIC * cv
+                           : MUD_DENSITY_WATER_ENGLISH + MUD_DENSITY_SED_ENGLISH * cv;
+        if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
+    }
+
+    // 4. Wet test.
+    if (!cell_is_wet(v, p, i)) return;
+
+    const double h = v.OVR_DEPTH[i];
+    const double elev = v.CELL_ELEV[i];
+    const int kind = p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, KIND_NONE) : KIND_NONE;
+    const double mdepth = at_or(v.MULTCHN_DEPTH, i, 0.0);
+    const bool plain_depth = p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == KIND_NONE);
+    const bool channel_depth = p.MULTCHN_SWITCH == 1 && kind > KIND_NONE;
+    const double* q = v.OVR_Q_DIR.data() + i * 8;
+    const double* vel = v.OVR_V_DIR.data() + i * 8;
+    const int* nb = v.NEIGHBOR.data() + i * 8;
+
+    // 5.
+    v.MAX_VEL_SIGNED[i] = v.OVR_OUTFLOW_VELOCITY[i];
+
+    // 6. Resolved velocity from the outflow sides, in single precision.
+    float out[9] = {};
+    for (int d = 1; d <= 8; ++d) out[d] = vel[d - 1] < 0.0 ? static_cast<float>(vel[d - 1]) : 0.0f;
+    const float N = out[1], E = out[2], S = out[3], W = out[4];
+    const float NE = out[5], SE = out[6], SW = out[7], NW = out[8];
+    v.VELOUT_N[i] = N;
+    v.VELOUT_E[i] = E;
+    v.VELOUT_S[i] = S;
+    v.VELOUT_W[i] = W;
+    v.VELOUT_NE[i] = NE;
+    v.VELOUT_SE[i] = SE;
+    v.VELOUT_SW[i] = SW;
+    v.VELOUT_NW[i] = NW;
+    float nx = 0.0f;
+    float ny = 0.0f;
+    if (std::fabs(SW - NE) > VELRES_MIN_DIFF || std::fabs(NW - SE) > VELRES_MIN_DIFF) {
+        nx += 1.0f;
+        ny += 1.0f;
+    }
+    if (std::fabs(W - E) > VELRES_MIN_DIFF) nx += 1.0f;
+    if (std::fabs(S - N) > VELRES_MIN_DIFF) ny += 1.0f;
+    v.VELRES_NX[i] = nx;
+    v.VELRES_NY[i] = ny;
+    double vx = 0.0;
+    double vy = 0.0;
+    if (nx > 0.0f) vx = static_cast<double>(((W - E) + DIAGONAL_WEIGHT * (SW - NE - SE + NW)) / nx);
+    if (ny > 0.0f) vy = static_cast<double>(((S - N) + DIAGONAL_WEIGHT * (SE - NE + SW - NW)) / ny);
+    v.OVR_RESOLVED_VX[i] = vx;
+    v.OVR_RESOLVED_VY[i] = vy;
+    const float speed = static_cast<float>(std::sqrt(vx * vx + vy * vy));
+    v.OVR_VELOCITY[i] = speed;
+    if (static_cast<double>(speed) > v.MAX_RESOLVED_VEL[i]) {
+        v.MAX_RESOLVED_VEL[i] = speed;
+        v.MAX_RESOLVED_VX[i] = vx;
+        v.MAX_RESOLVED_VY[i] = vy;
+    }
+
+    // 7. Directions with a neighbour.
+    const float time_f = static_cast<float>(p.TIME);
+    const double two_g = 2.0 * p.GRAVITY;
+    for (int d = 1; d <= 8; ++d) {
+        if (nb[d - 1] == 0) continue;
+        const double Q = q[d - 1];
+        const double V = vel[d - 1];
+        const std::size_t k = i * 8 + static_cast<std::size_t>(d - 1);
+        // 7.1 Largest side outflow.
+        if (Q < 0.0) {
+            const float qa = static_cast<float>(-Q);
+            if (qa > v.MAX_Q[i]) {
+                v.MAX_Q[i] = qa;
+                v.MAX_Q_DIR[i] = d;
+                v.MAX_Q_TIME[i] = time_f;
+                v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(V));
+                if (channel_depth) {
+                    v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
+                    v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
+                } else if (plain_depth) {
+                    v.MAX_Q_DEPTH[i] = static_cast<float>(h);
+                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+                } else {
+                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+                }
+            }
+            // 7.2 Largest outflow of this side.
+            if (qa > v.MAX_Q_BYDIR[k]) {
+                v.MAX_Q_BYDIR[k] = qa;
+                v.MAX_Q_BYDIR_TIME[k] = time_f;
+            }
+        }
+        // 7.3 Resolved discharge of the direction with its two neighbouring sides.
+        const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
+        v.QRES_STEP[i] = sum;
+        if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
+            const float ra = static_cast<float>(-sum);
+            if (ra > v.MAX_QRES_BYDIR[k]) v.MAX_QRES_BYDIR[k] = ra;
+            if (ra > v.MAX_QRES[i]) {
+                v.MAX_QRES[i] = ra;
+                v.MAX_QRES_DIR[i] = d;
+            }
+        }
+        if (V < 0.0) {
+            const double va = -V;
+            // 7.4 Step velocity.
+            if (va > v.STEP_VEL_MAX[i]) {
+                v.STEP_VEL_MAX[i] = va;
+                v.STEP_VEL_DIR[i] = d;
+            }
+            // 7.5 Run velocity.
+            if (va > std::fabs(v.MAX_VEL_SIGNED[i])) {
+                v.MAX_VEL_SIGNED[i] = V;
+                v.MAX_VEL_DIR[i] = d;
+                v.OVR_OUTFLOW_VELOCITY[i] = va;
+                v.MAX_VEL_TIME[i] = p.TIME;
+                if (plain_depth) {
+                    v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
+                } else if (channel_depth) {
+                    v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
+                }
+            }
+        }
+        // 7.6 Impact force of the side, any sign of V.
+        if (p.MUD == 0) {
+            v.IMPACT_STEP[i] = static_cast<float>((p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH) * h * V * V);
+        } else if (p.MUD == 1) {
+            const double c = MUD_CONC_FACTOR * cv;
+            v.IMPACT_STEP[i] =
+                static_cast<float>(MUD_IMPACT_COEF * density * h * V * V * std::pow(MUD_IMPACT_BASE, c / (1.0 + c)));
+        }
+        v.MAX_IMPACT[i] = std::max(v.MAX_IMPACT[i], v.IMPACT_STEP[i]);
+        // 7.7 Specific energy of the side.
+        const float energy = static_cast<float>(h + V * V / two_g);
+        if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;
+        // 7.8 The building-collapse test runs after the cell loop.
+    }
+
+    // 8. Maximum depth.
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
+
+    // 9. Flood timing.
+    if (timing_open(p)) {
+        const double ref = p.ARRIVAL_TIME_REF;
+        const double one = static_cast<double>(p.DEPTH_ONEFT);
+        const double two = static_cast<double>(p.DEPTH_TWOFT);
+        if (v.FLOODTIME_FLAG[i] == 0 && h > two) {
+            v.FLOODTIME_FLAG[i] = 1;
+            v.FLOODTIME[i] = p.TIME - ref;
+        }
+        if (v.DEFLOOD_TIME_SET[i] == 0 && v.FLOODTIME_FLAG[i] == 1 && h < one) {
+            v.DEFLOOD_TIME_SET[i] = 1;
+            v.DEFLOOD_TIME[i] = p.TIME - p.FIRST_WET_TIME;
+        }
+        if (v.TIME_ONE_FT_SET[i] == 0 && h >= one) {
+            v.TIME_ONE_FT_SET[i] = 1;
+            v.TIME_ONEFT[i] = p.TIME - ref;
+        }
+        if (v.TIME_TWOFT_FLAG[i] == 0 && h >= two) {
+            v.TIME_TWOFT_FLAG[i] = 1;
+            v.TIME_TWOFT[i] = p.TIME - ref;
+        }
+    }
+
+    // 10. Multiple channel.
+    if (channel_depth) multchn_maxima(v, p, i);
+
+    // 11. Static pressure at the (possibly raised) maximum depth.
+    const double H = v.MAX_DEPTH[i];
+    if (p.MUD == 1) {
+        v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * density * H * H * p.GRAVITY);
+        if (i < v.MAX_CONC.size() && at_or(v.OVR_OUTFLOW_NODE, i, 0) == 0) v.MAX_CONC[i] = std::max(v.MAX_CONC[i], cv);
+    } else {
+        v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * p.WATER_UNIT_WEIGHT * H * H);
+    }
+
+    // 12. Specific energy at the maximum depth.
+    const double sv = v.SPEC_ENERGY_VEL[i];
+    const float energy = static_cast<float>(H + sv * sv / two_g);
+    if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;
+}
+
+// Number of cells every required table of the view holds.
+std::size_t cell_count(const CellMaximaView& v) {
+    std::size_t n = v.GRID_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(v.GRID_ELEMENT_COUNT) : 0;
+    auto limit = [&n](std::size_t size, std::size_t per_cell = 1) { n = std::min(n, size / per_cell); };
+    limit(v.OVR_DEPTH.size());
+    limit(v.CELL_TOL.size());
+    limit(v.CELL_ELEV.size());
+    limit(v.OVR_Q_DIR.size(), 8);
+    limit(v.OVR_V_DIR.size(), 8);
+    limit(v.NEIGHBOR.size(), 8);
+    limit(v.STEP_VEL_MAX.size());
+    limit(v.STEP_VEL_DIR.size());
+    for (auto* t : {&v.VELOUT_N, &v.VELOUT_E, &v.VELOUT_S, &v.VELOUT_W, &v.VELOUT_NE, &v.VELOUT_SE, &v.VELOUT_SW,
+                    &v.VELOUT_NW, &v.VELRES_NX, &v.VELRES_NY, &v.OVR_VELOCITY, &v.IMPACT_STEP, &v.MAX_VEL_DEPTH,
+                    &v.MAX_Q, &v.MAX_Q_TIME, &v.MAX_Q_VEL, &v.MAX_Q_DEPTH, &v.MAX_Q_WSE, &v.MAX_QRES, &v.MAX_IMPACT,
+                    &v.MAX_STATIC_PRESSURE, &v.MAX_SPECIFIC_ENERGY}) {
+        limit(t->size());
+    }
+    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.QRES_STEP, &v.SPEC_ENERGY_VEL, &v.MAX_VEL_SIGNED,
+                    &v.OVR_OUTFLOW_VELOCITY, &v.MAX_VEL_TIME, &v.MAX_RESOLVED_VEL, &v.MAX_RESOLVED_VX,
+                    &v.MAX_RESOLVED_VY, &v.MAX_DEPTH, &v.MAX_DEPTH_TIME, &v.TIME_TO_PEAK, &v.MAX_DEPTH_VEL, &v.MAX_WSE,
+                    &v.TIME_ONEFT, &v.TIME_TWOFT, &v.FLOODTIME, &v.DEFLOOD_TIME}) {
+        limit(t->size());
+    }
+    for (auto* t : {&v.MAX_VEL_DIR, &v.MAX_Q_DIR, &v.MAX_QRES_DIR, &v.TIME_ONE_FT_SET, &v.TIME_TWOFT_FLAG,
+                    &v.FLOODTIME_FLAG, &v.DEFLOOD_TIME_SET}) {
+        limit(t->size());
+    }
+    for (auto* t : {&v.MAX_Q_BYDIR, &v.MAX_Q_BYDIR_TIME, &v.MAX_QRES_BYDIR}) limit(t->size(), 8);
+    return n;
+}
+
+template <class T>
+std::span<T> span_of(Table<T>& t) {
+    return t.span();
+}
+template <class T>
+std::span<T> span_of(Table2<T>& t) {
+    return {t.data(), t.size()};
+}
+template <class T>
+std::span<const T> cspan_of(const Table<T>& t) {
+    return t.span();
+}
+template <class T>
+std::span<const T> cspan_of(const Table2<T>& t) {
+    return {t.data(), t.size()};
+}
+
+}  // namespace
+
+void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
+    const long n = static_cast<long>(cell_count(v));
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) cell_update(v, p, static_cast<std::size_t>(i));
+
+    // The collapse test changes neighbouring cells and appends to its report:
+    // it runs here, in element order, for the cells that are wet at their turn.
+    if (p.BUILDING_COLLAPSE_SWITCH != 1 || collapse == nullptr) return;
+    for (long i = 0; i < n; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i);
+        if (!cell_is_wet(v, p, c)) continue;
+        for (int d = 1; d <= 8; ++d) {
+            const int neighbour = v.NEIGHBOR[c * 8 + static_cast<std::size_t>(d - 1)];
+            if (neighbour != 0) collapse->SMASHBUILDING(static_cast<int>(i + 1), neighbour);
+        }
+    }
+}
+
+void street_maxima(const StreetMaximaView& v, const MaximaParams& p) {
+    std::size_t count = v.STREET_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(v.STREET_ELEMENT_COUNT) : 0;
+    count = std::min({count, v.STR_DEPTH.size(), v.STR_VELOCITY_DIR.size() / 8, v.STR_MAX_DEPTH.size(),
+                      v.STR_MAX_DEPTH_TIME.size(), v.STR_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_TIME.size(),
+                      v.STR_DEPTH_AT_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_DIR.size()});
+    const long n = static_cast<long>(count);
+#pragma omp parallel for schedule(static)
+    for (long e = 0; e < n; ++e) {
+        const std::size_t i = static_cast<std::size_t>(e);
+        const double depth = v.STR_DEPTH[i];
+        if (depth > v.STR_MAX_DEPTH[i]) {
+            v.STR_MAX_DEPTH[i] = depth;
+            v.STR_MAX_DEPTH_TIME[i] = p.TIME;
+        }
+        for (int d = 1; d <= 8; ++d) {
+            const double V = v.STR_VELOCITY_DIR[i * 8 + static_cast<std::size_t>(d - 1)];
+            if (V < 0.0 && -V > v.STR_MAX_VELOCITY[i]) {
+                v.STR_MAX_VELOCITY[i] = -V;
+                v.STR_DEPTH_AT_MAX_VELOCITY[i] = depth;
+                v.STR_MAX_VELOCITY_TIME[i] = p.TIME;
+                v.STR_MAX_VELOCITY_DIR[i] = d;
+            }
+        }
+    }
+}
+
+void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p) {
+    std::size_t count = v.CHAN_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(v.CHAN_ELEMENT_COUNT) : 0;
+    count = std::min({count, v.CHAN_DEPTH.size(), v.CHAN_VELOCITY.size(), v.CHAN_TOP_WIDTH.size(),
+                      v.CHAN_BED_ELEV.size(), v.CHAN_LOW_BANK_ELEV.size(), v.CHAN_GRID_ELEMENT.size(),
+                      v.CHAN_MAX_DEPTH.size(), v.CHAN_MAX_DEPTH_TIME.size(), v.CHAN_TOP_WIDTH_AT_MAX.size(),
+                      v.CHAN_MAX_WSE.size(), v.CHAN_MAX_VELOCITY.size(), v.MAX_CHAN_VEL_TIME.size(),
+                      v.CHAN_REF_DEPTH.size(), v.CHAN_REF_DEPTH_SET.size(), v.CHAN_TIME_TO_THRESHOLD.size()});
+    const std::size_t cells = std::min({v.FLOODTIME_CHAN.size(), v.DEFLOOD_TIME_CHAN.size(), v.CHAN_FLOODED.size(),
+                                        v.CHAN_DEFLOODED.size()});
+    const double ref = p.ARRIVAL_TIME_REF;
+    for (std::size_t e = 0; e < count; ++e) {
+        const double d = v.CHAN_DEPTH[e];
+        // 1. Depth.
+        if (d > v.CHAN_MAX_DEPTH[e]) {
+            v.CHAN_MAX_DEPTH[e] = d;
+            v.CHAN_MAX_DEPTH_TIME[e] = p.TIME;
+            v.CHAN_TOP_WIDTH_AT_MAX[e] = static_cast<float>(v.CHAN_TOP_WIDTH[e]);
+        }
+        // 2. Stage, flood and deflood time of the element's cell.
+        const double stage = static_cast<double>(v.CHAN_BED_ELEV[e]) + d;
+        if (stage > v.CHAN_MAX_WSE[e]) {
+            v.CHAN_MAX_WSE[e] = stage;
+            const int cell = v.CHAN_GRID_ELEMENT[e];
+            if (p.ARRIVAL_FROM_FAILURE == 0 && cell >= 1 && static_cast<std::size_t>(cell) <= cells) {
+                const std::size_t c = static_cast<std::size_t>(cell - 1);
+                if (v.CHAN_FLOODED[c] == 0 && stage > static_cast<double>(v.CHAN_LOW_BANK_ELEV[e])) {
+                    v.FLOODTIME_CHAN[c] = p.TIME - ref;
+                    v.CHAN_FLOODED[c] = 1;
+                }
+                if (v.CHAN_FLOODED[c] == 1 && v.CHAN_DEFLOODED[c] == 0 && d < static_cast<double>(p.DEPTH_ONEFT)) {
+                    v.DEFLOOD_TIME_CHAN[c] = p.TIME - p.FIRST_WET_TIME;
+                    v.CHAN_DEFLOODED[c] = 1;
+                }
+            }
+        }
+        // 3. Reference depth and the time of the first rise by DEPTH_ONEFT above it.
+        if (p.ARRIVAL_FROM_FAILURE == 0 || p.ARRIVAL_FROM_FAILURE == 1) {
+            if (v.CHAN_REF_DEPTH_SET[e] == 0) {
+                v.CHAN_REF_DEPTH[e] = static_cast<float>(d);
+                v.CHAN_REF_DEPTH_SET[e] = 1;
+            }
+            if (v.CHAN_TIME_TO_THRESHOLD[e] < THRESHOLD_RECORDED &&
+                d > static_cast<double>(v.CHAN_REF_DEPTH[e] + p.DEPTH_ONEFT)) {
+                v.CHAN_TIME_TO_THRESHOLD[e] = static_cast<float>(p.TIME - ref);
+            }
+        }
+        // 4. Velocity.
+        const double speed = std::fabs(v.CHAN_VELOCITY[e]);
+        if (speed > v.CHAN_MAX_VELOCITY[e]) {
+            v.CHAN_MAX_VELOCITY[e] = speed;
+            v.MAX_CHAN_VEL_TIME[e] = p.TIME;
+        }
+    }
+}
+
+MaximaParams maxima_params(const Model& m) {
+    MaximaParams p;
+    p.TIME = m.clock.TIME;
+    p.GRAVITY = m.units.GRAVITY;
+    p.WATER_UNIT_WEIGHT = m.units.WATER_UNIT_WEIGHT;
+    p.metric = m.units.metric();
+    p.MUD = m.control.MUD;
+    p.MULTCHN_SWITCH = m.control.MULTCHN_SWITCH;
+    p.BUILDING_COLLAPSE_SWITCH = m.levee.BUILDING_COLLAPSE_SWITCH;
+    p.DEPTH_ONEFT = m.driver.DEPTH_ONEFT;
+    p.DEPTH_TWOFT = m.driver.DEPTH_TWOFT;
+    p.ARRIVAL_TIME_REF = m.output.ARRIVAL_TIME_REF;
+    p.ARRIVAL_FROM_FAILURE = m.output.ARRIVAL_FROM_FAILURE;
+    p.FIRST_WET_TIME = m.floodplain.FIRST_WET_TIME;
+    return p;
+}
+
+CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts) {
+    auto& fp = m.floodplain;
+    auto& o = m.output;
+    auto& sed = m.sediment;
+    CellMaximaView v;
+    v.GRID_ELEMENT_COUNT = m.grid.GRID_ELEMENT_COUNT;
+    v.OVR_DEPTH = cspan_of(fp.OVR_DEPTH);
+    v.CELL_TOL = cspan_of(fp.CELL_TOL);
+    v.CELL_ELEV = cspan_of(m.grid.CELL_ELEV);
+    v.OVR_Q_DIR = cspan_of(fp.OVR_Q_DIR);
+    v.OVR_V_DIR = cspan_of(fp.OVR_V_DIR);
+    v.NEIGHBOR = cspan_of(m.grid.NEIGHBOR);
+    v.OVR_CV = cspan_of(sed.OVR_CV);
+    v.OVR_OUTFLOW_NODE = cspan_of(fp.OVR_OUTFLOW_NODE);
+    v.MULTCHN_FLAG = parts.MULTCHN_FLAG;
+    v.MULTCHN_DEPTH = parts.MULTCHN_DEPTH;
+
+    v.STEP_VEL_MAX = span_of(o.STEP_VEL_MAX);
+    v.STEP_VEL_DIR = span_of(o.STEP_VEL_DIR);
+    v.VELOUT_N = span_of(o.VELOUT_N);
+    v.VELOUT_E = span_of(o.VELOUT_E);
+    v.VELOUT_S = span_of(o.VELOUT_S);
+    v.VELOUT_W = span_of(o.VELOUT_W);
+    v.VELOUT_NE = span_of(o.VELOUT_NE);
+    v.VELOUT_SE = span_of(o.VELOUT_SE);
+    v.VELOUT_SW = span_of(o.VELOUT_SW);
+    v.VELOUT_NW = span_of(o.VELOUT_NW);
+    v.VELRES_NX = span_of(o.VELRES_NX);
+    v.VELRES_NY = span_of(o.VELRES_NY);
+    v.OVR_RESOLVED_VX = span_of(fp.OVR_RESOLVED_VX);
+    v.OVR_RESOLVED_VY = span_of(fp.OVR_RESOLVED_VY);
+    v.OVR_VELOCITY = span_of(fp.OVR_VELOCITY);
+    v.QRES_STEP = span_of(o.QRES_STEP);
+    v.IMPACT_STEP = span_of(o.IMPACT_STEP);
+    v.SPEC_ENERGY_VEL = span_of(o.SPEC_ENERGY_VEL);
+    v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
+    v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
+    v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
+    v.MUD_DENSITY = span_of(o.MUD_DENSITY);
+
+    v.OVR_OUTFLOW_VELOCITY = span_of(fp.OVR_OUTFLOW_VELOCITY);
+    v.MAX_VEL_DIR = span_of(o.MAX_VEL_DIR);
+    v.MAX_VEL_TIME = span_of(o.MAX_VEL_TIME);
+    v.MAX_VEL_DEPTH = span_of(o.MAX_VEL_DEPTH);
+    v.MAX_RESOLVED_VEL = span_of(o.MAX_RESOLVED_VEL);
+    v.MAX_RESOLVED_VX = span_of(o.MAX_RESOLVED_VX);
+    v.MAX_RESOLVED_VY = span_of(o.MAX_RESOLVED_VY);
+    v.MAX_Q = span_of(o.MAX_Q);
+    v.MAX_Q_DIR = span_of(o.MAX_Q_DIR);
+    v.MAX_Q_TIME = span_of(o.MAX_Q_TIME);
+    v.MAX_Q_VEL = span_of(o.MAX_Q_VEL);
+    v.MAX_Q_DEPTH = span_of(o.MAX_Q_DEPTH);
+    v.MAX_Q_WSE = span_of(o.MAX_Q_WSE);
+    v.MAX_Q_BYDIR = span_of(o.MAX_Q_BYDIR);
+    v.MAX_Q_BYDIR_TIME = span_of(o.MAX_Q_BYDIR_TIME);
+    v.MAX_QRES_BYDIR = span_of(o.MAX_QRES_BYDIR);
+    v.MAX_QRES = span_of(o.MAX_QRES);
+    v.MAX_QRES_DIR = span_of(o.MAX_QRES_DIR);
+    v.MAX_DEPTH = span_of(o.MAX_DEPTH);
+    v.MAX_DEPTH_TIME = span_of(o.MAX_DEPTH_TIME);
+    v.TIME_TO_PEAK = span_of(o.TIME_TO_PEAK);
+    v.MAX_DEPTH_VEL = span_of(o.MAX_DEPTH_VEL);
+    v.MAX_WSE = span_of(o.MAX_WSE);
+    v.MAX_IMPACT = span_of(o.MAX_IMPACT);
+    v.MAX_STATIC_PRESSURE = span_of(o.MAX_STATIC_PRESSURE);
+    v.MAX_SPECIFIC_ENERGY = span_of(o.MAX_SPECIFIC_ENERGY);
+    v.MAX_CONC = span_of(sed.MAX_CONC);
+    v.TIME_ONEFT = span_of(o.TIME_ONEFT);
+    v.TIME_TWOFT = span_of(o.TIME_TWOFT);
+    v.FLOODTIME = span_of(o.FLOODTIME);
+    v.DEFLOOD_TIME = span_of(o.DEFLOOD_TIME);
+    v.TIME_ONE_FT_SET = span_of(o.TIME_ONE_FT_SET);
+    v.TIME_TWOFT_FLAG = span_of(o.TIME_TWOFT_FLAG);
+    v.FLOODTIME_FLAG = span_of(o.FLOODTIME_FLAG);
+    v.DEFLOOD_TIME_SET = span_of(o.DEFLOOD_TIME_SET);
+    return v;
+}
+
+void MAXVALU(Model& m, const MaximaComponents& parts) {
+    const MaximaParams p = maxima_params(m);
+    cell_maxima(cell_maxima_view(m, parts), p, parts.collapse);
+    if (m.control.STREET_SWITCH == 1 && parts.street != nullptr) street_maxima(*parts.street, p);
+    if (m.control.ICHANNEL == 1 && parts.channel != nullptr) MAXVAL_CHAN(*parts.channel, p);
+}
+
+}  // namespace rivula::output

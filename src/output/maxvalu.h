@@ -1,0 +1,167 @@
+// Results of the run: per-step maxima (MAXVALU) and the output-interval
+// reports (interval_report.h, base_out.h, interval_records.h).
+//
+// MAXVALU runs after every accepted step. For every wet floodplain cell it
+// keeps the largest depth, water surface, side velocity, side discharge,
+// resolved discharge, impact force, static pressure and specific energy of the
+// run with their times, the flood-timing values (time to one and two feet,
+// flood and deflood time, time to peak), and the step values the
+// time-dependent output and the display read (the resolved velocity vector and
+// the step's largest outflow velocity). Then the maxima of the street elements
+// and of the channel elements follow.
+//
+// Conventions of the tables: a negative side discharge or velocity leaves the
+// cell. Every "larger" is strict, and a maximum held in single precision is
+// compared in single precision: an equal later value, or an equal value of a
+// later direction, never replaces the stored one, so among equal values the
+// earliest time and the lowest direction win.
+//
+// The cell loop is parallel (static schedule); every iteration writes only its
+// own cell. The building-collapse test, which changes neighbouring cells and
+// writes a report, is called after the loop, cell by cell in element order,
+// for every wet cell and each of its directions that has a neighbour. MAXVALU
+// allocates nothing.
+#pragma once
+
+#include <span>
+
+namespace rivula {
+struct Model;
+}
+
+namespace rivula::output {
+
+// The building-collapse test of a cell and one of its neighbours (the levee
+// and building subsystem binds it when BUILDING_COLLAPSE_SWITCH is 1).
+class BuildingCollapseTest {
+public:
+    virtual ~BuildingCollapseTest() = default;
+    virtual void SMASHBUILDING(int cell, int neighbour) = 0;
+};
+
+struct MaximaParams {
+    double TIME = 0.0;                 // hours
+    double GRAVITY = 32.174;           // ft/s2 or m/s2
+    double WATER_UNIT_WEIGHT = 62.4;   // lb/ft3 or N/m3
+    bool metric = false;
+    int MUD = 0;                       // 1: mudflow run
+    int MULTCHN_SWITCH = 0;            // 1: multiple channels (rills, gullies, gutters)
+    int BUILDING_COLLAPSE_SWITCH = 0;  // 1: the collapse test runs
+    float DEPTH_ONEFT = 1.0f;          // 1 ft / 0.3 m
+    float DEPTH_TWOFT = 2.0f;          // 2 ft / 0.61 m
+    double ARRIVAL_TIME_REF = 0.0;     // hours
+    int ARRIVAL_FROM_FAILURE = 0;      // 1: timing values count from the first failure
+    double FIRST_WET_TIME = 0.0;       // hours; deflood times count from it
+};
+
+// The cell tables of the maxima. Cell c is at index c - 1 and its direction d
+// of a (cell, direction) table at (c - 1) x 8 + d - 1. Optional tables are
+// empty when their component is off: OVR_CV and MUD_DENSITY (mudflow),
+// OVR_OUTFLOW_NODE and MAX_CONC (mudflow), MULTCHN_FLAG and MULTCHN_DEPTH
+// (multiple channels: read as 0 when empty), BUILDING_COLLAPSE_DEPTH and
+// BUILDING_COLLAPSE_VELOCITY.
+struct CellMaximaView {
+    int GRID_ELEMENT_COUNT = 0;
+
+    // ---- read
+    std::span<const double> OVR_DEPTH, CELL_TOL, CELL_ELEV;
+    std::span<const double> OVR_Q_DIR, OVR_V_DIR;  // cells x 8
+    std::span<const int> NEIGHBOR;                 // cells x 8
+    std::span<const double> OVR_CV;
+    std::span<const int> OVR_OUTFLOW_NODE;
+    std::span<const int> MULTCHN_FLAG;
+    std::span<const double> MULTCHN_DEPTH;
+
+    // ---- step tables (zeroed at the start of every call)
+    std::span<double> STEP_VEL_MAX;
+    std::span<int> STEP_VEL_DIR;
+    std::span<float> VELOUT_N, VELOUT_E, VELOUT_S, VELOUT_W, VELOUT_NE, VELOUT_SE, VELOUT_SW, VELOUT_NW;
+    std::span<float> VELRES_NX, VELRES_NY;
+    std::span<double> OVR_RESOLVED_VX, OVR_RESOLVED_VY;
+    std::span<float> OVR_VELOCITY;
+    std::span<double> QRES_STEP;
+    std::span<float> IMPACT_STEP;
+    std::span<double> SPEC_ENERGY_VEL;
+    std::span<double> BUILDING_COLLAPSE_DEPTH, BUILDING_COLLAPSE_VELOCITY;
+    // work values
+    std::span<double> MAX_VEL_SIGNED;
+    std::span<double> MUD_DENSITY;
+
+    // ---- run tables
+    std::span<double> OVR_OUTFLOW_VELOCITY;
+    std::span<int> MAX_VEL_DIR;
+    std::span<double> MAX_VEL_TIME;
+    std::span<float> MAX_VEL_DEPTH;
+    std::span<double> MAX_RESOLVED_VEL, MAX_RESOLVED_VX, MAX_RESOLVED_VY;
+    std::span<float> MAX_Q;
+    std::span<int> MAX_Q_DIR;
+    std::span<float> MAX_Q_TIME, MAX_Q_VEL, MAX_Q_DEPTH, MAX_Q_WSE;
+    std::span<float> MAX_Q_BYDIR, MAX_Q_BYDIR_TIME, MAX_QRES_BYDIR;  // cells x 8
+    std::span<float> MAX_QRES;
+    std::span<int> MAX_QRES_DIR;
+    std::span<double> MAX_DEPTH, MAX_DEPTH_TIME, TIME_TO_PEAK, MAX_DEPTH_VEL, MAX_WSE;
+    std::span<float> MAX_IMPACT, MAX_STATIC_PRESSURE, MAX_SPECIFIC_ENERGY;
+    std::span<double> MAX_CONC;
+    std::span<double> TIME_ONEFT, TIME_TWOFT, FLOODTIME, DEFLOOD_TIME;
+    std::span<int> TIME_ONE_FT_SET, TIME_TWOFT_FLAG, FLOODTIME_FLAG, DEFLOOD_TIME_SET;
+};
+
+// Street element tables (element e at index e - 1; STR_VELOCITY_DIR elements x 8).
+struct StreetMaximaView {
+    int STREET_ELEMENT_COUNT = 0;
+    std::span<const double> STR_DEPTH;
+    std::span<const double> STR_VELOCITY_DIR;
+    std::span<double> STR_MAX_DEPTH, STR_MAX_DEPTH_TIME;
+    std::span<double> STR_MAX_VELOCITY, STR_MAX_VELOCITY_TIME, STR_DEPTH_AT_MAX_VELOCITY;
+    std::span<int> STR_MAX_VELOCITY_DIR;
+};
+
+// Channel element tables (element e at index e - 1) and the per-cell channel
+// flood-timing tables (cell c at index c - 1).
+struct ChannelMaximaView {
+    int CHAN_ELEMENT_COUNT = 0;
+    std::span<const double> CHAN_DEPTH, CHAN_VELOCITY, CHAN_TOP_WIDTH;
+    std::span<const float> CHAN_BED_ELEV, CHAN_LOW_BANK_ELEV;
+    std::span<const int> CHAN_GRID_ELEMENT;
+    std::span<double> CHAN_MAX_DEPTH, CHAN_MAX_DEPTH_TIME;
+    std::span<float> CHAN_TOP_WIDTH_AT_MAX;
+    std::span<double> CHAN_MAX_WSE;  // starts at -1000
+    std::span<double> CHAN_MAX_VELOCITY, MAX_CHAN_VEL_TIME;
+    std::span<float> CHAN_REF_DEPTH;
+    std::span<int> CHAN_REF_DEPTH_SET;
+    std::span<float> CHAN_TIME_TO_THRESHOLD;
+    // per grid cell
+    std::span<double> FLOODTIME_CHAN, DEFLOOD_TIME_CHAN;
+    std::span<int> CHAN_FLOODED, CHAN_DEFLOODED;
+};
+
+// The cell part of MAXVALU (its steps 1 to 13 for every cell, the multiple-
+// channel maxima included), then the collapse test of the wet cells in
+// element order when BUILDING_COLLAPSE_SWITCH is 1 and a test is given.
+void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse);
+
+// The street maxima (no wet test).
+void street_maxima(const StreetMaximaView& v, const MaximaParams& p);
+
+// MAXVAL_CHAN: the channel maxima, a plain loop in element order.
+void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p);
+
+// What the components add to MAXVALU on the model: their tables and the
+// collapse test. Null or empty: the component has no part in the step.
+struct MaximaComponents {
+    BuildingCollapseTest* collapse = nullptr;
+    std::span<const int> MULTCHN_FLAG;
+    std::span<const double> MULTCHN_DEPTH;
+    const StreetMaximaView* street = nullptr;
+    const ChannelMaximaView* channel = nullptr;
+};
+
+// The parameters and the cell view of the model.
+MaximaParams maxima_params(const Model& m);
+CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts);
+
+// MAXVALU on the model: the cells, then the streets (STREET_SWITCH 1), then
+// the channels (ICHANNEL 1).
+void MAXVALU(Model& m, const MaximaComponents& parts = {});
+
+}  // namespace rivula::output

@@ -1,0 +1,166 @@
+// The accepted-step bookkeeping: the moving storm, the cumulative totals, the
+// outflow-node maxima, the mudflow concentrations and the inundated area.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/directions.h"
+#include "driver/step_bookkeeping.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+// A row of four cells, west to east; cell i's west neighbour is i - 1.
+std::vector<int> row_neighbours() {
+    std::vector<int> nb(4 * 8, 0);
+    for (int c = 1; c <= 4; ++c) {
+        if (c < 4) nb[static_cast<std::size_t>((c - 1) * 8 + DIR_EAST - 1)] = c + 1;
+        if (c > 1) nb[static_cast<std::size_t>((c - 1) * 8 + DIR_WEST - 1)] = c - 1;
+    }
+    return nb;
+}
+
+TEST(MovingStorm, TravelOfTwoAndAHalfCellsMovesThePatternOneCellAndResetsTheTravel) {
+    const std::vector<int> nb = row_neighbours();
+    std::vector<double> arf = {1.0, 0.5, 0.25, 0.0};
+    std::vector<double> shift(4, 9.0);
+    float travel = 0.0f;
+    // storm moving east: each cell takes the factor of its west neighbour
+    EXPECT_TRUE(moving_storm_shift(travel, 25.0f, 10.0, 100.0f, DIR_WEST, nb, arf, shift));
+    EXPECT_EQ(travel, 0.0f);
+    EXPECT_EQ(arf, (std::vector<double>{0.0, 1.0, 0.5, 0.25}));
+
+    // Below one cell size the travel accumulates and nothing moves.
+    EXPECT_FALSE(moving_storm_shift(travel, 6.0f, 10.0, 100.0f, DIR_WEST, nb, arf, shift));
+    EXPECT_FLOAT_EQ(travel, 60.0f);
+    EXPECT_FALSE(moving_storm_shift(travel, 4.0f, 10.0, 100.0f, DIR_WEST, nb, arf, shift));  // exactly one cell
+    EXPECT_TRUE(moving_storm_shift(travel, 0.1f, 10.0, 100.0f, DIR_WEST, nb, arf, shift));
+    EXPECT_EQ(arf, (std::vector<double>{0.0, 0.0, 1.0, 0.5}));
+}
+
+TEST(InundatedArea, CellsDeeperThanTheLimit) {
+    std::vector<double> depth(10000, 0.0), area(10000, 2.0);
+    for (std::size_t i = 0; i < depth.size(); i += 3) depth[i] = 0.2;
+    depth[1] = 0.1;  // not deeper than the limit
+    EXPECT_FLOAT_EQ(inundated_area(depth, area, 0.1f), 3334.0f * 2.0f);
+}
+
+TEST(MudflowCells, NegligibleWaterOrSedimentClearsTheConcentration) {
+    const std::vector<double> depth = {1e-7, 0.5, 0.5, 0.5, 0.5};
+    const std::vector<double> area = {100.0, 100.0, 100.0, 100.0, 0.0};
+    const std::vector<int> outflow = {0, 0, 0, 1, 0};
+    std::vector<double> sed = {5.0, 10.0, 60.0, 3.0, 3.0};
+    std::vector<double> cv(5, 0.9), max_conc(5, 0.9), volume(5, 7.0);
+    mudflow_cells(depth, area, outflow, sed, cv, max_conc, volume);
+    // cell 1: water volume 1e-5 <= 1e-4: sediment, concentration and maximum cleared
+    EXPECT_EQ(sed[0], 0.0);
+    EXPECT_EQ(cv[0], 0.0);
+    EXPECT_EQ(max_conc[0], 0.0);
+    EXPECT_EQ(volume[0], 0.0);
+    // cell 2: 10 / 50
+    EXPECT_DOUBLE_EQ(cv[1], 0.2);
+    EXPECT_DOUBLE_EQ(volume[1], 50.0);
+    // cell 3: more sediment than water: cleared
+    EXPECT_EQ(cv[2], 0.0);
+    EXPECT_EQ(sed[2], 0.0);
+    // an outflow node and a blocked cell are skipped
+    EXPECT_EQ(cv[3], 0.9);
+    EXPECT_EQ(cv[4], 0.9);
+}
+
+}  // namespace
+}  // namespace rivula::driver
+
+namespace rivula {
+namespace {
+
+Model rain_model() {
+    Model m;
+    m.grid.GRID_ELEMENT_COUNT = 2;
+    m.control.IRAIN = 1;
+    m.clock.DT = 10.0;
+    m.clock.TIME = 1.0;
+    m.rain.RAIN_STEP_DEPTH_IN.assign(2, 0.3);
+    m.rain.RAIN_FRACTION_PREV = 0.1;
+    m.rain.RAIN_FRACTION = 0.2;
+    m.rain.RAIN_STEP_TOTAL = 0.3;
+    m.rain.RAIN_CUMULATIVE = 1.0;
+    m.inflow.INFLOW_FP_NODE_COUNT = 2;
+    m.inflow.INFLOW_NODE_TYPE = Table<int>(2, INFLOW_TYPE_HYDROGRAPH);
+    m.inflow.INFLOW_NODE_TYPE(2) = INFLOW_TYPE_WITHDRAWAL;
+    m.inflow.INFLOW_NODE_STEP_VOL = Table<double>(2, 0.0);
+    m.inflow.INFLOW_NODE_STEP_VOL(1) = 40.0;
+    m.inflow.INFLOW_DIVERT_RATE = Table<double>(2, 0.0);
+    m.inflow.INFLOW_DIVERT_RATE(2) = 1.5;
+    m.driver.STARTING_WS_VOLUME = 100.0;
+    return m;
+}
+
+TEST(CumulativeVolumes, BooksTheStepsInflowRainAndWithdrawals) {
+    Model m = rain_model();
+    cumulative_volumes(m, true);
+    EXPECT_DOUBLE_EQ(m.driver.STARTING_WS_VOLUME, 140.0);
+    EXPECT_DOUBLE_EQ(m.inflow.INFLOW_DIVERT_VOLUME, 15.0);
+    EXPECT_DOUBLE_EQ(m.rain.RAIN_FRACTION_PREV, 0.2);
+    EXPECT_DOUBLE_EQ(m.rain.RAIN_CUMULATIVE, 1.3);
+    EXPECT_EQ(m.rain.RAIN_STEP_TOTAL, 0.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(1), 0.3);  // counted and cleared by the balance later
+}
+
+TEST(CumulativeVolumes, GriddedRainAddsEveryCellsDepthAndKeepsTheLargestTotal) {
+    Model m = rain_model();
+    m.rain.RAINCELL_SWITCH = 1;
+    m.rain.RAINCELL_CUM_DEPTH = Table<double>(2, 0.0);
+    m.rain.RAINCELL_CUM_DEPTH(2) = 1.4;
+    cumulative_volumes(m, true);
+    EXPECT_DOUBLE_EQ(m.rain.RAINCELL_CUM_DEPTH(1), 0.3);
+    EXPECT_DOUBLE_EQ(m.rain.RAINCELL_CUM_DEPTH(2), 1.7);
+    EXPECT_DOUBLE_EQ(m.rain.RAIN_CUMULATIVE, 1.7);
+}
+
+TEST(CumulativeVolumes, AStepWhoseFloodplainUpdateDidNotRunBooksNothing) {
+    Model m = rain_model();
+    cumulative_volumes(m, false);
+    EXPECT_EQ(m.driver.STARTING_WS_VOLUME, 100.0);
+    EXPECT_EQ(m.rain.RAIN_FRACTION_PREV, 0.1);
+    EXPECT_EQ(m.rain.RAIN_CUMULATIVE, 1.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(1), 0.0);  // the balance must not count rain that did not fall
+    EXPECT_EQ(m.inflow.INFLOW_DIVERT_VOLUME, 0.0);
+}
+
+TEST(OutflowNodeMaxima, LargestDischargeAndItsTime) {
+    Model m;
+    m.outflow.OUTFLOW_NODE_COUNT = 1;
+    m.outflow.OUTFLOW_NODE_Q = Table<double>(1, 3.5);
+    m.outflow.MAX_OUTFLOW_Q = Table<float>(1, 0.0f);
+    m.outflow.MAX_OUTFLOW_Q_TIME = Table<double>(1, 0.0);
+    m.clock.TIME = 2.5;
+    outflow_node_maxima(m);
+    EXPECT_EQ(m.outflow.MAX_OUTFLOW_Q(1), 3.5f);
+    EXPECT_EQ(m.outflow.MAX_OUTFLOW_Q_TIME(1), 2.5);
+    m.outflow.OUTFLOW_NODE_Q(1) = 3.0;
+    m.clock.TIME = 3.0;
+    outflow_node_maxima(m);
+    EXPECT_EQ(m.outflow.MAX_OUTFLOW_Q_TIME(1), 2.5);
+}
+
+TEST(DepthDuration, TimeAtOrAboveTheDepthAndTwoFeet) {
+    Model m;
+    m.control.DEPTH_DURATION = 0.5f;
+    m.clock.DT = 4.0;
+    m.floodplain.OVR_DEPTH = Table<double>(3, 0.0);
+    m.floodplain.OVR_DEPTH(1) = 0.5;
+    m.floodplain.OVR_DEPTH(2) = 2.0;
+    m.output.DEPTH_DURATION_TIME = Table<float>(3, 0.0f);
+    m.output.DEPTH_DURATION_2FT = Table<float>(3, 0.0f);
+    depth_duration(m);
+    EXPECT_EQ(m.output.DEPTH_DURATION_TIME(1), 4.0f);
+    EXPECT_EQ(m.output.DEPTH_DURATION_TIME(2), 4.0f);
+    EXPECT_EQ(m.output.DEPTH_DURATION_TIME(3), 0.0f);
+    EXPECT_EQ(m.output.DEPTH_DURATION_2FT(1), 0.0f);
+    EXPECT_EQ(m.output.DEPTH_DURATION_2FT(2), 4.0f);
+}
+
+}  // namespace
+}  // namespace rivula

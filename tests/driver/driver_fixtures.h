@@ -1,0 +1,156 @@
+// Models, grids and scripted routings for the driver tests.
+#pragma once
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/default_hooks.h"
+#include "grid/alloc.h"
+#include "model/model.h"
+#include "testing/project_dir.h"
+
+namespace rivula::testing {
+
+// The neighbour table of a full rectangle of cols x rows cells numbered row by
+// row from the north-west corner (cell = row * cols + col + 1, row 0 north).
+inline Table2<int> rectangle_neighbours(int cols, int rows) {
+    Table2<int> n(static_cast<std::size_t>(cols * rows), 8, 0);
+    // directions 1 N, 2 E, 3 S, 4 W, 5 NE, 6 SE, 7 SW, 8 NW as (row, col) steps
+    const int dr[9] = {0, -1, 0, 1, 0, -1, 1, 1, -1};
+    const int dc[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            for (int d = 1; d <= 8; ++d) {
+                const int rr = r + dr[d];
+                const int cc = c + dc[d];
+                if (rr >= 0 && rr < rows && cc >= 0 && cc < cols) n(r * cols + c + 1, d) = rr * cols + cc + 1;
+            }
+        }
+    }
+    return n;
+}
+
+// A model with a flat grid of cols x rows cells of side `size`, its tables
+// allocated as the reader leaves them for a floodplain-only project.
+inline void make_grid(Model& m, int cols, int rows, float size = 10.0f) {
+    m.grid.GRID_ELEMENT_COUNT = cols * rows;
+    m.grid.CELL_SIZE = size;
+    ALLOC(m);
+    m.grid.NEIGHBOR = rectangle_neighbours(cols, rows);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const int cell = r * cols + c + 1;
+            m.grid.CELL_X(cell) = c * size;
+            m.grid.CELL_Y(cell) = -r * size;
+        }
+    }
+    m.floodplain.OVR_SURFACE_AREA.fill(static_cast<double>(size) * size);
+    m.floodplain.OVR_FREE_AREA_FRACTION.fill(1.0);
+    m.floodplain.OVR_MANNING_N.fill(0.04);
+    m.floodplain.OVR_MANNING_N_ORIG.fill(0.04);
+    m.floodplain.CELL_TOL.fill(0.004);
+    m.floodplain.OVR_COURANT.fill(0.6f);
+}
+
+// One scripted outcome of a floodplain routing call.
+struct Attempt {
+    float code = -1.0f;  // -1 passes, 97 or 98 fails
+    int cell = 0;
+};
+
+// Routines for a driver test: the real record-1 reader, a reader that builds
+// a small grid in code, and a floodplain routing that fails as scripted. A
+// source of `inflow_rate` (ft3/s) enters each attempt; the routing puts it on
+// the cells only when the attempt passes, as the floodplain update does, and
+// the bookkeeping books it only when told that the update ran.
+class ScriptedRun : public driver::DefaultHooks {
+public:
+    std::vector<Attempt> script;       // outcome of call k (then: pass)
+    // When set, call k fails with fail_code at fail_cell whenever it returns true.
+    std::function<bool(const Model&, int)> fail_when;
+    float fail_code = 98.0f;
+    int fail_cell = 5;
+    int cols = 3;
+    int rows = 3;
+    double inflow_rate = 0.0;
+    std::function<void(Model&, int)> on_attempt;  // called with the OVRLAND call number
+
+    int inputd_calls = 0;
+    int window_calls = 0;
+    int winhyd_calls = 0;
+    int ovrland_calls = 0;
+    int interval_reports = 0;
+    int lgplot_at_input = -99;
+    bool batch_chk_at_input = false;
+    double applied_volume = 0.0;   // put on the cells by passing attempts
+    double booked_volume = 0.0;    // booked by the accepted-step sequence
+    std::vector<bool> applied_flags;  // floodplain_applied of each accepted-step sequence
+
+    int INPUTD(Model& m, std::string&) override {
+        ++inputd_calls;
+        lgplot_at_input = m.control.LGPLOT;
+        batch_chk_at_input = records::file_exists(m.files.project_dir(), "BATCH.CHK");
+        m.input.check.set_echo(nullptr);
+        m.input.check.open(m.files.project_dir());
+        make_grid(m, cols, rows);
+        return -1;
+    }
+    void GRIDGEO(Model&) override {}
+    void WINDOW(Model&) override { ++window_calls; }
+    void WINHYD(Model&) override { ++winhyd_calls; }
+    int INFLOW_FP_NODE_COUNT(const Model&) const override { return inflow_rate > 0.0 ? 1 : 0; }
+    std::string unsupported_component(const Model&) override { return {}; }
+    void INFLOW(Model& m) override { step_inflow_ = inflow_rate * m.clock.DT; }
+    void OVRLAND(Model& m) override {
+        ++ovrland_calls;
+        if (on_attempt) on_attempt(m, ovrland_calls);
+        const std::size_t k = static_cast<std::size_t>(ovrland_calls - 1);
+        if (k < script.size() && script[k].code > 0.0f) {
+            m.driver.FP_FAIL_CODE = script[k].code;
+            m.driver.FP_FAIL_CELL = script[k].cell;
+            return;  // a failing cell: the floodplain update does not run
+        }
+        if (fail_when && fail_when(m, ovrland_calls)) {
+            m.driver.FP_FAIL_CODE = fail_code;
+            m.driver.FP_FAIL_CELL = fail_cell;
+            return;
+        }
+        applied_volume += step_inflow_;
+    }
+    void cumulative_volumes(Model&, bool floodplain_applied) override {
+        applied_flags.push_back(floodplain_applied);
+        if (floodplain_applied) booked_volume += step_inflow_;
+    }
+    void interval_report(Model&, ui::Ui&) override { ++interval_reports; }
+
+private:
+    double step_inflow_ = 0.0;
+};
+
+// A floodplain-only project folder: "CONT.DAT" with the given record 1 and the
+// floodplain switches off, and "TOLER.DAT".
+inline void write_project(const ProjectDir& dir, const std::string& record_1) {
+    dir.write("CONT.DAT", record_1 + "\n0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+    dir.write("TOLER.DAT", "0.004 0.0\nC 0.6\n");
+}
+
+}  // namespace rivula::testing
+
+#include <memory>
+
+#include "driver/driver.h"
+
+namespace rivula::testing {
+
+// A model for a run of the project in `dir`.
+inline std::unique_ptr<Model> model_for(const ProjectDir& dir) {
+    auto m = std::make_unique<Model>();
+    m->files = records::UnitTable(dir.path());
+    return m;
+}
+
+}  // namespace rivula::testing

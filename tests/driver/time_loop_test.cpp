@@ -1,0 +1,218 @@
+// The time loop: interval ends, step control in the loop, stability outcomes, menu Exit.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/time_loop.h"
+#include "driver_fixtures.h"
+#include "platform/ui/scripted_ui.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::make_grid;
+using testing::model_for;
+using testing::ProjectDir;
+using testing::ScriptedRun;
+using testing::write_project;
+
+int count_dialogs(const ui::ScriptedUi& ui, int number) {
+    int n = 0;
+    for (const auto& d : ui.dialogs()) n += d.request.number == number ? 1 : 0;
+    return n;
+}
+
+const ui::DialogRequest* first_dialog(const ui::ScriptedUi& ui, int number) {
+    for (const auto& d : ui.dialogs()) {
+        if (d.request.number == number) return &d.request;
+    }
+    return nullptr;
+}
+
+TEST(TimeLoop, TimeReachingTheNextOutputTimeExactlyClosesTheInterval) {
+    auto m = std::make_unique<Model>();
+    make_grid(*m, 3, 3);
+    m->control.TIME_ACCEL = 0.0;  // steps of exactly 1 s
+    m->clock.OUTPUT_INTERVAL = 1.0 / 3600.0;
+    m->clock.NEXT_OUTPUT_TIME = 1.0 / 3600.0;
+    m->clock.SIMUL = 2.5 / 3600.0;
+    m->driver.DT_NEXT = 1.0;
+    ScriptedRun hooks;
+    ui::ScriptedUi ui;
+
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::end_time);
+
+    // Every accepted step lands exactly on the next output time and closes an interval.
+    EXPECT_EQ(hooks.ovrland_calls, 3);
+    EXPECT_EQ(hooks.interval_reports, 3);
+    EXPECT_EQ(m->driver.TOTAL_STEP_COUNT, 3);
+    ASSERT_EQ(ui.status_texts().size(), 3u);  // one progress line per interval
+    EXPECT_NE(ui.status_texts()[0].text.find("MEAN TIMESTEP (SEC):     1.0000"), std::string::npos)
+        << ui.status_texts()[0].text;
+}
+
+TEST(TimeLoop, FailedAttemptIsRetriedWithAShorterStepAndNothingIsBooked) {
+    auto m = std::make_unique<Model>();
+    make_grid(*m, 3, 3);
+    m->clock.OUTPUT_INTERVAL = 1.0;
+    m->clock.NEXT_OUTPUT_TIME = 1.0;
+    m->clock.SIMUL = 1.0;
+    m->driver.DT_NEXT = 30.0;
+    m->floodplain.OVR_REPEAT_COUNT.fill(1);  // as the initial state leaves them
+    m->floodplain.OVR_V_DIR(1, 2) = 0.25;
+    ScriptedRun hooks;
+    hooks.inflow_rate = 3.0;
+    std::vector<double> dts;
+    std::vector<double> previous_velocity;
+    hooks.on_attempt = [&](Model& model, int) {
+        dts.push_back(model.clock.DT);
+        previous_velocity.push_back(model.floodplain.OVR_VELOCITY_PREV(1, 2));
+        model.floodplain.OVR_V_DIR(1, 2) += 1.0;  // the attempt's own velocities
+    };
+    hooks.script = {{98.0f, 4}, {98.0f, 4}};
+    ui::ScriptedUi ui;
+
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::end_time);
+
+    ASSERT_GE(dts.size(), 4u);
+    EXPECT_DOUBLE_EQ(dts[1], 30.0 * 0.9950000047683716);
+    EXPECT_DOUBLE_EQ(dts[2], dts[1] * 0.9950000047683716);  // the same cell again, still its first Courant count
+    EXPECT_GT(dts[3], dts[2]);                                // grown after the accepted step
+    // The previous velocities are copied after accepted steps only.
+    EXPECT_DOUBLE_EQ(previous_velocity[2], 0.0);
+    EXPECT_DOUBLE_EQ(previous_velocity[3], 3.25);
+    EXPECT_NEAR(hooks.booked_volume, hooks.applied_volume, 1e-9);
+    EXPECT_EQ(m->driver.UNSTABLE_RING_ELEMENT(2), 4);
+    EXPECT_EQ(m->driver.UNSTABLE_RING_ELEMENT(3), 4);
+    EXPECT_FLOAT_EQ(m->floodplain.OVR_DT_DECREASE_COUNT(4), 2.0f);
+}
+
+TEST(TimeLoop, DecreaseOutcomeHalvesTheMinimumStepAndBooksOnlyWhatWasApplied) {
+    ProjectDir dir;
+    write_project(dir, "0.005 0.005 1 0 0");
+    auto m = model_for(dir);
+    ScriptedRun hooks;
+    hooks.inflow_rate = 2.0;
+    ui::ScriptedUi ui;  // the stability dialog is not answered: its time-out takes the decrease
+    hooks.fail_when = [&ui](const Model&, int) { return count_dialogs(ui, 113) == 0; };
+    std::vector<double> dts;
+    int dialog_attempt = 0;
+    hooks.on_attempt = [&](Model& model, int call) {
+        dts.push_back(model.clock.DT);
+        if (dialog_attempt == 0 && count_dialogs(ui, 113) > 0) dialog_attempt = call - 1;
+    };
+
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED);
+
+    EXPECT_EQ(count_dialogs(ui, 113), 1);
+    ASSERT_NE(first_dialog(ui, 113), nullptr);
+    EXPECT_EQ(first_dialog(ui, 113)->fields[1].value, "5");
+    EXPECT_DOUBLE_EQ(m->driver.DT_MIN, 0.005);
+    ASSERT_GT(dialog_attempt, 3);
+    // The three attempts before the dialog ran below the minimum step.
+    EXPECT_LT(dts[static_cast<std::size_t>(dialog_attempt - 1)], 0.01);
+    EXPECT_LT(dts[static_cast<std::size_t>(dialog_attempt - 3)], 0.01);
+    // The decrease outcome does not grow the step: the next attempt uses the shortened step.
+    EXPECT_DOUBLE_EQ(dts[static_cast<std::size_t>(dialog_attempt)],
+                     0.75 * dts[static_cast<std::size_t>(dialog_attempt - 1)]);
+    // Its accepted-step sequence was told that the floodplain update did not run,
+    // and the volume booked is the volume put on the cells.
+    EXPECT_FALSE(hooks.applied_flags.front());
+    EXPECT_GT(hooks.applied_volume, 0.0);
+    EXPECT_NEAR(hooks.booked_volume, hooks.applied_volume, 1e-12 * hooks.applied_volume);
+}
+
+TEST(TimeLoop, TerminateAfterThreeFailuresBelowTheMinimumEndsWithStatus2) {
+    ProjectDir dir;
+    write_project(dir, "1.0 0.5 1 0 0");
+    auto m = model_for(dir);
+    ScriptedRun hooks;
+    hooks.fail_when = [](const Model&, int) { return true; };
+    hooks.fail_cell = 7;
+    ui::ScriptedUi ui;
+    ui.answer_dialog(113, ui::DialogAnswer{ui::BUTTON_OK, {ui::DialogField{1005, "", "1", ui::FieldKind::check_box}},
+                                           false});
+
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_RUN_ERROR);
+
+    EXPECT_EQ(count_dialogs(ui, 113), 1);
+    EXPECT_EQ(m->driver.MIN_TIMESTEP_COUNT, MIN_TIMESTEP_EARLY_END);
+    EXPECT_NEAR(m->clock.TIME, 0.0, 1e-12);  // every attempt was taken back
+    const std::string chk = dir.read("ERROR.CHK");
+    EXPECT_NE(chk.find("*** THE NUMERICAL STABILITY COULD NOT BE SATISFIED FOR THE FLOODPLAIN ELEMENT:         7"),
+              std::string::npos)
+        << chk;
+    // The run ended in order: the closing lines of the summary were written.
+    EXPECT_NE(dir.read("SUMMARY.OUT").find("COMPUTER RUN TIME:"), std::string::npos);
+}
+
+TEST(TimeLoop, MenuExitEndsTheRunAtTheAttemptThatReadsIt) {
+    ProjectDir dir;
+    write_project(dir, "10.0 1.0 0 0 0");
+    auto m = model_for(dir);
+    ScriptedRun hooks;
+    double time_after_third = 0.0;
+    hooks.on_attempt = [&](Model& model, int call) {
+        if (call == 3) time_after_third = model.clock.TIME;
+    };
+    ui::ScriptedUi ui;
+    for (int k = 0; k < 3; ++k) ui.push_message(ui::Message{});
+    ui.push_message(ui::Message{ui::MessageKind::menu_command, ui::MENU_EXIT});
+
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_USER_END);
+
+    EXPECT_EQ(hooks.ovrland_calls, 3);  // no routing in the attempt that read the Exit
+    EXPECT_GT(m->clock.TIME, time_after_third);  // that attempt's advance stays
+    EXPECT_EQ(m->driver.MIN_TIMESTEP_COUNT, MIN_TIMESTEP_EARLY_END);
+    EXPECT_EQ(count_dialogs(ui, 120), 1);
+    EXPECT_NE(dir.read("SUMMARY.OUT").find("COMPUTER RUN TIME:"), std::string::npos);
+}
+
+TEST(TimeLoop, CloseRequestEndsTheRunWithoutTheWritingDialog) {
+    ProjectDir dir;
+    write_project(dir, "10.0 1.0 0 0 0");
+    auto m = model_for(dir);
+    ScriptedRun hooks;
+    ui::ScriptedUi ui;
+    ui.push_message(ui::Message{});
+    ui.push_message(ui::Message{ui::MessageKind::close_request});
+
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_USER_END);
+    EXPECT_EQ(hooks.ovrland_calls, 1);
+    EXPECT_EQ(count_dialogs(ui, 120), 0);
+}
+
+TEST(TimeLoop, StepTooSmallToMoveTheClockEndsTheRunInsteadOfLoopingForever) {
+    auto m = std::make_unique<Model>();
+    make_grid(*m, 2, 1);
+    m->clock.OUTPUT_INTERVAL = 1.0;
+    m->clock.NEXT_OUTPUT_TIME = 1.0;
+    m->clock.SIMUL = 1.0;
+    m->clock.TIME = 0.5;
+    m->driver.DT_NEXT = 1e-300;
+    m->driver.FP_FAIL_CODE = 98.0f;  // the failure that shortened the step so far
+    m->driver.FP_FAIL_CELL = 2;
+    testing::ProjectDir dir;
+    m->input.check.set_echo(nullptr);
+    m->input.check.open(dir.path());
+    ScriptedRun hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::stability_terminate);
+    EXPECT_EQ(hooks.ovrland_calls, 0);
+    EXPECT_DOUBLE_EQ(m->clock.TIME, 0.5);
+    EXPECT_EQ(m->driver.MIN_TIMESTEP_COUNT, MIN_TIMESTEP_EARLY_END);
+    m->input.check.close();
+    const std::string chk = dir.read("ERROR.CHK");
+    EXPECT_NE(chk.find("THE TIME STEP HAS BECOME TOO SMALL TO ADVANCE THE SIMULATION TIME"), std::string::npos);
+    EXPECT_NE(chk.find("FOR THE FLOODPLAIN ELEMENT:         2"), std::string::npos) << chk;
+}
+
+TEST(TimeLoop, EvaporationClockRunsOnSinglePrecisionHours) {
+    const EvapClock e = evaporation_clock(20.0f, 100, 30.5);
+    EXPECT_EQ(e.day, 102);  // 50.5 h after the start day's midnight
+    EXPECT_FLOAT_EQ(e.hour, 2.5f);
+}
+
+}  // namespace
+}  // namespace rivula::driver

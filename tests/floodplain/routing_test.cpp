@@ -1,0 +1,588 @@
+// Whole-grid behaviour of the floodplain step: conservation, symmetry, thread
+// independence, the general path against the plain path, skipped cells and
+// interfaces, outflow-node orientation and the convergence report file.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/directions.h"
+#include "floodplain/floodplain.h"
+#include "floodplain/qfp.h"
+#include "harness.h"
+#include "testing/project_dir.h"
+
+namespace rivula {
+namespace {
+
+using testing::GridSpec;
+using testing::cell_of;
+
+// A closed box of flat ground with a round mound of water in its middle. Two
+// cells with exactly the same water surface exchange a little water from the
+// second cell to the first (a zero slope counts as positive); the mound is
+// rough and shallow enough that such ties stay still (|Vd| < 0.01), so every
+// other rule of the scheme can be checked for the symmetry of the square.
+GridSpec mound_spec() {
+    GridSpec g;
+    g.nx = 21;
+    g.ny = 21;
+    g.cell_size = 10.0f;
+    g.manning_n = 0.4;
+    g.tol = 0.01;
+    return g;
+}
+
+void put_mound(Model& m, const GridSpec& g) {
+    const double cx = (g.nx - 1) / 2.0;
+    const double cy = (g.ny - 1) / 2.0;
+    for (int y = 0; y < g.ny; ++y) {
+        for (int x = 0; x < g.nx; ++x) {
+            const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            m.floodplain.OVR_DEPTH(cell_of(g, x, y)) = std::max(0.0, 1.0 - r2 / 36.0);
+        }
+    }
+}
+
+TEST(FloodplainRouting, ClosedBoxMoundConservesVolumeStaysPositiveAndSymmetric) {
+    const GridSpec g = mound_spec();
+    Model m;
+    testing::build_grid(m, g);
+    put_mound(m, g);
+    testing::finish_setup(m);
+    const double start = testing::total_volume(m);
+
+    double lowest = 0.0;
+    for (int step = 0; step < 12; ++step) {
+        testing::run_steps(m, g, 25);
+        for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+            lowest = std::min(lowest, m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c));
+        }
+    }
+    const double end = testing::total_volume(m);
+    EXPECT_LE(std::fabs(end - start) / start, 1e-12);
+    EXPECT_GE(lowest, -0.0001);
+
+    // The water has moved: the mound fell and spread beyond its rim.
+    EXPECT_LT(m.floodplain.OVR_DEPTH(cell_of(g, 10, 10)), 0.8);
+    EXPECT_GT(m.floodplain.OVR_DEPTH(cell_of(g, 10, 3)), 0.02);
+    EXPECT_GT(m.floodplain.OVR_DEPTH(cell_of(g, 5, 5)), 0.02);
+
+    // The eight symmetries of the square: x -> n-1-x, y -> n-1-y, transpose.
+    const int n = g.nx;
+    double worst = 0.0;
+    for (int s = 0; s < 8; ++s) {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                int tx = (s & 1) ? n - 1 - x : x;
+                int ty = (s & 2) ? n - 1 - y : y;
+                if (s & 4) std::swap(tx, ty);
+                const double a = m.floodplain.OVR_DEPTH(cell_of(g, x, y));
+                const double b = m.floodplain.OVR_DEPTH(cell_of(g, tx, ty));
+                worst = std::max(worst, std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 1e-6);
+}
+
+// A rough, wet 200 x 200 grid started from a fast random flow field: it forces
+// Courant failures, negative-volume events and non-convergent interfaces.
+struct ChaosRun {
+    std::vector<double> depth, v_dir, manning_n, cell_tol;
+    std::vector<float> courant;
+    std::vector<double> n_orig;
+    std::vector<double> dts;
+    std::string convergence;
+    testing::RunLog log;
+    std::int64_t reports = 0;
+};
+
+GridSpec chaos_spec() {
+    GridSpec g;
+    g.nx = 200;
+    g.ny = 200;
+    g.cell_size = 20.0f;
+    g.manning_n = 0.02;
+    g.tol = 0.01;
+    g.time_accel = 2.0;
+    return g;
+}
+
+ChaosRun run_chaos(int threads, int steps) {
+    const GridSpec g = chaos_spec();
+    testing::ProjectDir dir;
+    Model m;
+    m.files = records::UnitTable(dir.path());
+    testing::build_grid(m, g);
+    for (int y = 0; y < g.ny; ++y) {
+        for (int x = 0; x < g.nx; ++x) {
+            const int c = cell_of(g, x, y);
+            m.grid.CELL_ELEV(c) = 5.0 * std::sin(x / 7.0) * std::cos(y / 5.0) + 3.0 * testing::hash01(1, c) - 0.02 * x;
+            m.floodplain.OVR_DEPTH(c) = testing::hash01(2, c) < 0.2 ? 0.0 : 4.0 * testing::hash01(3, c);
+        }
+    }
+    testing::finish_setup(m);
+    FloodplainState& fp = m.floodplain;
+    for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
+        const double V = 40.0 * (testing::hash01(4, static_cast<std::uint64_t>(k)) - 0.5);
+        const int a = fp.OVR_IFACE_CELLS(k, 1);
+        const int b = fp.OVR_IFACE_CELLS(k, 2);
+        const int d = fp.OVR_IFACE_DIR(k);
+        fp.OVR_VELOCITY_PREV(a, d) = -V;
+        fp.OVR_VELOCITY_PREV(b, opposite_direction(d)) = V;
+    }
+
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    ChaosRun r;
+    r.log = testing::run_steps(m, g, steps);
+    omp_set_num_threads(saved);
+
+    r.depth.assign(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
+    r.v_dir.assign(fp.OVR_V_DIR.data(), fp.OVR_V_DIR.data() + fp.OVR_V_DIR.size());
+    r.manning_n.assign(fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
+    r.cell_tol.assign(fp.CELL_TOL.begin(), fp.CELL_TOL.end());
+    r.courant.assign(fp.OVR_COURANT.begin(), fp.OVR_COURANT.end());
+    r.n_orig.assign(fp.OVR_MANNING_N_ORIG.begin(), fp.OVR_MANNING_N_ORIG.end());
+    r.dts = r.log.dts;
+    r.reports = fp.OVR_CONVERGENCE_REPORTS;
+    fp.convergence_file.close();
+    r.convergence = dir.read("FLOODPLAIN_CONVERGENCE.OUT");
+    return r;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
+    const ChaosRun one = run_chaos(1, 300);
+    // the run went through every path the partition could disturb
+    EXPECT_GT(one.log.courant_failures, 0);
+    EXPECT_GT(one.log.evacuations, 0);
+    EXPECT_GT(one.reports, 0);
+    EXPECT_FALSE(one.convergence.empty());
+    EXPECT_EQ(one.dts.size(), 300u);
+    // Only the sign-conflict raise changes the n as read: it sets it to the cell's n
+    // plus 0.1 (at least 0.12 here), at most 0.3.
+    int raised = 0;
+    for (double n : one.n_orig) {
+        if (n == 0.02) continue;
+        ++raised;
+        EXPECT_GE(n, 0.12 - 1e-7);
+        EXPECT_LE(n, static_cast<double>(0.3f));
+    }
+    EXPECT_GT(raised, 0);
+
+    for (int threads : {3, 8}) {
+        SCOPED_TRACE(threads);
+        const ChaosRun other = run_chaos(threads, 300);
+        EXPECT_TRUE(same_bits(one.depth, other.depth));
+        EXPECT_TRUE(same_bits(one.v_dir, other.v_dir));
+        EXPECT_TRUE(same_bits(one.manning_n, other.manning_n));
+        EXPECT_TRUE(same_bits(one.cell_tol, other.cell_tol));
+        EXPECT_TRUE(same_bits(one.courant, other.courant));
+        EXPECT_TRUE(same_bits(one.dts, other.dts));
+        EXPECT_EQ(one.convergence, other.convergence);
+        EXPECT_EQ(one.log.attempts, other.log.attempts);
+    }
+}
+
+// A small wet grid of varied roughness, shallow-flow n, free areas and reservoir
+// cells: the plain path and the general path give the same bits under every
+// variant of the rules.
+struct PathCase {
+    int units;
+    int small_grid_mode;
+    float adjust;   // MANNING_N_ADJUST
+    bool reservoirs;
+};
+
+class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
+    const PathCase c = GetParam();
+    auto run = [&c](bool general) {
+        GridSpec g;
+        g.nx = 24;
+        g.ny = 20;
+        g.cell_size = c.units == 1 ? 6.0f : 20.0f;
+        g.units = c.units;
+        g.small_grid_mode = c.small_grid_mode;
+        Model m;
+        testing::build_grid(m, g);
+        FloodplainState& fp = m.floodplain;
+        const double scale = c.units == 1 ? 0.3 : 1.0;
+        for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+            m.grid.CELL_ELEV(cell) = scale * 3.0 * testing::hash01(7, cell);
+            fp.OVR_DEPTH(cell) = testing::hash01(8, cell) < 0.15 ? 0.0 : scale * 3.0 * testing::hash01(9, cell);
+            fp.OVR_MANNING_N(cell) = 0.015 + 0.08 * testing::hash01(10, cell);
+            fp.OVR_SHALLOWN(cell) = testing::hash01(11, cell) < 0.5 ? 0.0f : 0.12f;
+            fp.OVR_FREE_AREA_FRACTION(cell) = testing::hash01(12, cell) < 0.05 ? 0.2 : 1.0;
+            if (c.reservoirs && testing::hash01(13, cell) < 0.5) fp.OVR_RESERVOIR_CELL(cell) = 1;
+        }
+        testing::finish_setup(m);
+        floodplain::RoutingParams p = routing_params(m);
+        p.MANNING_N_ADJUST = c.adjust;
+        p.store_interface_values = true;
+        if (c.reservoirs) {
+            p.RESERVOIR_COUNT = 1;
+            for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
+                if (fp.OVR_RESERVOIR_CELL(fp.route_cell_a(k)) == 1 && fp.OVR_RESERVOIR_CELL(fp.route_cell_b(k)) == 1) {
+                    fp.route_class(k) |= floodplain::ROUTE_RESERVOIR;
+                }
+            }
+        }
+        if (general) {
+            for (auto& cls : fp.route_class) cls |= floodplain::ROUTE_GENERAL;
+        }
+        const floodplain::RoutingView v = routing_view(m);
+        floodplain::RoutingScalars s;
+        for (int step = 0; step < 40; ++step) {
+            p.DT = 0.5;
+            p.TIME += p.DT / 3600.0;
+            floodplain::route_step(v, p, s, {}, {});
+            save_previous_velocities(m);
+        }
+        std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
+        out.insert(out.end(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.data() + fp.OVR_V_DIR.size());
+        out.insert(out.end(), fp.OVR_IFACE_SLOPE.begin(), fp.OVR_IFACE_SLOPE.end());
+        out.insert(out.end(), fp.OVR_IFACE_DEPTH.begin(), fp.OVR_IFACE_DEPTH.end());
+        out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
+        for (float n : fp.OVR_IFACE_N) out.push_back(n);
+        for (auto k : fp.OVR_IFACE_COMPUTE_COUNT) out.push_back(static_cast<double>(k));
+        return out;
+    };
+    const std::vector<double> plain = run(false);
+    const std::vector<double> general = run(true);
+    EXPECT_TRUE(same_bits(plain, general));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
+                         ::testing::Values(PathCase{0, 0, 0.0f, false}, PathCase{1, 0, 0.0f, false},
+                                           PathCase{0, 2, 0.0f, false}, PathCase{0, 0, -98.0f, false},
+                                           PathCase{0, 0, 0.0f, true}));
+
+TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
+    GridSpec g;
+    g.nx = 1;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    testing::finish_setup(m);
+    ASSERT_EQ(m.floodplain.OVR_IFACE_COUNT, 0);
+    testing::run_steps(m, g, 3, {}, [](Model& mm) { mm.floodplain.OVR_INFLOW_STEP_VOLUME(1) = 100.0; });
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_DEPTH(1), 300.0 / 10000.0);
+    EXPECT_EQ(m.floodplain.OVR_QSUM(1), 0.0);
+}
+
+// One attempted step of the Model-level routine with the clock's step.
+void step(Model& m, double dt) {
+    m.clock.DT = dt;
+    m.clock.TIME += dt / 3600.0;
+    m.driver.FP_FAIL_CODE = -1.0f;
+    m.driver.FP_FAIL_CELL = 0;
+    OVRLAND(m);
+}
+
+TEST(FloodplainRouting, OutflowNodeIsTheSecondCellAndSendsNothingBack) {
+    GridSpec g;
+    g.nx = 3;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.floodplain.OVR_OUTFLOW_NODE(1) = 1;
+    m.floodplain.OVR_DEPTH(2) = 2.0;
+    m.floodplain.OVR_DEPTH(3) = 2.0;
+    testing::finish_setup(m);
+    m.floodplain.store_interface_values = true;
+    step(m, 1.0);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_COMPUTE_TOTAL, 2);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_COMPUTE_COUNT(1), 1);
+    EXPECT_GT(m.floodplain.OVR_Q_DIR(1, DIR_EAST), 0.0);  // into the outflow node
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_Q_DIR(2, DIR_WEST), -m.floodplain.OVR_Q_DIR(1, DIR_EAST));
+    EXPECT_GT(m.floodplain.OVR_IFACE_Q(1), 0.0);  // positive from the ordinary cell to the node
+
+    // An outflow node standing higher than its neighbour sends nothing back.
+    m.floodplain.OVR_DEPTH(1) = 5.0;
+    step(m, 1.0);
+    EXPECT_EQ(m.floodplain.OVR_Q_DIR(1, DIR_EAST), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_Q(1), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_COMPUTE_TOTAL, 3);  // only the interface 2-3 was computed
+    EXPECT_EQ(m.floodplain.OVR_IFACE_COMPUTE_COUNT(1), 1);
+}
+
+TEST(FloodplainRouting, CellsNotTestedReadZeroStabilityValues) {
+    GridSpec g;
+    g.nx = 3;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.floodplain.OVR_DEPTH(1) = 3.0;
+    m.floodplain.OVR_DEPTH(2) = 0.5;
+    testing::finish_setup(m);
+    step(m, 1.0);
+    ASSERT_LT(m.driver.FP_FAIL_CODE, 96.0f);
+    EXPECT_GT(m.floodplain.OVR_NEW_DEPTH(2), 0.5);  // cell 2 rose and was tested
+    EXPECT_GT(m.floodplain.OVR_FROUDE(2), 0.0);
+    m.floodplain.OVR_DEPTH(2) = 6.0;  // now it drains in both directions
+    step(m, 1.0);
+    EXPECT_EQ(m.floodplain.OVR_NEW_DEPTH(2), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_FROUDE(2), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_COURANT_DT(2), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_N_RATE(2), 0.0f);
+}
+
+TEST(FloodplainRouting, TheFailingCellIsTheLastInCellOrderAndTheStepIsNotApplied) {
+    for (int threads : {1, 4}) {
+        GridSpec g;
+        g.nx = 9;
+        g.ny = 1;
+        Model m;
+        testing::build_grid(m, g);
+        for (int c = 2; c <= 8; c += 2) m.floodplain.OVR_DEPTH(c) = 10.0;
+        for (int c = 1; c <= 9; c += 2) m.floodplain.OVR_DEPTH(c) = 0.5;
+        testing::finish_setup(m);
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        step(m, 30.0);
+        omp_set_num_threads(saved);
+        EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
+        EXPECT_EQ(m.driver.FP_FAIL_CELL, 9);
+        EXPECT_EQ(m.floodplain.OVR_DEPTH(2), 10.0);  // the depths stay as they were
+        EXPECT_GT(m.floodplain.OVR_COURANT_FAIL_COUNT(1), 0);
+    }
+}
+
+TEST(FloodplainRouting, NegativeVolumeFailsTheStepAndReliefIsApplied) {
+    GridSpec g;
+    g.nx = 3;
+    g.ny = 1;
+    g.cell_size = 10.0f;
+    Model m;
+    testing::build_grid(m, g);
+    m.grid.CELL_ELEV(2) = 5.0;
+    m.floodplain.OVR_DEPTH(2) = 0.05;  // a shallow cell on a hill drains both ways
+    testing::finish_setup(m);
+    m.floodplain.OVR_VELOCITY_PREV(2, DIR_EAST) = -20.0;
+    m.floodplain.OVR_VELOCITY_PREV(3, DIR_WEST) = 20.0;
+    m.floodplain.OVR_VELOCITY_PREV(2, DIR_WEST) = -20.0;
+    m.floodplain.OVR_VELOCITY_PREV(1, DIR_EAST) = 20.0;
+    step(m, 30.0);
+    ASSERT_LT(m.floodplain.OVR_NEW_VOLUME(2), -0.0001);
+    EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
+    EXPECT_EQ(m.floodplain.OVR_EVAC_COUNT(2), 1);
+    EXPECT_EQ(m.floodplain.EVAC_FP_SEEN, 1);
+    EXPECT_DOUBLE_EQ(m.floodplain.CELL_TOL(2), 1.5 * static_cast<double>(0.1f));
+    EXPECT_EQ(m.floodplain.OVR_DEPTH(2), 0.05);
+    // the cells it drained into: their tolerance rose (they are dry)
+    EXPECT_GT(m.floodplain.CELL_TOL(1), 0.01);
+    EXPECT_GT(m.floodplain.CELL_TOL(3), 0.01);
+}
+
+TEST(FloodplainRouting, FloodwaySpreadsAlongTheFlowInCellOrder) {
+    GridSpec g;
+    g.nx = 4;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.control.FLOODWAY_SWITCH = 1;
+    m.floodplain.OVR_FLOODWAY_CELL.assign(4, 0);
+    m.floodplain.OVR_FLOODWAY_LEVEL.assign(4, 0.0f);
+    m.floodplain.OVR_FLOODWAY_CELL(1) = 1;
+    for (int c = 1; c <= 4; ++c) m.floodplain.OVR_DEPTH(c) = 4.0 - c;
+    testing::finish_setup(m);
+    // A floodway cell whose encroachment level stands at or above its water surface is cut off.
+    m.floodplain.OVR_FLOODWAY_LEVEL(1) = 100.0f;
+    step(m, 1.0);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_Q(1), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_FLOODWAY_CELL(2), 0);
+    // Below it the cell flows, and the cells receiving the flow join the floodway in one pass.
+    m.floodplain.OVR_FLOODWAY_LEVEL(1) = 0.0f;
+    step(m, 1.0);
+    EXPECT_GT(m.floodplain.OVR_IFACE_Q(1), 0.0);
+    EXPECT_EQ(m.floodplain.OVR_FLOODWAY_CELL(2), 1);
+    EXPECT_EQ(m.floodplain.OVR_FLOODWAY_CELL(3), 1);
+    EXPECT_EQ(m.floodplain.OVR_FLOODWAY_CELL(4), 1);
+}
+
+TEST(FloodplainRouting, MudflowCarriesSedimentAndAStiffMixtureStands) {
+    GridSpec g;
+    g.nx = 2;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.control.MUD = 1;
+    m.sediment.OVR_CV.assign(2, 0.0);
+    m.sediment.OVR_SED_Q_DIR.assign(2, 8, 0.0);
+    m.floodplain.OVR_DEPTH(1) = 2.0;
+    m.floodplain.OVR_DEPTH(2) = 1.0;
+    m.sediment.OVR_CV(1) = 0.1;
+    testing::finish_setup(m);
+    step(m, 1.0);
+    const double q = m.floodplain.OVR_IFACE_Q(1);
+    ASSERT_GT(q, 0.0);
+    EXPECT_DOUBLE_EQ(m.sediment.OVR_SED_Q_DIR(1, DIR_EAST), -q * 0.1);
+    EXPECT_DOUBLE_EQ(m.sediment.OVR_SED_Q_DIR(2, DIR_WEST), q * 0.1);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_CV(1), 0.1);
+    m.sediment.OVR_CV(1) = 0.65;
+    step(m, 1.0);
+    EXPECT_EQ(m.floodplain.OVR_IFACE_Q(1), 0.0);
+    EXPECT_EQ(m.sediment.OVR_SED_Q_DIR(1, DIR_EAST), 0.0);
+}
+
+TEST(FloodplainRouting, BlockedCellsOnlyDrainInTheBuildingRainMode) {
+    GridSpec g;
+    g.nx = 3;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.floodplain.OVR_SURFACE_AREA(2) = 0.0;  // completely blocked
+    m.floodplain.OVR_DEPTH(1) = 3.0;           // higher neighbour
+    m.floodplain.OVR_DEPTH(2) = 2.0;
+    m.floodplain.OVR_DEPTH(3) = 0.5;           // lower neighbour
+    testing::finish_setup(m);
+    for (auto& cls : m.floodplain.route_class) cls |= floodplain::ROUTE_GENERAL;
+    floodplain::RoutingParams p = routing_params(m);
+    p.BLOCKED_CELL_RAIN_SWITCH = 1;
+    floodplain::RoutingScalars s;
+    floodplain::route_step(routing_view(m), p, s, {}, {});
+    EXPECT_EQ(m.floodplain.OVR_IFACE_Q(1), 0.0);  // 1 -> 2 would enter the blocked cell
+    EXPECT_GT(m.floodplain.OVR_IFACE_Q(2), 0.0);  // 2 -> 3 drains it
+    EXPECT_EQ(m.floodplain.OVR_IFACE_N(2), 0.03f);
+    // Its effective area is the whole cell.
+    EXPECT_EQ(m.floodplain.OVR_EFFECTIVE_AREA(2), 10000.0);
+}
+
+TEST(FloodplainRouting, RainHookRunsOnTheCellsThatTakeRain) {
+    GridSpec g;
+    g.nx = 4;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.control.IRAIN = 1;
+    m.floodplain.OVR_OUTFLOW_NODE(4) = 1;
+    m.floodplain.OVR_SURFACE_AREA(3) = 0.0;
+    testing::finish_setup(m);
+    std::vector<int> rained(5, 0);
+    floodplain::RoutingHooks hooks;
+    hooks.rain = [&](int c) {
+        rained[static_cast<std::size_t>(c)] += 1;
+        m.floodplain.OVR_VOLUME_CHANGE(c) += 50.0;
+    };
+    m.floodplain.OVR_INFLOW_STEP_VOLUME(1) = 25.0;
+    m.clock.DT = 1.0;
+    OVRLAND(m, hooks);
+    EXPECT_EQ(rained, (std::vector<int>{0, 1, 1, 0, 0}));
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_DEPTH(1) * 10000.0, 75.0 + 1.0 * m.floodplain.OVR_QSUM(1));
+    EXPECT_EQ(m.floodplain.FIRST_WET_TIME_SET, 0);  // a rise of 0.0075 ft is below the tolerance
+}
+
+TEST(FloodplainRouting, CellSourcesSeeTheGatheredVolumeChangeBeforeTheInterfaceFlow) {
+    GridSpec g;
+    g.nx = 2;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    m.floodplain.OVR_DEPTH(1) = 1.0;
+    testing::finish_setup(m);
+    std::vector<double> seen(3, -1.0);
+    floodplain::RoutingHooks hooks;
+    hooks.cell_sources = [&](int c, double&) {
+        seen[static_cast<std::size_t>(c)] = m.floodplain.OVR_VOLUME_CHANGE(c);
+        if (c == 1) m.floodplain.OVR_VOLUME_CHANGE(c) -= 10.0;  // a withdrawal of 10 ft3
+    };
+    m.floodplain.OVR_VOLUME_CHANGE.fill(999.0);  // left over from an earlier step
+    m.floodplain.OVR_INFLOW_STEP_VOLUME(1) = 25.0;
+    m.clock.DT = 1.0;
+    OVRLAND(m, hooks);
+    EXPECT_EQ(seen, (std::vector<double>{-1.0, 25.0, 0.0}));
+    const double q = m.floodplain.OVR_QSUM(1);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_DEPTH(1), 1.0 + (15.0 + q) / 10000.0);
+}
+
+TEST(FloodplainRouting, AcceptedStepAppliesDepthsAndRoughnessRates) {
+    GridSpec g;
+    g.nx = 2;
+    g.ny = 1;
+    Model m;
+    testing::build_grid(m, g);
+    testing::finish_setup(m);
+    m.clock.TIME = 1.25;
+    auto v = routing_view(m);
+    auto p = routing_params(m);
+    m.floodplain.OVR_VOLUME_CHANGE(1) = 0.5;
+    m.floodplain.OVR_VOLUME_CHANGE(2) = 0.005;
+    m.floodplain.OVR_N_RATE(1) = 0.001f;
+    floodplain::RoutingScalars s;
+    s.N_ADJUST_PENDING = 1;
+    floodplain::update_step(v, p, s, {});
+    EXPECT_EQ(m.floodplain.OVR_DEPTH(1), 0.5);
+    EXPECT_EQ(m.floodplain.OVR_WSE(1), 0.5f);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_MANNING_N(1), 0.05 + static_cast<double>(0.001f));
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_N_MAX_VALUE(1), m.floodplain.OVR_MANNING_N(1));
+    EXPECT_EQ(m.floodplain.OVR_N_MAX(1), 1.25);
+    EXPECT_EQ(m.floodplain.OVR_MANNING_N(2), 0.05);
+    EXPECT_EQ(s.FIRST_WET_TIME_SET, 1);
+    EXPECT_EQ(s.FIRST_WET_TIME, 1.25);
+}
+
+TEST(FloodplainRouting, ConvergenceReportLayouts) {
+    const std::string header = convergence_header_layout().format(std::span<const records::Value>());
+    const std::string expected =
+        "  THE FOLLOWING FLODPLAIN ELEMENTS FAILED TO NUMERICALLY CONVERGE FOR THE ROUTING ALGORITHM FOR DEPTHS AND "
+        "VELOCITY GREATER THAN 1 FT (0.3 M) AND 1 FPS (0.3 MPS). THIS IS NOT NECESSARILY A ISSUE THAT NEEDS TO BE "
+        "RESOLVED.\n"
+        "  THE SOLUTION VELOCITY WAS ESTIMATED BASED ON DIFFUSIVE WAVE SOLUTION OR THE PREVIOUS TIMESTEP VELOCITY "
+        "FOR THE SPECIFIC TIMES BELOW:\n"
+        "         TIME       NODE  DIRECTION      DEPTH      VELOCITY:    ESTIMATED    ALGORITHM    DIFFUSIVE    "
+        "PREVIOUS  CONVECTIVE\n"
+        "        (HRS)                          (FT OR M)   FPS OR MPS\n"
+        "\n";
+    EXPECT_EQ(header, expected);
+    using records::Value;
+    const std::string line = convergence_record_layout().format(
+        {Value(1.25), Value(123LL), Value(3LL), Value(2.5), Value(-31.3391), Value(-32.07), Value(-43.97),
+         Value(4.871), Value(-19.1224)});
+    EXPECT_EQ(line,
+              "        1.2500        123     3           2.500                    -31.339      -32.070      -43.970"
+              "       4.871     -19.122\n");
+}
+
+TEST(FloodplainRouting, ConvergenceFileIsCreatedOnTheFirstReportWithItsHeaderOnce) {
+    testing::ProjectDir dir;
+    GridSpec g;
+    g.nx = 30;
+    g.ny = 30;
+    g.cell_size = 20.0f;
+    g.manning_n = 0.02;
+    Model m;
+    m.files = records::UnitTable(dir.path());
+    testing::build_grid(m, g);
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) m.floodplain.OVR_DEPTH(c) = 1.5 + 2.0 * testing::hash01(3, c);
+    testing::finish_setup(m);
+    FloodplainState& fp = m.floodplain;
+    step(m, 0.5);
+    EXPECT_FALSE(dir.exists("FLOODPLAIN_CONVERGENCE.OUT"));  // nothing to report from rest
+    for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
+        const double V = 200.0 * (testing::hash01(4, static_cast<std::uint64_t>(k)) - 0.5);
+        fp.OVR_VELOCITY_PREV(fp.OVR_IFACE_CELLS(k, 1), fp.OVR_IFACE_DIR(k)) = -V;
+        fp.OVR_VELOCITY_PREV(fp.OVR_IFACE_CELLS(k, 2), opposite_direction(fp.OVR_IFACE_DIR(k))) = V;
+    }
+    step(m, 0.5);
+    step(m, 0.5);
+    ASSERT_GT(fp.OVR_CONVERGENCE_REPORTS, 0);
+    const std::string text = dir.read("FLOODPLAIN_CONVERGENCE.OUT");
+    EXPECT_EQ(text.find("  THE FOLLOWING FLODPLAIN"), 0u);
+    EXPECT_EQ(text.find("  THE FOLLOWING FLODPLAIN", 1), std::string::npos);
+    EXPECT_EQ(static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')), 5 + fp.OVR_CONVERGENCE_REPORTS);
+}
+
+}  // namespace
+}  // namespace rivula
