@@ -23,6 +23,9 @@ endfunction()
 # rivula_add_tests(<name> DEPS <targets>...)
 # Builds the GoogleTest executable test_<name> from every .cpp in the calling folder.
 # Tests run with the test folder's fixtures reachable through RIVULA_FIXTURES.
+# ctest runs several test processes at once: each takes two OpenMP threads
+# that sleep rather than spin while they wait, so the processes do not starve
+# each other. Tests of thread independence set their thread counts themselves.
 function(rivula_add_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -34,6 +37,7 @@ function(rivula_add_tests name)
   set(labels unit ${ARG_LABELS})
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "RIVULA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+    PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "RIVULA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OMP_NUM_THREADS=2;OMP_WAIT_POLICY=PASSIVE"
     DISCOVERY_TIMEOUT 60)
 endfunction()
