@@ -1,8 +1,8 @@
-// Whole run of a project with the floodplain sources and sinks: wall time,
+// Whole run of a project through the routines of a real run: wall time,
 // accepted time steps and cell updates per second, on one thread and on all
-// threads. Run by hand:
+// threads. Run by hand from the repository folder:
 //
-//     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley-full, all threads)
+//     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley, all threads)
 //
 // Each run works on a fresh copy of the project in the temporary folder, so the
 // project folder itself is left as it is.
@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
-#include "driver/source_hooks.h"
 #include "driver/volume_balance.h"
 #include "model/model.h"
 #include "platform/ui/headless_ui.h"
@@ -26,11 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class BenchHooks : public rivula::driver::SourceSinkHooks<rivula::driver::DefaultHooks> {
-public:
-    std::string unsupported_component(const rivula::Model&) override { return {}; }
-};
 
 int run_once(const fs::path& project, int threads) {
     const fs::path scratch = fs::temp_directory_path() / ("rivula_bench_" + std::to_string(threads));
@@ -49,7 +44,7 @@ int run_once(const fs::path& project, int threads) {
     fs::current_path(scratch);
     std::ostringstream out, err;
     rivula::ui::HeadlessUi ui(out, err);
-    BenchHooks hooks;
+    rivula::driver::DefaultHooks hooks;
     const auto t0 = std::chrono::steady_clock::now();
     const int status = rivula::driver::run_model(*m, ui, hooks);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -69,7 +64,7 @@ int run_once(const fs::path& project, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path project = argc > 1 ? fs::path(argv[1]) : fs::path("examples/valley-full");
+    const fs::path project = argc > 1 ? fs::path(argv[1]) : fs::path("examples/valley");
     if (!fs::exists(project / "CONT.DAT")) {
         std::fprintf(stderr, "no project in %s (generate it with examples/valley/make_valley.py)\n",
                      project.string().c_str());

@@ -5,13 +5,17 @@ A flood hydrograph enters at the head of the valley, a six-hour design storm
 falls on the whole grid, the soil takes its share by Green-Ampt infiltration
 (the town mostly paved), and the water leaves across the downstream edge.
 
-    python3 make_valley.py OUT_DIR [--nx 300] [--ny 250] [--cell 100]
+    python3 make_valley.py OUT_DIR [--nx 250] [--ny 210] [--cell 150]
                                    [--hours 6] [--units english|metric]
 
-The defaults give the full project (75,000 cells of 100 ft). The project files
+The defaults give the full project: 52,500 cells of 150 ft, a valley 7 miles
+long, six hours of flood. The project files
 are written in the layouts the program reads: CONT.DAT, TOLER.DAT, TOPO.DAT,
 MANNINGS_N.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and OUTFLOW.DAT. Existing files
 of those names in OUT_DIR are replaced. Standard library only.
+
+The project files beside this script were written by it with the defaults
+(from this folder: python3 make_valley.py .); scripts/run-example runs them.
 """
 
 import argparse
@@ -106,9 +110,9 @@ def write(path, lines):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out_dir")
-    ap.add_argument("--nx", type=int, default=300, help="cells across the valley")
-    ap.add_argument("--ny", type=int, default=250, help="cells along the valley")
-    ap.add_argument("--cell", type=float, default=100.0, help="cell size in ft")
+    ap.add_argument("--nx", type=int, default=250, help="cells across the valley")
+    ap.add_argument("--ny", type=int, default=210, help="cells along the valley")
+    ap.add_argument("--cell", type=float, default=150.0, help="cell size in ft")
     ap.add_argument("--hours", type=float, default=6.0, help="simulation time, hours")
     ap.add_argument("--output-interval", type=float, default=0.5, help="output interval, hours")
     ap.add_argument("--units", choices=("english", "metric"), default="english")

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "model/model.h"
-#include "platform/records/records.h"
 
 namespace rivula::driver {
 
@@ -21,23 +20,9 @@ void Hooks::preprocessor_window_close(Model&) {}
 void Hooks::stage_storage_adjustment(Model&) {}
 bool Hooks::restart_reader(Model&) { return true; }
 
-// Until the floodplain sources and sinks are built, a project that uses them
-// stops at start-up with a data error naming the component, rather than
-// running without them.
-std::string Hooks::unsupported_component(const Model& m) {
-    const auto& c = m.control;
-    if (c.IRAIN == 1) return "RAINFALL (IRAIN = 1)";
-    if (c.INFIL == 1) return "INFILTRATION (INFIL = 1)";
-    if (c.EVAP_SWITCH == 1) return "EVAPORATION (EVAP_SWITCH = 1)";
-    const auto& dir = m.files.project_dir();
-    if (INFLOW_FP_NODE_COUNT(m) > 0 || records::file_exists(dir, "INFLOW.DAT")) {
-        return "INFLOW HYDROGRAPHS (INFLOW.DAT)";
-    }
-    if (OUTFLOW_NODE_COUNT(m) > 0 || records::file_exists(dir, "OUTFLOW.DAT")) {
-        return "OUTFLOW NODES (OUTFLOW.DAT)";
-    }
-    return {};
-}
+// The project reader refuses the components that are not built (with a data
+// error naming them); a test or a reduced build may name one here.
+std::string Hooks::unsupported_component(const Model&) { return {}; }
 
 int Hooks::CHAN_ELEMENT_COUNT(const Model&) const { return 0; }
 int Hooks::INFLOW_FP_NODE_COUNT(const Model& m) const { return m.inflow.INFLOW_FP_NODE_COUNT; }

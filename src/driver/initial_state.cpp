@@ -8,6 +8,7 @@
 #include "driver/hooks.h"
 #include "driver/step_control.h"
 #include "model/model.h"
+#include "output/ttime_tep.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -184,10 +185,15 @@ bool read_wstime(Model& m) {
     return true;
 }
 
-// The time-0 records of the time-dependent output ("TIMDEP.OUT", switch 1 or 4).
+// The time-0 records of the time-dependent output: "TIMDEP.OUT" (switch 1 or
+// 4), or the time-0 line of each listed cell's file (switch 5).
 void timdep_time_zero(Model& m) {
     const int sw = m.control.TIMDEP_SWITCH;
-    if (sw != 1 && sw != 4) return;  // switch 5 (listed cells) writes its files with the cell list
+    if (sw == 5) {
+        output::write_timdep_cells_time_zero(m);
+        return;
+    }
+    if (sw != 1 && sw != 4) return;
     records::RecordFile* out = m.files.file(TIMDEP_UNIT);
     if (out == nullptr) return;
     out->write(timdep_time_layout(), {Value(0.0)});

@@ -188,7 +188,10 @@ bool restart_reader(Model& m) {
                   },
                   error) &&
         read_file(dir, output::FPLAINBINARY_FILE,
-                  [&](output::SnapshotRecords& io) { return output::snapshot_fplain_records(m, io); }, error);
+                  [&](output::SnapshotRecords& io) { return output::snapshot_fplain_records(m, io); }, error) &&
+        (m.fpxsec.FPXSEC_COUNT < 1 ||
+         read_file(dir, output::CROSSBINARY_FILE,
+                   [&](output::SnapshotRecords& io) { return output::snapshot_cross_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;

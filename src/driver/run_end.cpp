@@ -4,7 +4,9 @@
 
 #include "driver/hooks.h"
 #include "driver/run_phases.h"
+#include "driver/volume_balance.h"
 #include "model/model.h"
+#include "output/hdf5_results.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -266,6 +268,8 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
         status = 1;
     }
     auto finish = [&m, status]() {
+        output::close_hdf5_results(m);
+        m.floodplain.convergence_file.close();
         m.files.close_all();
         m.input.check.close();
         return status;
@@ -305,6 +309,9 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     DriverState& d = m.driver;
     const ControlState& c = m.control;
     const int status = loop_end_status(end);
+
+    // The final volume balance on standard output, however the time loop ended.
+    ui.set_status_text(1, volume_balance_line(m));
 
     // A data error or an engine error during the run goes straight to the exit dialogs.
     if (end == LoopEnd::engine_error || end == LoopEnd::data_error) return exit_dialogs(m, ui, status);

@@ -1,7 +1,7 @@
 // The driver's bookkeeping after an accepted step: the running totals of
 // inflow, rain and evaporation, the mudflow concentrations of the cells, the
 // outflow-node maxima, the depth durations, the moving-storm shift and the
-// inundated area. Each piece runs at its place in the accepted-step sequence
+// inundated area. Each of them runs at its place in the accepted-step sequence
 // (time_loop.cpp).
 #pragma once
 

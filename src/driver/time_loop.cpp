@@ -375,7 +375,8 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
             d.LAST_INTERVAL_DT_MEAN =
                 d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
             hooks.interval_report(m, ui);
-            progress_line(m, ui);
+            // In display mode 0 the text panel's row of the interval is the progress line.
+            if (m.control.LGPLOT != 0) progress_line(m, ui);
             if (d.END != LoopEnd::none) return d.END;
             clock.NEXT_OUTPUT_TIME += clock.OUTPUT_INTERVAL;
             if (clock.TIME >= clock.SIMUL) break;

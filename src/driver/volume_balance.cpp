@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "floodplain/floodplain.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -184,9 +185,8 @@ void VOLUME(Model& m) {
     p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
     p.BLOCKED_CELL_RAIN_SWITCH = m.rain.BLOCKED_CELL_RAIN_SWITCH;
     p.CELL_SIZE = m.grid.CELL_SIZE;
-    // The stage-storage tables, the street element tables and the channel storage
-    // join with their components.
-    p.STORAGE_SWITCH = 0;
+    // The street element tables and the channel storage join with their components.
+    p.STORAGE_SWITCH = m.storage.STORAGE_SWITCH == 1 ? 1 : 0;
     p.STREET_ELEMENT_COUNT = 0;
     p.CHAN_ELEMENT_COUNT = c.ICHANNEL == 1 ? m.channel.CHAN_ELEMENT_COUNT : 0;
 
@@ -202,6 +202,16 @@ void VOLUME(Model& m) {
     v.RAIN_STEP_DEPTH_IN = m.rain.RAIN_STEP_DEPTH_IN.span();
     v.INFIL_CUM_VOLUME = m.infil.INFIL_CUM_VOLUME.span();
     if (c.MUD == 1) v.OVR_CV = m.sediment.OVR_CV.span();
+    if (p.STORAGE_SWITCH == 1) {
+        // A stage-storage cell holds what its table gives, by the lookup the routing uses.
+        v.OVR_STORAGE_CELL = m.floodplain.OVR_STORAGE_CELL.span();
+        const floodplain::StorageCellsView tables = storage_cells_view(m);
+        const Table<double>& area = m.floodplain.OVR_SURFACE_AREA;
+        v.storage_volume = [tables, &area](int cell, double depth) {
+            return floodplain::storage_volume_at(floodplain::storage_rows(tables, static_cast<std::size_t>(cell - 1)),
+                                                 depth, area(cell));
+        };
+    }
 
     driver::BalanceInputs in;
     const BalanceState& b = m.balance;

@@ -206,7 +206,7 @@ RoutingParams routing_params(const Model& m) {
     p.BLOCKED_CELL_RAIN_SWITCH = m.rain.BLOCKED_CELL_RAIN_SWITCH;
     p.RESERVOIR_COUNT = static_cast<int>(std::min<std::size_t>(std::max(m.inflow.RESERVOIR_COUNT, 0),
                                                                 m.inflow.RESERVOIR_WSE.size()));
-    p.STORAGE_SWITCH = 0;  // the stage-storage tables are not in the model yet: they count as off
+    p.STORAGE_SWITCH = m.storage.STORAGE_SWITCH == 1 ? 1 : 0;
     p.OUTFLOW_NODE_COUNT = m.floodplain.route_outflow_node_count;
     p.CHAN_ELEMENT_COUNT = c.ICHANNEL == 1 ? m.channel.CHAN_ELEMENT_COUNT : 0;
     p.TOL = c.TOL;
@@ -217,6 +217,27 @@ RoutingParams routing_params(const Model& m) {
     p.store_side_values = c.ISED == 1 || c.MUD == 1 || c.MULTCHN_SWITCH == 1;
     p.store_interface_values = m.floodplain.store_interface_values;
     return p;
+}
+
+floodplain::StorageCellsView storage_cells_view(Model& m) {
+    floodplain::StorageCellsView v;
+    StorageState& st = m.storage;
+    FloodplainState& fp = m.floodplain;
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    if (st.STORAGE_SWITCH != 1 || fp.OVR_STORAGE_CELL.size() < cells || fp.OVR_STORAGE_TABLE.size() < cells) return v;
+    ensure(st.OVR_STORAGE_VOLUME, cells);
+    ensure(st.OVR_STORAGE_MIN_VOLUME, cells);
+    ensure(st.OVR_STORAGE_CREATED, cells);
+    v.OVR_STORAGE_CELL = fp.OVR_STORAGE_CELL.span().first(cells);
+    v.OVR_STORAGE_TABLE = fp.OVR_STORAGE_TABLE.span().first(cells);
+    v.STORAGE_TABLE_ROWS = st.STORAGE_TABLE_ROWS.span();
+    v.STORAGE_TABLE_DEPTH = {st.STORAGE_TABLE_DEPTH.data(), st.STORAGE_TABLE_DEPTH.size()};
+    v.STORAGE_TABLE_VOLUME = {st.STORAGE_TABLE_VOLUME.data(), st.STORAGE_TABLE_VOLUME.size()};
+    v.columns = st.STORAGE_TABLE_DEPTH.cols();
+    v.OVR_STORAGE_VOLUME = st.OVR_STORAGE_VOLUME.span();
+    v.OVR_STORAGE_MIN_VOLUME = st.OVR_STORAGE_MIN_VOLUME.span();
+    v.OVR_STORAGE_CREATED = st.OVR_STORAGE_CREATED.span();
+    return v;
 }
 
 RoutingView routing_view(Model& m) {
@@ -306,6 +327,7 @@ RoutingView routing_view(Model& m) {
     if (m.control.MUD == 1 || m.control.ISED == 1) {
         v.OVR_SED_Q_DIR = {m.sediment.OVR_SED_Q_DIR.data(), m.sediment.OVR_SED_Q_DIR.size()};
     }
+    v.storage = storage_cells_view(m);
     return v;
 }
 
@@ -336,6 +358,8 @@ void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks) {
     if (fp.OVR_CONVERGENCE_REPORTS != before) fp.convergence_file.flush();
 
     fp.OVR_IFACE_COMPUTE_TOTAL += s.computations;
+    // Water given to emptied stage-storage cells enters the balance as inflow.
+    if (s.step_failed != 1) m.driver.STARTING_WS_VOLUME += s.storage_created_volume;
     m.control.DEPTH_CHANGE_LIMIT = s.DEPTH_CHANGE_LIMIT;
     m.driver.FP_FAIL_CODE = s.FP_FAIL_CODE;
     m.driver.FP_FAIL_CELL = s.FP_FAIL_CELL;

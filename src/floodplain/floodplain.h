@@ -56,6 +56,8 @@ void save_previous_velocities(Model& m);
 // The bindings of the kernels to the Model (for callers that run the parts alone).
 floodplain::RoutingParams routing_params(const Model& m);
 floodplain::RoutingView routing_view(Model& m);
+// The stage-storage tables of the model (empty without "outRC.DAT").
+floodplain::StorageCellsView storage_cells_view(Model& m);
 
 // The two layouts of "FLOODPLAIN_CONVERGENCE.OUT".
 const records::Layout& convergence_header_layout();

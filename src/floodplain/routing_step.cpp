@@ -342,6 +342,8 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
             (w.Wb > w.Wa && (cls & ROUTE_B_OUTFLOW) != 0)) {
             return finish(0.0, 0.0);
         }
+    } else if (!v.storage.empty()) {
+        if (VOLSTORE(v.storage, ua, ub, w.Ra, w.Rb, w.Wa, w.Wb, v.CELL_TOL[ua], v.CELL_TOL[ub]) == 1) w.no_flow = 1;
     } else if (h.storage_decision) {
         h.storage_decision(w);
         if (w.skip) return finish(0.0, 0.0);
@@ -703,15 +705,35 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
             const double eff = p.BLOCKED_CELL_RAIN_SWITCH == 1 ? (area > 0.0 ? area : cell_area) : area;
             v.OVR_EFFECTIVE_AREA[i] = eff;
             double vc = gathered + p.DT * qsum;
-            const double new_volume = v.OVR_DEPTH[i] * eff + vc;
+            // A stage-storage cell holds the volume of its table at its depth (OVR_VOLSTO).
+            const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
+            const StorageRows rows = table_cell ? storage_rows(v.storage, i) : StorageRows{};
+            const double new_volume =
+                table_cell ? vc + storage_volume_at(rows, v.OVR_DEPTH[i], area) : v.OVR_DEPTH[i] * eff + vc;
             v.OVR_NEW_VOLUME[i] = new_volume;
             int code = 0;
             if (new_volume < -0.0001f) {
                 *out++ = static_cast<int>(i + 1);
                 code = 98;
             }
-            if (eff > 0.0) vc /= eff;
-            v.OVR_VOLUME_CHANGE[i] = vc;
+            if (table_cell) {
+                // OVR_VOLSTODEPTH: the entry holds the new depth of the table cell. A volume
+                // between -0.0001 and 0 empties the cell; the water that gives it is booked.
+                double new_depth = 0.0;
+                double created = 0.0;
+                if (new_volume > 0.0) {
+                    new_depth = storage_depth_at(rows, new_volume, area);
+                } else if (!(new_volume < -0.0001f)) {
+                    created = -new_volume;
+                }
+                v.storage.OVR_STORAGE_CREATED[i] = created;
+                v.OVR_VOLUME_CHANGE[i] = new_depth;
+                // The stability test sees the change of depth of the step.
+                vc = new_depth - v.OVR_DEPTH[i];
+            } else {
+                if (eff > 0.0) vc /= eff;
+                v.OVR_VOLUME_CHANGE[i] = vc;
+            }
             if (p.store_side_values) v.OVR_QFP_WSE[i] = v.CELL_ELEV[i] + v.OVR_DEPTH[i];
             if (!(vc < p.TOL)) {
                 AccuracyFlags f;
@@ -763,7 +785,8 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     const bool rates = s.N_ADJUST_PENDING == 1;
     const bool watch_wet = s.FIRST_WET_TIME_SET == 0;
     int first_wet = 0;
-#pragma omp parallel for schedule(static) reduction(max : first_wet) num_threads(team_for(cells))
+    int created_any = 0;
+#pragma omp parallel for schedule(static) reduction(max : first_wet, created_any) num_threads(team_for(cells))
     for (std::size_t i = 0; i < cells; ++i) {
         if (rates) {
             const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
@@ -774,14 +797,27 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
             }
         }
         const double d = v.OVR_VOLUME_CHANGE[i];
-        const double depth = v.OVR_DEPTH[i] + d;
+        const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
+        // A stage-storage cell's entry is its new depth; its stored volume follows the table.
+        const double depth = table_cell ? d : v.OVR_DEPTH[i] + d;
         v.OVR_DEPTH[i] = depth;
+        if (table_cell) {
+            v.storage.OVR_STORAGE_VOLUME[i] = storage_volume_at(storage_rows(v.storage, i), depth, v.OVR_SURFACE_AREA[i]);
+            created_any = std::max(created_any, v.storage.OVR_STORAGE_CREATED[i] > 0.0 ? 1 : 0);
+        }
         v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
         if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
     }
     if (first_wet) {
         s.FIRST_WET_TIME = p.TIME;
         s.FIRST_WET_TIME_SET = 1;
+    }
+    // Water given to emptied stage-storage cells, summed in cell order.
+    s.storage_created_volume = 0.0;
+    if (created_any) {
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (v.storage.table_cell(i)) s.storage_created_volume += v.storage.OVR_STORAGE_CREATED[i];
+        }
     }
 
     if (hooks.update_losses) hooks.update_losses();
@@ -828,7 +864,11 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
         }
     }
 
-    // Region 3: interface discharges.
+    // Region 3: interface discharges. The stored volumes of the stage-storage
+    // cells are refreshed first, cell by cell, for the interfaces to read.
+    if (p.STORAGE_SWITCH == 1 && !v.storage.empty()) {
+        refresh_storage_volumes(v.storage, v.OVR_DEPTH, v.OVR_SURFACE_AREA, p.BLOCKED_CELL_RAIN_SWITCH);
+    }
     interface_pass(v, p, hooks, s, sink);
 
     // Regions 4 and 5: continuity and stability of every cell.

@@ -15,6 +15,8 @@
 #include <functional>
 #include <span>
 
+#include "floodplain/storage_cells.h"
+
 namespace rivula::floodplain {
 
 // Class bits of an interface, fixed for the run (route_class).
@@ -167,6 +169,7 @@ struct RoutingView {
     std::span<const double> OVR_CV;            // MUD 1
     std::span<double> OVR_SED_Q_DIR;           // MUD 1 or ISED 1, 8 per cell
     std::span<const double> RESERVOIR_WSE;     // RESERVOIR_COUNT entries
+    StorageCellsView storage;                  // STORAGE_SWITCH 1: the stage-storage cells
 };
 
 // Run-wide values a routing step reads and changes besides the tables.
@@ -184,6 +187,7 @@ struct RoutingScalars {
     int reports = 0;                // convergence records of this step
     std::int64_t computations = 0;  // interface computations (QFP calls) of this step
     int evacuations = 0;            // negative-volume events of this step
+    double storage_created_volume = 0.0;  // water given to emptied stage-storage cells (accepted step), ft3 or m3
 };
 
 // One record of "FLOODPLAIN_CONVERGENCE.OUT".

@@ -23,10 +23,6 @@ Flow not_supported(Model& m, std::string_view file, std::string_view component, 
     return chk.error(Severity::stop_after_checks, layout, {Value(component)}, DebugNote{1, code, text, true});
 }
 
-bool exists(const Model& m, std::string_view name) {
-    return records::find_file(m.files.project_dir(), name).status != records::Lookup::missing;
-}
-
 }  // namespace
 
 // ==================================================================== step 9: storm drain
@@ -35,37 +31,17 @@ Flow read_stormdrain_files(Model& m) {
 }
 // ==================================================================== end step 9
 
-// ==================================================================== step 10: storage tables
-Flow read_storage_tables(Model& m) {
-    if (!exists(m, "outRC.DAT")) return Flow::go_on;
-    return not_supported(m, "outRC.DAT", "STORAGE TABLES OF CELLS", "200");
-}
-// ==================================================================== end step 10
-
 // ==================================================================== step 13: streets
 Flow read_street_file(Model& m) {
     return not_supported(m, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)", "3000");
 }
 // ==================================================================== end step 13
 
-// ==================================================================== step 20: floodplain cross sections
-Flow read_fpxsec_file(Model& m) {
-    if (!exists(m, "FPXSEC.DAT")) return Flow::go_on;
-    return not_supported(m, "FPXSEC.DAT", "FLOODPLAIN CROSS SECTIONS", "5000");
-}
-// ==================================================================== end step 20
-
 // ==================================================================== step 21: structures and bridges
 Flow read_structure_files(Model& m) {
     return not_supported(m, "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)", "2000");
 }
 // ==================================================================== end step 21
-
-// ==================================================================== step 22: floodway
-Flow setup_floodway(Model& m) {
-    return not_supported(m, "DEPTH.OUT", "THE FLOODWAY RUN (FLOODWAY_SWITCH = 1)", "100");
-}
-// ==================================================================== end step 22
 
 // ==================================================================== step 24: levees
 Flow read_levee_files(Model& m) {
@@ -110,10 +86,5 @@ Flow conflict_checks(Model&) { return Flow::go_on; }
 // Not built yet: the check mode ends after the reader.
 Flow overlap_checker(Model&) { return Flow::go_on; }
 // ==================================================================== end step 31 (overlap checker)
-
-// ==================================================================== step 32: reservoir starting water surface
-// Reservoir records come from "INFLOW.DAT" (step 18).
-Flow reservoir_starting_ws(Model&) { return Flow::go_on; }
-// ==================================================================== end step 32
 
 }  // namespace rivula::input

@@ -27,6 +27,10 @@
 #include "model/driver_state.h"
 #include "model/balance_state.h"
 #include "model/result_files_state.h"
+#include "model/fpxsec_state.h"
+#include "model/storage_state.h"
+#include "model/reservoir_state.h"
+#include "model/report_state.h"
 #include "platform/records/records.h"
 
 namespace rivula {
@@ -55,6 +59,10 @@ struct Model {
     DriverState driver;  // time step and its control, run counters, driver totals
     BalanceState balance;  // totals of the volume balance
     ResultFilesState results;  // time-dependent cell list, HDF5 result files, pre-processor snapshots
+    FpxsecState fpxsec;  // floodplain cross sections
+    StorageState storage;  // stage-storage tables of cells
+    ReservoirFillState reservoir;  // reservoir fill of the reader
+    ReportState report;  // values of the end-of-run report read after it (run summary)
 };
 
 }  // namespace rivula

@@ -232,6 +232,9 @@ bool BINARYOUT(Model& m, double dt, double timdep_next) {
     const fs::path fplain = dir / FPLAINBINARY_FILE;
     const fs::path volume_new = dir / (std::string(VOLUMEBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
     const fs::path fplain_new = dir / (std::string(FPLAINBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
+    const bool cross = m.fpxsec.FPXSEC_COUNT > 0;
+    const fs::path cross_file = dir / CROSSBINARY_FILE;
+    const fs::path cross_new = dir / (std::string(CROSSBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
 
     std::string error;
     auto write_file = [&error](const fs::path& path, auto&& records) {
@@ -255,18 +258,21 @@ bool BINARYOUT(Model& m, double dt, double timdep_next) {
     };
     const bool written =
         write_file(volume_new, [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
-        write_file(fplain_new, [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); });
+        write_file(fplain_new, [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
+        (!cross || write_file(cross_new, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
     if (written) {
         // Both files complete: they take the places of the previous snapshot.
         if (const auto r = records::replace_file(volume_new, volume); !r.ok()) {
             error = r.message;
         } else if (const auto r2 = records::replace_file(fplain_new, fplain); !r2.ok()) {
             error = r2.message;
+        } else if (const auto r3 = cross ? records::replace_file(cross_new, cross_file) : records::IoResult{}; !r3.ok()) {
+            error = r3.message;
         } else {
             return true;
         }
     }
-    for (const fs::path& temporary : {volume_new, fplain_new}) {
+    for (const fs::path& temporary : {volume_new, fplain_new, cross_new}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary, ignore)) fs::remove(temporary, ignore);
     }

@@ -54,6 +54,7 @@ namespace rivula::output {
 
 inline constexpr const char* VOLUMEBINARY_FILE = "VOLUMEBINARY.OUT";
 inline constexpr const char* FPLAINBINARY_FILE = "FPLAINBINARY.OUT";
+inline constexpr const char* CROSSBINARY_FILE = "CROSSBINARY.OUT";
 inline constexpr const char* SNAPSHOT_TEMP_SUFFIX = ".new";
 
 // One item of a record: the model value it holds, with its stored type.
@@ -87,6 +88,10 @@ void prepare_snapshot_tables(Model& m);
 // time-dependent output time the records carry. False when `io` stopped.
 bool snapshot_volume_records(Model& m, SnapshotRecords& io, double& dt, double& timdep_next);
 bool snapshot_fplain_records(Model& m, SnapshotRecords& io);
+// "CROSSBINARY.OUT" (floodplain cross sections): per section its maximum
+// discharge (f64) and time (f32), then per cell of the section the cell's
+// maximum discharge (f32) and time (f64) (cross_section_snapshot.cpp).
+bool snapshot_cross_records(Model& m, SnapshotRecords& io);
 
 // Writes the snapshot of the current state with the step `dt` and the next
 // time-dependent output time `timdep_next`. A failure keeps the previous

@@ -11,6 +11,9 @@ namespace rivula::output {
 
 namespace {
 
+// Passes over fewer cells than this run on the calling thread: MAXVALU runs
+// after every accepted step, and on a small grid a team costs more than it saves.
+constexpr long PARALLEL_MIN_CELLS = 4096;
 constexpr float VELRES_MIN_DIFF = 0.01f;      // smallest velocity difference of a contributing pair, single precision
 constexpr float DIAGONAL_WEIGHT = 0.707107f;  // weight of the diagonal sides in the resolved velocity
 constexpr float QRES_INFLOW_SIDE = 0.0001f;   // a side with this inflow or more records no resolved outflow
@@ -356,7 +359,7 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
     const long n = static_cast<long>(cell_count(v));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_CELLS)
     for (long i = 0; i < n; ++i) cell_update(v, p, static_cast<std::size_t>(i));
 
     // The collapse test changes neighbouring cells and appends to its report:
@@ -378,7 +381,7 @@ void street_maxima(const StreetMaximaView& v, const MaximaParams& p) {
                       v.STR_MAX_DEPTH_TIME.size(), v.STR_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_TIME.size(),
                       v.STR_DEPTH_AT_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_DIR.size()});
     const long n = static_cast<long>(count);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_CELLS)
     for (long e = 0; e < n; ++e) {
         const std::size_t i = static_cast<std::size_t>(e);
         const double depth = v.STR_DEPTH[i];

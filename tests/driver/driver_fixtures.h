@@ -103,7 +103,6 @@ public:
     void WINDOW(Model&) override { ++window_calls; }
     void WINHYD(Model&) override { ++winhyd_calls; }
     int INFLOW_FP_NODE_COUNT(const Model&) const override { return inflow_rate > 0.0 ? 1 : 0; }
-    std::string unsupported_component(const Model&) override { return {}; }
     void INFLOW(Model& m) override { step_inflow_ = inflow_rate * m.clock.DT; }
     void OVRLAND(Model& m) override {
         ++ovrland_calls;

@@ -23,7 +23,14 @@ TEST(FullRun, PlainFloodplainProjectRunsFromStartToEnd) {
     EXPECT_EQ(m->driver.END, LoopEnd::end_time);
     EXPECT_GE(m->clock.TIME, m->clock.SIMUL);
     EXPECT_EQ(m->grid.GRID_ELEMENT_COUNT, 25);
-    EXPECT_EQ(ui.status_texts().size(), 2u);  // two output intervals of 0.05 h
+    // Display mode 0: one text-panel row for each of the two output intervals of
+    // 0.05 h, and the final volume balance as the last status line.
+    int rows = 0;
+    for (const std::string& line : ui.text_lines()) rows += line.rfind("        0.", 0) == 0;
+    EXPECT_EQ(rows, 2);
+    ASSERT_EQ(ui.status_texts().size(), 1u);
+    EXPECT_EQ(ui.status_texts()[0].text.find("  VOLUME CONSERVATION ERROR (ACRE-FT): "), 0u)
+        << ui.status_texts()[0].text;
     EXPECT_GT(m->driver.TOTAL_STEP_COUNT, 0);
     // IBACKUP 2: the reader turned it into 0, so no restart file was opened.
     EXPECT_EQ(m->control.IBACKUP, 0);
@@ -43,7 +50,10 @@ TEST(FullRun, PlainFloodplainProjectRunsFromStartToEnd) {
 // failed attempts leave the water where it was (no state is copied back).
 class DeepColumn : public DefaultHooks {
 public:
-    void initial_state_components(Model& m) override { m.floodplain.OVR_DEPTH(13) = 200.0; }
+    void initial_state_components(Model& m) override {
+        DefaultHooks::initial_state_components(m);
+        m.floodplain.OVR_DEPTH(13) = 200.0;
+    }
 };
 
 TEST(FullRun, FailedAttemptsOfTheRealRoutingKeepTheVolume) {

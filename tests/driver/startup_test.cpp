@@ -1,5 +1,7 @@
 // Start-up: project check, record 1 of "CONT.DAT", the display-mode override,
 // the batch file, the restart files, the reader's status, the exit status.
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,18 +74,35 @@ TEST(StartUp, DisplayModeTwoOpensTheWindows) {
     EXPECT_EQ(hooks.winhyd_calls, 1);
 }
 
+// Reads "BATCH.CHK" as the run left it just before the end-of-run reports.
+class BatchRun : public ScriptedRun {
+public:
+    std::string before_reports;
+    void OUTPUT(Model& m) override {
+        if (records::RecordFile* batch = m.files.file(194)) batch->flush();
+        std::ifstream in(m.files.project_dir() / "BATCH.CHK", std::ios::binary);
+        before_reports.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ScriptedRun::OUTPUT(m);
+    }
+};
+
 TEST(StartUp, BatchModeWritesTheFirstLineOfBatchChkBeforeTheProjectIsRead) {
     ProjectDir dir;
     write_project(dir, "0.01 0.01 3 0 0");
     auto m = model_for(dir);
-    ScriptedRun hooks;
+    BatchRun hooks;
     ui::ScriptedUi ui;
 
     EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED);
 
     EXPECT_TRUE(hooks.batch_chk_at_input);
     const std::string text = "There are differences larger than +/- 0.01ft with previous verified executable in the:";
-    EXPECT_EQ(dir.read("BATCH.CHK"), std::string(3 + 100 - text.size(), ' ') + text + "\n\n");
+    EXPECT_EQ(hooks.before_reports, std::string(3 + 100 - text.size(), ' ') + text + "\n\n");
+    // With no earlier copies to compare, the comparison at run end makes the
+    // file anew with its one line.
+    const std::string none = "No differences were found with previous verified executable. Check than "
+                             "_ANTERIOR files exist for comparison.";
+    EXPECT_EQ(dir.read("BATCH.CHK"), std::string(110 - none.size(), ' ') + none + "\n");
     EXPECT_EQ(hooks.window_calls, 0);
     EXPECT_TRUE(dir.exists("ENDRUNBATCHTEST.OUT"));
 }
@@ -236,16 +255,18 @@ TEST(StartUp, ReaderErrorExitWritesTheFileRecordEvenInBatchMode) {
 TEST(StartUp, ProjectUsingAComponentNotBuiltStopsWithADataErrorNamingIt) {
     ProjectDir dir;
     write_project(dir, "1.0 0.5 1 0 0");
-    dir.write("OUTFLOW.DAT", "O 5\n");
     auto m = model_for(dir);
     class Reader : public ScriptedRun {
     public:
-        std::string unsupported_component(const Model& m) override { return Hooks::unsupported_component(m); }
+        std::string unsupported_component(const Model&) override { return "LEVEES (LEVEE_SWITCH = 1)"; }
     } hooks;
     ui::ScriptedUi ui;
     EXPECT_EQ(run_model(*m, ui, hooks), EXIT_DATA_ERRORS);
     EXPECT_EQ(hooks.ovrland_calls, 0);
-    EXPECT_NE(dir.read("ERROR.CHK").find("THIS PROJECT USES OUTFLOW NODES (OUTFLOW.DAT)"), std::string::npos);
+    EXPECT_NE(dir.read("ERROR.CHK").find("THIS PROJECT USES LEVEES (LEVEE_SWITCH = 1), WHICH THIS VERSION OF THE "
+                                         "PROGRAM CANNOT SIMULATE YET"),
+              std::string::npos)
+        << dir.read("ERROR.CHK");
 }
 
 }  // namespace

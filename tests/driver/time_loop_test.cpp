@@ -38,6 +38,7 @@ TEST(TimeLoop, TimeReachingTheNextOutputTimeExactlyClosesTheInterval) {
     m->clock.NEXT_OUTPUT_TIME = 1.0 / 3600.0;
     m->clock.SIMUL = 2.5 / 3600.0;
     m->driver.DT_NEXT = 1.0;
+    m->control.LGPLOT = 1;  // no window: the driver's progress line shows the run
     ScriptedRun hooks;
     ui::ScriptedUi ui;
 
@@ -50,6 +51,26 @@ TEST(TimeLoop, TimeReachingTheNextOutputTimeExactlyClosesTheInterval) {
     ASSERT_EQ(ui.status_texts().size(), 3u);  // one progress line per interval
     EXPECT_NE(ui.status_texts()[0].text.find("MEAN TIMESTEP (SEC):     1.0000"), std::string::npos)
         << ui.status_texts()[0].text;
+}
+
+// In display mode 0 the text panel's row of each interval shows the progress:
+// the driver writes no progress line of its own beside it.
+TEST(TimeLoop, TextPanelModeWritesNoSecondProgressLine) {
+    auto m = std::make_unique<Model>();
+    make_grid(*m, 3, 3);
+    m->control.TIME_ACCEL = 0.0;
+    m->clock.OUTPUT_INTERVAL = 1.0 / 3600.0;
+    m->clock.NEXT_OUTPUT_TIME = 1.0 / 3600.0;
+    m->clock.SIMUL = 2.5 / 3600.0;
+    m->driver.DT_NEXT = 1.0;
+    m->control.LGPLOT = 0;
+    ScriptedRun hooks;
+    ui::ScriptedUi ui;
+
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::end_time);
+
+    EXPECT_EQ(hooks.interval_reports, 3);
+    EXPECT_TRUE(ui.status_texts().empty());
 }
 
 TEST(TimeLoop, FailedAttemptIsRetriedWithAShorterStepAndNothingIsBooked) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "output_fixture.h"
 #include "platform/ui/scripted_ui.h"
-#include "verification/flood_hooks.h"
 
 namespace rivula::testing {
 namespace {
@@ -25,14 +25,14 @@ struct IntervalState {
     double fraction = 0.0;
 };
 
-class RecordingRun : public FloodHooks<driver::DefaultHooks> {
+class RecordingRun : public driver::DefaultHooks {
 public:
     std::vector<IntervalState> intervals;
     void interval_report(Model& m, ui::Ui& ui) override {
         const DriverState& d = m.driver;
         intervals.push_back({m.clock.TIME, d.INTERVAL_DT_SUM, d.INTERVAL_STEP_COUNT, d.VOLUME_ERROR,
                              d.VOLUME_ERROR_FRACTION});
-        FloodHooks<driver::DefaultHooks>::interval_report(m, ui);
+        driver::DefaultHooks::interval_report(m, ui);
     }
 };
 
@@ -55,7 +55,9 @@ std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 std::vector<std::string> interval_lines(const std::string& summary) {
     std::vector<std::string> lines;
     for (const std::string& line : lines_of(summary)) {
-        if (line.size() == 72 && line.find_first_not_of(" .-0123456789") == std::string::npos) lines.push_back(line);
+        if (line.size() == 72 && line.find_first_not_of(" .-0123456789") == std::string::npos &&
+            line.find_first_of("0123456789") != std::string::npos)
+            lines.push_back(line);
     }
     return lines;
 }

@@ -1,13 +1,12 @@
-// The reduced valley example, read from its files and run to its end with the
-// sources and sinks: its volume balance closes in both unit systems.
+// The reduced valley example, read from its files and run to its end through
+// the routines of a real run: its volume balance closes in both unit systems.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
-#include "flood_hooks.h"
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
+#include "model/model.h"
 #include "platform/ui/headless_ui.h"
 #include "testing/project_dir.h"
 
@@ -26,7 +25,7 @@ void run_example(const char* fixture, ExampleRun& r) {
     CurrentDir cd(dir.path());
     r.m.files = records::UnitTable(dir.path());
     ui::HeadlessUi ui(r.out, r.err);
-    FloodHooks<driver::DefaultHooks> hooks;
+    driver::DefaultHooks hooks;
     r.status = driver::run_model(r.m, ui, hooks);
 }
 
@@ -38,7 +37,6 @@ TEST_P(ExampleBalance, RunsToTheEndAndTheVolumeBalanceCloses) {
     ASSERT_EQ(r.status, driver::EXIT_COMPLETED) << r.err.str();
     const Model& m = r.m;
     EXPECT_GE(m.clock.TIME, m.clock.SIMUL);
-    std::fprintf(stderr, "TMPDEBUG steps %lld attempts %lld wall %f\n", m.driver.TOTAL_STEP_COUNT, m.driver.ATTEMPT_COUNT, m.driver.OVRLAND_WALL_TIME_TOTAL);
     // the run saw rain, inflow, infiltration and outflow
     EXPECT_GT(m.driver.RAIN_VOLUME, 0.0);
     EXPECT_GT(m.driver.STARTING_WS_VOLUME, 0.0);
@@ -50,6 +48,27 @@ TEST_P(ExampleBalance, RunsToTheEndAndTheVolumeBalanceCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ExampleBalance, ::testing::Values("valley_small", "valley_small_metric"));
+
+// A hydrograph given in days (first value of "INFLOW.DAT" 1) is interpolated in
+// hours: 240 cfs at 0.01 day (0.24 hour) gives 1000 cfs per hour of rise.
+TEST(ExampleInflow, HydrographInDaysIsInterpolatedInHours) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    dir.write("CONT.DAT",
+              "   0.100   0.050    0    0    0\n    0    0    0    0    0\n    1    1    0    0    0    0    0\n"
+              "    0    0    0\n  0.000  0.00  0.000  0.000  0.000 0.000\n        0          0.00\n    0    0.000\n");
+    dir.write("INFLOW.DAT", "1 0\nF 0 16\nH 0.0 0.0\nH 0.01 240.0\nH 1.0 240.0\n");
+    CurrentDir cd(dir.path());
+    Model m;
+    m.files = records::UnitTable(dir.path());
+    std::ostringstream out, err;
+    ui::HeadlessUi ui(out, err);
+    driver::DefaultHooks hooks;
+    ASSERT_EQ(driver::run_model(m, ui, hooks), driver::EXIT_COMPLETED) << err.str();
+    ASSERT_GE(m.clock.TIME, 0.1);
+    EXPECT_NEAR(m.inflow.INFLOW_Q(1), 1000.0 * m.clock.TIME, 1e-9);
+    EXPECT_LE(m.driver.VOLUME_ERROR_FRACTION, 1e-9);
+}
 
 }  // namespace
 }  // namespace rivula::testing

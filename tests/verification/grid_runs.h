@@ -1,14 +1,16 @@
 // Floodplain runs on grids built in code: the sources and sinks set up on a
 // rectangular grid of the floodplain test harness, and a run through the
-// driver's time loop with the floodplain hooks.
+// driver's time loop with the routines of a real run.
 #pragma once
 
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "driver/default_hooks.h"
 #include "driver/time_loop.h"
-#include "flood_hooks.h"
+#include "floodplain/inflow.h"
+#include "floodplain/sources.h"
 #include "harness.h"
 #include "platform/ui/headless_ui.h"
 
@@ -52,17 +54,17 @@ inline void set_green_ampt(Model& m, double k_in_hr, double suction_in, double d
 }
 
 // Floodplain inflow nodes: (cell, type, rows of time in hours and value).
-struct NodeSpec {
+struct NodeData {
     int cell = 0;
     int type = INFLOW_TYPE_HYDROGRAPH;
     std::vector<std::pair<double, double>> rows;
 };
 
-inline void set_inflow_nodes(Model& m, const std::vector<NodeSpec>& nodes) {
+inline void set_inflow_nodes(Model& m, const std::vector<NodeData>& nodes) {
     InflowState& in = m.inflow;
     const auto count = nodes.size();
     std::size_t rows = 1;
-    for (const NodeSpec& s : nodes) rows = std::max(rows, s.rows.size());
+    for (const NodeData& s : nodes) rows = std::max(rows, s.rows.size());
     in.INFLOW_FP_NODE_COUNT = static_cast<int>(count);
     in.KHIN.assign(count);
     in.INFLOW_NODE_TYPE.assign(count);
@@ -70,7 +72,7 @@ inline void set_inflow_nodes(Model& m, const std::vector<NodeSpec>& nodes) {
     in.INFLOW_HYD.assign(count, rows, 2, 0.0);
     in.INFLOW_DIVERT_TABLE.assign(count, rows, 2, 0.0);
     for (std::size_t k = 1; k <= count; ++k) {
-        const NodeSpec& s = nodes[k - 1];
+        const NodeData& s = nodes[k - 1];
         in.KHIN(static_cast<long>(k)) = s.cell;
         in.INFLOW_NODE_TYPE(static_cast<long>(k)) = s.type;
         in.INFLOW_NPTS(static_cast<long>(k)) = static_cast<int>(s.rows.size());
@@ -98,7 +100,7 @@ inline void set_outflow_nodes(Model& m, const std::vector<int>& marked, const st
     for (int c : listed) o.OUTFLOW_NODE_CELL(++k) = c;
 }
 
-// Runs the driver's time loop to `hours` with the floodplain hooks; the starting
+// Runs the driver's time loop to `hours` with the hooks of a real run; the starting
 // water is the water on the cells. Returns how the loops ended.
 inline LoopEnd run_to(Model& m, double hours, double output_interval = 0.25) {
     prepare_floodplain_sources(m);
@@ -112,7 +114,7 @@ inline LoopEnd run_to(Model& m, double hours, double output_interval = 0.25) {
     m.clock.NEXT_OUTPUT_TIME = output_interval;
     std::ostringstream out, err;
     ui::HeadlessUi ui(out, err);
-    FloodHooks<driver::Hooks> hooks;
+    driver::DefaultHooks hooks;
     return driver::run_time_loop(m, ui, hooks);
 }
 

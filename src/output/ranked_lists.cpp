@@ -1,0 +1,407 @@
+// Ranked lists and the merge-sort ranking.
+#include "output/ranked_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace rivula::output {
+
+namespace {
+
+using records::Layout;
+
+constexpr int LIST_ROWS = 1000;
+constexpr float N_RAISED_MC = 0.00049f;      // multiple-channel n above the cell's original n
+constexpr float N_RAISED = 0.00099f;         // channel or street n above its original n
+
+// Merges the ordered pairs (a1, a2) and (b1, b2) into one ordered run of four;
+// on equal values the first pair goes first.
+void merge_four(std::span<const double> v, int* r) {
+    const int a[2] = {r[0], r[1]};
+    const int b[2] = {r[2], r[3]};
+    int ia = 0;
+    int ib = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (ib >= 2 || (ia < 2 && v[a[ia] - 1] <= v[b[ib] - 1])) {
+            r[k] = a[ia++];
+        } else {
+            r[k] = b[ib++];
+        }
+    }
+}
+
+}  // namespace
+
+void D_MRGRNK(std::span<const double> values, std::span<int> ranking) {
+    const int n = static_cast<int>(std::min(values.size(), ranking.size()));
+    if (n < 1) return;
+    const auto v = [&values](int element) { return values[static_cast<std::size_t>(element - 1)]; };
+    int* r = ranking.data();
+    if (n == 1) {
+        r[0] = 1;
+        return;
+    }
+    // Pairs.
+    for (int k = 1; k <= n / 2; ++k) {
+        if (v(2 * k) >= v(2 * k - 1)) {
+            r[2 * k - 2] = 2 * k - 1;
+            r[2 * k - 1] = 2 * k;
+        } else {
+            r[2 * k - 2] = 2 * k;
+            r[2 * k - 1] = 2 * k - 1;
+        }
+    }
+    if (n % 2 == 1) r[n - 1] = n;
+    if (n == 2) return;
+    // Groups of four, and a final group of three.
+    int start = 0;
+    for (; start + 4 <= n; start += 4) {
+        if (v(r[start + 2]) >= v(r[start + 1])) continue;
+        merge_four(values, r + start);
+    }
+    if (n - start == 3) {
+        const int a1 = r[start];
+        const int a2 = r[start + 1];
+        const int b = r[start + 2];
+        if (v(b) < v(a2)) {
+            if (v(b) >= v(a1)) {
+                r[start + 1] = b;
+                r[start + 2] = a2;
+            } else {
+                r[start] = b;
+                r[start + 1] = a1;
+                r[start + 2] = a2;
+            }
+        }
+    }
+    // Doubling merges of neighbouring runs; only the left run is copied.
+    std::vector<int> work;
+    for (int run = 4; run < n; run *= 2) {
+        for (int s = 0; s + run < n; s += 2 * run) {
+            const int right_end = std::min(s + 2 * run, n);
+            work.assign(r + s, r + s + run);
+            int i = 0;                     // next work entry
+            int j = s + run;               // next right-run entry
+            int out = s;
+            const int left_n = run;
+            while (i < left_n && j < right_end) {
+                if (v(work[static_cast<std::size_t>(i)]) <= v(r[j])) {
+                    r[out++] = work[static_cast<std::size_t>(i++)];
+                } else {
+                    r[out++] = r[j++];
+                }
+            }
+            while (i < left_n) r[out++] = work[static_cast<std::size_t>(i++)];
+            // Remaining right-run entries are already in place.
+        }
+    }
+}
+
+void SSORT(std::span<int> ranking, std::span<const double> values, int n) {
+    if (n < 1) return;
+    const std::size_t count = std::min({static_cast<std::size_t>(n), ranking.size(), values.size()});
+    std::fill(ranking.begin(), ranking.begin() + static_cast<std::ptrdiff_t>(count), 0);
+    D_MRGRNK(values.first(count), ranking.first(count));
+}
+
+namespace {
+
+// The ranking of a key table, ascending.
+std::vector<int> rank(const Table<double>& keys, int n) {
+    n = std::min(n, static_cast<int>(keys.size()));
+    std::vector<int> ranking(static_cast<std::size_t>(std::max(n, 0)), 0);
+    SSORT(ranking, keys.span(), n);
+    return ranking;
+}
+
+// A key table of n entries from a table (0 where it holds nothing).
+Table<double> keys_of(const Table<double>* t, int n) {
+    Table<double> k(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    for (int i = 1; i <= n; ++i) k(i) = at(t, i);
+    return k;
+}
+
+const Layout& super_row() {
+    static const Layout l("( 2X I9 5X F8.2 8X F10.2 10X F8.2 3X I20 )");
+    return l;
+}
+const Layout& super_row_remark() {
+    static const Layout l("( 2X I9 5X F8.2 8X F10.2 10X F8.2 3X I20 5X A )");
+    return l;
+}
+
+const Layout& rough_header() {
+    static const Layout l(
+        "( / 5X 'TOP 1000 OR LESS FLOODPLAIN, CHANNEL OR STREET MANNINGS N CHANGES FOR DEPTHS GREATER THAN 0.2 FT "
+        "OR 0.06 M' / 5X 'FP = FLOODPLAIN, FP-S = FLOODPLAIN STREETS, MC = MULTIPLE CHANNELS, C = CHANNELS, ST = "
+        "STREETS' / / 10X 'NODE' 2X 'MAX n' 3X 'ORIG. n' 2X 'TIME (HRS)' )");
+    return l;
+}
+
+// "ROUGH.OUT", opened (and headed) at its first row.
+records::RecordFile* rough_file(Model& m, EndOfRunContext& ctx) {
+    const bool first = !ctx.rough_open;
+    records::RecordFile* f = open_report_file(m, UNIT_ROUGH, "ROUGH.OUT", ctx.rough_open);
+    if (f != nullptr && first) f->write(rough_header().format({}));
+    return f;
+}
+
+void supercritical_cells(Model& m, EndOfRunContext& ctx) {
+    const FloodplainState& fp = m.floodplain;
+    if (fp.SUPERCRITICAL_SEEN != 1) return;
+    static const Layout header(
+        "( / / 2X 'TOP 1000 SUPERCRITICAL OVERLAND FLOW ELEMENTS IN DESCENDING ORDER OF FROUDE NUMBER' / "
+        "10X '*** NOTE: THIS LIST MAY NOT EXACTLY CORRELATE WITH THE ROUGH.OUT FILE ***' / "
+        "20X 'TO REDUCE THE FROUDE NO: INCREASE FLOODPLAIN n-VALUES OR SHALLOWN FOR LOW FLOWS' / / "
+        "7X 'NODE' 4X 'MAX FROUDE NO' 5X 'DEPTH (FT OR M)' 5X 'TIME (HR)' 5X 'NUMBER OF SUPERCRITICAL TIMESTEPS' / )");
+    const int n = m.grid.GRID_ELEMENT_COUNT;
+    const Table<double> keys = keys_of(&fp.OVR_FROUDE_MAX, n);
+    const std::vector<int> ranking = rank(keys, n);
+    std::string text;
+    records::RecordFile* f = nullptr;
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int cell = ranking[static_cast<std::size_t>(k - 1)];
+        if (!(keys(cell) > static_cast<double>(THRESHOLD_0_001))) continue;
+        if (f == nullptr) {
+            f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
+            if (f == nullptr) return;
+            text += header.format({});
+        }
+        const bool levee = m.control.LEVEE_SWITCH == 1 && at(m.levee.LEVEE_OF_CELL, cell) > 0;
+        const bool structure = m.control.HYDSTR_SWITCH == 1 && at(m.structures.HYDSTR_OF_CELL, cell) > 0;
+        const std::initializer_list<records::Value> base = {
+            I(cell), D(keys(cell)), D(at(fp.OVR_FROUDE_MAX_DEPTH, cell)), D(at(fp.OVR_FROUDE_MAX_TIME, cell)),
+            I(at(fp.OVR_SUPER_COUNT, cell))};
+        if (!levee && !structure) {
+            text += super_row().format(base);
+        } else {
+            const char* remark = levee && structure ? "POSSIBLE COMBINED LEVEE AND HYDRAULIC STRUCTURE"
+                                 : levee           ? "LEVEE - POSSIBLE OVERFLOW"
+                                                   : "HYDRAULIC STRUCTURE";
+            text += super_row_remark().format({I(cell), D(keys(cell)), D(at(fp.OVR_FROUDE_MAX_DEPTH, cell)),
+                                               D(at(fp.OVR_FROUDE_MAX_TIME, cell)), I(at(fp.OVR_SUPER_COUNT, cell)),
+                                               S(remark)});
+        }
+        ++rows;
+    }
+    if (f != nullptr && !text.empty()) f->write(text);
+}
+
+void velocity_list_fp(Model& m, EndOfRunContext& ctx) {
+    static const Layout header(
+        "( 2X 'TOP 1000 MAXIMUM FLOODPLAIN VELOCITIES LISTED IN DESCENDING ORDER' / / 5X 'NODE' 2X "
+        "'MAXIMUM VELOCITY' 2X 'DEPTH AT MAX. VELOCITY' 4X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 8X "
+        "'(FT OR M)' 20X '(HRS)' )");
+    static const Layout row("( I9 F12.2 9X F10.2 17X F10.3 )");
+    records::RecordFile* f = report_file(m, UNIT_VELTIMEFP);
+    const int n = m.grid.GRID_ELEMENT_COUNT;
+    const std::vector<int> ranking = rank(ctx.fp_velocity_key, n);
+    std::string text = header.format({});
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int cell = ranking[static_cast<std::size_t>(k - 1)];
+        const double v = ctx.fp_velocity_key(cell);
+        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
+        text += row.format({I(cell), D(v), F(at(m.output.MAX_VEL_DEPTH, cell)), D(at(m.output.MAX_VEL_TIME, cell))});
+        ++rows;
+    }
+    if (f != nullptr) f->write(text);
+}
+
+void roughness_cells(Model& m, EndOfRunContext& ctx) {
+    static const Layout fp_row("( 2X 'FP' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    static const Layout mc_row("( 2X 'MC' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    static const Layout ms_row("( 2X 'MS' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    static const Layout fps_row("( 1X 'FP-S' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    const int n = m.grid.GRID_ELEMENT_COUNT;
+    const std::vector<int> ranking = rank(ctx.fp_n_max, n);
+    const MultichannelReportView& mc = ctx.mc;
+    const bool multchn = m.control.MULTCHN_SWITCH == 1;
+    std::string text;
+    records::RecordFile* f = nullptr;
+    int counted = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && counted < LIST_ROWS; --k) {
+        const int cell = ranking[static_cast<std::size_t>(k - 1)];
+        const double n_max = ctx.fp_n_max(cell);
+        const double n_orig = at(ctx.fp_n_orig, cell);
+        if (!(std::fabs(n_max - n_orig) >= static_cast<double>(THRESHOLD_0_001))) continue;
+        ++counted;
+        if (f == nullptr) {
+            f = rough_file(m, ctx);
+            if (f == nullptr) break;
+        }
+        const std::initializer_list<records::Value> values = {I(cell), D(n_max), D(n_orig),
+                                                              D(at(m.floodplain.OVR_N_MAX, cell))};
+        const int flag = multchn ? at(mc.MULTCHN_FLAG, cell) : 0;
+        if (!multchn || flag == 0) {
+            text += fp_row.format(values);
+        } else if (flag == 2) {
+            text += fps_row.format(values);
+        } else if (flag == 1) {
+            const bool raised = at(mc.MULTCHN_N, cell) - n_orig > static_cast<double>(N_RAISED_MC);
+            const int source = at(mc.MULTCHN_SOURCE, cell);
+            if (source == 0) text += fp_row.format(values);
+            if (source == 1 && raised) text += mc_row.format(values);
+            if (mc.STEEP_SLOPE_OPTION == 1) {
+                const int steep = at(mc.MULTCHN_STEEP_CELL, cell);
+                if (steep == 0) text += fp_row.format(values);
+                if (steep == 1 && raised) text += ms_row.format(values);
+            }
+        }
+    }
+    ctx.rough_cell_count = counted;
+    if (f != nullptr && !text.empty()) f->write(text);
+}
+
+void velocity_list_channels(Model& m, EndOfRunContext& ctx) {
+    static const Layout header(
+        "( 2X 'TOP 1000 MAXIMUM CHANNEL VELOCITIES LISTED IN DESCENDING ORDER' / / 5X 'NODE' 2X "
+        "'MAXIMUM VELOCITY' 2X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 10X '(HRS)' )");
+    static const Layout row("( I9 F12.2 9X F10.2 )");
+    records::RecordFile* f = report_file(m, UNIT_VELTIMEC);
+    const int n = ctx.CHAN_ELEMENT_COUNT;
+    const std::vector<int> ranking = rank(ctx.chan_velocity_key, n);
+    std::string text = header.format({});
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int e = ranking[static_cast<std::size_t>(k - 1)];
+        const double v = ctx.chan_velocity_key(e);
+        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
+        text += row.format({I(at(ctx.chan.CHAN_GRID_ELEMENT, e)), D(v), D(at(ctx.chan.MAX_CHAN_VEL_TIME, e))});
+        ++rows;
+    }
+    if (f != nullptr) f->write(text);
+}
+
+void supercritical_channels(Model& m, EndOfRunContext& ctx) {
+    const ChannelReportView& ch = ctx.chan;
+    if (ch.CHAN_SUPERCRITICAL_FLAG != 1) return;
+    static const Layout header(
+        "( / / 2X 'TOP 1000 SUPERCRITICAL FLOW IN CHANNEL ELEMENTS IN DESCENDING ORDER OF FROUDE NUMBER' / "
+        "10X '*** NOTE: THIS LIST MAY NOT CORRELATE WITH ROUGH.OUT. n-VALUES REPORTED IN ROUGH.OUT ARE REVISED ONLY "
+        "FOR DEPTHS > 2 FT (0.67 M) ***' / 20X 'TO REDUCE THE FROUDE NO: INCREASE CHANNEL n-VALUES OR ROUGHADJ FOR "
+        "DEPTH INTEGRATED n-VALUES FOR LOW FLOWS' / / 7X 'NODE' 4X 'MAX FROUDE NO' 5X 'DEPTH (FT OR M)' 5X "
+        "'TIME (HR)' 5X 'NUMBER OF SUPERCRITICAL TIMESTEPS' / )");
+    const int n = ctx.CHAN_ELEMENT_COUNT;
+    const Table<double> keys = keys_of(ch.CHAN_MAX_FROUDE, n);
+    const std::vector<int> ranking = rank(keys, n);
+    std::string text;
+    records::RecordFile* f = nullptr;
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int e = ranking[static_cast<std::size_t>(k - 1)];
+        if (!(keys(e) >= 1.0)) continue;
+        if (f == nullptr) {
+            f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
+            if (f == nullptr) return;
+            text += header.format({});
+        }
+        const int g = at(ch.CHAN_GRID_ELEMENT, e);
+        const bool structure = m.control.HYDSTR_SWITCH == 1 && at(m.structures.HYDSTR_OF_CELL, g) > 0;
+        if (structure) {
+            text += super_row_remark().format({I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
+                                               D(at(ch.CHAN_MAX_FROUDE_TIME, e)),
+                                               I(at(ch.CHAN_SUPERCRITICAL_STEPS, e)), S("HYDRAULIC STRUCTURE")});
+        } else {
+            text += super_row().format({I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
+                                        D(at(ch.CHAN_MAX_FROUDE_TIME, e)), I(at(ch.CHAN_SUPERCRITICAL_STEPS, e))});
+        }
+        ++rows;
+    }
+    if (f != nullptr && !text.empty()) f->write(text);
+}
+
+void roughness_channels(Model& m, EndOfRunContext& ctx) {
+    static const Layout sub_header("( / / 5X 'CHANNEL MANNINGS N CHANGES' )");
+    static const Layout row("( 2X 'C' 2X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    const ChannelReportView& ch = ctx.chan;
+    const int n = ctx.CHAN_ELEMENT_COUNT;
+    const Table<double> keys = keys_of(ch.CHAN_MANNING_N_MAX, n);
+    const std::vector<int> ranking = rank(keys, n);
+    std::string text;
+    records::RecordFile* f = nullptr;
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int e = ranking[static_cast<std::size_t>(k - 1)];
+        const double orig = at(ch.CHAN_MANNING_N_ORIG, e);
+        if (!(keys(e) - orig > static_cast<double>(N_RAISED))) continue;
+        if (f == nullptr) {
+            f = rough_file(m, ctx);
+            if (f == nullptr) return;
+            text += sub_header.format({});
+        }
+        text += row.format({I(at(ch.CHAN_GRID_ELEMENT, e)), D(keys(e)), D(orig), D(at(ch.CHAN_MANNING_N_MAX_TIME, e))});
+        ++rows;
+    }
+    if (f != nullptr && !text.empty()) f->write(text);
+}
+
+void velocity_list_streets(Model& m, EndOfRunContext& ctx) {
+    static const Layout header(
+        "( 2X 'TOP 1000 MAXIMUM STREET VELOCITIES LISTED IN DESCENDING ORDER' / / 5X 'NODE' 2X 'MAXIMUM VELOCITY' "
+        "2X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 10X '(HRS)' )");
+    static const Layout row("( I9 F12.2 9X F10.2 )");
+    records::RecordFile* f = report_file(m, UNIT_VELTIMEST);
+    const int n = ctx.STREET_ELEMENT_COUNT;
+    const std::vector<int> ranking = rank(ctx.street_velocity_key, n);
+    std::string text = header.format({});
+    int examined = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && examined < LIST_ROWS; --k, ++examined) {
+        const int s = ranking[static_cast<std::size_t>(k - 1)];
+        const double v = ctx.street_velocity_key(s);
+        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
+        text += row.format({I(at(ctx.street.IGRIDN, s)), D(v), D(at(ctx.street.STR_MAX_VELOCITY_TIME, s))});
+    }
+    if (f != nullptr) f->write(text);
+}
+
+void roughness_streets(Model& m, EndOfRunContext& ctx) {
+    static const Layout sub_header("( / / 5X 'STREET MANNINGS N CHANGES' )");
+    static const Layout row("( 2X 'ST' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    const StreetReportView& st = ctx.street;
+    const int n = ctx.STREET_ELEMENT_COUNT;
+    const Table<double> keys = keys_of(st.STR_MANNING_N_MAX, n);
+    const std::vector<int> ranking = rank(keys, n);
+    std::string text;
+    records::RecordFile* f = nullptr;
+    int rows = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
+        const int s = ranking[static_cast<std::size_t>(k - 1)];
+        const double orig = at(st.STR_MANNING_N_ORIG, s);
+        if (!(keys(s) - orig > static_cast<double>(N_RAISED))) continue;
+        if (f == nullptr) {
+            f = rough_file(m, ctx);
+            if (f == nullptr) return;
+            text += sub_header.format({});
+        }
+        text += row.format({I(at(st.IGRIDN, s)), D(keys(s)), D(orig), D(at(st.STR_MANNING_N_MAX_TIME, s))});
+        ++rows;
+    }
+    if (f != nullptr && !text.empty()) f->write(text);
+}
+
+}  // namespace
+
+void ranked_lists(Model& m, EndOfRunContext& ctx) {
+    const bool compare = m.control.LGPLOT == 3 && ctx.parts != nullptr;
+    supercritical_cells(m, ctx);
+    velocity_list_fp(m, ctx);
+    if (compare) ctx.parts->compare_ranked_list(m, 8);
+    roughness_cells(m, ctx);
+    if (m.control.ICHANNEL == 1) {
+        velocity_list_channels(m, ctx);
+        supercritical_channels(m, ctx);
+        if (compare) ctx.parts->compare_ranked_list(m, 9);
+        roughness_channels(m, ctx);
+    }
+    if (compare) ctx.parts->comparison_summary(m);
+    if (m.control.STREET_SWITCH == 1) {
+        velocity_list_streets(m, ctx);
+        roughness_streets(m, ctx);
+    }
+}
+
+}  // namespace rivula::output
