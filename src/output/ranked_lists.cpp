@@ -314,29 +314,37 @@ void supercritical_channels(Model& m, EndOfRunContext& ctx) {
     if (f != nullptr && !text.empty()) f->write(text);
 }
 
-void roughness_channels(Model& m, EndOfRunContext& ctx) {
-    static const Layout sub_header("( / / 5X 'CHANNEL MANNINGS N CHANGES' )");
-    static const Layout row("( 2X 'C' 2X I9 1X F6.3 3X F6.3 1X F10.3 )");
-    const ChannelReportView& ch = ctx.chan;
-    const int n = ctx.CHAN_ELEMENT_COUNT;
-    const Table<double> keys = keys_of(ch.CHAN_MANNING_N_MAX, n);
+// The elements whose largest n rose above their original n, by descending
+// largest n, under a sub-heading written before the first row.
+template <class MaxN, class OrigN, class Grid, class Time>
+void roughness_changes(Model& m, EndOfRunContext& ctx, const Layout& sub_header, const Layout& row, int n,
+                       const MaxN& max_n, const OrigN& orig_n, const Grid& grid_element, const Time& max_time) {
+    const Table<double> keys = keys_of(max_n, n);
     const std::vector<int> ranking = rank(keys, n);
     std::string text;
     records::RecordFile* f = nullptr;
     int rows = 0;
     for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
         const int e = ranking[static_cast<std::size_t>(k - 1)];
-        const double orig = at(ch.CHAN_MANNING_N_ORIG, e);
+        const double orig = at(orig_n, e);
         if (!(keys(e) - orig > static_cast<double>(N_RAISED))) continue;
         if (f == nullptr) {
             f = rough_file(m, ctx);
             if (f == nullptr) return;
             text += sub_header.format({});
         }
-        text += row.format({I(at(ch.CHAN_GRID_ELEMENT, e)), D(keys(e)), D(orig), D(at(ch.CHAN_MANNING_N_MAX_TIME, e))});
+        text += row.format({I(at(grid_element, e)), D(keys(e)), D(orig), D(at(max_time, e))});
         ++rows;
     }
     if (f != nullptr && !text.empty()) f->write(text);
+}
+
+void roughness_channels(Model& m, EndOfRunContext& ctx) {
+    static const Layout sub_header("( / / 5X 'CHANNEL MANNINGS N CHANGES' )");
+    static const Layout row("( 2X 'C' 2X I9 1X F6.3 3X F6.3 1X F10.3 )");
+    const ChannelReportView& ch = ctx.chan;
+    roughness_changes(m, ctx, sub_header, row, ctx.CHAN_ELEMENT_COUNT, ch.CHAN_MANNING_N_MAX, ch.CHAN_MANNING_N_ORIG,
+                      ch.CHAN_GRID_ELEMENT, ch.CHAN_MANNING_N_MAX_TIME);
 }
 
 void velocity_list_streets(Model& m, EndOfRunContext& ctx) {
@@ -362,25 +370,8 @@ void roughness_streets(Model& m, EndOfRunContext& ctx) {
     static const Layout sub_header("( / / 5X 'STREET MANNINGS N CHANGES' )");
     static const Layout row("( 2X 'ST' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
     const StreetReportView& st = ctx.street;
-    const int n = ctx.STREET_ELEMENT_COUNT;
-    const Table<double> keys = keys_of(st.STR_MANNING_N_MAX, n);
-    const std::vector<int> ranking = rank(keys, n);
-    std::string text;
-    records::RecordFile* f = nullptr;
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int s = ranking[static_cast<std::size_t>(k - 1)];
-        const double orig = at(st.STR_MANNING_N_ORIG, s);
-        if (!(keys(s) - orig > static_cast<double>(N_RAISED))) continue;
-        if (f == nullptr) {
-            f = rough_file(m, ctx);
-            if (f == nullptr) return;
-            text += sub_header.format({});
-        }
-        text += row.format({I(at(st.IGRIDN, s)), D(keys(s)), D(orig), D(at(st.STR_MANNING_N_MAX_TIME, s))});
-        ++rows;
-    }
-    if (f != nullptr && !text.empty()) f->write(text);
+    roughness_changes(m, ctx, sub_header, row, ctx.STREET_ELEMENT_COUNT, st.STR_MANNING_N_MAX, st.STR_MANNING_N_ORIG,
+                      st.IGRIDN, st.STR_MANNING_N_MAX_TIME);
 }
 
 }  // namespace
