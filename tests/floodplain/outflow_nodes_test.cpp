@@ -28,6 +28,17 @@ struct Row {
         depth[static_cast<std::size_t>(c - 1)] = d;
         wse[static_cast<std::size_t>(c - 1)] = static_cast<float>(elev[static_cast<std::size_t>(c - 1)] + d);
     }
+    // The outflow view of the row for the node cells given.
+    OutflowView view(const std::vector<int>& cells) const {
+        OutflowView v;
+        v.OUTFLOW_NODE_CELL = cells;
+        v.NEIGHBOR = neighbor;
+        v.OVR_OUTFLOW_NODE = outflow;
+        v.OVR_STAGE_NODE = stage;
+        v.OVR_INFLOW_KIND = inflow_kind;
+        v.OVR_Q_DIR = qdir;
+        return v;
+    }
     // Discharge q from cell a to its east neighbour b, booked in both direction slots.
     void flow_east(int a, double q) {
         qdir[static_cast<std::size_t>((a - 1) * 8 + DIR_EAST - 1)] = -q;
@@ -43,13 +54,7 @@ TEST(OutflowNodeDischarges, NeighboursFeedTheNodeButOtherOutflowNodesDoNot) {
     r.flow_east(4, -2.0);  // 5 -> 4: feeds node 4
     const std::vector<int> cells = {3, 4};
     std::vector<double> q(2), vol(2), water(2), conc(2);
-    OutflowView v;
-    v.OUTFLOW_NODE_CELL = cells;
-    v.NEIGHBOR = r.neighbor;
-    v.OVR_OUTFLOW_NODE = r.outflow;
-    v.OVR_STAGE_NODE = r.stage;
-    v.OVR_INFLOW_KIND = r.inflow_kind;
-    v.OVR_Q_DIR = r.qdir;
+    OutflowView v = r.view(cells);
     v.OUTFLOW_NODE_Q = q;
     v.OUTFLOW_STEP_VOL = vol;
     v.OUTFLOW_WATER_VOL = water;
@@ -82,13 +87,7 @@ TEST(OutflowNodeDischarges, WithdrawalCellLosesWhatTheWithdrawalTook) {
     const std::vector<int> type = {1};
     const std::vector<double> rate = {1.25};
     std::vector<double> q(1), vol(1);
-    OutflowView v;
-    v.OUTFLOW_NODE_CELL = cells;
-    v.NEIGHBOR = r.neighbor;
-    v.OVR_OUTFLOW_NODE = r.outflow;
-    v.OVR_STAGE_NODE = r.stage;
-    v.OVR_INFLOW_KIND = r.inflow_kind;
-    v.OVR_Q_DIR = r.qdir;
+    OutflowView v = r.view(cells);
     v.KHIN = khin;
     v.INFLOW_NODE_TYPE = type;
     v.INFLOW_DIVERT_RATE = rate;
