@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "floodplain/depth_powers.h"
 #include "floodplain/routing_view.h"
 
 #if defined(__GNUC__)
@@ -24,9 +25,25 @@
 #define RIVULA_HOT_INLINE inline
 #endif
 
+// The batched interface stages are built twice, for processors with 256-bit vector
+// arithmetic and for any x86-64, and the loader picks the one the processor runs.
+// Both perform the same operations on every value (no fused multiply-adds), so
+// they give the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RIVULA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RIVULA_VECTOR_CLONES
+#endif
+
 namespace rivula::floodplain {
 
-inline constexpr double MANNING_EXPONENT = static_cast<double>(0.667f);  // depth exponent of the Manning velocity
+inline constexpr float MANNING_EXPONENT = 0.667f;  // depth exponent of the Manning velocity
+
+// D^0.667 of the Manning velocity and the friction (D positive).
+template <class D>
+RIVULA_HOT_INLINE D manning_power(D depth) {
+    return pow_of(depth, MANNING_EXPONENT);
+}
 
 // Everything QFP reads for one interface, first cell a, second cell b.
 struct QfpInput {
@@ -76,8 +93,14 @@ struct QfpResult {
 };
 
 // The exponentials of the depth-dependent n, e^(-0.4 D) and e^(-0.4 D / 3).
-inline double roughness_exp_full(double D) { return std::exp(-static_cast<double>(0.4f) * D); }
-inline double roughness_exp_third(double D) { return std::exp(-static_cast<double>(0.4f) * D / 3.0); }
+template <class D>
+RIVULA_HOT_INLINE D roughness_exp_full(D depth) {
+    return exp_of(-static_cast<double>(0.4f) * depth);
+}
+template <class D>
+RIVULA_HOT_INLINE D roughness_exp_third(D depth) {
+    return exp_of(-static_cast<double>(0.4f) * depth / 3.0);
+}
 
 // Which of the two exponentials the depth-dependent n may need for n after the shallow-flow rule.
 struct RoughnessNeeds {
@@ -98,44 +121,55 @@ RIVULA_HOT_INLINE RoughnessNeeds roughness_needs(float n, double D, bool depth_d
     return r;
 }
 
-// Rule 3, shallow flow: n is the base n, sn the mean shallow-flow n, D the flow depth.
-RIVULA_HOT_INLINE float shallow_flow_n(float n, float sn, double D, const UnitThresholds& t) {
-    if (sn > 0.005f) {
-        if (D <= t.shallow_d1) {
-            n = std::max(n, sn);
-        } else if (D <= t.shallow_d2 && n <= sn / 2) {
-            // falls from sn at d1 towards sn / 2; the divisor 0.3 holds in both unit systems
-            n = static_cast<float>(sn - (D - t.shallow_d1) * static_cast<double>(sn / 2) / 0.3f);
-        }
-    }
-    return n;
+// The rules below are templates over the lanes (lanes.h): one interface or four
+// side by side, with the same bits in every lane. The n are single-precision
+// values carried in double lanes.
+
+// The larger and the smaller of two n, as std::max and std::min choose (the first on a tie).
+template <class D>
+RIVULA_HOT_INLINE D larger_n(D a, D b) {
+    return select(a < b, b, a);
+}
+template <class D>
+RIVULA_HOT_INLINE D smaller_n(D a, D b) {
+    return select(b < a, b, a);
+}
+
+// Rule 3, shallow flow: n is the base n, sn the mean shallow-flow n, depth the flow depth.
+template <class D>
+RIVULA_HOT_INLINE D shallow_flow_n(D n, D sn, D depth, const UnitThresholds& t) {
+    // falls from sn at d1 towards sn / 2; the divisor 0.3 holds in both unit systems
+    const D blend = single(sn - (depth - t.shallow_d1) * (sn / 2.0) / 0.3f);
+    const MaskOf<D> blending = (depth <= t.shallow_d2) & (n <= sn / 2.0);
+    const D shallow = select(depth <= t.shallow_d1, larger_n(n, sn), select(blending, blend, n));
+    return select(sn > 0.005f, shallow, n);
 }
 
 // Rules 4 and 5, depth-dependent n and the cap of 0.99, with the exponentials
-// e_full = e^(-0.4 D) and e_third = e^(-0.4 D / 3) (read only where roughness_needs says).
-RIVULA_HOT_INLINE float depth_dependent_n(float n, double D, bool depth_dependent, int units_switch, double e_full,
-                                          double e_third) {
-    if (depth_dependent) {
-        if (units_switch != 1) {
-            if (n < 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_full));
-            if (n >= 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_third));
-        } else {
-            if (n >= 0.03f && D > 0.5 && D < 3.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_third));
-            if (D > 0.15f && D < 1.0) n = std::max(n, static_cast<float>(static_cast<double>(1.5f * n) * e_full));
-        }
-    }
-    return std::min(n, 0.99f);
+// e_full = e^(-0.4 D) and e_third = e^(-0.4 D / 3) (selected only where roughness_needs says).
+// 1.5 n is the single-precision product (exact in double, then rounded once).
+template <class D>
+RIVULA_HOT_INLINE D depth_dependent_n(D n, D depth, bool depth_dependent, int units_switch, D e_full, D e_third) {
+    const MaskOf<D> range = (depth > 0.5) & (depth < 3.0);
+    // English units: the full form below 0.03, then the third form from 0.03 on
+    const D e1 = select((n < 0.03f) & range, larger_n(n, single(single(1.5f * n) * e_full)), n);
+    const D e2 = select((e1 >= 0.03f) & range, larger_n(e1, single(single(1.5f * e1) * e_third)), e1);
+    // metric units: the third form from 0.03 on, then the full form between 0.15 and 1 m
+    const D m1 = select((n >= 0.03f) & range, larger_n(n, single(single(1.5f * n) * e_third)), n);
+    const D m2 = select((depth > 0.15f) & (depth < 1.0), larger_n(m1, single(single(1.5f * m1) * e_full)), m1);
+    const D adjusted = depth_dependent ? (units_switch != 1 ? e2 : m2) : n;
+    return smaller_n(adjusted, splat<D>(0.99f));
 }
 
 // Rules 3 to 5 of the interface roughness: shallow-flow n, depth-dependent n and
 // the cap of 0.99. n is the base n, sn the mean shallow-flow n, D the flow depth.
 inline float interface_roughness(float n, float sn, double D, bool depth_dependent, int units_switch,
                                  const UnitThresholds& t) {
-    n = shallow_flow_n(n, sn, D, t);
+    n = static_cast<float>(shallow_flow_n<double>(n, sn, D, t));
     const RoughnessNeeds need = roughness_needs(n, D, depth_dependent, units_switch);
     const double e_full = need.full ? roughness_exp_full(D) : 0.0;
     const double e_third = need.third ? roughness_exp_third(D) : 0.0;
-    return depth_dependent_n(n, D, depth_dependent, units_switch, e_full, e_third);
+    return static_cast<float>(depth_dependent_n<double>(n, D, depth_dependent, units_switch, e_full, e_third));
 }
 
 // Rule 10: a cell's n after the raise of a reported sign conflict.
@@ -255,7 +289,7 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
             flow = false;
         } else {
             const float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
-            w.n = shallow_flow_n(n, in.sn, D, p.thresholds);
+            w.n = static_cast<float>(shallow_flow_n<double>(n, in.sn, D, p.thresholds));
             w.depth_dependent = p.MANNING_N_ADJUST > -98.0f && !in.reservoir_pair;
             w.need = roughness_needs(w.n, D, w.depth_dependent, p.UNITS_SWITCH);
             // the Manning velocity and the friction need D^0.667 (the laws of reservoir
@@ -271,7 +305,7 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
 
 // Stage 2: the power and exponentials of the interface.
 RIVULA_HOT_INLINE void qfp_math(QfpWork& w) {
-    if (w.have_pow) w.P = std::pow(w.D, MANNING_EXPONENT);
+    if (w.have_pow) w.P = manning_power(w.D);
     if (w.need.full) w.e_full = roughness_exp_full(w.D);
     if (w.need.third) w.e_third = roughness_exp_third(w.D);
 }
@@ -286,7 +320,7 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
     double S = r.S;
     double V = 0.0;
     const double sdv = p.SMALL_DEPTH_VEL;
-    float n = depth_dependent_n(w.n, D, w.depth_dependent, p.UNITS_SWITCH, w.e_full, w.e_third);
+    float n = static_cast<float>(depth_dependent_n<double>(w.n, D, w.depth_dependent, p.UNITS_SWITCH, w.e_full, w.e_third));
     bool flow = true;
     if (std::fabs(D) <= 0.001f) {
         flow = false;
@@ -337,12 +371,12 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
                 iterate = true;
             } else {
                 r.regime = 5;
-                P = std::pow(D, MANNING_EXPONENT);
+                P = manning_power(D);
                 Vd = sg * cn * P * std::sqrt(aS);
                 iterate = true;
             }
         } else if (aS >= 0.000001) {
-            if (P < 0.0) P = std::pow(D, MANNING_EXPONENT);
+            if (P < 0.0) P = manning_power(D);
             Vd = sg * cn * P * std::sqrt(aS);
             iterate = true;
         }
@@ -362,7 +396,7 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
         if (std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f) {
             V = 0.0;
         } else {
-            if (P < 0.0) P = std::pow(D, MANNING_EXPONENT);
+            if (P < 0.0) P = manning_power(D);
             const double L = in.L;
             const double nf = static_cast<double>(r.n) / (p.MANNING_CONST * P);
             const double F = p.GRAVITY * L * (nf * nf);
@@ -385,31 +419,41 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
 // f = (1 + F) V^2 + (T - U) V - T Vp + g L S; mirrored for V < 0) at the iterate Vi:
 // returns QFP_ITERATING with the next iterate in Vi, QFP_CONVERGED with the
 // converged velocity (the iterate before the last correction) in V, or QFP_STALLED.
-RIVULA_HOT_INLINE int momentum_iteration(double& Vi, double& V, double onepF, double T, double U, double Vp,
-                                         double gLS) {
-    const double x = Vi;
+template <class D>
+struct MomentumStep {
+    D Vi;                   // next iterate
+    D V;                    // the converged velocity where converged
+    MaskOf<D> stalled;      // the derivative vanished: no flow in this step (a mudflow keeps its velocity)
+    MaskOf<D> converged;
+};
+template <class D>
+RIVULA_HOT_INLINE MomentumStep<D> momentum_step(D x, D V, D onepF, D T, D U, D Vp, D gLS) {
     // The branch by the sign of V through the factor s = +1 or -1 (the products with
     // s are exact, so both branches keep their bits, without a jump to mispredict).
-    const double sgn = x >= 0.0 ? 1.0 : -1.0;
-    const double sU = sgn * U;
-    const double f = sgn * onepF * x * x + (T - sU) * x - T * Vp + gLS;
-    const double fp = 2.0 * sgn * onepF * x + T - sU;
-    const double fpp = 2.0 * sgn * onepF;
-    if (std::fabs(fp) < 0.001f) return QFP_STALLED;  // no flow in this step (a mudflow keeps its velocity)
+    const D sgn = select(x >= 0.0, splat<D>(1.0), splat<D>(-1.0));
+    const D sU = sgn * U;
+    const D f = sgn * onepF * x * x + (T - sU) * x - T * Vp + gLS;
+    const D fp = 2.0 * sgn * onepF * x + T - sU;
+    const D fpp = 2.0 * sgn * onepF;
     // Third-order correction f / D' with the corrected derivative
     // D' = f' - f f'' / (2 f') = (f'^2 - f f'' / 2) / f', in one division.
-    const double num = fp * fp - f * (fpp / 2.0);
-    if (std::fabs(num) < 0.0001f * std::fabs(fp)) {  // |D'| < 0.0001
-        Vi = 0.9f * x;
-        return QFP_ITERATING;
-    }
-    const double corr = f * fp / num;
-    if (std::fabs(corr) <= 0.01f) {
-        V = x;
-        return QFP_CONVERGED;
-    }
-    Vi = x - corr;
-    return QFP_ITERATING;
+    const D num = fp * fp - f * (fpp / 2.0);
+    const D corr = f * fp / num;
+    // A vanishing |D'| < 0.0001 shrinks the iterate by a tenth.
+    const MaskOf<D> flat = abs_of(num) < 0.0001f * abs_of(fp);
+    MomentumStep<D> s;
+    s.stalled = abs_of(fp) < 0.001f;
+    s.converged = and_not(and_not(abs_of(corr) <= 0.01f, s.stalled), flat);
+    s.Vi = select(s.stalled | s.converged, x, select(flat, 0.9f * x, x - corr));
+    s.V = select(s.converged, x, V);
+    return s;
+}
+RIVULA_HOT_INLINE int momentum_iteration(double& Vi, double& V, double onepF, double T, double U, double Vp,
+                                         double gLS) {
+    const MomentumStep<double> s = momentum_step(Vi, V, onepF, T, U, Vp, gLS);
+    Vi = s.Vi;
+    V = s.V;
+    return s.stalled ? QFP_STALLED : (s.converged ? QFP_CONVERGED : QFP_ITERATING);
 }
 
 // Stage 2: one iteration.

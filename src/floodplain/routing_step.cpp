@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/directions.h"
 #include "floodplain/qfp.h"
@@ -122,12 +123,253 @@ inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double
     v.OVR_V_DIR[sb] = V;
 }
 
-// An ordinary interface (plain floodplain cells, no switch that needs the general
-// path): the computation of QFP on local values, through the same helpers and in
-// the same order, so that it gives the bits of QFP (the tests hold the two paths
-// against each other) without the traffic of the staged work records.
-RIVULA_HOT_INLINE void route_plain(std::size_t k, const RoutingView& v, const RoutingParams& p, int*& report_out,
-                                   std::int64_t& computations) {
+// Ordinary interfaces (plain floodplain cells, no switch that needs the general
+// path) are computed in batches of PLAIN_BATCH consecutive interfaces: the state
+// of each interface is gathered, then everything up to the start of the dynamic
+// wave is computed four interfaces at a time in vector registers, then the
+// momentum iterations run round by round, and the results are booked in interface
+// order. The formulas are the templates QFP uses (lanes.h), so every interface
+// gets the bits of QFP (the tests hold the two paths against each other) whatever
+// the batch or the lane it falls in.
+constexpr int PLAIN_BATCH = 32;
+constexpr int LANES = 4;
+
+// Conditions and phase codes are stored as 64-bit lanes (all bits set for true).
+constexpr std::int64_t LANE_TRUE = -1;
+RIVULA_HOT_INLINE Mask4 phase_lanes(int code) {
+    const std::int64_t c = code;
+    return Mask4{c, c, c, c};
+}
+
+struct alignas(32) PlainBatch {
+    // gathered, per lane
+    std::size_t k[PLAIN_BATCH];
+    int a[PLAIN_BATCH], b[PLAIN_BATCH], d[PLAIN_BATCH];
+    alignas(32) std::int64_t live[PLAIN_BATCH];       // not skipped, both cells have area
+    alignas(32) std::int64_t b_outflow[PLAIN_BATCH];  // the second cell is an outflow node
+    alignas(32) std::int64_t has_up[PLAIN_BATCH];     // the first cell has a neighbour behind it
+    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ea[PLAIN_BATCH], Eb[PLAIN_BATCH];
+    alignas(32) double Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], na[PLAIN_BATCH], nb[PLAIN_BATCH];
+    alignas(32) double sna[PLAIN_BATCH], snb[PLAIN_BATCH], free_a[PLAIN_BATCH], free_b[PLAIN_BATCH];
+    alignas(32) double L[PLAIN_BATCH], W[PLAIN_BATCH];
+    alignas(32) double prev_ad[PLAIN_BATCH], prev_up[PLAIN_BATCH], prev_bd[PLAIN_BATCH];
+    // computed, per lane
+    alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
+    alignas(32) std::int64_t law[PLAIN_BATCH];       // a flow depth and an n are formed
+    alignas(32) std::int64_t area_set[PLAIN_BATCH];
+    alignas(32) std::int64_t phase[PLAIN_BATCH];
+    alignas(32) double n[PLAIN_BATCH];  // single-precision values
+    alignas(32) double D[PLAIN_BATCH], S[PLAIN_BATCH], area[PLAIN_BATCH];
+    alignas(32) double Vd[PLAIN_BATCH], Vp[PLAIN_BATCH], U[PLAIN_BATCH], Vi[PLAIN_BATCH], V[PLAIN_BATCH];
+    alignas(32) double onepF[PLAIN_BATCH], T[PLAIN_BATCH], gLS[PLAIN_BATCH];
+};
+
+RIVULA_HOT_INLINE Vec4 lanes_at(const double* x) {
+    Vec4 v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+RIVULA_HOT_INLINE Mask4 lanes_at(const std::int64_t* x) {
+    Mask4 v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+RIVULA_HOT_INLINE void put_lanes(double* x, Vec4 v) { std::memcpy(x, &v, sizeof v); }
+RIVULA_HOT_INLINE void put_lanes(std::int64_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
+
+// Stage 1 for lane j: the state of interface k.
+RIVULA_HOT_INLINE void plain_gather(PlainBatch& B, int j, std::size_t k, const RoutingView& v) {
+    const int a = v.route_cell_a[k] - 1;
+    const int b = v.route_cell_b[k] - 1;
+    const int d = v.route_dir[k];
+    const int up = v.route_upstream[k];
+    const std::uint8_t cls = v.route_class[k];
+    const auto ua = static_cast<std::size_t>(a);
+    const auto ub = static_cast<std::size_t>(b);
+    B.k[j] = k;
+    B.a[j] = a;
+    B.b[j] = b;
+    B.d[j] = d;
+    const bool live = !(cls & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0;
+    B.live[j] = live ? LANE_TRUE : 0;
+    B.b_outflow[j] = (cls & ROUTE_B_OUTFLOW) != 0 ? LANE_TRUE : 0;
+    B.has_up[j] = up > 0 ? LANE_TRUE : 0;
+    B.Ra[j] = v.OVR_DEPTH[ua];
+    B.Rb[j] = v.OVR_DEPTH[ub];
+    B.Ea[j] = v.CELL_ELEV[ua];
+    B.Eb[j] = v.CELL_ELEV[ub];
+    B.Ta[j] = v.CELL_TOL[ua];
+    B.Tb[j] = v.CELL_TOL[ub];
+    B.na[j] = v.OVR_MANNING_N[ua];
+    B.nb[j] = v.OVR_MANNING_N[ub];
+    B.sna[j] = v.OVR_SHALLOWN[ua];
+    B.snb[j] = v.OVR_SHALLOWN[ub];
+    B.free_a[j] = v.OVR_FREE_AREA_FRACTION[ua];
+    B.free_b[j] = v.OVR_FREE_AREA_FRACTION[ub];
+    B.L[j] = v.OVR_IFACE_LENGTH[k];
+    B.W[j] = v.OVR_IFACE_WIDTH[k];
+    B.prev_ad[j] = v.OVR_VELOCITY_PREV[slot(a, d)];
+    B.prev_up[j] = up > 0 ? v.OVR_VELOCITY_PREV[slot(up - 1, d)] : 0.0;
+    B.prev_bd[j] = v.OVR_VELOCITY_PREV[slot(b, d)];
+}
+
+// Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth, the
+// roughness, the Manning velocity and the start of the dynamic wave.
+RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const RoutingParams& p) {
+    const Vec4 zero = splat<Vec4>(0.0);
+    const Mask4 yes = Mask4{} == 0;
+    const Vec4 Ra = lanes_at(B.Ra + j), Rb = lanes_at(B.Rb + j), Ea = lanes_at(B.Ea + j), Eb = lanes_at(B.Eb + j);
+    const Vec4 Ta = lanes_at(B.Ta + j), Tb = lanes_at(B.Tb + j), L = lanes_at(B.L + j), W = lanes_at(B.W + j);
+    const Vec4 Wa = Ea + Ra;
+    const Vec4 Wb = Eb + Rb;
+    const Vec4 mean = 0.5 * (Ra + Rb);
+    // A dry cell sends nothing, and nothing flows back out of an outflow node.
+    const Mask4 dry = ((Ra <= Ta) & (Rb <= Tb)) | ((Wa > Wb) & (Ra <= Ta)) |
+                      ((Wb > Wa) & ((Rb <= Tb) | lanes_at(B.b_outflow + j)));
+    // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
+    const Vec4 S0 = (Wb - Wa) / L;
+    const Mask4 flat = abs_of(S0) < static_cast<double>(1.0e-5f);
+    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(1.0e-5f)),
+                                        splat<Vec4>(static_cast<double>(1.0e-5f))), S0);
+    const Mask4 flow = p.SMALL_GRID_MODE == 2 ? negate(flat) : yes;
+    // The flow depth at the interface is limited by the depth on the higher ground.
+    const Vec4 dE = Eb - Ea;
+    const Vec4 cap = select((dE <= 0.0) & (S1 >= 0.0), 0.5 * (Ra + Wb - Ea),
+                            select((dE > 0.0) & (S1 < 0.0), 0.5 * (Rb + Wa - Eb), select(dE > 0.0, Rb, Ra)));
+    const Vec4 limited = select(cap < mean, cap, mean);
+    const Mask4 negative = limited < 0.0;
+    const Vec4 D = select(flow, select(negative, zero, limited), mean);
+    const Mask4 law = and_not(flow, negative);
+    // Roughness: shallow-flow n, the powers, the depth-dependent n, the partly blocked cells.
+    const Vec4 n0 = single((abs_of(lanes_at(B.na + j)) + abs_of(lanes_at(B.nb + j))) / 2.0);
+    const Vec4 sn = single_mean(lanes_at(B.sna + j), lanes_at(B.snb + j));
+    const Vec4 n1 = shallow_flow_n(n0, sn, D, p.thresholds);
+    const Mask4 big = abs_of(D) > 0.001f;
+    const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
+    const Vec4 P = manning_power(Dp);
+    const Vec4 n2 = depth_dependent_n(n1, D, p.MANNING_N_ADJUST > -98.0f, p.UNITS_SWITCH, roughness_exp_full(Dp),
+                                      roughness_exp_third(Dp));
+    const Mask4 blocked = (lanes_at(B.free_a + j) < 0.3f) | (lanes_at(B.free_b + j) < 0.3f);
+    const Vec4 n = select(big & blocked, larger_n(n2, splat<Vec4>(0.3f)), n2);
+    // Manning velocity, and the start of the dynamic wave.
+    const Vec4 aS = abs_of(S1);
+    const Mask4 manning = law & big & (n > 0.0f) & (aS >= 0.000001);
+    const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
+    const Vec4 cn = p.MANNING_CONST / n;
+    const Vec4 Vd = sg * cn * P * sqrt_of(aS);
+    const Vec4 Vp = -lanes_at(B.prev_ad + j);
+    const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
+    const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -lanes_at(B.prev_up + j), Vp),
+                          -lanes_at(B.prev_bd + j));
+    const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
+    const Vec4 nf = n / (p.MANNING_CONST * P);
+    const Vec4 F = p.GRAVITY * L * (nf * nf);
+    const Vec4 S2 = select(abs_of(S1) < 0.000001, zero, S1);
+    put_lanes(B.computed + j, and_not(lanes_at(B.live + j), dry));
+    put_lanes(B.law + j, law);
+    put_lanes(B.area_set + j, flow);
+    put_lanes(B.area + j, W * limited);
+    put_lanes(B.D + j, D);
+    put_lanes(B.n + j, n);
+    put_lanes(B.S + j, select(iterate, S2, S1));
+    put_lanes(B.Vd + j, select(manning, Vd, zero));
+    put_lanes(B.Vp + j, select(manning, Vp, zero));
+    put_lanes(B.U + j, select(manning, U, zero));
+    put_lanes(B.Vi + j, select(iterate, V0, zero));
+    put_lanes(B.V + j, zero);
+    put_lanes(B.T + j, L / p.DT);
+    put_lanes(B.gLS + j, p.GRAVITY * L * S2);
+    put_lanes(B.onepF + j, 1.0 + F);
+    put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
+}
+
+// Stage 3: the momentum iterations, a round over the lanes at a time, while any lane iterates.
+RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
+    for (int it = 0; it < QFP_ITERATIONS; ++it) {
+        bool any = false;
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) {
+            const Mask4 phase = lanes_at(B.phase + j);
+            const Mask4 active = phase == phase_lanes(QFP_ITERATING);
+            if (!(active[0] | active[1] | active[2] | active[3])) continue;
+            any = true;
+            const Vec4 Vi = lanes_at(B.Vi + j);
+            const Vec4 V = lanes_at(B.V + j);
+            const MomentumStep<Vec4> s = momentum_step(Vi, V, lanes_at(B.onepF + j), lanes_at(B.T + j),
+                                                       lanes_at(B.U + j), lanes_at(B.Vp + j), lanes_at(B.gLS + j));
+            put_lanes(B.Vi + j, select(active, s.Vi, Vi));
+            put_lanes(B.V + j, select(active, s.V, V));
+            const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
+                                      select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
+            put_lanes(B.phase + j, select(active, next, phase));
+        }
+        if (!any) break;
+    }
+}
+
+// Stage 4 for lane j: the non-convergence handling, the discharge, the stores and the booking.
+RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
+                                    int*& report_out, std::int64_t& computations) {
+    const bool iface = p.store_interface_values;
+    const std::size_t k = B.k[j];
+    const int d = B.d[j];
+    const std::size_t sa = slot(B.a[j], d);
+    const std::size_t sb = slot(B.b[j], opposite_direction(d));
+    double Q = 0.0;
+    double V = 0.0;
+    if (iface && B.live[j]) v.OVR_IFACE_DEPTH[k] = 0.5 * (B.Ra[j] + B.Rb[j]);
+    if (B.computed[j]) {
+        V = B.V[j];
+        const int phase = static_cast<int>(B.phase[j]);
+        if (phase != QFP_DONE) {
+            const Settled st = settle_velocity(phase, 0, V, B.Vi[j], B.Vd[j], B.Vp[j], B.Ra[j], p);
+            V = st.V;
+            if (st.report) {
+                v.OVR_IFACE_V_SIGNED[k] = st.V;
+                v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
+                v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
+                v.OVR_IFACE_V_PREV[k] = B.Vp[j];
+                v.OVR_IFACE_V_START[k] = B.U[j];
+                const int entry = static_cast<int>(k + 1);
+                *report_out++ = st.sign_conflict ? -entry : entry;
+            }
+        }
+        const double D = B.D[j];
+        discharge(V, Q, D, B.W[j], B.Ra[j], B.Rb[j], B.Ta[j], B.Tb[j]);
+        const float n = static_cast<float>(B.n[j]);
+        if (iface) {
+            v.OVR_IFACE_SLOPE[k] = B.S[j];
+            if (B.law[j]) v.OVR_IFACE_N[k] = n;
+            v.OVR_IFACE_DEPTH[k] = D;
+            v.OVR_IFACE_COMPUTE_COUNT[k] += 1;
+        }
+        if (p.store_side_values) {
+            if (B.law[j]) v.OVR_IFACE_N[k] = n;
+            if (B.area_set[j]) v.OVR_FLOW_AREA_DIR[sa] = B.area[j];
+            v.OVR_DIR_N[sa] = v.OVR_IFACE_N[k];
+        }
+        ++computations;
+    }
+    book(k, sa, sb, Q, V, v, iface);
+}
+
+// Computes and books the ordinary interfaces lo .. hi - 1, PLAIN_BATCH at a time.
+RIVULA_VECTOR_CLONES
+void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const RoutingParams& p, int*& report_out,
+                     std::int64_t& computations) {
+    PlainBatch B;
+    for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
+        const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
+        // the lanes past the end of the run repeat its last interface, and are dropped
+        for (int j = 0; j < PLAIN_BATCH; ++j) plain_gather(B, j, k0 + static_cast<std::size_t>(std::min(j, count - 1)), v);
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_compute(B, j, p);
+        plain_iterate(B);
+        for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
+    }
+}
+
+// A reservoir pair: the laminar and transition laws of QFP.
+void route_reservoir_pair(std::size_t k, const RoutingView& v, const RoutingParams& p, int*& report_out,
+                          std::int64_t& computations) {
     const bool iface = p.store_interface_values;
     const int a = v.route_cell_a[k] - 1;
     const int b = v.route_cell_b[k] - 1;
@@ -140,127 +382,15 @@ RIVULA_HOT_INLINE void route_plain(std::size_t k, const RoutingView& v, const Ro
     double Q = 0.0;
     double V = 0.0;
     if (!(cls & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0) {
-        const double Ra = v.OVR_DEPTH[ua];
-        const double Rb = v.OVR_DEPTH[ub];
-        const double Ea = v.CELL_ELEV[ua];
-        const double Eb = v.CELL_ELEV[ub];
-        const double Wa = Ea + Ra;
-        const double Wb = Eb + Rb;
-        const double Ta = v.CELL_TOL[ua];
-        const double Tb = v.CELL_TOL[ub];
-        double D = 0.5 * (Ra + Rb);
-        if (iface) v.OVR_IFACE_DEPTH[k] = D;
-        // A dry cell sends nothing, and nothing flows back out of an outflow node.
-        const bool dry = (Ra <= Ta && Rb <= Tb) || (Wa > Wb && Ra <= Ta) ||
-                         (Wb > Wa && (Rb <= Tb || (cls & ROUTE_B_OUTFLOW) != 0));
+        const QfpInput in = qfp_input(k, a, b, d, v, cls);
+        if (iface) v.OVR_IFACE_DEPTH[k] = in.D;
+        const bool dry = (in.Ra <= in.tol_a && in.Rb <= in.tol_b) || (in.Wa > in.Wb && in.Ra <= in.tol_a) ||
+                         (in.Wb > in.Wa && (in.Rb <= in.tol_b || (cls & ROUTE_B_OUTFLOW) != 0));
         if (!dry) {
-            if (cls & ROUTE_RESERVOIR) {
-                // reservoir pairs: the laminar and transition laws of QFP
-                const QfpResult r = QFP(qfp_input(k, a, b, d, v, cls), p);
-                store_result(k, sa, r, v, p, iface, report_out);
-                book(k, sa, sb, r.Q, r.V, v, iface);
-                ++computations;
-                return;
-            }
-            const double L = v.OVR_IFACE_LENGTH[k];
-            const double W = v.OVR_IFACE_WIDTH[k];
-            // Slope; a zero slope counts as positive.
-            double S = (Wb - Wa) / L;
-            bool flow = true;
-            if (std::fabs(S) < static_cast<double>(1.0e-5f)) {
-                S = S < 0.0 ? -static_cast<double>(1.0e-5f) : static_cast<double>(1.0e-5f);
-                if (p.SMALL_GRID_MODE == 2) flow = false;
-            }
-            float n = 0.0f;
-            bool n_set = false;
-            bool area_set = false;
-            double area = 0.0;
-            double Vd = 0.0, Vp = 0.0, U = 0.0, Vi = 0.0;
-            int phase = QFP_DONE;
-            if (flow) {
-                const double dE = Eb - Ea;
-                if (dE <= 0.0 && S >= 0.0) {
-                    D = std::min(D, 0.5 * (Ra + Wb - Ea));
-                } else if (dE > 0.0 && S < 0.0) {
-                    D = std::min(D, 0.5 * (Rb + Wa - Eb));
-                } else if (dE > 0.0) {
-                    D = std::min(D, Rb);
-                } else {
-                    D = std::min(D, Ra);
-                }
-                area = W * D;
-                area_set = true;
-                if (D < 0.0) {
-                    D = 0.0;
-                } else {
-                    const float n0 = static_cast<float>((std::fabs(v.OVR_MANNING_N[ua]) + std::fabs(v.OVR_MANNING_N[ub])) / 2.0);
-                    const float sn = (v.OVR_SHALLOWN[ua] + v.OVR_SHALLOWN[ub]) / 2;
-                    n = shallow_flow_n(n0, sn, D, p.thresholds);
-                    const bool dd = p.MANNING_N_ADJUST > -98.0f;
-                    const RoughnessNeeds need = roughness_needs(n, D, dd, p.UNITS_SWITCH);
-                    const bool big = std::fabs(D) > 0.001f;
-                    const double P = big ? std::pow(D, MANNING_EXPONENT) : 0.0;
-                    const double e_full = need.full ? roughness_exp_full(D) : 0.0;
-                    const double e_third = need.third ? roughness_exp_third(D) : 0.0;
-                    n = depth_dependent_n(n, D, dd, p.UNITS_SWITCH, e_full, e_third);
-                    if (big && (v.OVR_FREE_AREA_FRACTION[ua] < 0.3f || v.OVR_FREE_AREA_FRACTION[ub] < 0.3f)) {
-                        n = std::max(n, 0.3f);
-                    }
-                    n_set = true;
-                    const double aS = std::fabs(S);
-                    if (big && n > 0.0f && aS >= 0.000001) {
-                        const double sg = S > 0.0 ? -1.0 : 1.0;  // the velocity opposes the slope
-                        const double cn = p.MANNING_CONST / static_cast<double>(n);
-                        Vd = sg * cn * P * std::sqrt(aS);
-                        Vp = -v.OVR_VELOCITY_PREV[sa];
-                        const double V0 = std::fabs(Vp) < p.SMALL_DEPTH_VEL ? Vd : 0.15f * Vd + 0.85f * Vp;
-                        if (V0 >= 0.0) {
-                            const int up = v.route_upstream[k];
-                            U = up > 0 ? -v.OVR_VELOCITY_PREV[slot(up - 1, d)] : Vp;
-                        } else {
-                            U = -v.OVR_VELOCITY_PREV[slot(b, d)];
-                        }
-                        if (!(std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f)) {
-                            const double nf = static_cast<double>(n) / (p.MANNING_CONST * P);
-                            const double F = p.GRAVITY * L * (nf * nf);
-                            if (std::fabs(S) < 0.000001) S = 0.0;
-                            const double T = L / p.DT;
-                            const double gLS = p.GRAVITY * L * S;
-                            const double onepF = 1.0 + F;
-                            Vi = V0;
-                            phase = QFP_ITERATING;
-                            for (int it = 0; it < QFP_ITERATIONS && phase == QFP_ITERATING; ++it) {
-                                phase = momentum_iteration(Vi, V, onepF, T, U, Vp, gLS);
-                            }
-                        }
-                    }
-                }
-            }
-            if (phase != QFP_DONE) {
-                const Settled st = settle_velocity(phase, 0, V, Vi, Vd, Vp, Ra, p);
-                V = st.V;
-                if (st.report) {
-                    v.OVR_IFACE_V_SIGNED[k] = st.V;
-                    v.OVR_IFACE_NEWTON_A[k] = Vi;
-                    v.OVR_IFACE_V_DIFF[k] = Vd;
-                    v.OVR_IFACE_V_PREV[k] = Vp;
-                    v.OVR_IFACE_V_START[k] = U;
-                    const int entry = static_cast<int>(k + 1);
-                    *report_out++ = st.sign_conflict ? -entry : entry;
-                }
-            }
-            discharge(V, Q, D, W, Ra, Rb, Ta, Tb);
-            if (iface) {
-                v.OVR_IFACE_SLOPE[k] = S;
-                if (n_set) v.OVR_IFACE_N[k] = n;
-                v.OVR_IFACE_DEPTH[k] = D;
-                v.OVR_IFACE_COMPUTE_COUNT[k] += 1;
-            }
-            if (p.store_side_values) {
-                if (n_set) v.OVR_IFACE_N[k] = n;
-                if (area_set) v.OVR_FLOW_AREA_DIR[sa] = area;
-                v.OVR_DIR_N[sa] = v.OVR_IFACE_N[k];
-            }
+            const QfpResult r = QFP(in, p);
+            store_result(k, sa, r, v, p, iface, report_out);
+            Q = r.Q;
+            V = r.V;
             ++computations;
         }
     }
@@ -606,11 +736,20 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
         int* const list = v.route_report_list.data() + blk.lo;
         int* out = list;
         std::int64_t computations = 0;
-        for (std::size_t k = blk.lo; k < blk.hi; ++k) {
-            if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
-                route_general(k, v, p, hooks, out, computations);
+        const auto plain = [&](std::size_t k) {
+            return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
+        };
+        std::size_t k = blk.lo;
+        while (k < blk.hi) {
+            if (plain(k)) {
+                std::size_t end = k + 1;
+                while (end < blk.hi && plain(end)) ++end;
+                route_plain_run(k, end, v, p, out, computations);
+                k = end;
+            } else if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
+                route_general(k++, v, p, hooks, out, computations);
             } else {
-                route_plain(k, v, p, out, computations);
+                route_reservoir_pair(k++, v, p, out, computations);
             }
         }
         tally[static_cast<std::size_t>(t)].lo = blk.lo;

@@ -1,0 +1,93 @@
+// Lanes of the interface computation.
+//
+// The formulas of the interface computation are written once, as templates over
+// the type of their values: `double` computes one interface (the conditions are
+// `bool`), `Vec4` computes four side by side in a vector register (the conditions
+// are `Mask4`, all bits set in a lane where a condition holds). The operations
+// below take either; each lane of a `Vec4` gets exactly the bits the `double`
+// form gives for the same values.
+//
+// Single-precision values (the Manning n) are carried in double lanes and rounded
+// to single precision where the single-precision formula rounds: the product of
+// two single-precision numbers is exact in double, so rounding it once gives the
+// single-precision product.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace rivula::floodplain {
+
+using Vec4 = double __attribute__((vector_size(32)));
+using Mask4 = std::int64_t __attribute__((vector_size(32)));
+using Bits4 = std::uint64_t __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+
+template <class D>
+struct LaneTypes;
+template <>
+struct LaneTypes<double> {
+    using Mask = bool;
+    using Bits = std::uint64_t;
+};
+template <>
+struct LaneTypes<Vec4> {
+    using Mask = Mask4;
+    using Bits = Bits4;
+};
+template <class D>
+using MaskOf = typename LaneTypes<D>::Mask;
+template <class D>
+using BitsOf = typename LaneTypes<D>::Bits;
+
+// a where m holds, else b
+inline double select(bool m, double a, double b) { return m ? a : b; }
+inline Vec4 select(Mask4 m, Vec4 a, Vec4 b) { return m ? a : b; }
+inline Mask4 select(Mask4 m, Mask4 a, Mask4 b) { return m ? a : b; }
+
+// m and not n, for either kind of condition
+inline bool and_not(bool m, bool n) { return m && !n; }
+inline Mask4 and_not(Mask4 m, Mask4 n) { return m & ~n; }
+inline bool negate(bool m) { return !m; }
+inline Mask4 negate(Mask4 m) { return ~m; }
+
+inline double abs_of(double x) { return std::fabs(x); }
+inline Vec4 abs_of(Vec4 x) { return reinterpret_cast<Vec4>(reinterpret_cast<Bits4>(x) & 0x7FFFFFFFFFFFFFFFu); }
+
+inline double sqrt_of(double x) { return std::sqrt(x); }
+inline Vec4 sqrt_of(Vec4 x) {
+    Vec4 r;
+    for (int i = 0; i < 4; ++i) r[i] = std::sqrt(x[i]);
+    return r;
+}
+
+// Rounded to single precision (and widened back).
+inline double single(double x) { return static_cast<float>(x); }
+inline Vec4 single(Vec4 x) { return __builtin_convertvector(__builtin_convertvector(x, Float4), Vec4); }
+
+// (a + b) / 2 in single precision, for single-precision a and b.
+inline double single_mean(double a, double b) { return (static_cast<float>(a) + static_cast<float>(b)) / 2; }
+inline Vec4 single_mean(Vec4 a, Vec4 b) {
+    const Float4 s = __builtin_convertvector(a, Float4) + __builtin_convertvector(b, Float4);
+    return __builtin_convertvector(s / 2.0f, Vec4);
+}
+
+// The bits of a value and the value of bits.
+inline std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+inline Bits4 bits_of(Vec4 x) { return reinterpret_cast<Bits4>(x); }
+inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+inline Vec4 from_bits(Bits4 b) { return reinterpret_cast<Vec4>(b); }
+
+// A value in every lane.
+template <class D>
+inline D splat(double x) {
+    if constexpr (std::is_same_v<D, double>) {
+        return x;
+    } else {
+        return D{x, x, x, x};
+    }
+}
+
+}  // namespace rivula::floodplain
