@@ -461,9 +461,43 @@ RIVULA_HOT_INLINE void qfp_iterate(QfpWork& w) {
     w.phase = momentum_iteration(w.Vi, w.V, w.onepF, w.T, w.r.U, w.r.Vp, w.gLS);
 }
 
-// The velocity after the iteration ended in phase (QFP_CONVERGED, QFP_STALLED, or
-// QFP_ITERATING when five iterations did not converge): the estimate and report of a
-// non-convergent interface, then the corrections of a converged or estimated velocity.
+// The velocity after the iteration of the Manning and mudflow laws ended:
+// `iterating` where five iterations did not converge, `converged` where they did
+// (neither: stalled, or no iteration). The estimate and report of a non-convergent
+// interface, then the corrections of a converged or estimated velocity.
+template <class D>
+struct SettledLanes {
+    D V;
+    MaskOf<D> report;         // a record for "FLOODPLAIN_CONVERGENCE.OUT"
+    MaskOf<D> sign_conflict;  // reported, and the estimate opposes the previous velocity
+};
+template <class D>
+RIVULA_HOT_INLINE SettledLanes<D> settle_lanes(MaskOf<D> iterating, MaskOf<D> converged, D V, D Vi, D Vd, D Vp,
+                                               D depth_a, const RoutingParams& p) {
+    const double sdv = p.SMALL_DEPTH_VEL;
+    const D blend = 0.15f * Vd + 0.85f * Vp;
+    const D estimate = select(abs_of(Vp) >= sdv, Vi + 0.15f * Vp, blend);
+    const D v = p.SMALL_GRID_MODE <= 1 ? select(iterating, estimate, V) : V;
+    SettledLanes<D> out;
+    out.report = iterating & (depth_a > p.CONVERGENCE_REPORT_DEPTH) & (abs_of(v) > p.CONVERGENCE_REPORT_V);
+    out.sign_conflict = out.report & (((v > 0.0) & (Vp < 0.0)) | ((v < 0.0) & (Vp > 0.0)));
+    const MaskOf<D> correct = (iterating | converged) & (abs_of(v) > sdv);
+    D r = v;
+    if (p.MUD == 1 && p.SMALL_GRID_MODE == 0) {
+        // the dynamic velocity may not exceed the mudflow velocity
+        const MaskOf<D> faster = (((v > 0.0) & (Vd > 0.0)) | ((v < 0.0) & (Vd < 0.0))) & (abs_of(v) > abs_of(Vd));
+        r = select(correct & faster, blend, r);
+    }
+    if (p.SMALL_GRID_MODE == 2) {
+        const MaskOf<D> apart = (depth_a > p.CONVERGENCE_REPORT_DEPTH) & (abs_of((Vd - v) / v) > 0.01f);
+        r = select(correct & apart, blend, r);
+    }
+    out.V = r;
+    return out;
+}
+
+// settle_lanes for one interface by its phase, with the transition laws of
+// reservoir pairs (regime 2 and up), which carry nothing when they do not converge.
 struct Settled {
     double V;
     bool report;
@@ -471,45 +505,20 @@ struct Settled {
 };
 RIVULA_HOT_INLINE Settled settle_velocity(int phase, int regime, double V, double Vi, double Vd, double Vp,
                                           double depth_a, const RoutingParams& p) {
-    Settled out{V, false, false};
-    const double sdv = p.SMALL_DEPTH_VEL;
-    bool correct = phase == QFP_CONVERGED;
-    if (phase == QFP_ITERATING) {  // not converged in five iterations
-        if (regime >= 2) {
-            out.V = 0.0;  // the transition laws carry nothing when they do not converge
-            return out;
-        }
-        if (p.SMALL_GRID_MODE <= 1) {
-            out.V = std::fabs(Vp) >= sdv ? Vi + 0.15f * Vp : 0.15f * Vd + 0.85f * Vp;
-        }
-        if (depth_a > p.CONVERGENCE_REPORT_DEPTH && std::fabs(out.V) > p.CONVERGENCE_REPORT_V) {
-            out.report = true;
-            out.sign_conflict = (out.V > 0.0 && Vp < 0.0) || (out.V < 0.0 && Vp > 0.0);
-        }
-        correct = true;
-    }
-    if (correct && std::fabs(out.V) > sdv) {
-        const double v = out.V;
-        if (p.MUD == 1 && p.SMALL_GRID_MODE == 0) {
-            // the dynamic velocity may not exceed the mudflow velocity
-            if (((v > 0.0 && Vd > 0.0) || (v < 0.0 && Vd < 0.0)) && std::fabs(v) > std::fabs(Vd)) {
-                out.V = 0.15f * Vd + 0.85f * Vp;
-            }
-        }
-        if (p.SMALL_GRID_MODE == 2 && depth_a > p.CONVERGENCE_REPORT_DEPTH && std::fabs((Vd - v) / v) > 0.01f) {
-            out.V = 0.15f * Vd + 0.85f * Vp;
-        }
-    }
-    return out;
+    if (phase == QFP_ITERATING && regime >= 2) return {0.0, false, false};
+    const SettledLanes<double> s =
+        settle_lanes<double>(phase == QFP_ITERATING, phase == QFP_CONVERGED, V, Vi, Vd, Vp, depth_a, p);
+    return {s.V, s.report, s.sign_conflict};
 }
 
 // The discharge: a dry cell sends nothing; a tiny discharge keeps its value but no velocity.
-RIVULA_HOT_INLINE void discharge(double& V, double& Q, double D, double W, double Ra, double Rb, double tol_a,
-                                 double tol_b) {
-    if (tol_a >= Ra) V = std::min(0.0, V);
-    if (tol_b >= Rb) V = std::max(0.0, V);
-    Q = D * W * V;
-    if (std::fabs(Q) <= 0.0001f) V = 0.0;
+template <class D>
+RIVULA_HOT_INLINE void discharge(D& V, D& Q, D depth, D W, D Ra, D Rb, D tol_a, D tol_b) {
+    const D zero = splat<D>(0.0);
+    V = select(tol_a >= Ra, select(V < 0.0, V, zero), V);  // std::min(0.0, V)
+    V = select(tol_b >= Rb, select(V > 0.0, V, zero), V);  // std::max(0.0, V)
+    Q = depth * W * V;
+    V = select(abs_of(Q) <= 0.0001f, zero, V);
 }
 
 // Stage 3: the estimate of a non-convergent interface, the corrections and the discharge.

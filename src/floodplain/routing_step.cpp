@@ -142,17 +142,11 @@ RIVULA_HOT_INLINE Mask4 phase_lanes(int code) {
 }
 
 struct alignas(32) PlainBatch {
-    // gathered, per lane
-    std::size_t k[PLAIN_BATCH];
-    int a[PLAIN_BATCH], b[PLAIN_BATCH], d[PLAIN_BATCH];
-    alignas(32) std::int64_t live[PLAIN_BATCH];       // not skipped, both cells have area
-    alignas(32) std::int64_t b_outflow[PLAIN_BATCH];  // the second cell is an outflow node
-    alignas(32) std::int64_t has_up[PLAIN_BATCH];     // the first cell has a neighbour behind it
-    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ea[PLAIN_BATCH], Eb[PLAIN_BATCH];
-    alignas(32) double Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], na[PLAIN_BATCH], nb[PLAIN_BATCH];
-    alignas(32) double sna[PLAIN_BATCH], snb[PLAIN_BATCH], free_a[PLAIN_BATCH], free_b[PLAIN_BATCH];
-    alignas(32) double L[PLAIN_BATCH], W[PLAIN_BATCH];
-    alignas(32) double prev_ad[PLAIN_BATCH], prev_up[PLAIN_BATCH], prev_bd[PLAIN_BATCH];
+    // per lane: the interface, its direction slots in the first and the second cell
+    std::size_t k[PLAIN_BATCH], sa[PLAIN_BATCH], sb[PLAIN_BATCH];
+    // gathered values the later stages read (flags are 64-bit lanes, all bits set for true)
+    alignas(32) std::int64_t live[PLAIN_BATCH];  // not skipped, both cells have area
+    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], W[PLAIN_BATCH];
     // computed, per lane
     alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
     alignas(32) std::int64_t law[PLAIN_BATCH];       // a flow depth and an n are formed
@@ -162,6 +156,9 @@ struct alignas(32) PlainBatch {
     alignas(32) double D[PLAIN_BATCH], S[PLAIN_BATCH], area[PLAIN_BATCH];
     alignas(32) double Vd[PLAIN_BATCH], Vp[PLAIN_BATCH], U[PLAIN_BATCH], Vi[PLAIN_BATCH], V[PLAIN_BATCH];
     alignas(32) double onepF[PLAIN_BATCH], T[PLAIN_BATCH], gLS[PLAIN_BATCH];
+    // settled, per lane
+    alignas(32) std::int64_t report[PLAIN_BATCH], sign_conflict[PLAIN_BATCH];
+    alignas(32) double estimate[PLAIN_BATCH], Q[PLAIN_BATCH];
 };
 
 RIVULA_HOT_INLINE Vec4 lanes_at(const double* x) {
@@ -177,55 +174,88 @@ RIVULA_HOT_INLINE Mask4 lanes_at(const std::int64_t* x) {
 RIVULA_HOT_INLINE void put_lanes(double* x, Vec4 v) { std::memcpy(x, &v, sizeof v); }
 RIVULA_HOT_INLINE void put_lanes(std::int64_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
 
-// Stage 1 for lane j: the state of interface k.
-RIVULA_HOT_INLINE void plain_gather(PlainBatch& B, int j, std::size_t k, const RoutingView& v) {
-    const int a = v.route_cell_a[k] - 1;
-    const int b = v.route_cell_b[k] - 1;
-    const int d = v.route_dir[k];
-    const int up = v.route_upstream[k];
-    const std::uint8_t cls = v.route_class[k];
-    const auto ua = static_cast<std::size_t>(a);
-    const auto ub = static_cast<std::size_t>(b);
-    B.k[j] = k;
-    B.a[j] = a;
-    B.b[j] = b;
-    B.d[j] = d;
-    const bool live = !(cls & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0;
-    B.live[j] = live ? LANE_TRUE : 0;
-    B.b_outflow[j] = (cls & ROUTE_B_OUTFLOW) != 0 ? LANE_TRUE : 0;
-    B.has_up[j] = up > 0 ? LANE_TRUE : 0;
-    B.Ra[j] = v.OVR_DEPTH[ua];
-    B.Rb[j] = v.OVR_DEPTH[ub];
-    B.Ea[j] = v.CELL_ELEV[ua];
-    B.Eb[j] = v.CELL_ELEV[ub];
-    B.Ta[j] = v.CELL_TOL[ua];
-    B.Tb[j] = v.CELL_TOL[ub];
-    B.na[j] = v.OVR_MANNING_N[ua];
-    B.nb[j] = v.OVR_MANNING_N[ub];
-    B.sna[j] = v.OVR_SHALLOWN[ua];
-    B.snb[j] = v.OVR_SHALLOWN[ub];
-    B.free_a[j] = v.OVR_FREE_AREA_FRACTION[ua];
-    B.free_b[j] = v.OVR_FREE_AREA_FRACTION[ub];
-    B.L[j] = v.OVR_IFACE_LENGTH[k];
-    B.W[j] = v.OVR_IFACE_WIDTH[k];
-    B.prev_ad[j] = v.OVR_VELOCITY_PREV[slot(a, d)];
-    B.prev_up[j] = up > 0 ? v.OVR_VELOCITY_PREV[slot(up - 1, d)] : 0.0;
-    B.prev_bd[j] = v.OVR_VELOCITY_PREV[slot(b, d)];
+// The state of four interfaces, one per lane.
+struct PlainLanes {
+    Vec4 Ra, Rb, Ea, Eb, Ta, Tb, na, nb, sna, snb, free_a, free_b, L, W, prev_ad, prev_up, prev_bd;
+    Mask4 live, b_outflow, has_up;
+};
+
+template <class T>
+RIVULA_HOT_INLINE Vec4 gather4(std::span<T> t, const std::size_t (&i)[LANES]) {
+    return Vec4{static_cast<double>(t[i[0]]), static_cast<double>(t[i[1]]), static_cast<double>(t[i[2]]),
+                static_cast<double>(t[i[3]])};
+}
+RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
+    return Mask4{f[0] ? LANE_TRUE : 0, f[1] ? LANE_TRUE : 0, f[2] ? LANE_TRUE : 0, f[3] ? LANE_TRUE : 0};
+}
+
+// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + j ... (the lanes past
+// the end of the run repeat its last interface, and are dropped).
+RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, int count, const RoutingView& v) {
+    std::size_t ua[LANES], ub[LANES], sa[LANES], up_slot[LANES], bd_slot[LANES], k[LANES];
+    bool routed[LANES], b_outflow[LANES], has_up[LANES];
+    for (int l = 0; l < LANES; ++l) {
+        const std::size_t kk = k0 + static_cast<std::size_t>(count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1));
+        const int a = v.route_cell_a[kk] - 1;
+        const int b = v.route_cell_b[kk] - 1;
+        const int d = v.route_dir[kk];
+        const int up = v.route_upstream[kk];
+        const std::uint8_t cls = v.route_class[kk];
+        k[l] = kk;
+        ua[l] = static_cast<std::size_t>(a);
+        ub[l] = static_cast<std::size_t>(b);
+        B.k[j + l] = kk;
+        sa[l] = slot(a, d);
+        B.sa[j + l] = sa[l];
+        B.sb[j + l] = slot(b, opposite_direction(d));
+        up_slot[l] = slot(up > 0 ? up - 1 : a, d);
+        bd_slot[l] = slot(b, d);
+        has_up[l] = up > 0;
+        b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
+        routed[l] = !(cls & ROUTE_SKIP);
+    }
+    PlainLanes in;
+    in.Ra = gather4(v.OVR_DEPTH, ua);
+    in.Rb = gather4(v.OVR_DEPTH, ub);
+    in.Ea = gather4(v.CELL_ELEV, ua);
+    in.Eb = gather4(v.CELL_ELEV, ub);
+    in.Ta = gather4(v.CELL_TOL, ua);
+    in.Tb = gather4(v.CELL_TOL, ub);
+    in.na = gather4(v.OVR_MANNING_N, ua);
+    in.nb = gather4(v.OVR_MANNING_N, ub);
+    in.sna = gather4(v.OVR_SHALLOWN, ua);
+    in.snb = gather4(v.OVR_SHALLOWN, ub);
+    in.free_a = gather4(v.OVR_FREE_AREA_FRACTION, ua);
+    in.free_b = gather4(v.OVR_FREE_AREA_FRACTION, ub);
+    in.L = gather4(v.OVR_IFACE_LENGTH, k);
+    in.W = gather4(v.OVR_IFACE_WIDTH, k);
+    in.prev_ad = gather4(v.OVR_VELOCITY_PREV, sa);
+    in.prev_up = gather4(v.OVR_VELOCITY_PREV, up_slot);  // read only where the first cell has one behind it
+    in.prev_bd = gather4(v.OVR_VELOCITY_PREV, bd_slot);
+    in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
+    in.b_outflow = flags4(b_outflow);
+    in.has_up = flags4(has_up);
+    put_lanes(B.live + j, in.live);
+    put_lanes(B.Ra + j, in.Ra);
+    put_lanes(B.Rb + j, in.Rb);
+    put_lanes(B.Ta + j, in.Ta);
+    put_lanes(B.Tb + j, in.Tb);
+    put_lanes(B.W + j, in.W);
+    return in;
 }
 
 // Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth, the
 // roughness, the Manning velocity and the start of the dynamic wave.
-RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const RoutingParams& p) {
+RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in, const RoutingParams& p) {
     const Vec4 zero = splat<Vec4>(0.0);
     const Mask4 yes = Mask4{} == 0;
-    const Vec4 Ra = lanes_at(B.Ra + j), Rb = lanes_at(B.Rb + j), Ea = lanes_at(B.Ea + j), Eb = lanes_at(B.Eb + j);
-    const Vec4 Ta = lanes_at(B.Ta + j), Tb = lanes_at(B.Tb + j), L = lanes_at(B.L + j), W = lanes_at(B.W + j);
+    const Vec4 Ra = in.Ra, Rb = in.Rb, Ea = in.Ea, Eb = in.Eb, Ta = in.Ta, Tb = in.Tb, L = in.L, W = in.W;
     const Vec4 Wa = Ea + Ra;
     const Vec4 Wb = Eb + Rb;
     const Vec4 mean = 0.5 * (Ra + Rb);
     // A dry cell sends nothing, and nothing flows back out of an outflow node.
     const Mask4 dry = ((Ra <= Ta) & (Rb <= Tb)) | ((Wa > Wb) & (Ra <= Ta)) |
-                      ((Wb > Wa) & ((Rb <= Tb) | lanes_at(B.b_outflow + j)));
+                      ((Wb > Wa) & ((Rb <= Tb) | in.b_outflow));
     // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
     const Vec4 S0 = (Wb - Wa) / L;
     const Mask4 flat = abs_of(S0) < static_cast<double>(1.0e-5f);
@@ -241,15 +271,15 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const RoutingParams& 
     const Vec4 D = select(flow, select(negative, zero, limited), mean);
     const Mask4 law = and_not(flow, negative);
     // Roughness: shallow-flow n, the powers, the depth-dependent n, the partly blocked cells.
-    const Vec4 n0 = single((abs_of(lanes_at(B.na + j)) + abs_of(lanes_at(B.nb + j))) / 2.0);
-    const Vec4 sn = single_mean(lanes_at(B.sna + j), lanes_at(B.snb + j));
+    const Vec4 n0 = single((abs_of(in.na) + abs_of(in.nb)) / 2.0);
+    const Vec4 sn = single_mean(in.sna, in.snb);
     const Vec4 n1 = shallow_flow_n(n0, sn, D, p.thresholds);
     const Mask4 big = abs_of(D) > 0.001f;
     const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
     const Vec4 P = manning_power(Dp);
     const Vec4 n2 = depth_dependent_n(n1, D, p.MANNING_N_ADJUST > -98.0f, p.UNITS_SWITCH, roughness_exp_full(Dp),
                                       roughness_exp_third(Dp));
-    const Mask4 blocked = (lanes_at(B.free_a + j) < 0.3f) | (lanes_at(B.free_b + j) < 0.3f);
+    const Mask4 blocked = (in.free_a < 0.3f) | (in.free_b < 0.3f);
     const Vec4 n = select(big & blocked, larger_n(n2, splat<Vec4>(0.3f)), n2);
     // Manning velocity, and the start of the dynamic wave.
     const Vec4 aS = abs_of(S1);
@@ -257,15 +287,15 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const RoutingParams& 
     const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
     const Vec4 cn = p.MANNING_CONST / n;
     const Vec4 Vd = sg * cn * P * sqrt_of(aS);
-    const Vec4 Vp = -lanes_at(B.prev_ad + j);
+    const Vec4 Vp = -in.prev_ad;
     const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
-    const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -lanes_at(B.prev_up + j), Vp),
-                          -lanes_at(B.prev_bd + j));
+    const Vec4 U = select(V0 >= 0.0, select(in.has_up, -in.prev_up, Vp),
+                          -in.prev_bd);
     const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
     const Vec4 nf = n / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
     const Vec4 S2 = select(abs_of(S1) < 0.000001, zero, S1);
-    put_lanes(B.computed + j, and_not(lanes_at(B.live + j), dry));
+    put_lanes(B.computed + j, and_not(in.live, dry));
     put_lanes(B.law + j, law);
     put_lanes(B.area_set + j, flow);
     put_lanes(B.area + j, W * limited);
@@ -306,40 +336,48 @@ RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
     }
 }
 
-// Stage 4 for lane j: the non-convergence handling, the discharge, the stores and the booking.
+// Stage 4 for lanes j .. j + 3: the non-convergence handling and the discharge.
+RIVULA_HOT_INLINE void plain_settle(PlainBatch& B, int j, const RoutingParams& p) {
+    const Mask4 phase = lanes_at(B.phase + j);
+    const Mask4 computed = lanes_at(B.computed + j);
+    const Vec4 Ra = lanes_at(B.Ra + j);
+    const SettledLanes<Vec4> st =
+        settle_lanes(phase == phase_lanes(QFP_ITERATING), phase == phase_lanes(QFP_CONVERGED), lanes_at(B.V + j),
+                     lanes_at(B.Vi + j), lanes_at(B.Vd + j), lanes_at(B.Vp + j), Ra, p);
+    Vec4 V = st.V;
+    Vec4 Q;
+    discharge(V, Q, lanes_at(B.D + j), lanes_at(B.W + j), Ra, lanes_at(B.Rb + j), lanes_at(B.Ta + j),
+              lanes_at(B.Tb + j));
+    const Vec4 zero = splat<Vec4>(0.0);
+    put_lanes(B.V + j, select(computed, V, zero));
+    put_lanes(B.Q + j, select(computed, Q, zero));
+    put_lanes(B.estimate + j, st.V);
+    put_lanes(B.report + j, computed & st.report);
+    put_lanes(B.sign_conflict + j, st.sign_conflict);
+}
+
+// Stage 5 for lane j: the report, the stores and the booking.
 RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
                                     int*& report_out, std::int64_t& computations) {
     const bool iface = p.store_interface_values;
     const std::size_t k = B.k[j];
-    const int d = B.d[j];
-    const std::size_t sa = slot(B.a[j], d);
-    const std::size_t sb = slot(B.b[j], opposite_direction(d));
-    double Q = 0.0;
-    double V = 0.0;
+    const std::size_t sa = B.sa[j];
+    if (B.report[j]) {
+        v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
+        v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
+        v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
+        v.OVR_IFACE_V_PREV[k] = B.Vp[j];
+        v.OVR_IFACE_V_START[k] = B.U[j];
+        const int entry = static_cast<int>(k + 1);
+        *report_out++ = B.sign_conflict[j] ? -entry : entry;
+    }
     if (iface && B.live[j]) v.OVR_IFACE_DEPTH[k] = 0.5 * (B.Ra[j] + B.Rb[j]);
     if (B.computed[j]) {
-        V = B.V[j];
-        const int phase = static_cast<int>(B.phase[j]);
-        if (phase != QFP_DONE) {
-            const Settled st = settle_velocity(phase, 0, V, B.Vi[j], B.Vd[j], B.Vp[j], B.Ra[j], p);
-            V = st.V;
-            if (st.report) {
-                v.OVR_IFACE_V_SIGNED[k] = st.V;
-                v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
-                v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
-                v.OVR_IFACE_V_PREV[k] = B.Vp[j];
-                v.OVR_IFACE_V_START[k] = B.U[j];
-                const int entry = static_cast<int>(k + 1);
-                *report_out++ = st.sign_conflict ? -entry : entry;
-            }
-        }
-        const double D = B.D[j];
-        discharge(V, Q, D, B.W[j], B.Ra[j], B.Rb[j], B.Ta[j], B.Tb[j]);
         const float n = static_cast<float>(B.n[j]);
         if (iface) {
             v.OVR_IFACE_SLOPE[k] = B.S[j];
             if (B.law[j]) v.OVR_IFACE_N[k] = n;
-            v.OVR_IFACE_DEPTH[k] = D;
+            v.OVR_IFACE_DEPTH[k] = B.D[j];
             v.OVR_IFACE_COMPUTE_COUNT[k] += 1;
         }
         if (p.store_side_values) {
@@ -349,7 +387,7 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
         }
         ++computations;
     }
-    book(k, sa, sb, Q, V, v, iface);
+    book(k, sa, B.sb[j], B.Q[j], B.V[j], v, iface);
 }
 
 // Computes and books the ordinary interfaces lo .. hi - 1, PLAIN_BATCH at a time.
@@ -359,10 +397,9 @@ void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const
     PlainBatch B;
     for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
         const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
-        // the lanes past the end of the run repeat its last interface, and are dropped
-        for (int j = 0; j < PLAIN_BATCH; ++j) plain_gather(B, j, k0 + static_cast<std::size_t>(std::min(j, count - 1)), v);
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_compute(B, j, p);
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_compute(B, j, plain_gather(B, j, k0, count, v), p);
         plain_iterate(B);
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
         for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
     }
 }
@@ -557,6 +594,38 @@ float courant_n_increment(int repeats) {
 
 }  // namespace
 
+namespace {
+
+// The speeds of the eight directions of cell i: |velocity|, the celerity
+// sqrt(g (d + d_n) / 2) and the Froude number, four directions at a time (a
+// direction without a neighbour gets values the test never reads).
+struct DirectionWaves {
+    alignas(32) double vel[8];
+    alignas(32) double c[8];
+    alignas(32) double froude[8];
+};
+RIVULA_HOT_INLINE void direction_waves(std::size_t i, double new_depth, const RoutingView& v, const UnitThresholds& t,
+                                       DirectionWaves& w) {
+    for (int h = 0; h < 8; h += 4) {
+        Vec4 dn;
+        for (int l = 0; l < 4; ++l) {
+            const int nb = v.NEIGHBOR[i * 8 + static_cast<std::size_t>(h + l)];
+            dn[l] = nb != 0 ? v.OVR_DEPTH[static_cast<std::size_t>(nb - 1)] : 0.0;
+        }
+        Vec4 vel;
+        std::memcpy(&vel, &v.OVR_V_DIR[i * 8 + static_cast<std::size_t>(h)], sizeof vel);
+        vel = abs_of(vel);
+        const Vec4 c = sqrt_of(t.celerity_factor * (new_depth + dn));
+        const Vec4 froude = vel / c;
+        std::memcpy(w.vel + h, &vel, sizeof vel);
+        std::memcpy(w.c + h, &c, sizeof c);
+        std::memcpy(w.froude + h, &froude, sizeof froude);
+    }
+}
+
+}  // namespace
+
+RIVULA_VECTOR_CLONES
 int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParams& p, float limit,
                  AccuracyFlags& flags) {
     const auto i = static_cast<std::size_t>(cell - 1);
@@ -605,6 +674,8 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
         const double cs = p.CELL_SIZE;
         const int repeats = v.OVR_REPEAT_COUNT[i];
         double courant_dt = 0.0;
+        DirectionWaves waves;
+        direction_waves(i, new_depth, v, t, waves);
         for (int dir = 1; dir <= 8; ++dir) {
             const int nb = v.NEIGHBOR[slot(static_cast<int>(i), dir)];
             if (nb == 0) continue;
@@ -612,10 +683,10 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
                 (v.HYDSTR_NODE_CELL[i] == 1 || v.HYDSTR_NODE_CELL[static_cast<std::size_t>(nb - 1)] == 1)) {
                 continue;
             }
-            const double vel = std::fabs(v.OVR_V_DIR[slot(static_cast<int>(i), dir)]);
+            const double vel = waves.vel[dir - 1];
             if (vel < t.min_test_velocity) continue;
-            const double c = std::sqrt(t.celerity_factor * (new_depth + v.OVR_DEPTH[static_cast<std::size_t>(nb - 1)]));
-            if (c > 0.0) froude = vel / c;
+            const double c = waves.c[dir - 1];
+            if (c > 0.0) froude = waves.froude[dir - 1];
             double s;
             if (p.MUD != 1) {
                 s = (froude > 2.5 || (froude < 0.25 && p.MULTCHN_SWITCH == 0)) ? vel : c + vel;
