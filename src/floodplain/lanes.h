@@ -51,6 +51,7 @@ inline Mask4 select(Mask4 m, Mask4 a, Mask4 b) { return m ? a : b; }
 inline bool and_not(bool m, bool n) { return m && !n; }
 inline Mask4 and_not(Mask4 m, Mask4 n) { return m & ~n; }
 inline bool negate(bool m) { return !m; }
+inline bool any_lane(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 inline Mask4 negate(Mask4 m) { return ~m; }
 
 inline double abs_of(double x) { return std::fabs(x); }

@@ -277,8 +277,13 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in,
     const Mask4 big = abs_of(D) > 0.001f;
     const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
     const Vec4 P = manning_power(Dp);
-    const Vec4 n2 = depth_dependent_n(n1, D, p.MANNING_N_ADJUST > -98.0f, p.UNITS_SWITCH, roughness_exp_full(Dp),
-                                      roughness_exp_third(Dp));
+    // the exponentials of the depth-dependent n, where a lane of the four selects them
+    const bool depth_dependent = p.MANNING_N_ADJUST > -98.0f;
+    const Mask4 range = (D > 0.5) & (D < 3.0);
+    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < 0.03f) & range : (D > 0.15f) & (D < 1.0);
+    const Vec4 e_full = depth_dependent && any_lane(full) ? roughness_exp_full(Dp) : zero;
+    const Vec4 e_third = depth_dependent && any_lane(range) ? roughness_exp_third(Dp) : zero;
+    const Vec4 n2 = depth_dependent_n(n1, D, depth_dependent, p.UNITS_SWITCH, e_full, e_third);
     const Mask4 blocked = (in.free_a < 0.3f) | (in.free_b < 0.3f);
     const Vec4 n = select(big & blocked, larger_n(n2, splat<Vec4>(0.3f)), n2);
     // Manning velocity, and the start of the dynamic wave.
@@ -320,7 +325,7 @@ RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
         for (int j = 0; j < PLAIN_BATCH; j += LANES) {
             const Mask4 phase = lanes_at(B.phase + j);
             const Mask4 active = phase == phase_lanes(QFP_ITERATING);
-            if (!(active[0] | active[1] | active[2] | active[3])) continue;
+            if (!any_lane(active)) continue;
             any = true;
             const Vec4 Vi = lanes_at(B.Vi + j);
             const Vec4 V = lanes_at(B.V + j);
