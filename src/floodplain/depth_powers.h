@@ -12,11 +12,21 @@
 // |t| <= 700 (the tests hold them against long-double references).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "floodplain/lanes.h"
 
 namespace rivula::floodplain {
+
+// c[0] x^(N-1) + ... + c[N-1] by Horner's rule, highest power first.
+template <class D, std::size_t N>
+inline D horner(D x, const double (&c)[N]) {
+    D p = splat<D>(c[0]);
+#pragma GCC unroll 16
+    for (std::size_t i = 1; i < N; ++i) p = p * x + c[i];
+    return p;
+}
 
 // e^(t + tl) for |t| <= 700 (t is clamped to that range) and |tl| small beside t.
 template <class D>
@@ -32,20 +42,11 @@ inline D exp_parts(D t, D tl) {
     const D j = shifted - SHIFTER;
     const D r = ((t - j * LN2_HI) - j * LN2_LO) + tl;
     // e^r by its Taylor series to r^13 / 13! (remainder below 1e-17 relative)
-    D p = splat<D>(1.0 / 6227020800.0);
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    static constexpr double E[] = {1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                   1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,      1.0 / 720.0,
+                                   1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,         0.5,
+                                   1.0,                1.0};
+    const D p = horner(r, E);
     // 2^j from the low bits of the shifted value (j is in its last bits)
     const D scale = from_bits((bits_of(shifted) + 1023u) << 52);
     return p * scale;
@@ -77,16 +78,9 @@ inline D pow_of(D x, float y_single) {
     // ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716: the series to s^21
     const D s = (m - 1.0) / (m + 1.0);
     const D z = s * s;
-    D q = splat<D>(1.0 / 21.0);
-    q = q * z + 1.0 / 19.0;
-    q = q * z + 1.0 / 17.0;
-    q = q * z + 1.0 / 15.0;
-    q = q * z + 1.0 / 13.0;
-    q = q * z + 1.0 / 11.0;
-    q = q * z + 1.0 / 9.0;
-    q = q * z + 1.0 / 7.0;
-    q = q * z + 1.0 / 5.0;
-    q = q * z + 1.0 / 3.0;
+    static constexpr double A[] = {1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0,
+                                   1.0 / 11.0, 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0};
+    const D q = horner(z, A);
     const D ln_m = 2.0 * s + 2.0 * s * (z * q);
     return exp_parts(y * (k * LN2_HI), y * (k * LN2_LO + ln_m));
 }

@@ -5,6 +5,8 @@
 //
 // Files of the routing in this folder:
 //   qfp.h                   interface discharge and interface roughness (QFP)
+//   lanes.h, depth_powers.h one interface or four side by side in vector registers, with
+//                           the same bits; the powers and exponentials of the interfaces
 //   interface_geometry.*    interface lengths (OVR_PRISFLOW), OUTPUT_NODE, routing set-up
 //   routing_view.h          the views and scalars the step kernels work on, hooks of later components
 //   routing_step.*          one step: OVR_INIT, interface pass, cell pass with OVR_ACCURACY

@@ -5,6 +5,7 @@
 //   2. rain on the cells (through the rain hook);
 //   3. interface pass: every interface once, its discharge booked on both cells'
 //      direction slots with opposite signs (no two interfaces share a slot);
+//      ordinary interfaces in batches of 32, four at a time in vector registers;
 //      reported non-convergent interfaces are written and their sign-conflict
 //      roughness raises applied after the pass, in interface order;
 //   4./5. cell pass: each cell sums its eight slots, forms its volume and depth
