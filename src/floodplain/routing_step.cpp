@@ -146,7 +146,10 @@ struct alignas(32) PlainBatch {
     std::size_t k[PLAIN_BATCH], sa[PLAIN_BATCH], sb[PLAIN_BATCH];
     // gathered values the later stages read (flags are 64-bit lanes, all bits set for true)
     alignas(32) std::int64_t live[PLAIN_BATCH];  // not skipped, both cells have area
-    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], W[PLAIN_BATCH];
+    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], L[PLAIN_BATCH], W[PLAIN_BATCH];
+    std::size_t up_slot[PLAIN_BATCH], bd_slot[PLAIN_BATCH];  // previous velocities behind and ahead
+    alignas(32) std::int64_t has_up[PLAIN_BATCH];            // the first cell has a neighbour behind it
+    alignas(32) std::int64_t blocked[PLAIN_BATCH];           // a cell of the interface is partly blocked
     // computed, per lane
     alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
     alignas(32) std::int64_t law[PLAIN_BATCH];       // a flow depth and an n are formed
@@ -176,12 +179,12 @@ RIVULA_HOT_INLINE void put_lanes(std::int64_t* x, Mask4 v) { std::memcpy(x, &v, 
 
 // The state of four interfaces, one per lane.
 struct PlainLanes {
-    Vec4 Ra, Rb, Ea, Eb, Ta, Tb, na, nb, sna, snb, free_a, free_b, L, W, prev_ad, prev_up, prev_bd;
-    Mask4 live, b_outflow, has_up;
+    Vec4 Ra, Rb, Ea, Eb, Ta, Tb, na, nb, sna, snb, free_a, free_b, L, W;
+    Mask4 live, b_outflow;
 };
 
 template <class T>
-RIVULA_HOT_INLINE Vec4 gather4(std::span<T> t, const std::size_t (&i)[LANES]) {
+RIVULA_HOT_INLINE Vec4 gather4(std::span<T> t, const std::size_t* i) {
     return Vec4{static_cast<double>(t[i[0]]), static_cast<double>(t[i[1]]), static_cast<double>(t[i[2]]),
                 static_cast<double>(t[i[3]])};
 }
@@ -192,7 +195,7 @@ RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
 // Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + j ... (the lanes past
 // the end of the run repeat its last interface, and are dropped).
 RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, int count, const RoutingView& v) {
-    std::size_t ua[LANES], ub[LANES], sa[LANES], up_slot[LANES], bd_slot[LANES], k[LANES];
+    std::size_t ua[LANES], ub[LANES], k[LANES];
     bool routed[LANES], b_outflow[LANES], has_up[LANES];
     for (int l = 0; l < LANES; ++l) {
         const std::size_t kk = k0 + static_cast<std::size_t>(count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1));
@@ -205,11 +208,10 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
         ua[l] = static_cast<std::size_t>(a);
         ub[l] = static_cast<std::size_t>(b);
         B.k[j + l] = kk;
-        sa[l] = slot(a, d);
-        B.sa[j + l] = sa[l];
+        B.sa[j + l] = slot(a, d);
         B.sb[j + l] = slot(b, opposite_direction(d));
-        up_slot[l] = slot(up > 0 ? up - 1 : a, d);
-        bd_slot[l] = slot(b, d);
+        B.up_slot[j + l] = slot(up > 0 ? up - 1 : a, d);
+        B.bd_slot[j + l] = slot(b, d);
         has_up[l] = up > 0;
         b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
         routed[l] = !(cls & ROUTE_SKIP);
@@ -229,27 +231,25 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     in.free_b = gather4(v.OVR_FREE_AREA_FRACTION, ub);
     in.L = gather4(v.OVR_IFACE_LENGTH, k);
     in.W = gather4(v.OVR_IFACE_WIDTH, k);
-    in.prev_ad = gather4(v.OVR_VELOCITY_PREV, sa);
-    in.prev_up = gather4(v.OVR_VELOCITY_PREV, up_slot);  // read only where the first cell has one behind it
-    in.prev_bd = gather4(v.OVR_VELOCITY_PREV, bd_slot);
     in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
     in.b_outflow = flags4(b_outflow);
-    in.has_up = flags4(has_up);
+    put_lanes(B.has_up + j, flags4(has_up));
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
     put_lanes(B.Rb + j, in.Rb);
     put_lanes(B.Ta + j, in.Ta);
     put_lanes(B.Tb + j, in.Tb);
+    put_lanes(B.L + j, in.L);
     put_lanes(B.W + j, in.W);
     return in;
 }
 
-// Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth, the
-// roughness, the Manning velocity and the start of the dynamic wave.
-RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in, const RoutingParams& p) {
+// Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth and the
+// shallow-flow n (left in n for stage 3).
+RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in, const RoutingParams& p) {
     const Vec4 zero = splat<Vec4>(0.0);
     const Mask4 yes = Mask4{} == 0;
-    const Vec4 Ra = in.Ra, Rb = in.Rb, Ea = in.Ea, Eb = in.Eb, Ta = in.Ta, Tb = in.Tb, L = in.L, W = in.W;
+    const Vec4 Ra = in.Ra, Rb = in.Rb, Ea = in.Ea, Eb = in.Eb, Ta = in.Ta, Tb = in.Tb;
     const Vec4 Wa = Ea + Ra;
     const Vec4 Wb = Eb + Rb;
     const Vec4 mean = 0.5 * (Ra + Rb);
@@ -257,7 +257,7 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in,
     const Mask4 dry = ((Ra <= Ta) & (Rb <= Tb)) | ((Wa > Wb) & (Ra <= Ta)) |
                       ((Wb > Wa) & ((Rb <= Tb) | in.b_outflow));
     // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
-    const Vec4 S0 = (Wb - Wa) / L;
+    const Vec4 S0 = (Wb - Wa) / in.L;
     const Mask4 flat = abs_of(S0) < static_cast<double>(1.0e-5f);
     const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(1.0e-5f)),
                                         splat<Vec4>(static_cast<double>(1.0e-5f))), S0);
@@ -269,11 +269,27 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in,
     const Vec4 limited = select(cap < mean, cap, mean);
     const Mask4 negative = limited < 0.0;
     const Vec4 D = select(flow, select(negative, zero, limited), mean);
-    const Mask4 law = and_not(flow, negative);
-    // Roughness: shallow-flow n, the powers, the depth-dependent n, the partly blocked cells.
+    // Shallow-flow n.
     const Vec4 n0 = single((abs_of(in.na) + abs_of(in.nb)) / 2.0);
     const Vec4 sn = single_mean(in.sna, in.snb);
-    const Vec4 n1 = shallow_flow_n(n0, sn, D, p.thresholds);
+    put_lanes(B.n + j, shallow_flow_n(n0, sn, D, p.thresholds));
+    put_lanes(B.blocked + j, (in.free_a < 0.3f) | (in.free_b < 0.3f));
+    put_lanes(B.computed + j, and_not(in.live, dry));
+    put_lanes(B.law + j, and_not(flow, negative));
+    put_lanes(B.area_set + j, flow);
+    put_lanes(B.area + j, in.W * limited);
+    put_lanes(B.D + j, D);
+    put_lanes(B.S + j, S1);
+}
+
+// Stage 3 for lanes j .. j + 3: the powers, the depth-dependent n, the Manning
+// velocity and the start of the dynamic wave.
+RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p) {
+    const Vec4 zero = splat<Vec4>(0.0);
+    const Vec4 D = lanes_at(B.D + j);
+    const Vec4 n1 = lanes_at(B.n + j);
+    const Vec4 S1 = lanes_at(B.S + j);
+    const Vec4 L = lanes_at(B.L + j);
     const Mask4 big = abs_of(D) > 0.001f;
     const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
     const Vec4 P = manning_power(Dp);
@@ -284,27 +300,22 @@ RIVULA_HOT_INLINE void plain_compute(PlainBatch& B, int j, const PlainLanes& in,
     const Vec4 e_full = depth_dependent && any_lane(full) ? roughness_exp_full(Dp) : zero;
     const Vec4 e_third = depth_dependent && any_lane(range) ? roughness_exp_third(Dp) : zero;
     const Vec4 n2 = depth_dependent_n(n1, D, depth_dependent, p.UNITS_SWITCH, e_full, e_third);
-    const Mask4 blocked = (in.free_a < 0.3f) | (in.free_b < 0.3f);
-    const Vec4 n = select(big & blocked, larger_n(n2, splat<Vec4>(0.3f)), n2);
+    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(0.3f)), n2);
     // Manning velocity, and the start of the dynamic wave.
     const Vec4 aS = abs_of(S1);
-    const Mask4 manning = law & big & (n > 0.0f) & (aS >= 0.000001);
+    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= 0.000001);
     const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
     const Vec4 cn = p.MANNING_CONST / n;
     const Vec4 Vd = sg * cn * P * sqrt_of(aS);
-    const Vec4 Vp = -in.prev_ad;
+    const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
     const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
-    const Vec4 U = select(V0 >= 0.0, select(in.has_up, -in.prev_up, Vp),
-                          -in.prev_bd);
+    // (the slot behind is read only where the first cell has a neighbour behind it)
+    const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
+                          -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j));
     const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
     const Vec4 nf = n / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
     const Vec4 S2 = select(abs_of(S1) < 0.000001, zero, S1);
-    put_lanes(B.computed + j, and_not(in.live, dry));
-    put_lanes(B.law + j, law);
-    put_lanes(B.area_set + j, flow);
-    put_lanes(B.area + j, W * limited);
-    put_lanes(B.D + j, D);
     put_lanes(B.n + j, n);
     put_lanes(B.S + j, select(iterate, S2, S1));
     put_lanes(B.Vd + j, select(manning, Vd, zero));
@@ -402,7 +413,8 @@ void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const
     PlainBatch B;
     for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
         const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_compute(B, j, plain_gather(B, j, k0, count, v), p);
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, count, v), p);
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
         plain_iterate(B);
         for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
         for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
