@@ -124,13 +124,14 @@ inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double
 }
 
 // Ordinary interfaces (plain floodplain cells, no switch that needs the general
-// path) are computed in batches of PLAIN_BATCH consecutive interfaces: the state
-// of each interface is gathered, then everything up to the start of the dynamic
-// wave is computed four interfaces at a time in vector registers, then the
-// momentum iterations run round by round, and the results are booked in interface
-// order. The formulas are the templates QFP uses (lanes.h), so every interface
-// gets the bits of QFP (the tests hold the two paths against each other) whatever
-// the batch or the lane it falls in.
+// path) are computed in batches of PLAIN_BATCH consecutive interfaces, four at a
+// time in vector registers: the state of the interfaces is gathered with their
+// geometry (stages 1 and 2), then the roughness and the start of the dynamic wave
+// (3), the momentum iterations round by round (4), the non-convergence handling
+// and the discharge (5), and the results are booked in interface order (6). The
+// formulas are the templates QFP uses (lanes.h), so every interface gets the bits
+// of QFP (the tests hold the two paths against each other) whatever the batch or
+// the lane it falls in.
 constexpr int PLAIN_BATCH = 32;
 constexpr int LANES = 4;
 
@@ -329,7 +330,7 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
 }
 
-// Stage 3: the momentum iterations, a round over the lanes at a time, while any lane iterates.
+// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane iterates.
 RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
     for (int it = 0; it < QFP_ITERATIONS; ++it) {
         bool any = false;
@@ -352,7 +353,7 @@ RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
     }
 }
 
-// Stage 4 for lanes j .. j + 3: the non-convergence handling and the discharge.
+// Stage 5 for lanes j .. j + 3: the non-convergence handling and the discharge.
 RIVULA_HOT_INLINE void plain_settle(PlainBatch& B, int j, const RoutingParams& p) {
     const Mask4 phase = lanes_at(B.phase + j);
     const Mask4 computed = lanes_at(B.computed + j);
@@ -372,7 +373,7 @@ RIVULA_HOT_INLINE void plain_settle(PlainBatch& B, int j, const RoutingParams& p
     put_lanes(B.sign_conflict + j, st.sign_conflict);
 }
 
-// Stage 5 for lane j: the report, the stores and the booking.
+// Stage 6 for lane j: the report, the stores and the booking.
 RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
                                     int*& report_out, std::int64_t& computations) {
     const bool iface = p.store_interface_values;
