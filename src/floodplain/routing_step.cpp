@@ -624,12 +624,15 @@ struct DirectionWaves {
 };
 RIVULA_HOT_INLINE void direction_waves(std::size_t i, double new_depth, const RoutingView& v, const UnitThresholds& t,
                                        DirectionWaves& w) {
+    // (the lanes are assembled in registers: four single stores read back as one
+    // vector would stall the load)
+    auto depth_of = [&](std::size_t slot) {
+        const int nb = v.NEIGHBOR[slot];
+        return nb != 0 ? v.OVR_DEPTH[static_cast<std::size_t>(nb - 1)] : 0.0;
+    };
     for (int h = 0; h < 8; h += 4) {
-        Vec4 dn;
-        for (int l = 0; l < 4; ++l) {
-            const int nb = v.NEIGHBOR[i * 8 + static_cast<std::size_t>(h + l)];
-            dn[l] = nb != 0 ? v.OVR_DEPTH[static_cast<std::size_t>(nb - 1)] : 0.0;
-        }
+        const std::size_t s0 = i * 8 + static_cast<std::size_t>(h);
+        const Vec4 dn = {depth_of(s0), depth_of(s0 + 1), depth_of(s0 + 2), depth_of(s0 + 3)};
         Vec4 vel;
         std::memcpy(&vel, &v.OVR_V_DIR[i * 8 + static_cast<std::size_t>(h)], sizeof vel);
         vel = abs_of(vel);
