@@ -280,6 +280,7 @@ std::optional<ProgramEnd> INPUTD(Model& m) {
         return take_exit(m, flow);
     if (stop(cell_side_widths(m))) return take_exit(m, flow);
     if (stop(conflict_checks(m))) return take_exit(m, flow);
+    if (c.IMODFLOW == 1 && stop(read_groundwater_files(m))) return take_exit(m, flow);
     if (stop(depressed_elements(m))) return take_exit(m, flow);                  // 31
     if (chk.check_mode()) return end_of_check_mode(m);
     if (stop(reservoir_starting_ws(m))) return take_exit(m, flow);               // 32

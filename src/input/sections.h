@@ -116,6 +116,8 @@ Flow steep_slope_mult_channels(Model& m);
 Flow cell_side_widths(Model& m);
 //      storm-drain and structure conflict checks (each by its switch, with its test points)
 Flow conflict_checks(Model& m);
+//      the groundwater coupling "MODFLOW.DAT" (IMODFLOW 1), set up by the driver after the reader
+Flow read_groundwater_files(Model& m);
 // ---- step 31: depressed-element report (always); then the end of the check mode (frame)
 Flow depressed_elements(Model& m);
 //      the overlap checker of the check mode (DEBUG)

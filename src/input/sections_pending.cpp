@@ -82,6 +82,14 @@ Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
 Flow conflict_checks(Model&) { return Flow::go_on; }
 // ==================================================================== end step 30 (conflicts)
 
+// ==================================================================== groundwater coupling
+// The groundwater model is set up after the reader; the project is refused
+// here, once everything else has been read and checked.
+Flow read_groundwater_files(Model& m) {
+    return not_supported(m, "MODFLOW.DAT", "THE GROUNDWATER COMPONENT (IMODFLOW = 1)", "7000");
+}
+// ==================================================================== end groundwater coupling
+
 // ==================================================================== step 31: overlap checker of the check mode
 // Not built yet: the check mode ends after the reader.
 Flow overlap_checker(Model&) { return Flow::go_on; }

@@ -1,0 +1,92 @@
+// Components this version cannot simulate yet: a project that switches one on
+// is read in full and then refused with a data error naming the component, so
+// that no such project ever runs without the component's code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+#include "platform/ui/scripted_ui.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::model_for;
+using testing::ProjectDir;
+
+// (Mudflow shares the sediment component and its refusal; the reduced valley's
+// inflow hydrograph has no concentrations for a mudflow run.)
+
+// The records 2 to 4 of the reduced valley's "CONT.DAT" as the fixture has them.
+const std::string RECORD_2 = "    0    0    0    0    0\n";
+const std::string RECORD_3 = "    1    1    0    0    0    0    0\n";
+const std::string RECORD_4 = "    0    0    0\n";
+
+struct UnbuiltCase {
+    const char* name;
+    std::string record_2;  // ICHANNEL STREET_SWITCH LEVEE_SWITCH ARF_SWITCH MULTCHN_SWITCH
+    std::string record_3;  // IRAIN INFIL EVAP_SWITCH MUD ISED IMODFLOW SWMM_SWITCH
+    std::string record_4;  // HYDSTR_SWITCH FLOODWAY_SWITCH DEBRIS_BASIN_SWITCH
+    const char* file;      // its data file, present (empty) so that the reader gets to it
+    const char* named;     // the component as "ERROR.CHK" names it
+    const char* courant = "";  // the Courant numbers of channels or streets after the floodplain's in "TOLER.DAT"
+    const char* record_7 = "";  // NOPRTC, the record 7 of "CONT.DAT" with channels
+};
+
+const std::vector<UnbuiltCase>& unbuilt_cases() {
+    static const std::vector<UnbuiltCase> cases = {
+        {"channels", "    1    0    0    0    0\n", RECORD_3, RECORD_4, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)",
+         "  0.600", "    0\n"},
+        {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
+         "  0.600"},
+        {"levees", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)"},
+        {"multiple_channels", "    0    0    0    0    1\n", RECORD_3, RECORD_4, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
+        {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT",
+         "SEDIMENT TRANSPORT AND MUDFLOW (ISED = 1 OR MUD = 1)"},
+        {"groundwater", RECORD_2, "    1    1    0    0    0    1    0\n", RECORD_4,
+         "MODFLOW.DAT", "THE GROUNDWATER COMPONENT (IMODFLOW = 1)"},
+        {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4,
+         "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)"},
+        {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},
+    };
+    return cases;
+}
+
+class UnbuiltComponent : public ::testing::TestWithParam<UnbuiltCase> {};
+
+TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
+    const UnbuiltCase& c = GetParam();
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
+    const auto at = control.find(switches);
+    ASSERT_NE(at, std::string::npos) << control;  // the fixture keeps every component off
+    control.replace(at, switches.size(), c.record_2 + c.record_3 + c.record_4);
+    control.insert(control.rfind("    0    0.000\n"), c.record_7);  // record 7 comes before record 8
+    dir.write("CONT.DAT", control);
+    std::string toler = dir.read("TOLER.DAT");
+    toler.insert(toler.find(" C  0.600") + 9, c.courant);
+    dir.write("TOLER.DAT", toler);
+    dir.write(c.file, "");
+
+    auto m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    DefaultHooks hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_DATA_ERRORS);
+
+    EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);  // no step of the run was tried
+    const std::string errors = dir.read("ERROR.CHK");
+    EXPECT_NE(errors.find(std::string("DOES NOT SUPPORT ") + c.named + " YET"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
+                         [](const ::testing::TestParamInfo<UnbuiltCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rivula::driver
