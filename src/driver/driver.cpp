@@ -6,6 +6,7 @@
 #include "driver/default_hooks.h"
 #include "driver/hooks.h"
 #include "driver/initial_state.h"
+#include "driver/restart_reader.h"
 #include "driver/run_phases.h"
 #include "driver/time_loop.h"
 #include "model/model.h"
@@ -22,20 +23,20 @@ int run_model(Model& m, ui::Ui& ui, Hooks& hooks) {
         case StartUpEnd::exit_dialogs:
             return exit_dialogs(m, ui, EXIT_DATA_ERRORS);
         case StartUpEnd::data_error_exit:
-            data_error_exit(m, ui, hooks);
+            data_error_exit(m, ui);
             return exit_dialogs(m, ui, EXIT_DATA_ERRORS);
         case StartUpEnd::run:
             break;
     }
 
     if (!initial_state(m, ui, hooks)) {
-        data_error_exit(m, ui, hooks);
+        data_error_exit(m, ui);
         return exit_dialogs(m, ui, EXIT_DATA_ERRORS);
     }
-    if (m.input.CONTINUE_SIMULATION == 1 && !hooks.restart_reader(m)) {
+    if (m.input.CONTINUE_SIMULATION == 1 && !restart_reader(m)) {
         return exit_dialogs(m, ui, EXIT_RUN_ERROR);
     }
-    run_headers_and_start_clock(m, ui, hooks);
+    run_headers_and_start_clock(m, ui);
 
     const LoopEnd end = run_time_loop(m, ui, hooks);
     return run_end(m, ui, hooks, end);

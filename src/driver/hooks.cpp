@@ -1,88 +1,102 @@
-// What a run does while a subsystem is not built: nothing, or no elements.
+// The hooks of a real run: the reader, the floodplain routing with its
+// sources, the booking of the step, the interval report and the end-of-run
+// reports. The windows are not built: they show nothing.
 #include "driver/hooks.h"
 
-#include <algorithm>
-
+#include "driver/step_bookkeeping.h"
+#include "floodplain/cross_sections.h"
+#include "floodplain/floodplain.h"
+#include "grid/gridgeo.h"
+#include "input/inputd.h"
 #include "model/model.h"
+#include "outflow/outnq.h"
+#include "output/binaryout.h"
+#include "output/comparison.h"
+#include "output/cross_section_reports.h"
+#include "output/interval_report.h"
+#include "output/output_sequence.h"
+#include "output/qox_snapshot.h"
+#include "platform/ui/headless_ui.h"
 
 namespace rivula::driver {
 
-int Hooks::INPUTD(Model&, std::string&) { return -1; }
-bool Hooks::read_control_record_1(Model&, std::string&) { return true; }
-void Hooks::GRIDGEO(Model&) {}
-void Hooks::OVR_PRISFLOW(Model&) {}
-void Hooks::WINDOW(Model&) {}
-void Hooks::WINHYD(Model&) {}
-void Hooks::close_hydrograph_window(Model&) {}
-void Hooks::preprocessor_marker(Model&) {}
-void Hooks::continue_decision(Model&, ui::Ui&) {}
-void Hooks::preprocessor_window_close(Model&) {}
-void Hooks::stage_storage_adjustment(Model&) {}
-bool Hooks::restart_reader(Model&) { return true; }
-
-// The project reader refuses the components that are not built (with a data
-// error naming them); a test or a reduced build may name one here.
-std::string Hooks::unsupported_component(const Model&) { return {}; }
-
-int Hooks::CHAN_ELEMENT_COUNT(const Model&) const { return 0; }
-int Hooks::INFLOW_FP_NODE_COUNT(const Model& m) const { return m.inflow.INFLOW_FP_NODE_COUNT; }
-int Hooks::OUTFLOW_NODE_COUNT(const Model& m) const { return m.outflow.OUTFLOW_NODE_COUNT; }
-int Hooks::STAGE_BC_COUNT(const Model& m) const { return m.outflow.STAGE_BC_COUNT; }
-int Hooks::FPXSEC_COUNT(const Model&) const { return 0; }
-int Hooks::HYDSTR_COUNT(const Model&) const { return 0; }
-int Hooks::STORAGE_SWITCH(const Model&) const { return 0; }
-int Hooks::RESERVOIR_SWITCH(const Model& m) const { return m.inflow.RESERVOIR_SWITCH; }
-
-void Hooks::initial_state_components(Model&) {}
-std::span<const int> Hooks::outflow_node_cells(const Model& m) const {
-    const auto& cells = m.outflow.OUTFLOW_NODE_CELL;
-    const std::size_t n = static_cast<std::size_t>(std::max(0, m.outflow.OUTFLOW_NODE_COUNT));
-    return cells.span().first(std::min(n, cells.size()));
+int Hooks::INPUTD(Model& m, std::string& message) {
+    const auto end = input::INPUTD(m);
+    if (!end) return -1;
+    message = end->message;
+    return end->status;
 }
 
-void Hooks::zero_step_tables(Model&) {}
-void Hooks::RAIN(Model&) {}
-void Hooks::INFLOW(Model&) {}
-void Hooks::EVAPORATION(Model&) {}
-void Hooks::CHAN(Model&) {}
-void Hooks::STREET(Model&) {}
-void Hooks::OVRLAND(Model&) {}
+void Hooks::GRIDGEO(Model& m) { rivula::GRIDGEO(m); }
+std::string Hooks::unsupported_component(const Model&) { return {}; }
 
-void Hooks::ZOOMCONT(Model&) {}
-void Hooks::close_zoom_window(Model&) {}
-void Hooks::DEPPLT(Model&) {}
-void Hooks::ZOOMIT(Model&) {}
-void Hooks::HYDPLOT(Model&) {}
+void Hooks::WINDOW(Model&) {}
+void Hooks::WINHYD(Model&) {}
 
-void Hooks::structure_handover(Model&) {}
-void Hooks::cumulative_volumes(Model&, bool) {}
-void Hooks::CHANUPDATE(Model&) {}
-void Hooks::INTER(Model&, int) {}
-void Hooks::mudflow_update(Model&) {}
-void Hooks::CHANSTAGEUPDATE(Model&) {}
-void Hooks::OUTFLOW_NODE_DEPTH(Model&) {}
-void Hooks::LEVEE_DAM_FAILURE(Model&) {}
-void Hooks::MAXVALU(Model&) {}
-void Hooks::outflow_node_maxima(Model&) {}
-void Hooks::depth_duration(Model&) {}
-void Hooks::moving_storm(Model&) {}
-void Hooks::TTIME_TEP(Model&) {}
-void Hooks::volume_handover(Model&) {}
-void Hooks::long_culvert_volumes(Model&) {}
-void Hooks::SWMM_STARTIF(Model&) {}
-void Hooks::CHAN_FLOW_DEPTH_UPDATE(Model&) {}
-void Hooks::VOLUME(Model&) {}
-void Hooks::channel_balance(Model&) {}
-void Hooks::CROSS1(Model&) {}
-void Hooks::inundated_areas(Model&) {}
+void Hooks::initial_water(Model&) {}
 
-void Hooks::interval_report(Model&, ui::Ui&) {}
+void Hooks::OVRLAND(Model& m, const floodplain::RoutingHooks& sources) { rivula::OVRLAND(m, sources); }
+void Hooks::cumulative_volumes(Model& m, bool floodplain_applied) {
+    rivula::cumulative_volumes(m, floodplain_applied);
+}
 
-void Hooks::SWMM_FINAL(Model&) {}
-void Hooks::OUTPUT(Model&) {}
-void Hooks::structure_report(Model&) {}
-void Hooks::SUMMARYBOX(Model&) {}
-void Hooks::preprocessor_end(Model&, ui::Ui&) {}
-void Hooks::preprocessor_cleanup(Model&) {}
+namespace {
+
+// The pieces of the interval sequence other components supply; those not
+// built yet keep the base behaviour (nothing).
+class IntervalHooks : public output::IntervalParts {
+public:
+    void snapshot_start(Model& m) override { output::QOX_SNAPSHOT_START(m); }
+    void snapshot_cell_record(Model& m, int cell) override { output::qox_snapshot_record(m, cell); }
+    bool stop_request(Model& m) override { return output::QOX_STOP_CHECK(m); }
+    void CROSS2(Model& m) override { rivula::CROSS2(m); }
+    void restart_snapshot(Model& m) override { output::BINARYOUT(m, m.clock.DT, m.driver.TIMDEP_NEXT); }
+};
+
+}  // namespace
+
+void Hooks::interval_report(Model& m, ui::Ui& ui) {
+    IntervalHooks parts;
+    output::IntervalCounts counts;
+    counts.CHAN_ELEMENT_COUNT = m.channel.CHAN_ELEMENT_COUNT;
+    counts.FPXSEC_COUNT = m.fpxsec.FPXSEC_COUNT;
+    counts.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
+    counts.HYDSTR_COUNT = 0;  // structures are refused by the reader until they are built
+    output::interval_report(m, ui, parts, counts);
+}
+
+namespace {
+
+// The report writers of other subsystems that the end-of-run report calls;
+// the components not built yet keep the base behaviour (nothing).
+class EndOfRunHooks : public output::EndOfRunParts {
+public:
+    void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
+    void CROSSQ(Model& m) override { output::CROSSQ(m); }
+    void HYCROSS(Model& m) override { output::HYCROSS(m); }
+    output::ComponentTotals component_totals(Model& m) override {
+        output::ComponentTotals t;
+        t.STARTING_WS = m.reservoir.STARTING_WS;  // reservoirs: the inflow line names the starting water
+        return t;
+    }
+    void compare_element_line(Model&, int member, int element, std::string_view) override {
+        comparison_.element_line(member, element);
+    }
+    void compare_element_files(Model& m) override { comparison_.element_members(m); }
+    void compare_ranked_list(Model& m, int member) override { comparison_.ranked_list(m, member); }
+    void comparison_summary(Model& m) override { comparison_.summary(m); }
+
+private:
+    output::Comparison comparison_;
+};
+
+}  // namespace
+
+// The terminal run's user interface: the hooks do not carry the run's Ui.
+void Hooks::OUTPUT(Model& m) {
+    ui::HeadlessUi ui;
+    EndOfRunHooks parts;
+    output::OUTPUT(m, ui, parts);
+}
 
 }  // namespace rivula::driver

@@ -7,6 +7,7 @@
 
 #include "driver/hooks.h"
 #include "driver/step_control.h"
+#include "floodplain/sources.h"
 #include "model/model.h"
 #include "output/ttime_tep.h"
 #include "platform/records/records.h"
@@ -248,7 +249,7 @@ void zero_run_tables(Model& m) {
     }
 }
 
-SurfaceAreaView surface_area_view(Model& m, const Hooks& hooks) {
+SurfaceAreaView surface_area_view(Model& m) {
     SurfaceAreaView v;
     const auto& c = m.control;
     v.GRID_ELEMENT_COUNT = m.grid.GRID_ELEMENT_COUNT;
@@ -259,9 +260,9 @@ SurfaceAreaView surface_area_view(Model& m, const Hooks& hooks) {
     v.MULTCHN_SWITCH = c.MULTCHN_SWITCH;
     v.STREET_SWITCH = c.STREET_SWITCH;
     v.INFIL = c.INFIL;
-    v.STORAGE_SWITCH = hooks.STORAGE_SWITCH(m);
+    v.STORAGE_SWITCH = m.storage.STORAGE_SWITCH;
     v.HYDSTR_SWITCH = c.HYDSTR_SWITCH;
-    v.chan_elements = hooks.CHAN_ELEMENT_COUNT(m);
+    v.chan_elements = m.channel.CHAN_ELEMENT_COUNT;
     auto& fp = m.floodplain;
     v.CELL_TOL = &fp.CELL_TOL;
     v.OVR_SURFACE_AREA = &fp.OVR_SURFACE_AREA;
@@ -281,9 +282,17 @@ SurfaceAreaView surface_area_view(Model& m, const Hooks& hooks) {
     return v;
 }
 
-OutflowCheckView outflow_view(Model& m, const Hooks& hooks) {
+// The cells of the floodplain outflow nodes, 1..OUTFLOW_NODE_COUNT (0 for a
+// rejected cell).
+std::span<const int> outflow_node_cells(const Model& m) {
+    const auto& cells = m.outflow.OUTFLOW_NODE_CELL;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, m.outflow.OUTFLOW_NODE_COUNT));
+    return cells.span().first(std::min(n, cells.size()));
+}
+
+OutflowCheckView outflow_view(Model& m) {
     OutflowCheckView v;
-    v.node_cells = hooks.outflow_node_cells(m);
+    v.node_cells = outflow_node_cells(m);
     v.NEIGHBOR = &m.grid.NEIGHBOR;
     v.CELL_ELEV = &m.grid.CELL_ELEV;
     v.OVR_OUTFLOW_NODE = &m.floodplain.OVR_OUTFLOW_NODE;
@@ -291,7 +300,7 @@ OutflowCheckView outflow_view(Model& m, const Hooks& hooks) {
     v.OVR_MANNING_N = &m.floodplain.OVR_MANNING_N;
     v.metric = m.units.metric();
     v.ICHANNEL = m.control.ICHANNEL;
-    v.chan_elements = hooks.CHAN_ELEMENT_COUNT(m);
+    v.chan_elements = m.channel.CHAN_ELEMENT_COUNT;
     v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
     v.CHAN_INTERIOR_CELL = &m.channel.CHAN_INTERIOR_CELL;
     v.CHAN_LEFT_OF_RIGHT = &m.channel.CHAN_LEFT_OF_RIGHT;
@@ -347,7 +356,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
             write_inflow_tables(m, *base);
         }
     }
-    const int outflow_nodes = hooks.OUTFLOW_NODE_COUNT(m);
+    const int outflow_nodes = m.outflow.OUTFLOW_NODE_COUNT;
     if (outflow_nodes >= 1) {
         if (records::RecordFile* outnq = m.files.file(OUTNQ_UNIT)) {
             outnq->write(outnq_header_layout(), {Value(static_cast<long long>(outflow_nodes)), Value(clock.OUTPUT_INTERVAL)});
@@ -378,7 +387,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     zero(m.output.MAX_RESOLVED_VX);
     zero(m.output.MAX_RESOLVED_VY);
     // 9. Time-step values.
-    d.DT_NEXT = hooks.RESERVOIR_SWITCH(m) == 1 ? DT_START_RESERVOIR : DT_START;
+    d.DT_NEXT = m.inflow.RESERVOIR_SWITCH == 1 ? DT_START_RESERVOIR : DT_START;
     d.DT_MIN = 0.01;
     clock.NEXT_OUTPUT_TIME = clock.OUTPUT_INTERVAL;
     d.DISPLAY_ZOOM_FACTOR = 1.0f;
@@ -424,16 +433,18 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
         d.DISPLAY_MAX_MODE = 0;
     }
     // 3, 5, 16, 19, 20, 24, 26, 28, 33, 34 and the component parts of 1 and 23:
-    // levees, sediment, cross sections, structures, channels, streets, multiple
-    // channels.
-    hooks.initial_state_components(m);
+    // the floodplain sources; the levees, sediment, cross sections, structures,
+    // channels, streets and multiple channels with their components. Then the
+    // water a test puts on the cells.
+    prepare_floodplain_sources(m);
+    hooks.initial_water(m);
     // 21. Time-dependent output: the first interval closes after the first accepted step.
     if (c.TIMDEP_SWITCH >= 1) {
         clock.NEXT_OUTPUT_TIME = 0.0;
         timdep_time_zero(m);
     }
     // 22. The surface-area table header.
-    SurfaceAreaView areas = surface_area_view(m, hooks);
+    SurfaceAreaView areas = surface_area_view(m);
     records::RecordFile* surfarea = m.files.file(SURFAREA_UNIT);
     surface_area_header(areas, surfarea);
     // 23. Tables that start at zero.
@@ -470,7 +481,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
         if (out.OUTFLOW_STEP_VOL.holds(k)) out.OUTFLOW_STEP_VOL(k) = 0.0;
         if (c.ISED == 1 && out.OUTFLOW_NODE_CONC.holds(k)) out.OUTFLOW_NODE_CONC(k) = 0.0;
     }
-    const OutflowCheck outflow = check_outflow_nodes(outflow_view(m, hooks), m.input.check);
+    const OutflowCheck outflow = check_outflow_nodes(outflow_view(m), m.input.check);
     if (outflow == OutflowCheck::channel_into_node) {
         m.input.INPUT_STATUS = INPUT_DATA_ERROR;
         return false;

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "driver/hooks.h"
+#include "driver/preprocessor.h"
 #include "driver/run_phases.h"
 #include "driver/volume_balance.h"
 #include "model/model.h"
 #include "output/hdf5_results.h"
+#include "output/run_summary.h"
+#include "platform/ui/headless_ui.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -164,7 +167,7 @@ void closing_lines(Model& m, ui::Ui& ui) {
 }
 
 // Step 10: the run summary unless a batch cycle is on.
-void run_summary(Model& m, ui::Ui& ui, Hooks& hooks) {
+void run_summary(Model& m, ui::Ui& ui) {
     const auto& dir = m.files.project_dir();
     bool show = true;
     if (records::file_exists(dir, "BATCHCYCLE.DAT")) {
@@ -176,24 +179,25 @@ void run_summary(Model& m, ui::Ui& ui, Hooks& hooks) {
         show = first == "OFF";
     }
     if (show && m.control.LGPLOT != 1 && m.control.LGPLOT != 3) {
-        hooks.SUMMARYBOX(m);
+        ui::HeadlessUi box_ui;  // the summary box of the terminal run
+        output::SUMMARYBOX(m, box_ui);
         ui.close_dialog(120);
     }
 }
 
 // Step 11: the scratch files of the run (the structure and levee-overtopping
 // files stay while IBACKUP is 1: a continued run appends to them).
-void delete_scratch_files(Model& m, Hooks& hooks) {
+void delete_scratch_files(Model& m) {
     const auto& c = m.control;
     auto remove = [&m](int unit) { m.files.close(unit, true); };
     remove(12);
     remove(112);
     remove(76);
-    if (hooks.CHAN_ELEMENT_COUNT(m) > 0) {
+    if (m.channel.CHAN_ELEMENT_COUNT > 0) {
         remove(8);
         remove(13);
     }
-    if (hooks.FPXSEC_COUNT(m) > 0) {
+    if (m.fpxsec.FPXSEC_COUNT > 0) {
         remove(15);
         remove(16);
         remove(122);
@@ -226,7 +230,7 @@ int loop_end_status(LoopEnd end) {
 
 }  // namespace
 
-void run_headers_and_start_clock(Model& m, ui::Ui& ui, Hooks&) {
+void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
     DriverState& d = m.driver;
     // 1-2. Without the groundwater coupling the stress-period loop runs once.
     d.NUMBER_OF_STRESS_PERIODS = 1;
@@ -253,9 +257,8 @@ void run_headers_and_start_clock(Model& m, ui::Ui& ui, Hooks&) {
     d.START_CLOCK = ui.now();
 }
 
-void data_error_exit(Model& m, ui::Ui& ui, Hooks& hooks) {
+void data_error_exit(Model& m, ui::Ui& ui) {
     if (m.control.LGPLOT == 9) return;  // no dialog in silent mode; the run ends all the same
-    hooks.close_hydrograph_window(m);
     ui.show_dialog(data_errors_dialog());
     ui.wait(std::chrono::seconds(2));
 }
@@ -318,10 +321,9 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
 
     // 1. The groundwater model is finished on the end-time path only (the coupling
     //    is refused by the reader until it is built).
-    // 2. The storm-drain engine's last call.
-    if (c.SWMM_SWITCH == 1) hooks.SWMM_FINAL(m);
+    // 2. The storm-drain engine's last call (SWMM_FINAL, with the storm drain).
     // 3. The pre-processor's end handshake.
-    if (d.QOXRUN == 1) hooks.preprocessor_end(m, ui);
+    if (d.QOXRUN == 1) preprocessor_end(m, ui);
     // 4. The end time of the outflow scratch file.
     if (records::RecordFile* outnq2 = m.files.file(OUTNQ2_UNIT)) {
         static const Layout layout("( F10.4 )");
@@ -347,16 +349,15 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     inundated_areas_at_end(m);
     // 7. The end-of-run reports.
     hooks.OUTPUT(m);
-    // 8. The structure hydrograph report.
-    if (c.HYDSTR_SWITCH == 1) hooks.structure_report(m);
+    // 8. The structure hydrograph report (with the structures).
     // 9. Closing lines of "SUMMARY.OUT" and "BASE.OUT".
     closing_lines(m, ui);
     // 10. Run summary.
-    run_summary(m, ui, hooks);
+    run_summary(m, ui);
     // 11. Scratch files.
-    delete_scratch_files(m, hooks);
+    delete_scratch_files(m);
     // 12. The pre-processor's marker files.
-    if (d.QOXRUN == 1) hooks.preprocessor_cleanup(m);
+    if (d.QOXRUN == 1) preprocessor_cleanup(m);
     // 13. Stability notices of an early end in "BASE.OUT", then "ERROR.CHK".
     if (c.NOPRTFP != 2 && d.MIN_TIMESTEP_COUNT == MIN_TIMESTEP_EARLY_END) {
         if (records::RecordFile* base = m.files.file(BASE_UNIT)) {

@@ -28,11 +28,11 @@ struct StartUpResult {
 StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks);
 
 // Groundwater set-up, the run headers of "BASE.OUT" and "SUMMARY.OUT" and the start clock.
-void run_headers_and_start_clock(Model& m, ui::Ui& ui, Hooks& hooks);
+void run_headers_and_start_clock(Model& m, ui::Ui& ui);
 
 // The data-error exit: dialog 102 and its 2-second wait (in every display mode
 // the run then ends).
-void data_error_exit(Model& m, ui::Ui& ui, Hooks& hooks);
+void data_error_exit(Model& m, ui::Ui& ui);
 
 // The run end after the loops ended in `end`; returns the exit status.
 int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end);

@@ -10,8 +10,12 @@
 
 #include "driver/hooks.h"
 #include "driver/initial_state.h"
+#include "driver/preprocessor.h"
+#include "driver/restart_reader.h"
 #include "driver/run_phases.h"
 #include "driver/time_loop.h"
+#include "floodplain/floodplain.h"
+#include "input/inputd.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -212,7 +216,7 @@ void reader_warning_dialog(Model& m, ui::Ui& ui) {
 }
 
 // Step 23: the headers of the running reports.
-void running_report_headers(Model& m, Hooks& hooks) {
+void running_report_headers(Model& m) {
     const bool metric = m.units.metric();
     if (records::RecordFile* out = m.files.file(SUMMARY_UNIT)) {
         static const Layout english_top(
@@ -240,7 +244,7 @@ void running_report_headers(Model& m, Hooks& hooks) {
             out->write(columns, {});
         }
     }
-    if (hooks.CHAN_ELEMENT_COUNT(m) > 0 && m.control.IMODFLOW == 0) {
+    if (m.channel.CHAN_ELEMENT_COUNT > 0 && m.control.IMODFLOW == 0) {
         if (records::RecordFile* out = m.files.file(CHVOLUME_UNIT)) {
             static const Layout english(
                 R"~(( 40X "CHANNEL VOLUME CONSERVATION (ACRE FEET)" / / 4X "TIME" 7X "INFLOW" 5X "CHANNEL" 5X "CHANNEL" )~"
@@ -283,6 +287,45 @@ void time_out_header(Model& m) {
     if (tol <= DEPTH_CHANGE_TOL_SMALL) out->write(without_percent, {});
 }
 
+// Reads record 1 of "CONT.DAT" (unit 30 open at line 1): SIMUL, OUTPUT_INTERVAL,
+// LGPLOT, UNITS_SWITCH, IBACKUP. False when the record cannot be read; `message`
+// then says why, with the line.
+bool read_record_1(Model& m, std::string& message) {
+    const records::IoResult r = input::read_control_record_1(m);
+    if (r.ok()) return true;
+    message = r.message;
+    if (message.empty()) {
+        message = r.eof() ? "CONT.DAT ends before its first record is complete"
+                          : "CONT.DAT record 1 cannot be read";
+    }
+    if (r.line > 0) message += " (line " + std::to_string(r.line) + ")";
+    if (!r.token.empty()) message += ": \"" + r.token + "\"";
+    return false;
+}
+
+// The stage-storage adjustment of the start-up (adjust_storage_cells in
+// initial_state.h) on the model's storage tables; STORAGE_SWITCH is 1.
+void stage_storage_adjustment(Model& m) {
+    StorageView v;
+    v.ARF_SWITCH = m.control.ARF_SWITCH;
+    v.ICHANNEL = m.control.ICHANNEL;
+    v.STREET_SWITCH = m.control.STREET_SWITCH;
+    v.MULTCHN_SWITCH = m.control.MULTCHN_SWITCH;
+    v.OVR_STORAGE_CELL = &m.floodplain.OVR_STORAGE_CELL;
+    v.OVR_STORAGE_TABLE = &m.floodplain.OVR_STORAGE_TABLE;
+    v.STORAGE_TABLE_ROWS = &m.storage.STORAGE_TABLE_ROWS;
+    v.STORAGE_TABLE_VOLUME = &m.storage.STORAGE_TABLE_VOLUME;
+    v.OVR_STORAGE_MIN_VOLUME = &m.storage.OVR_STORAGE_MIN_VOLUME;
+    v.OVR_STORAGE_VOLUME = &m.storage.OVR_STORAGE_VOLUME;
+    v.CELL_TOL = &m.floodplain.CELL_TOL;
+    v.OVR_SURFACE_AREA = &m.floodplain.OVR_SURFACE_AREA;
+    v.OVR_FREE_AREA_FRACTION = &m.floodplain.OVR_FREE_AREA_FRACTION;
+    v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
+    v.STR_ELEMENT_OF_CELL = &m.street.STR_ELEMENT_OF_CELL;
+    // The multiple-channel flags join with the multiple channels.
+    adjust_storage_cells(v);
+}
+
 }  // namespace
 
 StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
@@ -304,7 +347,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         return startup_error(m, "CONT.DAT", "CONT.DAT CANNOT BE OPENED: " + r.message);
     }
     std::string message;
-    if (!hooks.read_control_record_1(m, message)) {
+    if (!read_record_1(m, message)) {
         return startup_error(m, "CONT.DAT", "RECORD 1 OF CONT.DAT CANNOT BE READ: " + message);
     }
     if (std::string fault = record_1_fault(m); !fault.empty()) return startup_error(m, "CONT.DAT", fault);
@@ -365,8 +408,8 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     d.QOXRUN = 0;
     d.QOXRUN_STOP_CODE = -1;
     m.input.CONTINUE_SIMULATION = 0;
-    hooks.preprocessor_marker(m);
-    hooks.continue_decision(m, ui);
+    preprocessor_marker(m);
+    continue_decision(m, ui);
 
     // 11. The project reader behind dialog 129.
     m.input.BUILD_NO_TEXT = "20.07.22";
@@ -415,7 +458,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     }
 
     // 14. Stage-storage cells.
-    if (hooks.STORAGE_SWITCH(m) == 1) hooks.stage_storage_adjustment(m);
+    if (m.storage.STORAGE_SWITCH == 1) stage_storage_adjustment(m);
 
     // 15. The restart files (IBACKUP 2 was turned into 0 by the reader).
     if (c.IBACKUP == 1) {
@@ -431,7 +474,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
             {152, "CHANBINARY.OUT", c.ICHANNEL == 1},
             {156, "XSECSEDBINARY.OUT", c.ICHANNEL == 1 && c.ISED == 1},
             {153, "STREETBINARY.OUT", c.STREET_SWITCH == 1},
-            {154, "CROSSBINARY.OUT", hooks.FPXSEC_COUNT(m) > 0},
+            {154, "CROSSBINARY.OUT", m.fpxsec.FPXSEC_COUNT > 0},
             {155, "HYSTRUCBINARY.OUT", c.HYDSTR_SWITCH == 1},
         };
         for (const Restart& f : restart) {
@@ -442,8 +485,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         }
     }
 
-    // 16. The pre-processor's window.
-    if (d.QOXRUN == 1 && c.LGPLOT != 9) hooks.preprocessor_window_close(m);
+    // 16. The pre-processor's window closes (with the display).
 
     // 17. The reader's status.
     if (m.input.INPUT_STATUS == INPUT_FATAL) return StartUpResult{StartUpEnd::exit_dialogs, 0};
@@ -451,7 +493,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
 
     // 18. Grid geometry and interface lengths.
     hooks.GRIDGEO(m);
-    hooks.OVR_PRISFLOW(m);
+    OVR_PRISFLOW(m);
 
     // 21. The reader's warnings.
     reader_warning_dialog(m, ui);
@@ -460,7 +502,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     if ((c.LGPLOT == -1 || c.LGPLOT == 2) && !(c.IRAIN == 1 && m.rain.RAINCELL_SWITCH == 1)) hooks.WINHYD(m);
 
     // 23. Running-report headers.
-    running_report_headers(m, hooks);
+    running_report_headers(m);
 
     // 24. The text panel.
     d.TEXT_PANEL_ROW_Y = 975.0f;

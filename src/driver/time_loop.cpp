@@ -9,9 +9,19 @@
 
 #include "driver/hooks.h"
 #include "driver/stability_dialog.h"
+#include "driver/step_bookkeeping.h"
 #include "driver/step_control.h"
+#include "driver/volume_balance.h"
+#include "floodplain/cross_sections.h"
+#include "floodplain/evaporation.h"
 #include "floodplain/floodplain.h"
+#include "floodplain/inflow.h"
+#include "floodplain/outflow_nodes.h"
+#include "floodplain/rainfall.h"
+#include "floodplain/sources.h"
 #include "model/model.h"
+#include "output/maxvalu.h"
+#include "output/ttime_tep.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -66,8 +76,9 @@ ui::DialogRequest writing_dialog() {
 }
 
 // One message of the main window (at most one per attempt). Returns how the
-// loops end when the message ends them.
-LoopEnd handle_message(Model& m, ui::Ui& ui, Hooks& hooks, const ui::Message& message) {
+// loops end when the message ends them. The zoom window and the depth plot
+// (ZOOMCONT, DEPPLT) come with the run-time display.
+LoopEnd handle_message(Model& m, ui::Ui& ui, const ui::Message& message) {
     DriverState& d = m.driver;
     const int lgplot = m.control.LGPLOT;
     switch (message.kind) {
@@ -84,30 +95,21 @@ LoopEnd handle_message(Model& m, ui::Ui& ui, Hooks& hooks, const ui::Message& me
                     ui.close_dialog(101);
                     return LoopEnd::none;
                 case ui::MENU_ZOOM:
-                    hooks.ZOOMCONT(m);
                     return LoopEnd::none;
                 case ui::MENU_CLOSE_ZOOM:
-                    hooks.close_zoom_window(m);
                     d.DISPLAY_ZOOM_OPEN = 0;
-                    hooks.DEPPLT(m);
                     return LoopEnd::none;
                 case ui::MENU_EXIT:
                     ui.show_dialog(writing_dialog());
                     d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
-                    if (d.DISPLAY_ZOOM_OPEN == 1 && lgplot != 9) {
-                        hooks.close_zoom_window(m);
-                        d.DISPLAY_ZOOM_OPEN = 0;
-                    }
+                    if (d.DISPLAY_ZOOM_OPEN == 1 && lgplot != 9) d.DISPLAY_ZOOM_OPEN = 0;
                     return LoopEnd::user_exit;
                 default:
                     return LoopEnd::none;  // other menu items: the attempt goes on
             }
         case ui::MessageKind::expose:
         case ui::MessageKind::resize:
-            if (lgplot == 2 && d.DISPLAY_EXPOSED == 1) {
-                d.DISPLAY_AXES_DONE = 0;
-                hooks.DEPPLT(m);
-            }
+            if (lgplot == 2 && d.DISPLAY_EXPOSED == 1) d.DISPLAY_AXES_DONE = 0;
             if (lgplot == 0) {
                 text_panel_heading(m, ui, true);
                 d.TEXT_PANEL_ROW_Y = TEXT_PANEL_ROW_AFTER_EXPOSE;
@@ -145,7 +147,8 @@ const Layout& no_progress_layout() {
 }
 
 // One step attempt (and, when it is accepted, its accepted-step sequence).
-AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks) {
+// `sources` are the floodplain's sources and sinks, built before the loops.
+AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& sources) {
     DriverState& d = m.driver;
     Clock& clock = m.clock;
     const ControlState& c = m.control;
@@ -166,40 +169,35 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks) {
     ++d.ATTEMPT_COUNT;
 
     // 2. One message of the main window.
-    if (const LoopEnd end = handle_message(m, ui, hooks, ui.peek_message()); end != LoopEnd::none) {
+    if (const LoopEnd end = handle_message(m, ui, ui.peek_message()); end != LoopEnd::none) {
         d.END = end;
         return AttemptEnd::loops_end;
     }
 
-    // 3. Per-step zeroing.
+    // 3. Per-step zeroing (each component zeroes its own step tables here).
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
     if (c.MUD == 1 || c.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
-    hooks.zero_step_tables(m);
 
     // 4-5. Sources of the attempt.
-    if (c.IRAIN > 0) hooks.RAIN(m);
-    if (hooks.INFLOW_FP_NODE_COUNT(m) > 0) hooks.INFLOW(m);
+    if (c.IRAIN > 0) RAIN(m);
+    if (m.inflow.INFLOW_FP_NODE_COUNT > 0) INFLOW(m);
     if (c.EVAP_SWITCH == 1) {
         const EvapClock e = evaporation_clock(m.evap.EVAP_START_HOUR, m.evap.EVAP_START_DAY, clock.TIME);
         m.evap.EVAP_DAY = e.day;
         m.evap.EVAP_HOUR = e.hour;
         m.evap.EVAP_STEP_DEPTH = 0.0;
-        hooks.EVAPORATION(m);
+        EVAPORATION(m);
     }
 
-    // 6-8. Channels, streets, floodplain; a failing test skips the routings after it.
+    // 6-8. Channels (CHAN, which sets CHAN_STABILITY_CODE and CHAN_FAILED_CELL),
+    //      streets (STREET: STR_STABILITY_CODE, STR_FAILED_CELL), floodplain; a
+    //      failing test skips the routings after it. The channel and street
+    //      routings come with their components (refused by the reader until then).
     std::optional<Component> failed;
-    if (hooks.CHAN_ELEMENT_COUNT(m) > 0) {
-        hooks.CHAN(m);
-        if (code_fails(d.CHAN_STABILITY_CODE)) failed = Component::channel;
-    }
-    if (!failed && c.STREET_SWITCH == 1) {
-        hooks.STREET(m);
-        if (code_fails(d.STR_STABILITY_CODE)) failed = Component::street;
-    }
     if (!failed) {
         const auto start = std::chrono::steady_clock::now();
-        hooks.OVRLAND(m);
+        sources.bind();
+        hooks.OVRLAND(m, sources);
         d.OVRLAND_WALL_TIME = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         d.OVRLAND_WALL_TIME_TOTAL += d.OVRLAND_WALL_TIME;
         if (code_fails(d.FP_FAIL_CODE)) failed = Component::floodplain;
@@ -282,84 +280,66 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
     DriverState& d = m.driver;
     const ControlState& c = m.control;
     const Clock& clock = m.clock;
-    const int chan_elements = hooks.CHAN_ELEMENT_COUNT(m);
 
-    // 1. Growth and repeat reset, structure hand-over (not after the decrease outcome).
-    if (first_item <= 1) {
-        accept_step(m);
-        if (c.HYDSTR_SWITCH == 1) hooks.structure_handover(m);
-    }
+    // 1. Growth and repeat reset, structure hand-over to the channels (HYDSTR_SWITCH 1,
+    //    with the structures); not after the decrease outcome.
+    if (first_item <= 1) accept_step(m);
     // 2. Cumulative inflow, rain, evaporation, debris basin, structure sums.
     hooks.cumulative_volumes(m, floodplain_applied);
-    // 3. Channel update.
-    if (chan_elements > 0) hooks.CHANUPDATE(m);
+    // 3. Channel update (CHANUPDATE, with the channels).
     // 4. The velocities of this step become the previous ones (same shape; none
     //    when the floodplain has no velocity table). Never after a retried attempt.
     save_previous_velocities(m);
-    // 5. Channel-floodplain and street-floodplain exchange.
-    if (chan_elements > 0) hooks.INTER(m, 0);
-    if (c.STREET_SWITCH == 1) hooks.INTER(m, 1);
+    // 5. Channel-floodplain and street-floodplain exchange (INTER, with the channels and streets).
     // 6. Mudflow concentrations.
-    if (c.MUD == 1) hooks.mudflow_update(m);
-    // 7. Channel stage boundaries.
-    if (c.ICHANNEL == 1 && hooks.STAGE_BC_COUNT(m) > 0) hooks.CHANSTAGEUPDATE(m);
+    if (c.MUD == 1) mudflow_update(m);
+    // 7. Channel stage boundaries (CHANSTAGEUPDATE, with the channels).
     // 8. Outflow nodes.
-    hooks.OUTFLOW_NODE_DEPTH(m);
+    OUTFLOW_NODE_DEPTH(m);
     // 9. Interval step range.
     d.INTERVAL_DT_MAX = std::max(d.INTERVAL_DT_MAX, clock.DT);
     d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);
-    // 10. Levee and dam failure.
-    if (c.LEVEE_SWITCH == 1) hooks.LEVEE_DAM_FAILURE(m);
+    // 10. Levee and dam failure (LEVEE_DAM_FAILURE, with the levees).
     // 11. Maxima.
-    hooks.MAXVALU(m);
+    output::MAXVALU(m);
     // 12. Outflow-node maxima.
-    hooks.outflow_node_maxima(m);
+    outflow_node_maxima(m);
     // 13. Depth duration.
-    if (c.DEPTH_DURATION > DEPTH_DURATION_ON) hooks.depth_duration(m);
+    if (c.DEPTH_DURATION > DEPTH_DURATION_ON) depth_duration(m);
     // 14. Moving storm.
-    if (c.IRAIN == 1) hooks.moving_storm(m);
+    if (c.IRAIN == 1) moving_storm(m);
     // 15. Step counts.
     ++d.INTERVAL_STEP_COUNT;
     d.INTERVAL_DT_SUM += clock.DT;
     ++d.TOTAL_STEP_COUNT;
     // 16. Time-dependent output.
-    if (c.TIMDEP_SWITCH > 0 && clock.TIME >= d.TIMDEP_NEXT) hooks.TTIME_TEP(m);
-    // 17. Run-time display.
+    if (c.TIMDEP_SWITCH > 0 && clock.TIME >= d.TIMDEP_NEXT) output::TTIME_TEP(m);
+    // 17. Run-time display (the depth plot DEPPLT and zoom ZOOMIT, or the
+    //     hydrograph plot HYDPLOT, come with the display).
     if (c.LGPLOT == 2 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
         d.DT_AVERAGE = d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT;
-        hooks.DEPPLT(m);
-        if (d.DISPLAY_ZOOM_OPEN == 1) hooks.ZOOMIT(m);
         d.DISPLAY_NEXT_TIME += c.GRAPTIM;
     } else if (c.LGPLOT == -1 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
-        hooks.HYDPLOT(m);
         d.DISPLAY_NEXT_TIME += c.GRAPTIM;
     }
-    // 18. Volumes handed to the balance; long culverts.
-    hooks.volume_handover(m);
-    if (c.HYDSTR_SWITCH == 1) hooks.long_culvert_volumes(m);
-    // 19. Storm-drain exchange; an engine error ends the loops at once.
-    if (c.SWMM_SWITCH == 1) {
-        hooks.SWMM_STARTIF(m);
-        if (m.input.INPUT_STATUS == INPUT_FATAL) {
-            d.END = LoopEnd::engine_error;
-            return;
-        }
-    }
-    // 20. Channel depths from their volumes.
-    if (c.ICHANNEL == 1) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
-    // 21. Volume balance and channel balance.
-    hooks.VOLUME(m);
-    if (chan_elements > 0) hooks.channel_balance(m);
+    // 18. Volumes handed to the balance; long culverts (with the structures).
+    volume_handover(m);
+    // 19. Storm-drain exchange (SWMM_STARTIF, with the storm drain; an engine
+    //     error, INPUT_STATUS 99, then ends the loops at once: END = engine_error).
+    // 20. Channel depths from their volumes (CHAN_FLOW_DEPTH_UPDATE, with the channels).
+    // 21. Volume balance; the channel balance comes with the channels.
+    VOLUME(m);
     // 22. Floodplain cross sections.
-    if (hooks.FPXSEC_COUNT(m) > 0) hooks.CROSS1(m);
+    if (m.fpxsec.FPXSEC_COUNT > 0) CROSS1(m);
     // 23. Inundated areas.
-    hooks.inundated_areas(m);
+    inundated_areas(m);
 }
 
 LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
     DriverState& d = m.driver;
     Clock& clock = m.clock;
     d.END = LoopEnd::none;
+    FloodplainSources sources(m);  // bound anew at each attempt, without allocating
 
     // Without the groundwater coupling there is one stress period and no call
     // of the groundwater model.
@@ -368,7 +348,7 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
             reset_interval(d);
             m.balance.CHAN_BALANCE_STORAGE = 0.0;
             AttemptEnd end = AttemptEnd::next_attempt;
-            while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks);
+            while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks, sources);
             if (end == AttemptEnd::loops_end) return d.END;
 
             // The end of the output interval.

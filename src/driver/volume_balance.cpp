@@ -85,8 +85,8 @@ void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& i
         const double A = (p.BLOCKED_CELL_RAIN_SWITCH == 1 && area <= static_cast<double>(BLOCKED_AREA)) ? cell_area : area;
         const double d = v.OVR_DEPTH[i];
         double cell_volume = A * d;
-        if (p.STORAGE_SWITCH == 1 && at(v.OVR_STORAGE_CELL, i) == 1 && v.storage_volume) {
-            cell_volume = v.storage_volume(static_cast<int>(i + 1), d);
+        if (p.STORAGE_SWITCH == 1 && at(v.OVR_STORAGE_CELL, i) == 1 && !v.storage.empty()) {
+            cell_volume = floodplain::storage_volume_at(floodplain::storage_rows(v.storage, i), d, v.OVR_SURFACE_AREA[i]);
         } else if (p.STORAGE_SWITCH == 1) {
             cell_volume = d * area;
         }
@@ -205,12 +205,7 @@ void VOLUME(Model& m) {
     if (p.STORAGE_SWITCH == 1) {
         // A stage-storage cell holds what its table gives, by the lookup the routing uses.
         v.OVR_STORAGE_CELL = m.floodplain.OVR_STORAGE_CELL.span();
-        const floodplain::StorageCellsView tables = storage_cells_view(m);
-        const Table<double>& area = m.floodplain.OVR_SURFACE_AREA;
-        v.storage_volume = [tables, &area](int cell, double depth) {
-            return floodplain::storage_volume_at(floodplain::storage_rows(tables, static_cast<std::size_t>(cell - 1)),
-                                                 depth, area(cell));
-        };
+        v.storage = storage_cells_view(m);
     }
 
     driver::BalanceInputs in;

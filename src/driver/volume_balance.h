@@ -14,9 +14,10 @@
 // / 1000).
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
+
+#include "floodplain/storage_cells.h"
 
 namespace rivula {
 struct Model;
@@ -65,7 +66,7 @@ struct BalanceView {
     std::span<const float> STR_SED_CONC;
     // stage-storage cells: 1 for a cell with a table, and its volume at a depth
     std::span<const int> OVR_STORAGE_CELL;
-    std::function<double(int cell, double depth)> storage_volume;
+    floodplain::StorageCellsView storage;  // the stage-storage tables (with OVR_SURFACE_AREA above)
 };
 
 // Volumes the balance takes from the driver and the other components.

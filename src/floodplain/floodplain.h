@@ -50,7 +50,7 @@ void prepare_floodplain_routing(Model& m);
 // One floodplain step attempt (OVRLAND): sets the driver's FP_FAIL_CODE and
 // FP_FAIL_CELL on failure and applies an accepted step (OVR_UPDATE). Writes the
 // records of "FLOODPLAIN_CONVERGENCE.OUT" after the interface pass.
-void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks = {});
+void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks = floodplain::no_routing_hooks());
 
 // OVR_VELOCITY_PREV = OVR_V_DIR (after an accepted step), as a parallel copy.
 void save_previous_velocities(Model& m);

@@ -251,7 +251,7 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
         if (blocked_b && in.area_a > 0.0 && in.wse_a > Wb) Wb = static_cast<float>(in.wse_a + 5.0f * p.SMALL_DEPTH_VEL);
     }
     w.levee_controlled = false;
-    if (p.LEVEE_SWITCH == 1 && work != nullptr && hooks != nullptr && hooks->levees) {
+    if (p.LEVEE_SWITCH == 1 && work != nullptr && hooks != nullptr && hooks->on.levees) {
         work->Wa = Wa;
         work->Wb = Wb;
         work->D = D;
@@ -340,7 +340,7 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
         const double aS = std::fabs(S);
         const double sg = S > 0.0 ? -1.0 : 1.0;  // the velocity opposes the slope
         const double cn = p.MANNING_CONST / static_cast<double>(n);
-        if (p.MUD == 1 && in.cv >= 0.2f && hooks != nullptr && hooks->mudflow_velocity) {
+        if (p.MUD == 1 && in.cv >= 0.2f && hooks != nullptr && hooks->on.mudflow_velocity) {
             double mud_n = 0.0;
             V = hooks->mudflow_velocity(in.k, in.cv, n, D, S, mud_n);
             Vd = V;

@@ -507,7 +507,7 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
     w.Wa = in.Wa;
     w.Wb = in.Wb;
     w.D = in.D;
-    if (p.MULTCHN_SWITCH == 1 && h.routing_depths) h.routing_depths(w);
+    if (p.MULTCHN_SWITCH == 1 && h.on.routing_depths) h.routing_depths(w);
     v.OVR_IFACE_DEPTH[k] = w.D;
 
     // Mudflow: the concentration of the cell the water comes from; a stiff mixture does not flow.
@@ -529,13 +529,13 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
         }
     } else if (!v.storage.empty()) {
         if (VOLSTORE(v.storage, ua, ub, w.Ra, w.Rb, w.Wa, w.Wb, v.CELL_TOL[ua], v.CELL_TOL[ub]) == 1) w.no_flow = 1;
-    } else if (h.storage_decision) {
+    } else if (h.on.storage_decision) {
         h.storage_decision(w);
         if (w.skip) return finish(0.0, 0.0);
     }
 
     // Levee sides and floodplain structures.
-    if ((p.LEVEE_SWITCH != 0 || p.HYDSTR_SWITCH == 1) && h.levee_structure) {
+    if ((p.LEVEE_SWITCH != 0 || p.HYDSTR_SWITCH == 1) && h.on.levee_structure) {
         h.levee_structure(w);
         if (w.skip) return finish(0.0, 0.0);
     }
@@ -566,7 +566,7 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
     }
     w.Q = Q;
     w.V = V;
-    if (h.after_discharge) h.after_discharge(w);
+    if (h.on.after_discharge) h.after_discharge(w);
     finish(Q, V);
 
     // Mudflow sediment carried across the interface.
@@ -926,7 +926,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
             v.OVR_QNET_CUM[i] = static_cast<float>(static_cast<double>(v.OVR_QNET_CUM[i]) + p.DT * qsum);
             // The volume change gathered so far: the inflow volume, and the rain when it ran.
             double gathered = volume_change_seeded ? v.OVR_VOLUME_CHANGE[i] : v.OVR_INFLOW_STEP_VOLUME[i];
-            if (hooks.cell_sources) {
+            if (hooks.on.cell_sources) {
                 // structure nodes and withdrawals see it in OVR_VOLUME_CHANGE and may change it or qsum
                 v.OVR_VOLUME_CHANGE[i] = gathered;
                 hooks.cell_sources(static_cast<int>(i + 1), qsum);
@@ -1009,7 +1009,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
 }
 
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
-    if (hooks.update_outflow_nodes) hooks.update_outflow_nodes();
+    if (hooks.on.update_outflow_nodes) hooks.update_outflow_nodes();
 
     // Manning n rates of the limiting-Froude rule, then the new depths and water surfaces.
     const std::size_t cells = v.OVR_DEPTH.size();
@@ -1051,7 +1051,7 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
         }
     }
 
-    if (hooks.update_losses) hooks.update_losses();
+    if (hooks.on.update_losses) hooks.update_losses();
 
     // Floodway spreading, in cell order: a cell receiving flow from a floodway cell
     // becomes one, and counts as one for the cells after it.
@@ -1069,19 +1069,19 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
         }
     }
 
-    if (hooks.update_components) hooks.update_components();
+    if (hooks.on.update_components) hooks.update_components();
 }
 
 void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
                 const ConvergenceSink& sink) {
     // Region 1: preparation.
     init_step(v, p, s);
-    if (hooks.prepare_step) hooks.prepare_step();
+    if (hooks.on.prepare_step) hooks.prepare_step();
 
     // Region 2: rain. The volume change of the step starts with the inflow volume;
     // without rain the cell pass takes it from there directly.
     bool seeded = false;
-    if (p.IRAIN == 1 && hooks.rain) {
+    if (p.IRAIN == 1 && hooks.on.rain) {
         const std::size_t cells = v.OVR_DEPTH.size();
 #pragma omp parallel for schedule(static) num_threads(team_for(cells))
         for (std::size_t i = 0; i < cells; ++i) v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];

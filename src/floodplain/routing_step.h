@@ -18,14 +18,30 @@
 // bit, for any thread count. Nothing in a pass allocates, locks or touches a file.
 #pragma once
 
-#include <functional>
+#include <concepts>
+#include <type_traits>
 
 #include "floodplain/routing_view.h"
 
 namespace rivula::floodplain {
 
 // Receives the records of "FLOODPLAIN_CONVERGENCE.OUT" after the interface pass, in interface order.
-using ConvergenceSink = std::function<void(const ConvergenceRecord&)>;
+// A reference to the caller's callable (which must outlive the call it is
+// passed to): nothing is copied or allocated. An empty sink takes no records.
+class ConvergenceSink {
+public:
+    ConvergenceSink() = default;
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, ConvergenceSink>)
+    ConvergenceSink(const F& f)  // NOLINT: implicit, as a callable is passed
+        : target_(&f), call_([](const void* t, const ConvergenceRecord& r) { (*static_cast<const F*>(t))(r); }) {}
+    explicit operator bool() const { return call_ != nullptr; }
+    void operator()(const ConvergenceRecord& r) const { call_(target_, r); }
+
+private:
+    const void* target_ = nullptr;
+    void (*call_)(const void*, const ConvergenceRecord&) = nullptr;
+};
 
 // OVRLAND: one attempted step. Leaves the failure code and cell in the scalars
 // and, when no cell failed, applies the step (OVR_UPDATE).

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "floodplain/storage_cells.h"
@@ -215,39 +214,73 @@ struct InterfaceWork {
     double Q = 0.0, V = 0.0;
 };
 
-// Branches of components that are built elsewhere. Each hook is optional; an
-// empty hook leaves its branch out. Interface and cell hooks run inside the
-// parallel passes and may write only their own interface's or cell's entries.
-struct RoutingHooks {
+// Branches of components that are built elsewhere, as a small interface the
+// caller builds once (before the time loop) and hands to every step. `on` says
+// which branches exist: a kernel calls a branch only when its flag is set, so a
+// step without it pays one test of a flag, and a branch costs one indirect call
+// where it runs. Nothing here allocates. Interface and cell branches run inside
+// the parallel passes and may write only their own interface's or cell's entries.
+class RoutingHooks {
+public:
+    struct Branches {
+        bool prepare_step = false;
+        bool rain = false;
+        bool routing_depths = false;
+        bool storage_decision = false;
+        bool levee_structure = false;
+        bool levees = false;
+        bool mudflow_velocity = false;
+        bool after_discharge = false;
+        bool cell_sources = false;
+        bool update_outflow_nodes = false;
+        bool update_losses = false;
+        bool update_components = false;
+    };
+    Branches on;  // the branches this object supplies
+
+    RoutingHooks() = default;
+    RoutingHooks(const RoutingHooks&) = delete;
+    RoutingHooks& operator=(const RoutingHooks&) = delete;
+    virtual ~RoutingHooks() = default;
+
     // Per-step preparation of other components, before the interface pass
     // (floodplain structure discharges, levee and sediment table clearing).
-    std::function<void()> prepare_step;
+    virtual void prepare_step() const {}
     // Rain of the step on one cell (runs for the cells that take rain).
-    std::function<void(int cell)> rain;
+    virtual void rain(int /*cell*/) const {}
     // Multiple channels: routing depths, water surfaces and interface depth.
-    std::function<void(InterfaceWork&)> routing_depths;
+    virtual void routing_depths(InterfaceWork&) const {}
     // Stage-storage cells: may skip the interface or set no_flow in place of the dry-cell test.
-    std::function<void(InterfaceWork&)> storage_decision;
+    virtual void storage_decision(InterfaceWork&) const {}
     // Levee sides and floodplain structures before the discharge: may set no_flow, Q, V
     // and the routing depths.
-    std::function<void(InterfaceWork&)> levee_structure;
+    virtual void levee_structure(InterfaceWork&) const {}
     // Levee control inside the interface computation: returns true when a levee side lies
     // on the interface, after setting the water surfaces and the interface depth.
-    std::function<bool(InterfaceWork&)> levees;
+    virtual bool levees(InterfaceWork&) const { return false; }
     // Mudflow velocity of an interface with concentration >= 0.2: returns the velocity
     // (sign opposite to the slope) and sets the mudflow n.
-    std::function<double(int k, double cv, float n, double D, double S, double& mud_n)> mudflow_velocity;
+    virtual double mudflow_velocity(int /*k*/, double /*cv*/, float /*n*/, double /*D*/, double /*S*/,
+                                    double& /*mud_n*/) const {
+        return 0.0;
+    }
     // Levee bookkeeping and bypassed structures after the discharge.
-    std::function<void(const InterfaceWork&)> after_discharge;
+    virtual void after_discharge(const InterfaceWork&) const {}
     // Cell continuity: structure nodes and withdrawals, before the volume change is formed.
-    std::function<void(int cell, double& qsum)> cell_sources;
+    virtual void cell_sources(int /*cell*/, double& /*qsum*/) const {}
     // Accepted-step update of other components, in its order: the outflow nodes (before
     // the new depths), interception, infiltration and evaporation (after them), and the
     // breach sediment, sediment bed, mudflow, multiple channels and time-stage cells
     // (after the floodway spreading).
-    std::function<void()> update_outflow_nodes;
-    std::function<void()> update_losses;
-    std::function<void()> update_components;
+    virtual void update_outflow_nodes() const {}
+    virtual void update_losses() const {}
+    virtual void update_components() const {}
 };
+
+// No branch at all: a floodplain alone.
+inline const RoutingHooks& no_routing_hooks() {
+    static const RoutingHooks none;
+    return none;
+}
 
 }  // namespace rivula::floodplain

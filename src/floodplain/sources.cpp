@@ -81,17 +81,18 @@ void update_losses(Model& m) {
     if (c.EVAP_SWITCH == 1) evaporate_floodplain(m);
 }
 
-floodplain::RoutingHooks source_sink_hooks(Model& m) {
-    floodplain::RoutingHooks h;
+void FloodplainSources::bind() {
+    Model& m = m_;
+    on = {};
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
     const ControlState& c = m.control;
 
     const bool rain = c.IRAIN == 1 && m.rain.RAIN_STEP_DEPTH.size() >= cells &&
                       m.floodplain.OVR_RAIN_AREA.size() >= cells && m.floodplain.OVR_VOLUME_CHANGE.size() >= cells;
     if (rain) {
-        const floodplain::OvrRainView v = ovr_rain_view(m);
-        const floodplain::OvrRainParams p = ovr_rain_params(m);
-        h.rain = [v, p](int cell) { floodplain::OVR_RAIN(cell, v, p); };
+        rain_view_ = ovr_rain_view(m);
+        rain_params_ = ovr_rain_params(m);
+        on.rain = true;
     }
 
     bool withdrawals = false;
@@ -101,18 +102,23 @@ floodplain::RoutingHooks source_sink_hooks(Model& m) {
     }
     if (withdrawals) {
         // The cell loop starts from the cells' volume change when the rain seeded it.
-        const bool seeded = rain;
-        Model* mp = &m;
-        h.cell_sources = [mp, seeded](int cell, double& qsum) {
-            if (withdrawal_cell(*mp, cell)) OVR_FLOWDIV(*mp, cell, qsum, seeded);
-        };
+        seeded_ = rain;
+        on.cell_sources = true;
     }
 
-    Model* mp = &m;
-    if (m.outflow.OUTFLOW_NODE_COUNT > 0) h.update_outflow_nodes = [mp] { update_outflow_node_discharges(*mp); };
-    if (c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1) h.update_losses = [mp] { update_losses(*mp); };
-    if (m.outflow.STAGE_BC_COUNT > 0) h.update_components = [mp] { update_time_stage_cells(*mp); };
-    return h;
+    on.update_outflow_nodes = m.outflow.OUTFLOW_NODE_COUNT > 0;
+    on.update_losses = c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1;
+    on.update_components = m.outflow.STAGE_BC_COUNT > 0;
 }
+
+void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
+
+void FloodplainSources::cell_sources(int cell, double& qsum) const {
+    if (withdrawal_cell(m_, cell)) OVR_FLOWDIV(m_, cell, qsum, seeded_);
+}
+
+void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }
+void FloodplainSources::update_losses() const { rivula::update_losses(m_); }
+void FloodplainSources::update_components() const { update_time_stage_cells(m_); }
 
 }  // namespace rivula

@@ -7,6 +7,7 @@
 // infiltration and evaporation (after them), and last the time-stage cells.
 #pragma once
 
+#include "floodplain/rainfall.h"
 #include "floodplain/routing_view.h"
 
 namespace rivula {
@@ -27,8 +28,27 @@ void update_interception(Model& m);
 void update_losses(Model& m);
 
 // The routing hooks of the sources and sinks of this model: rain, withdrawals,
-// outflow nodes, losses and time-stage cells. The hooks hold views of the
-// model's tables: build them for each step attempt.
-floodplain::RoutingHooks source_sink_hooks(Model& m);
+// outflow nodes, losses and time-stage cells. Built once before the time loop;
+// bind() takes the model's tables and switches as they are at the start of a
+// step attempt (no allocation), route_floodplain() binds and routes.
+class FloodplainSources final : public floodplain::RoutingHooks {
+public:
+    explicit FloodplainSources(Model& m) : m_(m) {}
+
+    // Sets the branches and the rain view of the attempt from the model.
+    void bind();
+
+    void rain(int cell) const override;
+    void cell_sources(int cell, double& qsum) const override;
+    void update_outflow_nodes() const override;
+    void update_losses() const override;
+    void update_components() const override;
+
+private:
+    Model& m_;
+    floodplain::OvrRainView rain_view_;
+    floodplain::OvrRainParams rain_params_;
+    bool seeded_ = false;  // the cell loop starts from the volume change the rain seeded
+};
 
 }  // namespace rivula

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/default_hooks.h"
+#include "floodplain/routing_view.h"
 #include "grid/alloc.h"
 #include "model/model.h"
 #include "testing/project_dir.h"
@@ -102,9 +103,8 @@ public:
     void GRIDGEO(Model&) override {}
     void WINDOW(Model&) override { ++window_calls; }
     void WINHYD(Model&) override { ++winhyd_calls; }
-    int INFLOW_FP_NODE_COUNT(const Model&) const override { return inflow_rate > 0.0 ? 1 : 0; }
-    void INFLOW(Model& m) override { step_inflow_ = inflow_rate * m.clock.DT; }
-    void OVRLAND(Model& m) override {
+    void OVRLAND(Model& m, const floodplain::RoutingHooks&) override {
+        step_inflow_ = inflow_rate * m.clock.DT;  // the source of the attempt
         ++ovrland_calls;
         if (on_attempt) on_attempt(m, ovrland_calls);
         const std::size_t k = static_cast<std::size_t>(ovrland_calls - 1);

@@ -50,8 +50,8 @@ TEST(FullRun, PlainFloodplainProjectRunsFromStartToEnd) {
 // failed attempts leave the water where it was (no state is copied back).
 class DeepColumn : public DefaultHooks {
 public:
-    void initial_state_components(Model& m) override {
-        DefaultHooks::initial_state_components(m);
+    void initial_water(Model& m) override {
+        DefaultHooks::initial_water(m);
         m.floodplain.OVR_DEPTH(13) = 200.0;
     }
 };

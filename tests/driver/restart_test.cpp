@@ -293,7 +293,7 @@ TEST(ContinueDecision, LeftAloneWithTheBoxTickedContinues) {
 // A water column on the middle cell of the 5 x 5 plain fixture.
 class Column : public DefaultHooks {
 public:
-    void initial_state_components(Model& m) override { m.floodplain.OVR_DEPTH(13) = 3.0; }
+    void initial_water(Model& m) override { m.floodplain.OVR_DEPTH(13) = 3.0; }
 };
 
 // Record 1 and record 8 (time-dependent output) of a plain floodplain project.

@@ -471,11 +471,15 @@ TEST(FloodplainRouting, RainHookRunsOnTheCellsThatTakeRain) {
     m.floodplain.OVR_SURFACE_AREA(3) = 0.0;
     testing::finish_setup(m);
     std::vector<int> rained(5, 0);
-    floodplain::RoutingHooks hooks;
-    hooks.rain = [&](int c) {
-        rained[static_cast<std::size_t>(c)] += 1;
-        m.floodplain.OVR_VOLUME_CHANGE(c) += 50.0;
-    };
+    struct Rain : floodplain::RoutingHooks {
+        Model& m;
+        std::vector<int>& rained;
+        Rain(Model& model, std::vector<int>& r) : m(model), rained(r) { on.rain = true; }
+        void rain(int c) const override {
+            rained[static_cast<std::size_t>(c)] += 1;
+            m.floodplain.OVR_VOLUME_CHANGE(c) += 50.0;
+        }
+    } hooks(m, rained);
     m.floodplain.OVR_INFLOW_STEP_VOLUME(1) = 25.0;
     m.clock.DT = 1.0;
     OVRLAND(m, hooks);
@@ -493,11 +497,15 @@ TEST(FloodplainRouting, CellSourcesSeeTheGatheredVolumeChangeBeforeTheInterfaceF
     m.floodplain.OVR_DEPTH(1) = 1.0;
     testing::finish_setup(m);
     std::vector<double> seen(3, -1.0);
-    floodplain::RoutingHooks hooks;
-    hooks.cell_sources = [&](int c, double&) {
-        seen[static_cast<std::size_t>(c)] = m.floodplain.OVR_VOLUME_CHANGE(c);
-        if (c == 1) m.floodplain.OVR_VOLUME_CHANGE(c) -= 10.0;  // a withdrawal of 10 ft3
-    };
+    struct Withdrawal : floodplain::RoutingHooks {
+        Model& m;
+        std::vector<double>& seen;
+        Withdrawal(Model& model, std::vector<double>& s) : m(model), seen(s) { on.cell_sources = true; }
+        void cell_sources(int c, double&) const override {
+            seen[static_cast<std::size_t>(c)] = m.floodplain.OVR_VOLUME_CHANGE(c);
+            if (c == 1) m.floodplain.OVR_VOLUME_CHANGE(c) -= 10.0;  // a withdrawal of 10 ft3
+        }
+    } hooks(m, seen);
     m.floodplain.OVR_VOLUME_CHANGE.fill(999.0);  // left over from an earlier step
     m.floodplain.OVR_INFLOW_STEP_VOLUME(1) = 25.0;
     m.clock.DT = 1.0;
