@@ -74,11 +74,6 @@ public:
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
-    output::ComponentTotals component_totals(Model& m) override {
-        output::ComponentTotals t;
-        t.STARTING_WS = m.reservoir.STARTING_WS;  // reservoirs: the inflow line names the starting water
-        return t;
-    }
     void compare_element_line(Model&, int member, int element, std::string_view) override {
         comparison_.element_line(member, element);
     }

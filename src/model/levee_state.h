@@ -7,6 +7,7 @@ namespace rivula {
 
 struct LeveeState {
     Table<int> LEVEE_OF_CELL;                 // levee element of the cell (0 none); levees on only
+    Table<int> LEVEE_DEFICIT_CLASS;           // freeboard-deficit class of the cell; levees on only
 
     // ---- building collapse (every run)
     Table<int> BUILDING_COLLAPSE_TYPE;        // building collapse curve of the cell (0 none, 1..4)

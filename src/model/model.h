@@ -13,6 +13,7 @@
 #include "model/output_state.h"
 #include "model/display_state.h"
 #include "model/channel_state.h"
+#include "model/multichannel_state.h"
 #include "model/street_state.h"
 #include "model/structure_state.h"
 #include "model/levee_state.h"
@@ -23,6 +24,7 @@
 #include "model/inflow_state.h"
 #include "model/outflow_state.h"
 #include "model/groundwater_state.h"
+#include "model/stormdrain_state.h"
 #include "model/input_state.h"
 #include "model/driver_state.h"
 #include "model/balance_state.h"
@@ -46,6 +48,7 @@ struct Model {
     DisplayState display;
     ChannelState channel;
     StreetState street;
+    MultichannelState multchn;  // multiple channels
     StructureState structures;
     LeveeState levee;
     SedimentState sediment;
@@ -55,6 +58,7 @@ struct Model {
     InflowState inflow;
     OutflowState outflow;
     GroundwaterState groundwater;
+    StormDrainState stormdrain;  // storm-drain exchange totals
     InputState input;  // reader status, "ERROR.CHK" and the debug log
     DriverState driver;  // time step and its control, run counters, driver totals
     BalanceState balance;  // totals of the volume balance

@@ -27,6 +27,20 @@ struct SedimentState {
     Table<int> OVR_RIGID_BED;            // 1 = the bed does not scour
     Table<int> OVR_SED_BANK_CELL;        // 1 = bank cell of a channel element with a movable bed
     Table<int> SED_CELL_BED_STATE;       // 1 = rigid-bed record of the sediment file
+
+    // ---- run totals of the sediment transport, ft3 or m3
+    double SED_INFLOW_VOLUME = 0.0;
+    double SED_OUTFLOW_VOLUME = 0.0;
+    double SED_OUTFLOW_FP_VOLUME = 0.0;
+    double SED_OUTFLOW_STREET_VOLUME = 0.0;
+    double SED_POROSITY = 0.0;
+    float SED_FP_BED_VOLUME = 0.0f;
+    float SED_CHAN_BED_VOLUME = 0.0f;
+    int SED_SIZE_FRACTION_SWITCH = 0;
+
+    // ---- the debris basin (DEBRIS_BASIN_SWITCH 1)
+    double DEBRIS_BASIN_VOLUME = 0.0;       // water and mud in the debris basin, ft3 or m3
+    float DEBRIS_BASIN_SED_VOLUME = 0.0f;   // its sediment part, ft3 or m3
 };
 
 }  // namespace rivula

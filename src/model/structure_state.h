@@ -12,6 +12,11 @@ struct StructureState {
     Table<double> HYDSTR_BRIDGE_Q_PREV;  // bridge outflow-node discharge of the last accepted step, by structure
     Table2<double> HYDSTR_V;             // (structure, 1..2) velocity through the structure at both nodes, ft/s or m/s
     Table<int> HYDSTR_CELL_ACTIVE;       // 1 = node of a structure handled in the step
+
+    // ---- the first long-culvert structure: whether it routes through the floodplain
+    //      (IFPORCHAN 0, 2 or 3) and the volume it passed, in report units
+    bool long_culvert_on_floodplain = false;
+    double HYDSTR_OUT_VOLUME = 0.0;
 };
 
 }  // namespace rivula

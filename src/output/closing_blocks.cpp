@@ -16,7 +16,7 @@ std::string equals() { return "'" + std::string(130, '=') + "'"; }
 constexpr float ACRE_FEET_PER_CUBIC_FOOT = 1.0f / 43560.0f;
 
 void storm_drain_block(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
-    StormDrainTotals& s = *ctx.storm_drain;
+    StormDrainState& s = m.stormdrain;  // converted to report units in place
     static const Layout heading_metric(
         "( / / " + equals() + " / 10X '*** RIVULA STORM DRAIN EXCHANGE VOLUME (CU METERS) ***' )");
     static const Layout heading_english(
@@ -104,7 +104,7 @@ void storm_drain_block(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
 }
 
 void groundwater_block(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
-    GroundwaterTotals& g = *ctx.groundwater;
+    GroundwaterState& g = m.groundwater;  // converted to report units in place
     static const Layout heading_english(
         "( / / " + equals() + " / 20X '*** RIVULA MODFLOW EXCHANGE VOLUME (ACRE-FT) ***' )");
     static const Layout heading_metric(
@@ -171,7 +171,7 @@ void areas_block(Model& m, const EndOfRunContext& ctx, const ReportPair& out) {
 }
 
 void sediment_block(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
-    const SedimentTotals& s = *ctx.sediment;
+    const SedimentState& s = m.sediment;
     const MassBalanceSums& mb = ctx.mb;
     // A porosity of 1 or more leaves no solid bed; the volumes are then taken as they are.
     const double P = s.SED_POROSITY < 1.0 ? 1.0 / (1.0 - s.SED_POROSITY) : 1.0;
@@ -251,8 +251,8 @@ void downstream_block(Model& m, const EndOfRunContext& ctx, const ReportPair& ou
 void closing_blocks(Model& m, EndOfRunContext& ctx) {
     const ControlState& c = m.control;
     const ReportPair out = ReportPair::of(m);
-    if (c.SWMM_SWITCH == 1 && ctx.storm_drain != nullptr) storm_drain_block(m, ctx, out);
-    if ((c.IMODFLOW == 1 || c.IMODFLOW == 2) && ctx.groundwater != nullptr) groundwater_block(m, ctx, out);
+    if (c.SWMM_SWITCH == 1) storm_drain_block(m, ctx, out);
+    if (c.IMODFLOW == 1 || c.IMODFLOW == 2) groundwater_block(m, ctx, out);
     totals_block(m, ctx, out);
     if (c.EVAP_SWITCH == 1) {
         const float factor = ctx.metric ? 1000.0f : 12.0f;
@@ -262,7 +262,7 @@ void closing_blocks(Model& m, EndOfRunContext& ctx) {
         out.both(ctx.metric ? metric : english, {F(m.evap.EVAP_TOTAL)});
     }
     areas_block(m, ctx, out);
-    if (c.ISED == 1 && ctx.sediment != nullptr) sediment_block(m, ctx, out);
+    if (c.ISED == 1) sediment_block(m, ctx, out);
     downstream_block(m, ctx, out);
     static const Layout closing("( / " + equals() + " / )");
     out.both(closing);

@@ -95,7 +95,7 @@ void open_gates(Pass& p) {
     p.chan_count = p.ctx.CHAN_ELEMENT_COUNT;
     p.own_channels = c.ICHANNEL == 1 && p.chan_count >= 1;
     p.streets = c.STREET_SWITCH == 1 && p.ctx.STREET_ELEMENT_COUNT >= 1;
-    p.multchn = c.MULTCHN_SWITCH == 1 && p.ctx.mc.MULTCHN_FLAG != nullptr;
+    p.multchn = c.MULTCHN_SWITCH == 1 && !p.m.multchn.MULTCHN_FLAG.empty();
     p.depth_duration = c.DEPTH_DURATION > THRESHOLD_0_01;
     p.sediment_channels = c.ISED == 1 && p.chan_count >= 1;
     const bool green_ampt = m.infil.INFMETHOD == 1 || m.infil.INFMETHOD == 3;
@@ -127,7 +127,7 @@ struct ChannelMaxima {
     double wse = 0.0;
 };
 
-ChannelMaxima channel_maxima(const ChannelReportView& c, int k) {
+ChannelMaxima channel_maxima(const ChannelState& c, int k) {
     return {at(c.CHAN_MAX_DEPTH, k), at(c.CHAN_MAX_VELOCITY, k), at(c.CHAN_MAX_WSE, k)};
 }
 
@@ -148,7 +148,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
     const GridState& g = m.grid;
     FloodplainState& fp = m.floodplain;
     OutputState& o = m.output;
-    const ChannelReportView& ch = ctx.chan;
+    const ChannelState& ch = m.channel;
     const Layouts& L = layouts();
 
     const long long e = i;
@@ -171,8 +171,8 @@ bool process_element(const Pass& p, int i, Texts& out) {
     double WSEwet = max_depth_in > tol ? max_depth_in + at(g.CELL_ELEV, i) : 0.0;
     if (ctx.fp_velocity_key.holds(i)) ctx.fp_velocity_key(i) = ovr_vel;
     const bool fast = ovr_vel > static_cast<double>(THRESHOLD_0_01);
-    const int mc_flag = p.multchn ? at(ctx.mc.MULTCHN_FLAG, i) : 0;
-    if (mc_flag >= 1) Dfin = std::max(at(ctx.mc.MULTCHN_DEPTH, i), at(fp.OVR_DEPTH, i));
+    const int mc_flag = p.multchn ? at(m.multchn.MULTCHN_FLAG, i) : 0;
+    if (mc_flag >= 1) Dfin = std::max(at(m.multchn.MULTCHN_DEPTH, i), at(fp.OVR_DEPTH, i));
     int s = 0;
     if (ctl.STREET_SWITCH == 1) {
         s = at(m.street.STR_ELEMENT_OF_CELL, i);
@@ -327,7 +327,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
     }
     line(VELOC, Vch);
     if (p.on(MULTCHN) && mc_flag == 1) {
-        const MultichannelReportView& mc = ctx.mc;
+        const MultichannelState& mc = m.multchn;
         std::string& t = out[MULTCHN];
         if (mc.AVULSION_SWITCH == 0) {
             if (at(mc.MULTCHN_MAX_WIDTH, i) > at(mc.MULTCHN_ORIG_WIDTH, i)) {
@@ -345,7 +345,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
         }
     }
     if (p.on(LEVEEDEFIC)) {
-        out[LEVEEDEFIC] += L.leveedefic.format({I(e), D(x), D(y), I(at(ctx.totals.LEVEE_DEFICIT_CLASS, i))});
+        out[LEVEEDEFIC] += L.leveedefic.format({I(e), D(x), D(y), I(at(m.levee.LEVEE_DEFICIT_CLASS, i))});
     }
     if (p.on(FPREV_NEW)) out[FPREV_NEW] += L.fprev.format({I(e), D(at(g.CELL_ELEV, i))});
     if (ctl.ISED == 1) {
@@ -384,7 +384,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
     }
     if (p.on(TOPO_BAC)) out[TOPO_BAC] += L.topo_bac.format({D(x), D(y), D(at(g.CELL_ELEV, i))});
     if (ctl.STREET_SWITCH == 1) {
-        const StreetReportView& st = ctx.street;
+        const StreetState& st = m.street;
         line(STREET_OUT, at(st.STR_MAX_DEPTH, s));
         line(STVEL, at(st.STR_MAX_VELOCITY, s));
         if (p.on(STVELDIR)) out[STVELDIR] += L.two_i7.for_element(e).format({I(e), I(at(st.STR_MAX_VELOCITY_DIR, s))});
@@ -401,23 +401,21 @@ void revised_n_and_street_keys(Pass& p) {
     Model& m = p.m;
     EndOfRunContext& ctx = p.ctx;
     const int cells = m.grid.GRID_ELEMENT_COUNT;
-    if (p.own_channels && ctx.chan.CHAN_MANNING_N_RGH != nullptr) {
+    if (p.own_channels && !m.channel.CHAN_MANNING_N_RGH.empty()) {
         for (int i = 1; i <= cells; ++i) {
             const int c = at(m.channel.CHAN_ELEMENT_OF_CELL, i);
-            if (c >= 1 && c <= p.chan_count && ctx.chan.CHAN_MANNING_N_RGH->holds(c)) {
-                (*ctx.chan.CHAN_MANNING_N_RGH)(c) = at(ctx.chan.CHAN_MANNING_N_MAX, c);
+            if (c >= 1 && c <= p.chan_count && m.channel.CHAN_MANNING_N_RGH.holds(c)) {
+                m.channel.CHAN_MANNING_N_RGH(c) = at(m.channel.CHAN_MANNING_N_MAX, c);
             }
         }
     }
     if (m.control.STREET_SWITCH == 1) {
-        const StreetReportView& st = ctx.street;
+        StreetState& st = m.street;
         for (int i = 1; i <= cells; ++i) {
             const int s = at(m.street.STR_ELEMENT_OF_CELL, i);
             if (s < 1 || s > ctx.STREET_ELEMENT_COUNT) continue;
             if (ctx.street_velocity_key.holds(s)) ctx.street_velocity_key(s) = at(st.STR_MAX_VELOCITY, s);
-            if (st.STR_MANNING_N_RGH != nullptr && st.STR_MANNING_N_RGH->holds(s)) {
-                (*st.STR_MANNING_N_RGH)(s) = at(st.STR_MANNING_N_MAX, s);
-            }
+            if (st.STR_MANNING_N_RGH.holds(s)) st.STR_MANNING_N_RGH(s) = at(st.STR_MANNING_N_MAX, s);
         }
     }
 }
@@ -455,8 +453,8 @@ void multchn_header(Model& m, const EndOfRunContext& ctx) {
                                  "6X 'DEPTH' 9X 'MAX Q' )");
     records::RecordFile* f = report_file(m, UNIT_MULTCHN);
     if (f == nullptr) return;
-    if (ctx.mc.AVULSION_SWITCH == 0) f->write(widths.format({}));
-    if (ctx.mc.AVULSION_SWITCH == 1) f->write(avulsion.format({}));
+    if (m.multchn.AVULSION_SWITCH == 0) f->write(widths.format({}));
+    if (m.multchn.AVULSION_SWITCH == 1) f->write(avulsion.format({}));
 }
 
 void depthdur_header(Model& m) {
@@ -528,9 +526,9 @@ void gather_mass_balance_sums(Model& m, EndOfRunContext& ctx) {
     const FloodplainState& fp = m.floodplain;
     BalanceState& b = m.balance;
     MassBalanceSums& mb = ctx.mb;
-    const MultichannelReportView& mc = ctx.mc;
-    const ChannelReportView& ch = ctx.chan;
-    const StreetReportView& st = ctx.street;
+    const MultichannelState& mc = m.multchn;
+    const ChannelState& ch = m.channel;
+    const StreetState& st = m.street;
     const bool english = !ctx.metric;
     const int cells = m.grid.GRID_ELEMENT_COUNT;
     const int chan_count = ctx.CHAN_ELEMENT_COUNT;
@@ -630,7 +628,7 @@ void gather_mass_balance_sums(Model& m, EndOfRunContext& ctx) {
                     double conc = at(ch.CHAN_SED_CONC, k);
                     if (conc >= 1.0) {
                         conc = 0.0;
-                        if (ch.CHAN_SED_CONC != nullptr && ch.CHAN_SED_CONC->holds(k)) (*ch.CHAN_SED_CONC)(k) = 0.0;
+                        if (m.channel.CHAN_SED_CONC.holds(k)) m.channel.CHAN_SED_CONC(k) = 0.0;
                     }
                     mb.MB_CHAN_WATER += volume * (1.0 - conc);
                 }
@@ -639,9 +637,9 @@ void gather_mass_balance_sums(Model& m, EndOfRunContext& ctx) {
     }
 
     // After the pass: the long-culvert volume, the channel water part, the loss depth.
-    if (c.HYDSTR_SWITCH == 1 && ctx.totals.long_culvert_on_floodplain) {
-        if (c.MUD == 0) mb.MB_FP_STORAGE += ctx.totals.HYDSTR_OUT_VOLUME;
-        if (c.MUD == 1) mb.MB_FP_STORAGE_MUD += ctx.totals.HYDSTR_OUT_VOLUME;
+    if (c.HYDSTR_SWITCH == 1 && m.structures.long_culvert_on_floodplain) {
+        if (c.MUD == 0) mb.MB_FP_STORAGE += m.structures.HYDSTR_OUT_VOLUME;
+        if (c.MUD == 1) mb.MB_FP_STORAGE_MUD += m.structures.HYDSTR_OUT_VOLUME;
     }
     if (c.MUD == 1 && chan_count >= 1) b.VOL_CHAN_TOTAL = mb.MB_CHAN_WATER;
     const double depth_factor = english ? 12.0 : 1000.0;

@@ -1,4 +1,4 @@
-// The working state of one end-of-run report: the component views, the work
+// The working state of one end-of-run report: the element counts, the work
 // tables of the ranked lists, the sums of the mass balance and the report
 // values its blocks hand on, and small helpers shared by the report sections.
 //
@@ -81,16 +81,8 @@ struct MassBalanceSums {
 
 struct EndOfRunContext {
     EndOfRunParts* parts = nullptr;
-    ChannelReportView chan;
-    StreetReportView street;
-    MultichannelReportView mc;
-    ComponentTotals totals;
-    StormDrainTotals* storm_drain = nullptr;
-    GroundwaterTotals* groundwater = nullptr;
-    SedimentTotals* sediment = nullptr;
-
     bool metric = false;
-    int CHAN_ELEMENT_COUNT = 0;     // 0 unless the channel view holds elements
+    int CHAN_ELEMENT_COUNT = 0;     // the model's channel elements
     int STREET_ELEMENT_COUNT = 0;
     int OUTFLOW_NODE_COUNT = 0;
     int FPXSEC_COUNT = 0;

@@ -33,10 +33,10 @@ void convert_totals(Model& m, EndOfRunContext& ctx) {
     if (english) {
         m.driver.STARTING_WS_VOLUME /= af;
         if (c.IMODFLOW == 1) m.input.MODFLOW_RETURN_VOLUME /= af;
-        if (c.SWMM_SWITCH == 1 && ctx.storm_drain != nullptr) ctx.storm_drain->SWMM_RETURN_SURFACE_VOLUME /= af;
+        if (c.SWMM_SWITCH == 1) m.stormdrain.SWMM_RETURN_SURFACE_VOLUME /= af;
         if (c.MUD == 1) {
-            const double chan_bulked = ctx.chan.CHAN_INFLOW_VOL_BULKED != nullptr ? *ctx.chan.CHAN_INFLOW_VOL_BULKED : 0.0;
-            if (ctx.chan.CHAN_INFLOW_VOL_BULKED != nullptr) *ctx.chan.CHAN_INFLOW_VOL_BULKED /= af;
+            const double chan_bulked = m.channel.CHAN_INFLOW_VOL_BULKED;
+            m.channel.CHAN_INFLOW_VOL_BULKED /= af;
             b.OUTFLOW_FP_VOL_BULKED /= af;
             b.OUTFLOW_CH_VOL_BULKED /= af;
             b.VOL_CHAN_TOTAL_MUD /= af;
@@ -47,7 +47,7 @@ void convert_totals(Model& m, EndOfRunContext& ctx) {
         b.VOL_CHAN_TOTAL /= af;
         if (c.EVAP_SWITCH == 1) {
             m.evap.EVAP_FP_VOLUME /= af;
-            if (ctx.CHAN_ELEMENT_COUNT >= 1 && ctx.chan.CHAN_EVAP_VOLUME != nullptr) *ctx.chan.CHAN_EVAP_VOLUME /= af;
+            if (ctx.CHAN_ELEMENT_COUNT >= 1) m.channel.CHAN_EVAP_VOLUME /= af;
         }
     }
     // The loss volume: infiltration (with the multiple channels) and interception.
@@ -97,7 +97,7 @@ void loss_depth(const EndOfRunContext& ctx, int INFIL, const ReportPair& out) {
 void debris_basin(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
     static const Layout english("( / 'THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS: ' 15X F8.3 ' ACRE-FT.' )");
     static const Layout metric("( / 'THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS: ' 15X F11.3 ' CU METERS' )");
-    ComponentTotals& t = ctx.totals;
+    SedimentState& t = m.sediment;  // the basin volumes are converted to report units in place
     const bool english_units = !ctx.metric;
     if (m.control.MUD == 1) {
         const float water = static_cast<float>(t.DEBRIS_BASIN_VOLUME - static_cast<double>(t.DEBRIS_BASIN_SED_VOLUME));
@@ -199,9 +199,9 @@ void mass_balance_floodplain(Model& m, EndOfRunContext& ctx) {
         b.VOL_INFLOW = d.RAIN_VOLUME + d.STARTING_WS_VOLUME;
     }
     // 6. Storm-drain and groundwater returns leave the inflow.
-    if (c.SWMM_SWITCH == 1 && ctx.storm_drain != nullptr) {
-        d.STARTING_WS_VOLUME -= ctx.storm_drain->SWMM_RETURN_SURFACE_VOLUME;
-        b.VOL_INFLOW -= ctx.storm_drain->SWMM_RETURN_SURFACE_VOLUME;
+    if (c.SWMM_SWITCH == 1) {
+        d.STARTING_WS_VOLUME -= m.stormdrain.SWMM_RETURN_SURFACE_VOLUME;
+        b.VOL_INFLOW -= m.stormdrain.SWMM_RETURN_SURFACE_VOLUME;
     }
     if (c.IMODFLOW == 1) {
         d.STARTING_WS_VOLUME -= m.input.MODFLOW_RETURN_VOLUME;
@@ -215,7 +215,7 @@ void mass_balance_floodplain(Model& m, EndOfRunContext& ctx) {
         static const Layout starting0("( / 'INFLOW HYDROGRAPH + STARTING WS VOLUME' 19X F15.3 / 63X '---------' )");
         static const Layout starting1(
             "( / 'INFLOW HYDROGRAPH + STARTING WS VOLUME' 19X F15.3 3X F15.3 / 63X '---------' 10X '---------' )");
-        const bool starting = ctx.totals.STARTING_WS == 1;
+        const bool starting = m.reservoir.STARTING_WS == 1;
         if (mud) {
             out.both(starting ? starting1 : surface1, {D(d.STARTING_WS_VOLUME), D(m.inflow.INFLOW_VOL_BULKED)});
         } else {
@@ -273,10 +273,10 @@ void mass_balance_floodplain(Model& m, EndOfRunContext& ctx) {
         static const Layout debris1("( / 'FLOODPLAIN STORAGE (PLUS DEBRIS BASIN)' 36X F15.3 )");
         if (mud) {
             mb.MB_FP_STORAGE += mb.MB_DEBRIS_WATER;
-            mb.MB_FP_STORAGE_MUD += ctx.totals.DEBRIS_BASIN_VOLUME;
+            mb.MB_FP_STORAGE_MUD += m.sediment.DEBRIS_BASIN_VOLUME;
             out.both(debris1, {D(mb.MB_FP_STORAGE_MUD)});
         } else {
-            mb.MB_FP_STORAGE += ctx.totals.DEBRIS_BASIN_VOLUME;
+            mb.MB_FP_STORAGE += m.sediment.DEBRIS_BASIN_VOLUME;
             out.both(debris0, {D(mb.MB_FP_STORAGE)});
         }
     } else {
@@ -364,7 +364,7 @@ void mass_balance_channels(Model& m, EndOfRunContext& ctx) {
     static const Layout total1("( / 'CHANNEL OUTFLOW AND STORAGE' 48X F15.3 )");
     const bool infil = c.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0;
     const bool evap = c.EVAP_SWITCH == 1;
-    const double chan_evap = ctx.chan.CHAN_EVAP_VOLUME != nullptr ? *ctx.chan.CHAN_EVAP_VOLUME : 0.0;
+    const double chan_evap = m.channel.CHAN_EVAP_VOLUME;
 
     out.both(heading);
     if (infil) out.both(mud ? infil1 : infil0, {D(mb.MB_CHAN_INFIL)});

@@ -167,7 +167,7 @@ void crossmax_report(Model& m, const EndOfRunContext& ctx) {
 }
 
 void chanmax_report(Model& m, EndOfRunContext& ctx) {
-    const ChannelReportView& c = ctx.chan;
+    const ChannelState& c = m.channel;
     const int count = ctx.CHAN_ELEMENT_COUNT;
     if (count < 1) return;
     records::RecordFile* chanmax = report_file(m, UNIT_CHANMAX);

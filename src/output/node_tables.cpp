@@ -67,7 +67,7 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
     if (floodplain) {
         const OutputState& o = m.output;
         const FloodplainState& fp = m.floodplain;
-        const StreetReportView& st = ctx.street;
+        const StreetState& st = m.street;
         auto street = [&](int i) {
             const int s = at(m.street.STR_ELEMENT_OF_CELL, i);
             return s >= 1 && s <= ctx.STREET_ELEMENT_COUNT ? s : 0;
@@ -103,7 +103,7 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
         text += separator.format({});
     }
     if (chan_count >= 1) {
-        const ChannelReportView& ch = ctx.chan;
+        const ChannelState& ch = m.channel;
         const std::vector<std::pair<const Layout*, std::function<double(int)>>> rows = {
             {&elevation, [&](int k) { return at(ch.CHAN_MAX_WSE, k); }},
             {&max_depth, [&](int k) { return at(ch.CHAN_MAX_DEPTH, k); }},

@@ -51,15 +51,8 @@ bool display_mode_2(Model& m, ui::Ui& ui, EndOfRunParts& parts) {
 void prepare_end_of_run(Model& m, EndOfRunParts& parts, EndOfRunContext& ctx) {
     ctx.parts = &parts;
     ctx.metric = m.units.metric();
-    ctx.chan = parts.channels(m);
-    ctx.street = parts.streets(m);
-    ctx.mc = parts.multichannels(m);
-    ctx.totals = parts.component_totals(m);
-    ctx.storm_drain = parts.storm_drain_totals(m);
-    ctx.groundwater = parts.groundwater_totals(m);
-    ctx.sediment = parts.sediment_totals(m);
-    ctx.CHAN_ELEMENT_COUNT = std::max(0, ctx.chan.CHAN_ELEMENT_COUNT);
-    ctx.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? std::max(0, ctx.street.STREET_ELEMENT_COUNT) : 0;
+    ctx.CHAN_ELEMENT_COUNT = std::max(0, m.channel.CHAN_ELEMENT_COUNT);
+    ctx.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? std::max(0, m.street.STREET_ELEMENT_COUNT) : 0;
     ctx.OUTFLOW_NODE_COUNT = std::max(0, m.outflow.OUTFLOW_NODE_COUNT);
     ctx.FPXSEC_COUNT = std::max(0, m.fpxsec.FPXSEC_COUNT);
 
@@ -74,9 +67,10 @@ void prepare_end_of_run(Model& m, EndOfRunParts& parts, EndOfRunContext& ctx) {
     m.report.FP_VELOCITY_SEEN = 0;
 
     // The sediment that left through floodplain and street outflow nodes joins the outflow.
-    if (m.control.ISED == 1 && ctx.sediment != nullptr && ctx.OUTFLOW_NODE_COUNT >= 1) {
-        ctx.sediment->SED_OUTFLOW_VOLUME += ctx.sediment->SED_OUTFLOW_FP_VOLUME;
-        if (m.control.STREET_SWITCH == 1) ctx.sediment->SED_OUTFLOW_VOLUME += ctx.sediment->SED_OUTFLOW_STREET_VOLUME;
+    if (m.control.ISED == 1 && ctx.OUTFLOW_NODE_COUNT >= 1) {
+        SedimentState& sed = m.sediment;
+        sed.SED_OUTFLOW_VOLUME += sed.SED_OUTFLOW_FP_VOLUME;
+        if (m.control.STREET_SWITCH == 1) sed.SED_OUTFLOW_VOLUME += sed.SED_OUTFLOW_STREET_VOLUME;
     }
 }
 

@@ -122,6 +122,7 @@ Table<double> keys_of(const Table<double>* t, int n) {
     for (int i = 1; i <= n; ++i) k(i) = at(t, i);
     return k;
 }
+Table<double> keys_of(const Table<double>& t, int n) { return keys_of(&t, n); }
 
 const Layout& super_row() {
     static const Layout l("( 2X I9 5X F8.2 8X F10.2 10X F8.2 3X I20 )");
@@ -218,7 +219,7 @@ void roughness_cells(Model& m, EndOfRunContext& ctx) {
     static const Layout fps_row("( 1X 'FP-S' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
     const int n = m.grid.GRID_ELEMENT_COUNT;
     const std::vector<int> ranking = rank(ctx.fp_n_max, n);
-    const MultichannelReportView& mc = ctx.mc;
+    const MultichannelState& mc = m.multchn;
     const bool multchn = m.control.MULTCHN_SWITCH == 1;
     std::string text;
     records::RecordFile* f = nullptr;
@@ -270,14 +271,14 @@ void velocity_list_channels(Model& m, EndOfRunContext& ctx) {
         const int e = ranking[static_cast<std::size_t>(k - 1)];
         const double v = ctx.chan_velocity_key(e);
         if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
-        text += row.format({I(at(ctx.chan.CHAN_GRID_ELEMENT, e)), D(v), D(at(ctx.chan.MAX_CHAN_VEL_TIME, e))});
+        text += row.format({I(at(m.channel.CHAN_GRID_ELEMENT, e)), D(v), D(at(m.channel.MAX_CHAN_VEL_TIME, e))});
         ++rows;
     }
     if (f != nullptr) f->write(text);
 }
 
 void supercritical_channels(Model& m, EndOfRunContext& ctx) {
-    const ChannelReportView& ch = ctx.chan;
+    const ChannelState& ch = m.channel;
     if (ch.CHAN_SUPERCRITICAL_FLAG != 1) return;
     static const Layout header(
         "( / / 2X 'TOP 1000 SUPERCRITICAL FLOW IN CHANNEL ELEMENTS IN DESCENDING ORDER OF FROUDE NUMBER' / "
@@ -342,7 +343,7 @@ void roughness_changes(Model& m, EndOfRunContext& ctx, const Layout& sub_header,
 void roughness_channels(Model& m, EndOfRunContext& ctx) {
     static const Layout sub_header("( / / 5X 'CHANNEL MANNINGS N CHANGES' )");
     static const Layout row("( 2X 'C' 2X I9 1X F6.3 3X F6.3 1X F10.3 )");
-    const ChannelReportView& ch = ctx.chan;
+    const ChannelState& ch = m.channel;
     roughness_changes(m, ctx, sub_header, row, ctx.CHAN_ELEMENT_COUNT, ch.CHAN_MANNING_N_MAX, ch.CHAN_MANNING_N_ORIG,
                       ch.CHAN_GRID_ELEMENT, ch.CHAN_MANNING_N_MAX_TIME);
 }
@@ -361,7 +362,7 @@ void velocity_list_streets(Model& m, EndOfRunContext& ctx) {
         const int s = ranking[static_cast<std::size_t>(k - 1)];
         const double v = ctx.street_velocity_key(s);
         if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
-        text += row.format({I(at(ctx.street.IGRIDN, s)), D(v), D(at(ctx.street.STR_MAX_VELOCITY_TIME, s))});
+        text += row.format({I(at(m.street.IGRIDN, s)), D(v), D(at(m.street.STR_MAX_VELOCITY_TIME, s))});
     }
     if (f != nullptr) f->write(text);
 }
@@ -369,7 +370,7 @@ void velocity_list_streets(Model& m, EndOfRunContext& ctx) {
 void roughness_streets(Model& m, EndOfRunContext& ctx) {
     static const Layout sub_header("( / / 5X 'STREET MANNINGS N CHANGES' )");
     static const Layout row("( 2X 'ST' 1X I9 1X F6.3 3X F6.3 1X F10.3 )");
-    const StreetReportView& st = ctx.street;
+    const StreetState& st = m.street;
     roughness_changes(m, ctx, sub_header, row, ctx.STREET_ELEMENT_COUNT, st.STR_MANNING_N_MAX, st.STR_MANNING_N_ORIG,
                       st.IGRIDN, st.STR_MANNING_N_MAX_TIME);
 }

@@ -21,7 +21,7 @@ void mult_rgh_first_record(Model& m, const EndOfRunContext& ctx) {
     bool opened = false;
     records::RecordFile* f = open_report_file(m, UNIT_MULT_RGH, "MULT.RGH", opened);
     if (f == nullptr) return;
-    const MultichannelReportView& mc = ctx.mc;
+    const MultichannelState& mc = m.multchn;
     f->write(first.format({F(mc.MULTCHN_WIDTH_INCR), F(mc.MULTCHN_WIDTH_DEFAULT), F(mc.MULTCHN_DEPTH_DEFAULT),
                            I(mc.MULTCHN_OPTION_1), F(mc.MULTCHN_N_DEFAULT), F(mc.MULTCHN_STEEP_VALUE),
                            F(mc.MULTCHN_STEEP_MAX), F(mc.AVULSION_GRAIN_SIZE)}));
@@ -32,7 +32,7 @@ void mult_rgh_records(Model& m, const EndOfRunContext& ctx) {
     records::RecordFile* f = report_file(m, UNIT_MULT_RGH);
     if (f == nullptr) return;
     static const Layout record("( I9 2F8.2 I7 F6.3 )");
-    const MultichannelReportView& mc = ctx.mc;
+    const MultichannelState& mc = m.multchn;
     std::string text;
     for (int j = 1; j <= mc.MULTCHN_COUNT; ++j) {
         const int cell = at(mc.MULTCHN_RECORD_CELL, j);

@@ -93,7 +93,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
     if (ctx.CHAN_ELEMENT_COUNT >= 1) {
         static const Layout title("( / / 3X 'CHANNEL NODES' / )");
         text += title.format({});
-        const ChannelReportView& ch = ctx.chan;
+        const ChannelState& ch = m.channel;
         DecreaseRanking r;
         for (int e = 1; e <= ctx.CHAN_ELEMENT_COUNT; ++e) {
             const int g = at(ch.CHAN_GRID_ELEMENT, e);
@@ -115,7 +115,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
         if (ctx.parts != nullptr) ctx.parts->WRTOSTRT(m);
         static const Layout title("( / / 3X 'STREET NODES' / )");
         text += title.format({});
-        const StreetReportView& st = ctx.street;
+        const StreetState& st = m.street;
         DecreaseRanking r;
         for (int s = 1; s <= ctx.STREET_ELEMENT_COUNT; ++s) {
             const int g = at(st.IGRIDN, s);
@@ -169,7 +169,7 @@ void evacuation_reports(Model& m, const EndOfRunContext& ctx) {
         }
         if (f != nullptr) f->write(text);
     }
-    if (ctx.chan.CHAN_EVACUATED_FLAG == 1 && ctx.CHAN_ELEMENT_COUNT >= 1) {
+    if (m.channel.CHAN_EVACUATED_FLAG == 1 && ctx.CHAN_ELEMENT_COUNT >= 1) {
         static const Layout header(
             "( 2X 'THE FOLLOWING CHANNEL ELEMENTS HAVE BEEN EVACUATED OF VOLUME AND THE DISCHARGES ADJUSTED TO "
             "ELIMINATE ANY NEGATIVE VOLUME RESULTS:' / 2X 'MORE FLOW IS GOING OUT OF THE CHANNEL ELEMENTS THAN IS "
@@ -185,8 +185,8 @@ void evacuation_reports(Model& m, const EndOfRunContext& ctx) {
         m.input.check.write(note);
         m.input.warn(INPUT_REVIEW_WARNINGS);
         for (int e = 1; e <= ctx.CHAN_ELEMENT_COUNT; ++e) {
-            const int n = at(ctx.chan.CHAN_EVACUATIONS, e);
-            if (n >= 1) text += row.format({I(at(ctx.chan.CHAN_GRID_ELEMENT, e)), I(n)});
+            const int n = at(m.channel.CHAN_EVACUATIONS, e);
+            if (n >= 1) text += row.format({I(at(m.channel.CHAN_GRID_ELEMENT, e)), I(n)});
         }
         if (f != nullptr) f->write(text);
     }

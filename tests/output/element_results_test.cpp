@@ -100,44 +100,27 @@ TEST(ElementPass, WithoutChannelsNoChannelFileGetsALine) {
 }
 
 // One channel element in cell 1, cell 2 between its banks, cell 3 its right bank.
-class OneChannel : public EndOfRunParts {
-public:
-    explicit OneChannel(Model& m) {
-        const auto n = static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT);
-        m.control.ICHANNEL = 1;
-        m.channel.CHAN_ELEMENT_OF_CELL.assign(n, 0);
-        m.channel.CHAN_INTERIOR_CELL.assign(n, 0);
-        m.channel.CHAN_LEFT_OF_RIGHT.assign(n, 0);
-        m.channel.CHAN_ELEMENT_OF_CELL(1) = 1;
-        m.channel.CHAN_INTERIOR_CELL(2) = 1;
-        m.channel.CHAN_LEFT_OF_RIGHT(3) = 1;
-        grid_element = Table<int>(1, 1);
-        max_depth = Table<double>(1, 3.0);
-        max_velocity = Table<double>(1, 4.0);
-        max_wse = Table<double>(1, 103.0);
-        time_to_threshold = Table<double>(1, 3.2);
-        time_to_peak = Table<double>(1, 1.7);
-        depth = Table<double>(1, 1.25);
-        bed = Table<float>(1, 96.5f);
-    }
-    output::ChannelReportView channels(Model&) override {
-        output::ChannelReportView v;
-        v.CHAN_ELEMENT_COUNT = 1;
-        v.ICHNSEG = 1;
-        v.CHAN_GRID_ELEMENT = &grid_element;
-        v.CHAN_MAX_DEPTH = &max_depth;
-        v.CHAN_MAX_VELOCITY = &max_velocity;
-        v.CHAN_MAX_WSE = &max_wse;
-        v.CHAN_TIME_TO_THRESHOLD = &time_to_threshold;
-        v.CHAN_TIME_TO_PEAK = &time_to_peak;
-        v.CHAN_DEPTH = &depth;
-        v.CHAN_BED_ELEV = &bed;
-        return v;
-    }
-    Table<int> grid_element;
-    Table<double> max_depth, max_velocity, max_wse, time_to_threshold, time_to_peak, depth;
-    Table<float> bed;
-};
+void one_channel(Model& m) {
+    const auto n = static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT);
+    m.control.ICHANNEL = 1;
+    ChannelState& ch = m.channel;
+    ch.CHAN_ELEMENT_OF_CELL.assign(n, 0);
+    ch.CHAN_INTERIOR_CELL.assign(n, 0);
+    ch.CHAN_LEFT_OF_RIGHT.assign(n, 0);
+    ch.CHAN_ELEMENT_OF_CELL(1) = 1;
+    ch.CHAN_INTERIOR_CELL(2) = 1;
+    ch.CHAN_LEFT_OF_RIGHT(3) = 1;
+    ch.CHAN_ELEMENT_COUNT = 1;
+    ch.ICHNSEG = 1;
+    ch.CHAN_GRID_ELEMENT = Table<int>(1, 1);
+    ch.CHAN_MAX_DEPTH = Table<double>(1, 3.0);
+    ch.CHAN_MAX_VELOCITY = Table<double>(1, 4.0);
+    ch.CHAN_MAX_WSE = Table<double>(1, 103.0);
+    ch.CHAN_TIME_TO_THRESHOLD = Table<double>(1, 3.2);
+    ch.CHAN_TIME_TO_PEAK = Table<double>(1, 1.7);
+    ch.CHAN_DEPTH = Table<double>(1, 1.25);
+    ch.CHAN_BED_ELEV = Table<float>(1, 96.5f);
+}
 
 TEST(ElementPass, ChannelBetweenAndBesideItsBanks) {
     ReportRig rig(3, 1);
@@ -157,7 +140,8 @@ TEST(ElementPass, ChannelBetweenAndBesideItsBanks) {
     o.TIME_TO_PEAK(1) = 2.5;
     o.FLOODTIME(1) = 2.5;
     o.FLOODTIME_CHAN(1) = 0.0;
-    OneChannel parts(m);
+    one_channel(m);
+    EndOfRunParts parts;
     EndOfRunContext ctx;
     output::prepare_end_of_run(m, parts, ctx);
     output::element_pass(m, ctx);

@@ -44,45 +44,31 @@ TEST(MaximumDischarge, CrossSectionBlockWithItsCellInAcreFeet) {
 }
 
 // Two segments of one element each; the second element's largest discharge is reversed.
-class TwoSegments : public EndOfRunParts {
-public:
-    explicit TwoSegments(Model& m) {
-        m.control.ICHANNEL = 1;
-        m.channel.CHAN_ELEMENT_OF_CELL.assign(3, 0);
-        m.channel.CHAN_ELEMENT_OF_CELL(1) = 1;
-        m.channel.CHAN_ELEMENT_OF_CELL(3) = 2;
-        seg = Table<int>(2, 1);
-        grid = Table<int>(2, 1);
-        grid(2) = 3;
-        q = Table<double>(2, 5.5);
-        q(2) = -7.25;
-        q_time = Table<double>(2, 1.0);
-        stage = Table<double>(2, 101.5);
-        stage_time = Table<double>(2, 2.0);
-        velocity = Table<double>(2, 3.0);
-    }
-    output::ChannelReportView channels(Model&) override {
-        output::ChannelReportView v;
-        v.CHAN_ELEMENT_COUNT = 2;
-        v.ICHNSEG = 2;
-        v.CHAN_SEG_ELEMENT_COUNT = &seg;
-        v.CHAN_GRID_ELEMENT = &grid;
-        v.CHAN_MAX_Q = &q;
-        v.MAX_CHAN_Q_TIME = &q_time;
-        v.MAX_CHAN_STAGE = &stage;
-        v.MAX_CHAN_STAGE_TIME = &stage_time;
-        v.CHAN_MAX_VELOCITY = &velocity;
-        return v;
-    }
-    Table<int> seg, grid;
-    Table<double> q, q_time, stage, stage_time, velocity;
-};
+void two_segments(Model& m) {
+    m.control.ICHANNEL = 1;
+    ChannelState& ch = m.channel;
+    ch.CHAN_ELEMENT_OF_CELL.assign(3, 0);
+    ch.CHAN_ELEMENT_OF_CELL(1) = 1;
+    ch.CHAN_ELEMENT_OF_CELL(3) = 2;
+    ch.CHAN_ELEMENT_COUNT = 2;
+    ch.ICHNSEG = 2;
+    ch.CHAN_SEG_ELEMENT_COUNT = Table<int>(2, 1);
+    ch.CHAN_GRID_ELEMENT = Table<int>(2, 1);
+    ch.CHAN_GRID_ELEMENT(2) = 3;
+    ch.CHAN_MAX_Q = Table<double>(2, 5.5);
+    ch.CHAN_MAX_Q(2) = -7.25;
+    ch.MAX_CHAN_Q_TIME = Table<double>(2, 1.0);
+    ch.MAX_CHAN_STAGE = Table<double>(2, 101.5);
+    ch.MAX_CHAN_STAGE_TIME = Table<double>(2, 2.0);
+    ch.CHAN_MAX_VELOCITY = Table<double>(2, 3.0);
+}
 
 TEST(MaximumDischarge, ChannelRowsSegmentBySegmentWithTheScratchRecords) {
     ReportRig rig(3, 1);
     Model& m = *rig.m;
     rig.open(channel_report_files());
-    TwoSegments parts(m);
+    two_segments(m);
+    EndOfRunParts parts;
     EndOfRunContext ctx;
     output::prepare_end_of_run(m, parts, ctx);
     output::chanmax_report(m, ctx);
