@@ -487,8 +487,10 @@ CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts) {
     v.NEIGHBOR = cspan_of(m.grid.NEIGHBOR);
     v.OVR_CV = cspan_of(sed.OVR_CV);
     v.OVR_OUTFLOW_NODE = cspan_of(fp.OVR_OUTFLOW_NODE);
-    v.MULTCHN_FLAG = parts.MULTCHN_FLAG;
-    v.MULTCHN_DEPTH = parts.MULTCHN_DEPTH;
+    if (m.control.MULTCHN_SWITCH == 1) {  // the multiple channels' tables, when they have them
+        v.MULTCHN_FLAG = m.multchn.MULTCHN_FLAG.span();
+        v.MULTCHN_DEPTH = m.multchn.MULTCHN_DEPTH.span();
+    }
 
     v.STEP_VEL_MAX = span_of(o.STEP_VEL_MAX);
     v.STEP_VEL_DIR = span_of(o.STEP_VEL_DIR);

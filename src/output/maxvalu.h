@@ -146,12 +146,11 @@ void street_maxima(const StreetMaximaView& v, const MaximaParams& p);
 // MAXVAL_CHAN: the channel maxima, a plain loop in element order.
 void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p);
 
-// What the components add to MAXVALU on the model: their tables and the
-// collapse test. Null or empty: the component has no part in the step.
+// What the components add to MAXVALU on the model: the collapse test and the
+// kernel views of the streets and channels. Null: the component has no part
+// in the step. (The multiple channels' depths are read from the model.)
 struct MaximaComponents {
     BuildingCollapseTest* collapse = nullptr;
-    std::span<const int> MULTCHN_FLAG;
-    std::span<const double> MULTCHN_DEPTH;
     const StreetMaximaView* street = nullptr;
     const ChannelMaximaView* channel = nullptr;
 };

@@ -367,14 +367,12 @@ TEST(Maxima, IdenticalForOneAndEightThreads) {
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
     auto m = output_model(3, 3);
     m->control.MULTCHN_SWITCH = 1;
-    std::vector<int> flag(9, 0);
-    std::vector<double> depth(9, 0.0);
-    flag[CENTRE - 1] = 1;
-    depth[CENTRE - 1] = 0.6;  // above half a foot, below a foot
+    m->multchn.MULTCHN_FLAG = Table<int>(9, 0);
+    m->multchn.MULTCHN_DEPTH = Table<double>(9, 0.0);
+    m->multchn.MULTCHN_FLAG(CENTRE) = 1;
+    m->multchn.MULTCHN_DEPTH(CENTRE) = 0.6;  // above half a foot, below a foot
     m->floodplain.OVR_DEPTH(CENTRE) = 0.001;  // below its tolerance: the gully depth decides
     output::MaximaComponents parts;
-    parts.MULTCHN_FLAG = flag;
-    parts.MULTCHN_DEPTH = depth;
     m->floodplain.FIRST_WET_TIME = 0.5;
     m->clock.TIME = 2.0;
     MAXVALU(*m, parts);
