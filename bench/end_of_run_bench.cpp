@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "model/model.h"
 #include "output/output_sequence.h"
 #include "platform/ui/headless_ui.h"

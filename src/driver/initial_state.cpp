@@ -8,6 +8,8 @@
 #include "driver/hooks.h"
 #include "driver/step_control.h"
 #include "floodplain/sources.h"
+#include "levee/levee_tables.h"
+#include "sediment/sediment_tables.h"
 #include "model/model.h"
 #include "output/ttime_tep.h"
 #include "platform/records/records.h"
@@ -213,7 +215,6 @@ void zero_run_tables(Model& m) {
     zero(o.TIME_TWOFT_FLAG); zero(o.TIME_ONE_FT_SET); zero(o.TIME_TWOFT); zero(o.TIME_ONEFT);
     zero(o.TIME_TO_PEAK); zero(o.FLOODTIME_FLAG); zero(o.CHAN_FLOODED); zero(o.DEFLOOD_TIME_SET);
     zero(o.CHAN_DEFLOODED); zero(o.FLOODTIME); zero(o.FLOODTIME_CHAN); zero(o.DEFLOOD_TIME);
-    zero(m.levee.BUILDING_COLLAPSED);
     zero(o.MAX_DEPTH); zero(o.MAX_DEPTH_VEL); zero(o.MAX_VEL_DIR); zero(o.STEP_VEL_DIR); zero(o.MAX_WSE);
     zero(o.STEP_VEL_MAX); zero(o.MAX_VEL_DEPTH); zero(o.MAX_DEPTH_TIME); zero(o.MAX_VEL_TIME); zero(o.MAX_IMPACT);
     zero(o.MAX_STATIC_PRESSURE); zero(o.MAX_SPECIFIC_ENERGY); zero(o.MAX_Q_BYDIR); zero(o.MAX_Q_BYDIR_TIME);
@@ -241,11 +242,6 @@ void zero_run_tables(Model& m) {
     if (c.INFIL == 1) {
         zero(m.infil.INFIL_CUM_VOLUME);
         zero(m.infil.INFIL_CUM);
-    }
-    if (c.ISED == 1) {
-        zero(m.sediment.OVR_SED_BED_CHANGE);
-        zero(m.sediment.OVR_SED_MAX_DEPOSIT);
-        zero(m.sediment.OVR_SED_MAX_SCOUR);
     }
 }
 
@@ -447,8 +443,11 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     SurfaceAreaView areas = surface_area_view(m);
     records::RecordFile* surfarea = m.files.file(SURFAREA_UNIT);
     surface_area_header(areas, surfarea);
-    // 23. Tables that start at zero.
+    // 23. Tables that start at zero; the components' starting state (30: the
+    //     reference of the bed change is the ground as it is now).
     zero_run_tables(m);
+    levee::start_levee_run(m);
+    sediment::start_sediment_run(m);
     // 25. The largest n of a cell starts as its n as read.
     fp.OVR_N_MAX_VALUE = fp.OVR_MANNING_N_ORIG;
     // 27. No Courant failure yet.
@@ -459,8 +458,6 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     fp.OVR_WSE.assign(m.grid.CELL_ELEV.size());
     std::transform(m.grid.CELL_ELEV.begin(), m.grid.CELL_ELEV.end(), fp.OVR_WSE.begin(),
                    [](double z) { return static_cast<float>(z); });
-    // 30. The reference of the bed change.
-    if (c.ISED == 1) m.sediment.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
     // 31. Cell surface areas and gutter set-up.
     surface_area_pass(areas, surfarea);
     d.CHAN_BANK_FP_WIDTH_SUM = areas.bank_width_sum;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/table_sizing.h"
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
@@ -22,6 +23,35 @@ void ensure(Table<T>& t, std::size_t n, const T& value = T()) {
 }
 
 }  // namespace
+
+void size_floodplain_sources(Model& m) {
+    const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);
+    const ControlState& c = m.control;
+    InfilState& inf = m.infil;
+    RainState& rain = m.rain;
+    const bool infiltration = c.INFIL == 1;
+    size_if(infiltration, inf.INFIL_K, n);
+    size_if(infiltration, inf.INFIL_SUCTION, n);
+    size_if(infiltration, inf.INFIL_CUM, n);
+    size_if(infiltration, inf.INFIL_CUM_VOLUME, n);
+    size_if(infiltration, inf.INFIL_FP_STEP_LOSS, n);
+    size_if(infiltration, inf.INFIL_STEP_LOSS, n);
+    size_if(infiltration, inf.INFIL_STEP_K, n);
+    size_if(infiltration, inf.OVR_DEPTH_AFTER_INFIL, n);
+    size_if(infiltration, inf.INFIL_CUM_WORK, n);
+    size_if(infiltration, inf.INFIL_GA_DISCRIMINANT, n);
+    size_if(infiltration, inf.OVR_NO_INFIL, n);
+
+    const bool rainfall = c.IRAIN == 1;
+    size_if(rainfall, rain.RAIN_STEP_DEPTH, n);
+    size_if(rainfall, rain.RAINARF_CELL, n);
+    size_if(rainfall, rain.RAINARF, n);
+    size_if(rainfall, rain.RAINARF_SHIFT, n);
+    size_if(rainfall, rain.RAIN_STEP_DEPTH_IN, n);
+    size_if(rainfall, rain.RAIN_INTERCEPT_STEP, n);
+    size_if(rainfall, rain.RAIN_INTERCEPT_CUM, n);
+    size_if(infiltration || rainfall, rain.RAIN_INTERCEPT_CAP, n);
+}
 
 void prepare_floodplain_sources(Model& m) {
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));

@@ -14,6 +14,10 @@ namespace rivula {
 
 struct Model;
 
+// Sizes the per-cell rain and infiltration tables once the control file is
+// read (each with its switch; the interception capacity with either).
+void size_floodplain_sources(Model& m);
+
 // Sizes the per-cell and per-node tables the sources and sinks write, once
 // before the time loop (their routines also size a missing table on first use).
 void prepare_floodplain_sources(Model& m);

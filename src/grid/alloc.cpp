@@ -1,49 +1,22 @@
-// ALLOC: per-cell state tables, in the order the model state declares them.
+// The per-cell tables of the grid, the floodplain, the reports and the
+// display, in the order the model state declares them.
 #include "grid/alloc.h"
 
 #include <cstddef>
 
+#include "common/table_sizing.h"
 #include "model/model.h"
 
 namespace rivula {
 
-namespace {
-
-bool on(int s) { return s == 1; }
-
-template <class T>
-void size_if(bool active, Table<T>& t, std::size_t n) {
-    if (active)
-        t.assign(n);
-    else
-        t.clear();
-}
-
-template <class T>
-void size_if(bool active, Table2<T>& t, std::size_t n, std::size_t cols) {
-    if (active)
-        t.assign(n, cols);
-    else
-        t.clear();
-}
-
-}  // namespace
-
-void ALLOC(Model& m) {
-    const std::size_t n = m.grid.GRID_ELEMENT_COUNT < 1 ? 0 : static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT);
+void size_grid_tables(Model& m) {
+    const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);
     const ControlState& c = m.control;
     GridState& g = m.grid;
     FloodplainState& fp = m.floodplain;
     OutputState& out = m.output;
     DisplayState& disp = m.display;
-    ChannelState& ch = m.channel;
-    StreetState& st = m.street;
-    StructureState& hs = m.structures;
-    LeveeState& lv = m.levee;
-    SedimentState& sed = m.sediment;
     InfilState& inf = m.infil;
-    RainState& rain = m.rain;
-    GroundwaterState& gw = m.groundwater;
 
     // ---- tables of every run
     fp.CELL_TOL.assign(n);
@@ -53,8 +26,6 @@ void ALLOC(Model& m) {
     fp.OVR_FLOW_WIDTH_DIR.assign(n, 8);
     fp.OVR_SURFACE_AREA_ORIG.assign(n);
     fp.OVR_FREE_AREA_FRACTION.assign(n);
-    lv.BUILDING_COLLAPSE_TYPE.assign(n);
-    lv.BUILDING_COLLAPSED.assign(n);
     g.CELL_X.assign(n);
     g.CELL_Y.assign(n);
     fp.OVR_COURANT.assign(n);
@@ -102,8 +73,6 @@ void ALLOC(Model& m) {
     out.TIMDEP_QRES_MAX.assign(n);
     out.TIMDEP_VEL_MAX.assign(n);
     out.TIMDEP_QRES_DIR.assign(n);
-    lv.BUILDING_COLLAPSE_DEPTH.assign(n);
-    lv.BUILDING_COLLAPSE_VELOCITY.assign(n);
     out.TIMDEP_VEL_LOC.assign(n);
     out.TIMDEP_SURFACE_EXCHANGE.assign(n);
     out.TIMDEP_X.assign(n);
@@ -117,8 +86,6 @@ void ALLOC(Model& m) {
     out.MAX_RESOLVED_VY.assign(n);
     fp.WRF.assign(n, 8);
     fp.OVR_DT_DECREASE_COUNT.assign(n);
-    st.STR_DT_DECREASE_COUNT.assign(n);
-    ch.CHAN_DT_DECREASE_COUNT.assign(n);
     disp.DISPLAY_CELL_POLY_X.assign(n, 5);
     disp.DISPLAY_CELL_POLY_Y.assign(n, 5);
     disp.DISPLAY_ZOOM_X.assign(n);
@@ -142,10 +109,6 @@ void ALLOC(Model& m) {
     fp.OVR_DEPTH_FAIL_COUNT.assign(n);
     fp.OVR_COURANT_FAIL_COUNT.assign(n);
     fp.OVR_REPEAT_COUNT.assign(n);
-    ch.CHAN_BANK_POOL_SET.assign(n);
-    ch.CHAN_BANK_POOL_CELLS.assign(n, 8);
-    ch.CHAN_BANK_POOL_OWNER.assign(n);
-    ch.CHAN_BANK_POOL_AREA.assign(n);
     fp.OVR_ROUTING_WSE.assign(n);
     fp.OVR_QFP_WSE.assign(n);
     fp.OVR_RESERVOIR_CELL.assign(n);
@@ -153,7 +116,6 @@ void ALLOC(Model& m) {
     // the per-cell search tables (found counts, window bounds).
     fp.OVR_IFACE_SIDE_SET.assign(n, 8);
     fp.OVR_IFACE_OF_SIDE.assign(n, 8);
-    st.STR_IFACE_ELEV_DIFF.assign(n);
     fp.OVR_STORAGE_CELL.assign(n);
     fp.OVR_STORAGE_TABLE.assign(n);
     out.MAX_Q_TIME.assign(n);
@@ -168,76 +130,13 @@ void ALLOC(Model& m) {
     out.MAX_QRES.assign(n);
     out.MAX_QRES_DIR.assign(n);
 
-    // ---- tables of switched-on components
-    const bool channels = on(c.ICHANNEL);
-    size_if(channels, ch.CHAN_ELEMENT_OF_CELL, n);
-    size_if(channels, ch.CHAN_INTERIOR_CELL, n);
-    size_if(channels, ch.CHAN_BANK_SIDE, n);
-    size_if(channels, ch.CHAN_LEFT_OF_RIGHT, n);
-    size_if(channels, ch.CHAN_LEFT_BANK_OF_CELL, n);
+    // ---- floodway tables (FLOODWAY_SWITCH 1)
+    size_if(c.FLOODWAY_SWITCH == 1, fp.OVR_FLOODWAY_LEVEL, n);
 
-    size_if(on(c.FLOODWAY_SWITCH), fp.OVR_FLOODWAY_LEVEL, n);
-
-    const bool sediment_or_mud = on(c.MUD) || on(c.ISED);
-    size_if(sediment_or_mud, sed.OVR_CV, n);
-    size_if(sediment_or_mud, sed.MAX_CONC, n);
-    size_if(sediment_or_mud, sed.OVR_SED_VOLUME, n);
-    size_if(sediment_or_mud, sed.OVR_SED_VOL_CUM, n);
-    size_if(sediment_or_mud, sed.OVR_OUTFLOW_SED_Q, n);
-
-    const bool structures = on(c.HYDSTR_SWITCH);
-    size_if(structures, hs.HYDSTR_OF_CELL, n);
-    size_if(structures, hs.HYDSTR_CELL_KIND, n);
-    size_if(structures, hs.HYDSTR_Q, n, 2);
-    size_if(structures, hs.HYDSTR_BRIDGE_Q_PREV, n);
-    size_if(structures, hs.HYDSTR_V, n, 2);
-    size_if(structures, hs.HYDSTR_CELL_ACTIVE, n);
-
-    const bool infiltration = on(c.INFIL);
-    size_if(infiltration, inf.INFIL_K, n);
-    size_if(infiltration, inf.INFIL_SUCTION, n);
-    size_if(infiltration, inf.INFIL_CUM, n);
-    size_if(infiltration, inf.INFIL_CUM_VOLUME, n);
-    size_if(infiltration, inf.INFIL_FP_STEP_LOSS, n);
-    size_if(infiltration, inf.INFIL_STEP_LOSS, n);
-    size_if(infiltration, inf.INFIL_STEP_K, n);
-    size_if(infiltration, inf.OVR_DEPTH_AFTER_INFIL, n);
-    size_if(infiltration, inf.INFIL_CUM_WORK, n);
-    size_if(infiltration, inf.INFIL_GA_DISCRIMINANT, n);
-    const bool groundwater = infiltration && on(c.IMODFLOW);
-    size_if(groundwater, gw.MODFLOW_FP_INFIL_LAST, n);
-    size_if(groundwater, gw.MODFLOW_CH_INFIL_LAST, n);
-    size_if(infiltration, inf.OVR_NO_INFIL, n);
-
-    const bool mudflow = on(c.MUD);
-    size_if(mudflow, sed.OVR_MUD_CV, n);
-    size_if(mudflow, sed.OVR_MUD_WATER_VOLUME, n);
-
-    size_if(on(c.STREET_SWITCH), st.STR_ELEMENT_OF_CELL, n);
-    size_if(on(c.LEVEE_SWITCH), lv.LEVEE_OF_CELL, n);
-
-    const bool rainfall = on(c.IRAIN);
-    size_if(rainfall, rain.RAIN_STEP_DEPTH, n);
-    size_if(rainfall, rain.RAINARF_CELL, n);
-    size_if(rainfall, rain.RAINARF, n);
-    size_if(rainfall, rain.RAINARF_SHIFT, n);
-    size_if(rainfall, rain.RAIN_STEP_DEPTH_IN, n);
-    size_if(rainfall, rain.RAIN_INTERCEPT_STEP, n);
-    size_if(rainfall, rain.RAIN_INTERCEPT_CUM, n);
-    size_if(infiltration || rainfall, rain.RAIN_INTERCEPT_CAP, n);
     // The per-cell initialisation gives every cell its rain area in every run.
     fp.OVR_RAIN_AREA.assign(n);
-    size_if(sediment_or_mud, sed.OVR_SED_Q_DIR, n, 8);
 
     fp.OVR_N_RATE.assign(n);
-
-    const bool sediment = on(c.ISED);
-    size_if(sediment, sed.OVR_SED_BED_CHANGE, n);
-    size_if(sediment, sed.CELL_ELEV_INITIAL, n);
-    size_if(sediment, sed.OVR_SED_MAX_DEPOSIT, n);
-    size_if(sediment, sed.OVR_SED_MAX_SCOUR, n);
-    size_if(sediment, sed.OVR_RIGID_BED, n);
-    size_if(sediment, sed.OVR_SED_BANK_CELL, n);
 
     // ---- tables of every run, continued
     disp.DISPLAY_DEPTH.assign(n);

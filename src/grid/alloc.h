@@ -1,17 +1,19 @@
-// ALLOC: creates the per-cell state tables of the model.
+// The per-cell tables of the grid, the floodplain, the reports and the display.
 //
-// Every table that holds one value, or one small row of values, per grid cell
-// comes into being here, sized by GRID_ELEMENT_COUNT (0 rows when it is below
-// 1), in the state struct of the subsystem that owns it. Tables of components
-// that the control file switches off stay empty (a switch value other than 1
-// counts as off), except OVR_RAIN_AREA, which the per-cell initialisation
-// writes in every run. Entries start at 0; their writers set them before use.
+// Every such table comes into being here, sized by GRID_ELEMENT_COUNT (0 rows
+// when it is below 1), in the state struct of the subsystem that owns it.
+// The floodway table stays empty unless FLOODWAY_SWITCH is 1; OVR_RAIN_AREA,
+// which the per-cell initialisation writes, exists in every run. Entries start
+// at 0; their writers set them before use. The tables of the components
+// (channels, streets, structures, levees, sediment, groundwater, the
+// floodplain's rain and infiltration) are sized in their folders; ALLOC
+// (input/alloc_tables.h) runs every sizing.
 #pragma once
 
 namespace rivula {
 
 struct Model;
 
-void ALLOC(Model& m);
+void size_grid_tables(Model& m);
 
 }  // namespace rivula

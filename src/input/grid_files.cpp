@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "grid/neighbors.h"
 #include "input/sections.h"
 

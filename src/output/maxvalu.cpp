@@ -473,7 +473,7 @@ MaximaParams maxima_params(const Model& m) {
     return p;
 }
 
-CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts) {
+CellMaximaView cell_maxima_view(Model& m) {
     auto& fp = m.floodplain;
     auto& o = m.output;
     auto& sed = m.sediment;
@@ -555,7 +555,7 @@ CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts) {
 
 void MAXVALU(Model& m, const MaximaComponents& parts) {
     const MaximaParams p = maxima_params(m);
-    cell_maxima(cell_maxima_view(m, parts), p, parts.collapse);
+    cell_maxima(cell_maxima_view(m), p, parts.collapse);
     if (m.control.STREET_SWITCH == 1 && parts.street != nullptr) street_maxima(*parts.street, p);
     if (m.control.ICHANNEL == 1 && parts.channel != nullptr) MAXVAL_CHAN(*parts.channel, p);
 }

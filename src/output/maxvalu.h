@@ -157,7 +157,7 @@ struct MaximaComponents {
 
 // The parameters and the cell view of the model.
 MaximaParams maxima_params(const Model& m);
-CellMaximaView cell_maxima_view(Model& m, const MaximaComponents& parts);
+CellMaximaView cell_maxima_view(Model& m);
 
 // MAXVALU on the model: the cells, then the streets (STREET_SWITCH 1), then
 // the channels (ICHANNEL 1).

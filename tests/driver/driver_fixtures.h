@@ -10,7 +10,7 @@
 
 #include "driver/default_hooks.h"
 #include "floodplain/routing_view.h"
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "model/model.h"
 #include "testing/project_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/restart_reader.h"
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/cross_section_reports.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "model/model.h"
 #include "testing/project_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 #include "model/model.h"
 #include "output/ttime_tep.h"
 #include "testing/project_dir.h"

@@ -1,4 +1,4 @@
-#include "grid/alloc.h"
+#include "input/alloc_tables.h"
 
 #include <gtest/gtest.h>
 

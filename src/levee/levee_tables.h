@@ -1,0 +1,20 @@
+// The life of the levee and building-collapse tables: sized once the control
+// file is read (the building-collapse tables in every run, LEVEE_OF_CELL with
+// LEVEE_SWITCH 1); at the start of a run no building has collapsed. Levee
+// failure, its step zeroing and snapshot records join this folder with the
+// component.
+#pragma once
+
+namespace rivula {
+struct Model;
+}
+
+namespace rivula::levee {
+
+// The per-cell levee and building-collapse tables.
+void size_levee_tables(Model& m);
+
+// The start of a run: no building has collapsed.
+void start_levee_run(Model& m);
+
+}  // namespace rivula::levee

@@ -1,0 +1,21 @@
+// The life of the sediment-transport and mudflow tables: sized once the
+// control file is read (MUD 1 or ISED 1), and at the start of a run the bed
+// changes start at zero from the ground as read. The sediment routing, its
+// step zeroing and snapshot records join this folder with the component.
+#pragma once
+
+namespace rivula {
+struct Model;
+}
+
+namespace rivula::sediment {
+
+// The per-cell sediment and mudflow tables (empty when both are off).
+void size_sediment_tables(Model& m);
+
+// The start of a run with sediment transport (ISED 1): the bed changes and
+// their extremes start at zero, and the ground as it is is the reference of
+// the bed change.
+void start_sediment_run(Model& m);
+
+}  // namespace rivula::sediment
