@@ -11,6 +11,7 @@
 #include "levee/levee_tables.h"
 #include "sediment/sediment_tables.h"
 #include "model/model.h"
+#include "output/report_tables.h"
 #include "output/ttime_tep.h"
 #include "platform/records/records.h"
 
@@ -211,15 +212,6 @@ void timdep_time_zero(Model& m) {
 
 // Tables that start at zero in every run (those the model holds).
 void zero_run_tables(Model& m) {
-    auto& o = m.output;
-    zero(o.TIME_TWOFT_FLAG); zero(o.TIME_ONE_FT_SET); zero(o.TIME_TWOFT); zero(o.TIME_ONEFT);
-    zero(o.TIME_TO_PEAK); zero(o.FLOODTIME_FLAG); zero(o.CHAN_FLOODED); zero(o.DEFLOOD_TIME_SET);
-    zero(o.CHAN_DEFLOODED); zero(o.FLOODTIME); zero(o.FLOODTIME_CHAN); zero(o.DEFLOOD_TIME);
-    zero(o.MAX_DEPTH); zero(o.MAX_DEPTH_VEL); zero(o.MAX_VEL_DIR); zero(o.STEP_VEL_DIR); zero(o.MAX_WSE);
-    zero(o.STEP_VEL_MAX); zero(o.MAX_VEL_DEPTH); zero(o.MAX_DEPTH_TIME); zero(o.MAX_VEL_TIME); zero(o.MAX_IMPACT);
-    zero(o.MAX_STATIC_PRESSURE); zero(o.MAX_SPECIFIC_ENERGY); zero(o.MAX_Q_BYDIR); zero(o.MAX_Q_BYDIR_TIME);
-    zero(o.MAX_QRES_BYDIR); zero(o.MAX_QRES); zero(o.MAX_QRES_DIR); zero(o.MAX_Q_TIME); zero(o.MAX_Q);
-    zero(o.MAX_Q_DIR); zero(o.MAX_Q_WSE); zero(o.MAX_Q_DEPTH); zero(o.MAX_Q_VEL);
     auto& fp = m.floodplain;
     zero(fp.OVR_N_MAX);  // time of the largest n
     zero(fp.OVR_EVAC_COUNT); zero(fp.OVR_SUPER_COUNT); zero(fp.OVR_FROUDE_MAX); zero(fp.OVR_FROUDE_MAX_DEPTH);
@@ -229,10 +221,6 @@ void zero_run_tables(Model& m) {
     const auto& c = m.control;
     if (c.LGPLOT != 0) zero(m.display.DISPLAY_DEPTH);
     if (m.outflow.STAGE_BC_COUNT > 0) zero(m.outflow.OVR_STAGE_DEPTH_PREV);
-    if (c.DEPTH_DURATION > 0.01f) {
-        zero(o.DEPTH_DURATION_TIME);
-        zero(o.DEPTH_DURATION_2FT);
-    }
     if (c.IRAIN == 1) {
         zero(m.rain.RAIN_STEP_DEPTH);
         zero(m.rain.RAIN_STEP_DEPTH_IN);
@@ -446,6 +434,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     // 23. Tables that start at zero; the components' starting state (30: the
     //     reference of the bed change is the ground as it is now).
     zero_run_tables(m);
+    output::start_report_tables(m);
     levee::start_levee_run(m);
     sediment::start_sediment_run(m);
     // 25. The largest n of a cell starts as its n as read.

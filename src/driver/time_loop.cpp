@@ -22,6 +22,7 @@
 #include "model/model.h"
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
+#include "sediment/sediment_tables.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -176,7 +177,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
 
     // 3. Per-step zeroing (each component zeroes its own step tables here).
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
-    if (c.MUD == 1 || c.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
+    sediment::zero_step_tables(m);
 
     // 4-5. Sources of the attempt.
     if (c.IRAIN > 0) RAIN(m);

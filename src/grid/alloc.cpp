@@ -1,5 +1,5 @@
-// The per-cell tables of the grid, the floodplain, the reports and the
-// display, in the order the model state declares them.
+// The per-cell tables of the grid, the floodplain and the display, in the
+// order the model state declares them.
 #include "grid/alloc.h"
 
 #include <cstddef>
@@ -14,7 +14,6 @@ void size_grid_tables(Model& m) {
     const ControlState& c = m.control;
     GridState& g = m.grid;
     FloodplainState& fp = m.floodplain;
-    OutputState& out = m.output;
     DisplayState& disp = m.display;
     InfilState& inf = m.infil;
 
@@ -30,17 +29,12 @@ void size_grid_tables(Model& m) {
     g.CELL_Y.assign(n);
     fp.OVR_COURANT.assign(n);
     fp.OVR_COURANT_DT.assign(n);
-    out.MAX_VEL_DEPTH.assign(n);
     fp.OVR_ROUTING_DEPTH.assign(n);
-    out.MAX_DEPTH.assign(n);
-    out.MAX_WSE.assign(n);
     fp.OVR_EVAC_COUNT.assign(n);
     fp.OVR_MANNING_N_ORIG.assign(n);
     fp.OVR_N_MAX_VALUE.assign(n);
     fp.OVR_N_MAX.assign(n);
     g.NEIGHBOR.assign(n, 8);
-    out.MAX_VEL_DIR.assign(n);
-    out.STEP_VEL_DIR.assign(n);
     fp.OVR_DEPTH.assign(n);
     fp.CELL_VOLUME.assign(n);
     g.CELL_ELEV.assign(n);
@@ -56,34 +50,13 @@ void size_grid_tables(Model& m) {
     fp.OVR_OUTFLOW_NODE.assign(n);
     fp.OVR_STAGE_NODE.assign(n);
     fp.OVR_Q_DIR.assign(n, 8);
-    out.MAX_DEPTH_TIME.assign(n);
-    out.MAX_VEL_TIME.assign(n);
     fp.OVR_V_DIR.assign(n, 8);
     fp.OVR_VELOCITY_PREV.assign(n, 8);
-    out.MAX_DEPTH_VEL.assign(n);
     fp.OVR_OUTFLOW_VELOCITY.assign(n);
-    out.SPEC_ENERGY_VEL.assign(n);
-    out.MAX_VEL_SIGNED.assign(n);
-    out.VELRES_NX.assign(n);
-    out.VELRES_NY.assign(n);
-    out.STEP_VEL_MAX.assign(n);
-    out.TIMDEP_DEPTH.assign(n);
-    out.TIMDEP_WSE.assign(n);
     fp.OVR_QNET_CUM.assign(n);
-    out.TIMDEP_QRES_MAX.assign(n);
-    out.TIMDEP_VEL_MAX.assign(n);
-    out.TIMDEP_QRES_DIR.assign(n);
-    out.TIMDEP_VEL_LOC.assign(n);
-    out.TIMDEP_SURFACE_EXCHANGE.assign(n);
-    out.TIMDEP_X.assign(n);
-    out.TIMDEP_Y.assign(n);
-    out.TIMDEP_VEL_VECTOR.assign(n, 2);
     fp.OVR_VELOCITY.assign(n);
     fp.OVR_RESOLVED_VX.assign(n);
     fp.OVR_RESOLVED_VY.assign(n);
-    out.MAX_RESOLVED_VEL.assign(n);
-    out.MAX_RESOLVED_VX.assign(n);
-    out.MAX_RESOLVED_VY.assign(n);
     fp.WRF.assign(n, 8);
     fp.OVR_DT_DECREASE_COUNT.assign(n);
     disp.DISPLAY_CELL_POLY_X.assign(n, 5);
@@ -91,19 +64,6 @@ void size_grid_tables(Model& m) {
     disp.DISPLAY_ZOOM_X.assign(n);
     disp.DISPLAY_ZOOM_Y.assign(n);
     disp.DISPLAY_ZOOM_WSE.assign(n);
-    out.IMPACT_STEP.assign(n);
-    out.MAX_IMPACT.assign(n);
-    out.QRES_STEP.assign(n);
-    out.VELOUT_N.assign(n);
-    out.VELOUT_E.assign(n);
-    out.VELOUT_S.assign(n);
-    out.VELOUT_W.assign(n);
-    out.VELOUT_NE.assign(n);
-    out.VELOUT_SE.assign(n);
-    out.VELOUT_SW.assign(n);
-    out.VELOUT_NW.assign(n);
-    out.MAX_STATIC_PRESSURE.assign(n);
-    out.MAX_SPECIFIC_ENERGY.assign(n);
     fp.OVR_INFLOW_KIND.assign(n);
     fp.INFLOW_NODE_FLAG.assign(n);
     fp.OVR_DEPTH_FAIL_COUNT.assign(n);
@@ -118,17 +78,6 @@ void size_grid_tables(Model& m) {
     fp.OVR_IFACE_OF_SIDE.assign(n, 8);
     fp.OVR_STORAGE_CELL.assign(n);
     fp.OVR_STORAGE_TABLE.assign(n);
-    out.MAX_Q_TIME.assign(n);
-    out.MAX_Q.assign(n);
-    out.MAX_Q_DIR.assign(n);
-    out.MAX_Q_WSE.assign(n);
-    out.MAX_Q_DEPTH.assign(n);
-    out.MAX_Q_VEL.assign(n);
-    out.MAX_Q_BYDIR.assign(n, 8);
-    out.MAX_Q_BYDIR_TIME.assign(n, 8);
-    out.MAX_QRES_BYDIR.assign(n, 8);
-    out.MAX_QRES.assign(n);
-    out.MAX_QRES_DIR.assign(n);
 
     // ---- floodway tables (FLOODWAY_SWITCH 1)
     size_if(c.FLOODWAY_SWITCH == 1, fp.OVR_FLOODWAY_LEVEL, n);
@@ -147,19 +96,6 @@ void size_grid_tables(Model& m) {
     disp.DISPLAY_VEC_TIP_X.assign(n);
     disp.DISPLAY_VEC_TIP_Y.assign(n);
     disp.DISPLAY_CELL_COLOUR.assign(n);
-    out.TIME_TWOFT.assign(n);
-    out.TIME_ONEFT.assign(n);
-    out.TIME_TO_PEAK.assign(n);
-    out.TIME_TWOFT_FLAG.assign(n);
-    out.TIME_ONE_FT_SET.assign(n);
-    out.FLOODTIME_FLAG.assign(n);
-    out.CHAN_FLOODED.assign(n);
-    out.DEFLOOD_TIME_SET.assign(n);
-    out.CHAN_DEFLOODED.assign(n);
-    out.FLOODTIME.assign(n);
-    out.FLOODTIME_CHAN.assign(n);
-    out.DEFLOOD_TIME.assign(n);
-    out.DEFLOOD_TIME_CHAN.assign(n);
     fp.OVR_SUPER_COUNT.assign(n);
     fp.OVR_FROUDE_MAX.assign(n);
     fp.OVR_FROUDE_MAX_DEPTH.assign(n);

@@ -1,4 +1,4 @@
-// The per-cell tables of the grid, the floodplain, the reports and the display.
+// The per-cell tables of the grid, the floodplain and the display.
 //
 // Every such table comes into being here, sized by GRID_ELEMENT_COUNT (0 rows
 // when it is below 1), in the state struct of the subsystem that owns it.
@@ -6,7 +6,8 @@
 // which the per-cell initialisation writes, exists in every run. Entries start
 // at 0; their writers set them before use. The tables of the components
 // (channels, streets, structures, levees, sediment, groundwater, the
-// floodplain's rain and infiltration) are sized in their folders; ALLOC
+// floodplain's rain and infiltration) and of the reports are sized in their
+// folders; ALLOC
 // (input/alloc_tables.h) runs every sizing.
 #pragma once
 

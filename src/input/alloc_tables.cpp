@@ -6,6 +6,7 @@
 #include "groundwater/groundwater_tables.h"
 #include "levee/levee_tables.h"
 #include "model/model.h"
+#include "output/report_tables.h"
 #include "sediment/sediment_tables.h"
 #include "structures/structure_tables.h"
 
@@ -13,6 +14,7 @@ namespace rivula {
 
 void ALLOC(Model& m) {
     size_grid_tables(m);
+    output::size_report_tables(m);
     size_floodplain_sources(m);
     channel::size_channel_tables(m);
     channel::size_street_tables(m);

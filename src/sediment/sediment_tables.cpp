@@ -39,4 +39,8 @@ void start_sediment_run(Model& m) {
     sed.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
 }
 
+void zero_step_tables(Model& m) {
+    if (m.control.MUD == 1 || m.control.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
+}
+
 }  // namespace rivula::sediment

@@ -1,7 +1,8 @@
 // The life of the sediment-transport and mudflow tables: sized once the
 // control file is read (MUD 1 or ISED 1), and at the start of a run the bed
-// changes start at zero from the ground as read. The sediment routing, its
-// step zeroing and snapshot records join this folder with the component.
+// changes start at zero from the ground as read; each step attempt zeroes its
+// net sediment volumes. The sediment routing and its snapshot records join
+// this folder with the component.
 #pragma once
 
 namespace rivula {
@@ -17,5 +18,9 @@ void size_sediment_tables(Model& m);
 // their extremes start at zero, and the ground as it is is the reference of
 // the bed change.
 void start_sediment_run(Model& m);
+
+// The start of a step attempt (MUD 1 or ISED 1): the net sediment volumes of
+// the step start at zero.
+void zero_step_tables(Model& m);
 
 }  // namespace rivula::sediment
