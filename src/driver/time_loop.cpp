@@ -193,7 +193,8 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     // 6-8. Channels (CHAN, which sets CHAN_STABILITY_CODE and CHAN_FAILED_CELL),
     //      streets (STREET: STR_STABILITY_CODE, STR_FAILED_CELL), floodplain; a
     //      failing test skips the routings after it. The channel and street
-    //      routings come with their components (refused by the reader until then).
+    //      routings come with their components (refused by the reader until then)
+    //      and set `failed` here when their test fails.
     std::optional<Component> failed;
     if (!failed) {
         const auto start = std::chrono::steady_clock::now();
