@@ -84,6 +84,7 @@ void CheckFile::close() {
 void CheckFile::put(std::string_view text, CheckLine kind) {
     if (!file_.is_open()) return;
     file_.write(text);
+    file_.flush();  // each message reaches the disk as it is written: a hard stop keeps it
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

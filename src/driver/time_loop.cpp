@@ -375,6 +375,9 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
             d.LAST_INTERVAL_DT_MEAN =
                 d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
             hooks.interval_report(m, ui);
+            // The reports reach the disk at every interval end, so a hard stop loses at
+            // most the interval in progress; a result file that failed ends the run.
+            if (!m.files.flush_all().ok()) d.END = LoopEnd::write_error;
             // In display mode 0 the text panel's row of the interval is the progress line.
             if (m.control.LGPLOT != 0) progress_line(m, ui);
             if (d.END != LoopEnd::none) return d.END;
