@@ -248,6 +248,7 @@ int loop_end_status(LoopEnd end) {
         case LoopEnd::engine_error:
         case LoopEnd::data_error:  // found during the run (a cell without roughness)
         case LoopEnd::write_error:
+        case LoopEnd::numeric_error:
             return 2;
     }
     return 0;
@@ -346,7 +347,8 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
 
     // A data error, an engine error or a result file that cannot be written ends
     // the run straight through the exit dialogs.
-    if (end == LoopEnd::engine_error || end == LoopEnd::data_error || end == LoopEnd::write_error)
+    if (end == LoopEnd::engine_error || end == LoopEnd::data_error || end == LoopEnd::write_error ||
+        end == LoopEnd::numeric_error)
         return exit_dialogs(m, ui, status);
 
     // 1. The groundwater model is finished on the end-time path only (the coupling

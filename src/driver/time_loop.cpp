@@ -10,6 +10,7 @@
 #include "driver/hooks.h"
 #include "driver/stability_dialog.h"
 #include "driver/step_control.h"
+#include "driver/volume_balance.h"
 #include "floodplain/floodplain.h"
 #include "model/model.h"
 #include "platform/records/records.h"
@@ -349,6 +350,10 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
     if (c.ICHANNEL == 1) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
     // 21. Volume balance and channel balance.
     hooks.VOLUME(m);
+    if (!balance_is_finite(m)) {
+        d.END = LoopEnd::numeric_error;
+        return;
+    }
     if (chan_elements > 0) hooks.channel_balance(m);
     // 22. Floodplain cross sections.
     if (hooks.FPXSEC_COUNT(m) > 0) hooks.CROSS1(m);

@@ -614,15 +614,8 @@ Flow read_inflow_file(Model& m) {
     if (channel_off != Flow::go_on) return channel_off;
     // A file none of whose records can be recognised is not an empty inflow
     // file (a wrong file, or one damaged beyond reading): a read error.
-    if (inf.INFLOW_NODE_COUNT == 0 && inf.RESERVOIR_COUNT == 0 && counts.fp_points == 0 && unknown_line > 0) {
-        std::string text;
-        in->rewind();
-        for (long l = 1; l <= unknown_line && in->read_line(text).ok();) ++l;
-        return record_error(m, INFLOW_FILE, unknown_line,
-                            "THE FILE HOLDS NO RECORD OF AN INFLOW FILE (F, C, H OR R), IT CANNOT BE READ: \"" +
-                                records::printable(text) + "\"",
-                            CODE, Severity::stop_now);
-    }
+    if (inf.INFLOW_NODE_COUNT == 0 && inf.RESERVOIR_COUNT == 0 && counts.fp_points == 0 && unknown_line > 0)
+        return unrecognised_file(m, *in, INFLOW_FILE, unknown_line, "F, C, H OR R", CODE);
 
     // 2. Reservoir tables.
     if (inf.RESERVOIR_COUNT >= 1) {

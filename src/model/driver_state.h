@@ -36,6 +36,7 @@ enum class LoopEnd {
     engine_error,         // the storm-drain engine reported an error (INPUT_STATUS 99)
     data_error,           // a data error found during the run (INPUT_STATUS 99 at an interval end)
     write_error,          // a result file could not be written (full disk, a folder in its place)
+    numeric_error,        // a volume, depth or discharge became infinite or NaN
 };
 
 struct DriverState {

@@ -29,15 +29,16 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 FoundFile find_file(const fs::path& dir, std::string_view name) {
     FoundFile result;
     std::error_code ec;
+    // Any entry of the name counts, a folder too: opening it then fails with a
+    // message naming it, instead of the file being taken for absent.
     const fs::path exact = dir / std::string(name);
-    if (fs::is_regular_file(exact, ec)) {
+    if (fs::exists(exact, ec)) {
         result.status = Lookup::found;
         result.path = exact;
         return result;
     }
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (same_ignoring_case(it->path().filename().string(), name) && it->is_regular_file(ec))
-            result.matches.push_back(it->path());
+        if (same_ignoring_case(it->path().filename().string(), name)) result.matches.push_back(it->path());
     }
     std::sort(result.matches.begin(), result.matches.end());
     if (result.matches.size() == 1) {

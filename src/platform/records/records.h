@@ -361,7 +361,8 @@ struct FoundFile {
 
 // Looks a file name up in a folder: an exact match first, then a match that
 // differs only in letter case. Two or more case-only matches without an exact
-// one are ambiguous.
+// one are ambiguous. A folder of the name is found as well (opening it fails
+// with a message naming it).
 FoundFile find_file(const std::filesystem::path& dir, std::string_view name);
 // True when find_file finds the file.
 bool file_exists(const std::filesystem::path& dir, std::string_view name);
