@@ -3,6 +3,8 @@
 // the message in "ERROR.CHK", and every input file left as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -122,6 +124,67 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0, "CAN HOLD AT MOST"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rivula::driver
+
+namespace rivula::driver {
+namespace {
+
+// What a run of a changed fixture writes to "ERROR.CHK" and standard error.
+struct Messages {
+    int status = -1;
+    std::string check;
+    std::string echoed;  // the message lines echoed on standard error
+};
+
+Messages run_capturing(const ProjectDir& dir) {
+    Messages r;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* echo = open_memstream(&buffer, &size);
+    {
+        Model m;
+        m.files = records::UnitTable(dir.path());
+        m.input.check.set_echo(echo);
+        std::ostringstream out;
+        std::ostringstream err;
+        ui::HeadlessUi ui(out, err);
+        DefaultHooks hooks;
+        r.status = run_model(m, ui, hooks);
+    }
+    std::fclose(echo);
+    r.echoed.assign(buffer, size);
+    std::free(buffer);
+    r.check = dir.read("ERROR.CHK");
+    return r;
+}
+
+TEST(Messages, AReadErrorNamesLineAndValueInErrorChkWithTheTokenMadePrintable) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    // An escape sequence that would clear a terminal, then 100000 more bytes.
+    change(dir, "INFLOW.DAT", "H 1.000 250.000", "H 1.000 \x1b[2J" + std::string(100000, 'x'));
+    const Messages r = run_capturing(dir);
+    EXPECT_EQ(r.status, EXIT_DATA_ERRORS);
+    EXPECT_NE(r.check.find("READ ERROR IN INFLOW.DAT AT LINE 5: VALUE 3 \"\\x1B[2Jxxx"), std::string::npos) << r.check;
+    EXPECT_EQ(r.check.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.echoed.find('\x1b'), std::string::npos);
+    EXPECT_LT(r.check.size(), 4000u);  // the token is cut, not echoed whole
+    EXPECT_LT(r.echoed.size(), 4000u);
+}
+
+TEST(Messages, ARunTimeMessageDoesNotCarryTheLastDataFileRead) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    change(dir, "INFLOW.DAT", "H 1.750 600.000", "H 1.750 1.0E308");
+    const Messages r = run_capturing(dir);
+    EXPECT_EQ(r.status, EXIT_RUN_ERROR);
+    const std::size_t at = r.echoed.find("NOT A FINITE NUMBER");
+    ASSERT_NE(at, std::string::npos) << r.echoed;
+    const std::size_t line_start = r.echoed.rfind('\n', at) + 1;
+    EXPECT_EQ(r.echoed.substr(line_start, 13), "rivula: *** A") << r.echoed.substr(line_start, 80);
+}
 
 }  // namespace
 }  // namespace rivula::driver
