@@ -127,23 +127,26 @@ Flow size_gridded_tables(Model& m, std::string_view file, long line, double inte
     return Flow::go_on;
 }
 
-// The interval count of "RAINCELL.DAT" never sizes the depth table beyond what
-// the file can hold: every record (cell, depth) takes at least 4 bytes ("1 0"
-// and its line end), so a file of B bytes holds at most B / (4 x cells)
-// intervals. The intervals past the data have no rain either way (the end of
-// the file ends the depths), so a larger count is cut to that with a warning.
-Flow intervals_the_file_holds(Model& m, const RecordFile& in, int& count) {
+// The interval count of a gridded rainfall file never sizes the depth table
+// beyond what the file can hold: every record of an interval takes at least 4
+// bytes ("1 0" and its line end), so a file of B bytes with R records per
+// interval (a record per cell in "RAINCELL.DAT", one per series in
+// "RainCellRaw.dat") holds at most B / (4 x R) intervals. The intervals past
+// the data have no rain either way (the end of the file ends the depths), so a
+// larger count is cut to that with a warning.
+Flow intervals_the_file_holds(Model& m, const RecordFile& in, std::string_view file, long records_per_interval,
+                              int& count) {
     constexpr std::uintmax_t MIN_RECORD_BYTES = 4;
-    const auto cells = static_cast<std::uintmax_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 1));
+    const auto records = static_cast<std::uintmax_t>(std::max(records_per_interval, 1L));
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(in.path(), ec);
     if (ec || count < 1) return Flow::go_on;
-    const std::uintmax_t most = bytes / (MIN_RECORD_BYTES * cells) + 1;
+    const std::uintmax_t most = bytes / (MIN_RECORD_BYTES * records) + 1;
     if (static_cast<std::uintmax_t>(count) <= most) return Flow::go_on;
     const std::string text = "THE FILE ANNOUNCES " + std::to_string(count) + " RAINFALL INTERVALS BUT CAN HOLD AT MOST " +
                              std::to_string(most) + "; THE INTERVALS PAST ITS DATA HAVE NO RAIN";
     count = static_cast<int>(most);
-    return record_error(m, RAINCELL_FILE, 1, text, CODE, Severity::warning);
+    return record_error(m, file, 1, text, CODE, Severity::warning);
 }
 
 // "RAINCELL.DAT": interval length (minutes) and count, then for every interval
@@ -172,7 +175,8 @@ Flow read_raincell(Model& m) {
     } else if (first.eof()) {
         return record_error(m, RAINCELL_FILE, 1, "THE FILE HOLDS NO RAINFALL DATA", CODE);
     }
-    if (auto f = intervals_the_file_holds(m, *in, count); f != Flow::go_on) return f;
+    if (auto f = intervals_the_file_holds(m, *in, RAINCELL_FILE, m.grid.GRID_ELEMENT_COUNT, count); f != Flow::go_on)
+        return f;
     if (auto f = size_gridded_tables(m, RAINCELL_FILE, 1, interval, count); f != Flow::go_on) return f;
     if (r.RAINCELL_COUNT < 1) return Flow::go_on;
 
@@ -233,6 +237,7 @@ Flow read_raw_pair(Model& m) {
     int count = 0;
     if (auto f = required_in(m, RAW_FILE, raw->read({interval, count}), "the first record"); f != Flow::go_on)
         return f;
+    if (auto f = intervals_the_file_holds(m, *raw, RAW_FILE, 1, count); f != Flow::go_on) return f;
     if (auto f = size_gridded_tables(m, RAW_FILE, 1, interval, count); f != Flow::go_on) return f;
     if (r.RAINCELL_COUNT < 1) return Flow::go_on;
 
@@ -251,7 +256,8 @@ Flow read_raw_pair(Model& m) {
     r.RAINCELL_RAW_VALUE.assign(static_cast<std::size_t>(series), static_cast<std::size_t>(count + 1), 0.0);
     r.RAINCELL_RAW_ID.assign(static_cast<std::size_t>(series), 0);
     raw->rewind();
-    if (auto f = required_in(m, RAW_FILE, raw->read({interval, count}), "the first record"); f != Flow::go_on)
+    int announced = 0;  // read again only to pass the record; the count stays the one that fits
+    if (auto f = required_in(m, RAW_FILE, raw->read({interval, announced}), "the first record"); f != Flow::go_on)
         return f;
 
     // Read the series: an "N" record starts one, its "R" records give the
