@@ -1,16 +1,14 @@
 // Nothing lost, no failure reported as success: a full disk ends the run with
-// status 2, SIGTERM and SIGHUP end it in order as Ctrl-C does, the reports
-// reach the disk at every output interval, a snapshot torn between two renames
+// status 2, the reports reach the disk at every output interval (SIGTERM and
+// SIGHUP as close requests: interrupt_test.cpp), a snapshot torn between two renames
 // is refused, and a continue from a damaged snapshot leaves the previous
 // results as they were.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "driver/driver.h"
@@ -18,7 +16,6 @@
 #include "driver_fixtures.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
-#include "platform/ui/headless_ui.h"
 #include "platform/ui/scripted_ui.h"
 
 namespace rivula::driver {
@@ -55,33 +52,6 @@ TEST(FullDisk, AFailedReportWriteEndsTheRunWithStatus2NamingFileAndCause) {
 }
 
 // ---------------------------------------------------------------- abrupt stops
-
-class StopSignal : public ::testing::TestWithParam<int> {};
-
-TEST_P(StopSignal, EndsTheRunInOrderWithStatus3) {
-    ProjectDir dir;
-    write_project(dir, "100.0 1.0 1 0 0");
-    auto m = model_for(dir);
-    ScriptedRun hooks;
-    const int signal = GetParam();
-    hooks.on_attempt = [signal](Model&, int call) {
-        if (call == 5) std::raise(signal);
-    };
-    std::ostringstream out;
-    std::ostringstream err;
-    ui::HeadlessUi ui(out, err);
-    ui::clear_interrupt();
-    ui::install_interrupt_handler();
-    const int status = run_model(*m, ui, hooks);
-    ui::remove_interrupt_handler();
-    ui::clear_interrupt();
-
-    EXPECT_EQ(status, EXIT_USER_END);
-    EXPECT_EQ(m->driver.END, LoopEnd::close_request);
-    EXPECT_TRUE(holds(dir.read("SUMMARY.OUT"), "COMPUTER RUN TIME:"));  // the reports are complete
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(AbruptStop, TheReportsOfEveryFinishedIntervalAreOnTheDiskDuringTheRun) {
     ProjectDir dir;
