@@ -301,8 +301,9 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
     }
     auto finish = [&m, status]() {
         output::close_hdf5_results(m);
-        m.floodplain.convergence_file.close();
-        const records::IoResult closed = m.files.close_all();
+        const records::IoResult convergence = m.floodplain.convergence_file.close();
+        records::IoResult closed = m.files.close_all();
+        if (closed.ok()) closed = convergence;
         return write_failure_status(m, closed, status);  // closes "ERROR.CHK"
 
     };

@@ -201,10 +201,10 @@ struct RecordFile::Impl final : detail::LineSource {
         std::string message;
         if (!indexed) {
             if (!read_file(path, std::string::npos, cache, message)) return failure(message);
+            disk_size = cache.size();  // before the index drops a DOS end-of-file mark
+            pending_at = disk_size;
             index();
             indexed = true;
-            disk_size = cache.size();
-            pending_at = disk_size;
             return IoResult{};
         }
         if (!read_file(path, static_cast<std::size_t>(data_end), cache, message)) return failure(message);
