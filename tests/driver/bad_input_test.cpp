@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                      change(d, "RAIN.DAT", "0 0\n", "1 0\n");  // gridded rainfall on
                      d.write("RAINCELL.DAT", "60 833333\n1 0.5\n");  // 833333 intervals x 600 cells: 4 GB
                  },
+                 0, "CAN HOLD AT MOST"},
+        BadInput{"ARawRainCountFarBeyondTheData", "valley_small",
+                 [](const ProjectDir& d) {
+                     change(d, "RAIN.DAT", "0 0\n", "1 0\n");
+                     d.write("RIVULARainCell.dat", "600 1\n");  // the last cell takes series 1
+                     d.write("RainCellRaw.dat", "60 250000000\nN 1\nR 0 0.5\n");  // 250000000 intervals
+                 },
                  0, "CAN HOLD AT MOST"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
