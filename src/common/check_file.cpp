@@ -46,6 +46,11 @@ const Layout& missing_file_layout() {
     return layout;
 }
 
+const Layout& read_error_layout() {
+    static const Layout layout(R"(( / 2X A ))");
+    return layout;
+}
+
 constexpr std::size_t DEBUG_TEXT_LENGTH = 256;
 
 std::string_view trim(std::string_view s) {
@@ -84,6 +89,7 @@ void CheckFile::close() {
 void CheckFile::put(std::string_view text, CheckLine kind) {
     if (!file_.is_open()) return;
     file_.write(text);
+    file_.flush();  // each message reaches the disk as it is written: a hard stop keeps it
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -185,11 +191,24 @@ Flow CheckFile::act(Severity severity) {
 
 Flow CheckFile::read_error(const records::IoResult& result) {
     const std::string file(trim(CURRENT_DATA_FILE));
+    const std::string token = records::printable(result.token);
     std::string where = "cannot read " + file;
     if (result.line > 0) where += " at line " + std::to_string(result.line);
-    if (!result.token.empty()) where += ": \"" + result.token + "\"";
+    if (!result.token.empty()) where += ": \"" + token + "\"";
     if (!result.message.empty()) where += ": " + result.message;
-    if (echo_ != nullptr) std::fprintf(echo_, "rivula: %s\n", where.c_str());
+    // The line and the reason in "ERROR.CHK" (and, through it, on standard error).
+    std::string text = "READ ERROR IN " + file;
+    if (result.line > 0) text += " AT LINE " + std::to_string(result.line);
+    if (!result.token.empty()) {
+        text += ": VALUE " + std::to_string(result.item) + " \"" + token + "\" CANNOT BE READ";
+    } else if (!result.message.empty()) {
+        text += ": " + result.message;
+    }
+    if (file_.is_open()) {
+        put(read_error_layout().format({Value(std::string_view(text))}), CheckLine::message);
+    } else if (echo_ != nullptr) {
+        std::fprintf(echo_, "rivula: %s\n", where.c_str());
+    }
     if (first_error_.empty()) first_error_ = where;
     if (check_mode()) {
         const std::string text = "General Error. Read error in " + where.substr(std::string("cannot read ").size());

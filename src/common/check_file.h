@@ -155,6 +155,8 @@ public:
     // Kinds of the lines written so far, in file order (for tests of the step-back rule).
     const std::vector<CheckLine>& lines() const { return lines_; }
     const std::filesystem::path& path() const { return file_.path(); }
+    // The first write failure of "ERROR.CHK" (kept after close); empty when none.
+    const std::string& write_failure() const { return file_.write_failure(); }
 
 private:
     void put(std::string_view text, CheckLine kind);

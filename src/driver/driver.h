@@ -10,7 +10,9 @@
 //
 // Exit status: 0 a completed run; 1 the input has data errors (see
 // "ERROR.CHK"); 2 the run ended on an error during the run (a storm-drain
-// engine error, the user's Terminate after repeated stability failures);
+// engine error, the user's Terminate after repeated stability failures, a
+// restart snapshot that cannot be read, a result file that cannot be written,
+// a volume or depth that is no longer a finite number);
 // 3 the user ended the run (menu Exit, window close, Ctrl-C).
 #pragma once
 

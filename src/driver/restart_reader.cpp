@@ -12,6 +12,7 @@
 #include "floodplain/floodplain.h"
 #include "model/model.h"
 #include "output/binaryout.h"
+#include "output/snapshot_set.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -137,6 +138,7 @@ bool read_file(const fs::path& dir, const char* name, Records records, std::stri
 }
 
 void refuse(Model& m, const std::string& reason) {
+    m.input.check.CURRENT_DATA_FILE.clear();  // the message names the snapshot files itself
     static const Layout layout(R"(( / 2X "*** THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ:" / 2X "    " A / )"
                                R"(2X "    THE RUN CANNOT CONTINUE THE PREVIOUS SIMULATION. START A NEW SIMULATION OR" / )"
                                R"(2X "    RESTORE THE SNAPSHOT FILES OF THE PREVIOUS RUN." ))");
@@ -172,6 +174,14 @@ void continue_decision(Model& m, ui::Ui& ui) {
     if (answer.checked(CONTINUE_CHECK_BOX)) m.input.CONTINUE_SIMULATION = 1;
 }
 
+bool snapshot_intact(Model& m) {
+    const std::string fault = output::snapshot_set_fault(m.files.project_dir(), m.results.SNAPSHOT_NUMBER);
+    if (fault.empty()) return true;
+    if (!m.input.check.is_open()) m.input.check.open(m.files.project_dir());
+    refuse(m, fault);
+    return false;
+}
+
 bool restart_reader(Model& m) {
     if (const std::string missing = output::snapshot_component_missing(m); !missing.empty()) {
         refuse(m, "THIS VERSION CANNOT RESTORE THE STATE OF " + missing);
@@ -180,8 +190,8 @@ bool restart_reader(Model& m) {
     output::prepare_snapshot_tables(m);
     const fs::path dir = m.files.project_dir();
     double timdep_next = m.driver.TIMDEP_NEXT;
-    std::string error;
-    const bool ok =
+    std::string error = output::snapshot_set_fault(dir, m.results.SNAPSHOT_NUMBER);
+    const bool ok = error.empty() &&
         read_file(dir, output::VOLUMEBINARY_FILE,
                   [&](output::SnapshotRecords& io) {
                       return output::snapshot_volume_records(m, io, m.clock.DT, timdep_next);

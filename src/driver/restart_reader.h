@@ -42,4 +42,11 @@ void continue_decision(Model& m, ui::Ui& ui);
 // "ERROR.CHK" and on standard error).
 bool restart_reader(Model& m);
 
+// The check of a continued run before the project is read and any result file
+// is opened for writing: the snapshot files belong together and every record
+// of them can be read (output/snapshot_set.h). False when the snapshot is
+// refused: the message is in "ERROR.CHK" (opened here) and on standard error,
+// and the run ends with status 2 leaving the previous run's results as they are.
+bool snapshot_intact(Model& m);
+
 }  // namespace rivula::driver

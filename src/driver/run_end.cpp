@@ -1,7 +1,9 @@
 // Run headers and start clock; the data-error exit; the run end and the exit dialogs.
 #include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "driver/driver.h"
 #include "driver/hooks.h"
 #include "driver/preprocessor.h"
 #include "driver/run_phases.h"
@@ -211,6 +213,32 @@ void delete_scratch_files(Model& m) {
     }
 }
 
+const Layout& write_failure_layout() {
+    static const Layout layout(R"~(( / 2X "*** THE RESULTS OF THE RUN CANNOT BE WRITTEN: " A / )~"
+                               R"~(2X "    THE RUN ENDS HERE; THE REPORT FILES ARE INCOMPLETE." ))~");
+    return layout;
+}
+
+// The status of a run whose files are closed: a result file that failed (the
+// first failure, `closed`) or an "ERROR.CHK" that failed is reported on
+// standard error, and in "ERROR.CHK" while it can still be written, and the
+// run ends with status 2 (1 stays 1: the input had data errors). Closes "ERROR.CHK".
+int write_failure_status(Model& m, const records::IoResult& closed, int status) {
+    auto& check = m.input.check;
+    if (!closed.ok()) {
+        check.CURRENT_DATA_FILE.clear();
+        if (check.is_open() && check.write_failure().empty()) {
+            check.write(write_failure_layout(), {Value(std::string_view(closed.message))});
+        } else {
+            std::fprintf(stderr, "rivula: the results of the run cannot be written: %s\n", closed.message.c_str());
+        }
+    }
+    check.close();
+    if (!check.write_failure().empty()) std::fprintf(stderr, "rivula: %s\n", check.write_failure().c_str());
+    const bool failed = !closed.ok() || !check.write_failure().empty();
+    return failed && status != EXIT_DATA_ERRORS ? EXIT_RUN_ERROR : status;
+}
+
 int loop_end_status(LoopEnd end) {
     switch (end) {
         case LoopEnd::none:
@@ -223,6 +251,8 @@ int loop_end_status(LoopEnd end) {
         case LoopEnd::stability_terminate:
         case LoopEnd::engine_error:
         case LoopEnd::data_error:  // found during the run (a cell without roughness)
+        case LoopEnd::write_error:
+        case LoopEnd::numeric_error:
             return 2;
     }
     return 0;
@@ -255,6 +285,8 @@ void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
     }
     // 7. The start clock: a monotonic clock, so the run time survives midnight and New Year.
     d.START_CLOCK = ui.now();
+    // Messages from here on belong to the run, not to the last data file read.
+    m.input.check.CURRENT_DATA_FILE.clear();
 }
 
 void data_error_exit(Model& m, ui::Ui& ui) {
@@ -272,10 +304,11 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
     }
     auto finish = [&m, status]() {
         output::close_hdf5_results(m);
-        m.floodplain.convergence_file.close();
-        m.files.close_all();
-        m.input.check.close();
-        return status;
+        const records::IoResult convergence = m.floodplain.convergence_file.close();
+        records::IoResult closed = m.files.close_all();
+        if (closed.ok()) closed = convergence;
+        return write_failure_status(m, closed, status);  // closes "ERROR.CHK"
+
     };
 
     // A data error exit writes its record in every display mode, before any dialog.
@@ -316,8 +349,11 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     // The final volume balance on standard output, however the time loop ended.
     ui.set_status_text(1, volume_balance_line(m));
 
-    // A data error or an engine error during the run goes straight to the exit dialogs.
-    if (end == LoopEnd::engine_error || end == LoopEnd::data_error) return exit_dialogs(m, ui, status);
+    // A data error, an engine error or a result file that cannot be written ends
+    // the run straight through the exit dialogs.
+    if (end == LoopEnd::engine_error || end == LoopEnd::data_error || end == LoopEnd::write_error ||
+        end == LoopEnd::numeric_error)
+        return exit_dialogs(m, ui, status);
 
     // 1. The groundwater model is finished on the end-time path only (the coupling
     //    is refused by the reader until it is built).

@@ -410,6 +410,8 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     m.input.CONTINUE_SIMULATION = 0;
     preprocessor_marker(m);
     continue_decision(m, ui);
+    // A continued run checks its snapshot before anything of the previous run is written over.
+    if (m.input.CONTINUE_SIMULATION == 1 && !snapshot_intact(m)) return StartUpResult{StartUpEnd::stopped, 2};
 
     // 11. The project reader behind dialog 129.
     m.input.BUILD_NO_TEXT = "20.07.22";

@@ -329,8 +329,13 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
     // 19. Storm-drain exchange (SWMM_STARTIF, with the storm drain; an engine
     //     error, INPUT_STATUS 99, then ends the loops at once: END = engine_error).
     // 20. Channel depths from their volumes (CHAN_FLOW_DEPTH_UPDATE, with the channels).
-    // 21. Volume balance; the channel balance comes with the channels.
+    // 21. Volume balance; the channel balance comes with the channels. A volume
+    //     that is no longer a finite number ends the run.
     VOLUME(m);
+    if (!balance_is_finite(m)) {
+        d.END = LoopEnd::numeric_error;
+        return;
+    }
     // 22. Floodplain cross sections.
     if (m.fpxsec.FPXSEC_COUNT > 0) CROSS1(m);
     // 23. Inundated areas.
@@ -357,6 +362,9 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
             d.LAST_INTERVAL_DT_MEAN =
                 d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
             hooks.interval_report(m, ui);
+            // The reports reach the disk at every interval end, so a hard stop loses at
+            // most the interval in progress; a result file that failed ends the run.
+            if (!m.files.flush_all().ok()) d.END = LoopEnd::write_error;
             // In display mode 0 the text panel's row of the interval is the progress line.
             if (m.control.LGPLOT != 0) progress_line(m, ui);
             if (d.END != LoopEnd::none) return d.END;

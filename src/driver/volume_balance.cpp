@@ -219,6 +219,25 @@ void VOLUME(Model& m) {
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
 }
 
+bool balance_is_finite(Model& m) {
+    const BalanceState& b = m.balance;
+    if (std::isfinite(m.driver.VOLUME_ERROR) && std::isfinite(b.VOL_FP_STORAGE) && std::isfinite(b.VOL_INFLOW) &&
+        std::isfinite(m.driver.OUTFLOW_FP_VOL))
+        return true;
+    long cell = 0;
+    const Table<double>& depth = m.floodplain.OVR_DEPTH;
+    for (long c = 1; c <= static_cast<long>(depth.size()) && cell == 0; ++c) {
+        if (!std::isfinite(depth(c))) cell = c;
+    }
+    static const records::Layout layout(
+        R"(( / 2X "*** A VOLUME, DEPTH OR DISCHARGE IS NOT A FINITE NUMBER AT STEP " I12 ", TIME " F12.6 " HRS, )"
+        R"(GRID ELEMENT " I9 / 2X "    THE RUN ENDS HERE. LOOK FOR INFLOW OR RAINFALL VALUES TOO LARGE FOR THE MODEL." ))");
+    m.input.check.CURRENT_DATA_FILE.clear();
+    m.input.check.write(layout, {records::Value(static_cast<long long>(m.driver.TOTAL_STEP_COUNT)),
+                                 records::Value(m.clock.TIME), records::Value(static_cast<long long>(cell))});
+    return false;
+}
+
 std::string volume_balance_line(const Model& m) {
     static const records::Layout english(
         R"(( 2X "VOLUME CONSERVATION ERROR (ACRE-FT): " F16.6 4X "FRACTION OF INFLOW: " E14.6 ))");

@@ -178,6 +178,12 @@ Flow read_section(Model& m, RecordFile& in, long line, int s, std::vector<int>& 
                                 std::to_string(FPXSEC_MAX_CELLS) + " ARE ALLOWED",
                             CODE);
     }
+    if (n < 0) {
+        return record_error(m, FPXSEC_FILE, line,
+                            "THE NUMBER OF ELEMENTS OF THE CROSS SECTION IS " + std::to_string(n) +
+                                "; IT CANNOT BE NEGATIVE",
+                            CODE);
+    }
     const int count = std::max(n, 0);
     if (count > 0) {
         go_back_to_line(in, line);

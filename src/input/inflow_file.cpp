@@ -10,7 +10,9 @@
 // warning. Every record read is echoed to "INFLOW.BAC" (IBACKUP 1), points as
 // read, before the conversion of days to hours and the bulking.
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "input/record_checks.h"
 
@@ -131,7 +133,23 @@ struct NodeLoop {
     int IDEPLT = 0;          // plotted node as read; 0 once a node matched it
     int INFLOW_PLOT_FOUND = 0;
     float INFLOW_QPEAK = 0.0f;
+    long line = 0;           // line of the node record in hand
+    // The line of the node record of each cell with a node, floodplain and
+    // channel apart: a second node on one cell would be reported with both
+    // hydrographs but routed with one.
+    std::unordered_map<int, long> fp_node_line;
+    std::unordered_map<int, long> channel_node_line;
 };
+
+// A second node record for one cell: a data error naming both lines.
+Flow repeated_node(Model& m, std::unordered_map<int, long>& lines, int cell, long line) {
+    const auto [at, fresh] = lines.try_emplace(cell, line);
+    if (fresh) return Flow::go_on;
+    return record_error(m, INFLOW_FILE, line,
+                        "GRID ELEMENT " + std::to_string(cell) + " HAS AN INFLOW NODE ALREADY (LINE " +
+                            std::to_string(at->second) + ")",
+                        CODE);
+}
 
 // A node block's points: the "H" records right after the node record. `table`
 // is the node's table (nullptr: the points are passed over); `with_conc` reads
@@ -152,12 +170,20 @@ Flow read_points(Model& m, RecordFile& in, Table3<double>* table, int node, bool
         double time = 0.0;
         double q = 0.0;
         double conc = 0.0;
+        const long line = in.next_line();
         const IoResult res = with_conc ? in.read({records::text(tag, 1), time, q, conc})
                                        : in.read({records::text(tag, 1), time, q});
         if (auto f = required_record(m, res, "a hydrograph point"); f != Flow::go_on) return f;
         if (table == nullptr) continue;
         ++count;
         if (static_cast<std::size_t>(count) > table->extent2()) continue;  // the file changed since it was counted
+        if (count >= 2 && time < (*table)(node, count - 1, 1)) {
+            // The interpolation needs times in order: a time that goes back is a data error.
+            char text[160];
+            std::snprintf(text, sizeof text, "THE TIME %g IS EARLIER THAN THE TIME %g OF THE POINT BEFORE IT", time,
+                          (*table)(node, count - 1, 1));
+            if (auto f = record_error(m, INFLOW_FILE, line, text, CODE); f != Flow::go_on) return f;
+        }
         (*table)(node, count, 1) = time;
         (*table)(node, count, 2) = q;
         if (with_conc) {
@@ -403,6 +429,9 @@ Flow floodplain_node(Model& m, RecordFile& in, NodeLoop& loop, int type, int cel
         }
     }
 
+    if (cell_ok) {
+        if (auto f = repeated_node(m, loop.fp_node_line, cell, loop.line); f != Flow::go_on) return f;
+    }
     inf.INFLOW_NODE_TYPE(k) = type;
     inf.INFLOW_NODE_STEP_VOL(k) = 0.0;
     inf.KHIN(k) = cell_ok ? cell : 0;
@@ -441,6 +470,9 @@ Flow channel_node(Model& m, RecordFile& in, NodeLoop& loop, int type, int cell, 
     auto& inf = m.inflow;
     auto& chk = m.input.check;
     const int lgplot = m.control.LGPLOT;
+    if (cell_ok) {
+        if (auto f = repeated_node(m, loop.channel_node_line, cell, loop.line); f != Flow::go_on) return f;
+    }
     const int k = ++inf.CHAN_INFLOW_COUNT;
 
     // The plotted node.
@@ -535,6 +567,7 @@ Flow read_inflow_file(Model& m) {
     // 1. Count the records of each kind and the points of the longest node.
     Counts counts;
     Flow channel_off = Flow::go_on;
+    long unknown_line = 0;  // first line after the first record whose tag is none of the file's
     {
         int* points = nullptr;  // point count of the node block in hand
         int run = 0;
@@ -542,11 +575,13 @@ Flow read_inflow_file(Model& m) {
             if (points != nullptr) *points = std::max(*points, run);
             run = 0;
         };
-        for (;;) {
+        for (bool first = true;; first = false) {
             std::string tag;
+            const long line = in->next_line();
             const IoResult t = read_tag(*in, tag);
             if (t.eof()) break;
             if (!t.ok()) return chk.read_error(t);
+            if (!first && unknown_line == 0 && tag != "C" && tag != "F" && tag != "R" && tag != "H") unknown_line = line;
             if (tag == "C") {
                 if (c.ICHANNEL == 0) {
                     const Flow f = chk.error(
@@ -577,6 +612,10 @@ Flow read_inflow_file(Model& m) {
         close_block();
     }
     if (channel_off != Flow::go_on) return channel_off;
+    // A file none of whose records can be recognised is not an empty inflow
+    // file (a wrong file, or one damaged beyond reading): a read error.
+    if (inf.INFLOW_NODE_COUNT == 0 && inf.RESERVOIR_COUNT == 0 && counts.fp_points == 0 && unknown_line > 0)
+        return unrecognised_file(m, *in, INFLOW_FILE, unknown_line, "F, C, H OR R", CODE);
 
     // 2. Reservoir tables.
     if (inf.RESERVOIR_COUNT >= 1) {
@@ -657,6 +696,7 @@ Flow read_inflow_file(Model& m) {
             return f;
         echo(m, INFLOW_BAC_UNIT, layout_node(), {Value(std::string_view(tag)), I(type), I(cell)});
         ++nodes_read;
+        loop.line = line;
 
         bool cell_ok = true;
         if (cell == 0) {

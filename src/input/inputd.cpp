@@ -42,15 +42,14 @@ const Layout& check_mode_end_layout() {
     return layout;
 }
 
-const Layout& missing_layout() {
-    static const Layout layout(
-        R"(( / 2X "THE FILE " A " IS REQUIRED BY THE SWITCHES OF CONT.DAT BUT DOES NOT EXIST IN THE PROJECT FOLDER" ))");
-    return layout;
-}
-
 const Layout& ambiguous_layout() {
     static const Layout layout(
         R"(( / 2X "THE FILE " A " EXISTS MORE THAN ONCE IN THE PROJECT FOLDER, WITH NAMES THAT DIFFER ONLY IN LETTER CASE" ))");
+    return layout;
+}
+
+const Layout& unreadable_layout() {
+    static const Layout layout(R"(( / 2X "THE FILE " A " CANNOT BE READ: " A ))");
     return layout;
 }
 
@@ -162,7 +161,8 @@ Flow open_data_file(Model& m, int unit, std::string_view name, std::string_view 
     if (r.ok()) return Flow::go_on;
     chk.begin_file(name);
     const std::string text = "General Error. File " + std::string(name) + " cannot be read";
-    return chk.error(Severity::stop_after_checks, missing_layout(), {Value(name)}, DebugNote{1, code, text, true});
+    return chk.error(Severity::stop_after_checks, unreadable_layout(), {Value(name), Value(std::string_view(r.message))},
+                     DebugNote{1, code, text, true});
 }
 
 Flow open_output_file(Model& m, int unit, std::string_view name) {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+#include <unordered_map>
+
 #include "input/record_checks.h"
 
 namespace rivula::input {
@@ -365,6 +367,7 @@ Flow read_outflow_file(Model& m) {
         // The outflow records in file order.
         in->rewind();
         int k = 0;
+        std::unordered_map<int, long> node_line;  // outflow cell -> line of its record
         for (;;) {
             const long line = in->next_line();
             std::string tag;
@@ -382,8 +385,16 @@ Flow read_outflow_file(Model& m) {
             echo(m, OUTFLOW_BAC_UNIT, layout_o(), {Value(std::string_view(first_char(tag))), I(cell)});
             Flow f = Flow::go_on;
             if (cell_in_grid(m, cell, OUTFLOW_FILE, line, CODE, f)) {
-                o.OUTFLOW_NODE_CELL(k) = cell;
-                fp.OVR_OUTFLOW_NODE(cell) = 1;
+                // A cell listed twice would have its outflow counted twice.
+                if (const auto [at, fresh] = node_line.try_emplace(cell, line); !fresh) {
+                    f = record_error(m, OUTFLOW_FILE, line,
+                                     "GRID ELEMENT " + std::to_string(cell) +
+                                         " IS AN OUTFLOW NODE ALREADY (LINE " + std::to_string(at->second) + ")",
+                                     CODE);
+                } else {
+                    o.OUTFLOW_NODE_CELL(k) = cell;
+                    fp.OVR_OUTFLOW_NODE(cell) = 1;
+                }
             }
             if (f != Flow::go_on) return f;
         }

@@ -9,6 +9,9 @@
 //   to the cells ("RAINCELL.DAT" is used when both sources exist).
 // Every record read from "RAIN.DAT" is echoed to "RAIN.BAC" (IBACKUP 1).
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <unordered_map>
 
@@ -78,6 +81,27 @@ IoResult read_record_2(RecordFile& in, RainState& r) {
     return in.read({r.RTT, r.RAIN_ABSTRACTION, r.IRAINARF, r.MOVING_STORM});
 }
 
+// A cumulative distribution record after the first: its time may not go back
+// and its fraction may not fall (a falling fraction would be negative rain,
+// which dries cells below zero and shortens the step without end).
+Flow distribution_order(Model& m, const RainState& r, int i, long line) {
+    if (i < 2) return Flow::go_on;
+    const double time = r.RAIN_DISTRIB(i, 1);
+    const double fraction = r.RAIN_DISTRIB(i, 2);
+    char text[160];
+    if (time < r.RAIN_DISTRIB(i - 1, 1)) {
+        std::snprintf(text, sizeof text, "THE TIME %g IS EARLIER THAN THE TIME %g OF THE RECORD BEFORE IT", time,
+                      r.RAIN_DISTRIB(i - 1, 1));
+    } else if (fraction < r.RAIN_DISTRIB(i - 1, 2)) {
+        std::snprintf(text, sizeof text,
+                      "THE CUMULATIVE RAINFALL FRACTION %g IS SMALLER THAN THE FRACTION %g OF THE RECORD BEFORE IT",
+                      fraction, r.RAIN_DISTRIB(i - 1, 2));
+    } else {
+        return Flow::go_on;
+    }
+    return record_error(m, RAIN_FILE, line, text, CODE);
+}
+
 // Checks the interval count and length of a gridded rainfall file and sizes
 // the gridded tables (cells x intervals), cleared.
 Flow size_gridded_tables(Model& m, std::string_view file, long line, double interval_min, int count) {
@@ -101,6 +125,28 @@ Flow size_gridded_tables(Model& m, std::string_view file, long line, double inte
     r.RAINCELL_TOTAL.assign(static_cast<std::size_t>(n), 0.0);
     r.RAINCELL_MAX = 0.0f;
     return Flow::go_on;
+}
+
+// The interval count of a gridded rainfall file never sizes the depth table
+// beyond what the file can hold: every record of an interval takes at least 4
+// bytes ("1 0" and its line end), so a file of B bytes with R records per
+// interval (a record per cell in "RAINCELL.DAT", one per series in
+// "RainCellRaw.dat") holds at most B / (4 x R) intervals. The intervals past
+// the data have no rain either way (the end of the file ends the depths), so a
+// larger count is cut to that with a warning.
+Flow intervals_the_file_holds(Model& m, const RecordFile& in, std::string_view file, long records_per_interval,
+                              int& count) {
+    constexpr std::uintmax_t MIN_RECORD_BYTES = 4;
+    const auto records = static_cast<std::uintmax_t>(std::max(records_per_interval, 1L));
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(in.path(), ec);
+    if (ec || count < 1) return Flow::go_on;
+    const std::uintmax_t most = bytes / (MIN_RECORD_BYTES * records) + 1;
+    if (static_cast<std::uintmax_t>(count) <= most) return Flow::go_on;
+    const std::string text = "THE FILE ANNOUNCES " + std::to_string(count) + " RAINFALL INTERVALS BUT CAN HOLD AT MOST " +
+                             std::to_string(most) + "; THE INTERVALS PAST ITS DATA HAVE NO RAIN";
+    count = static_cast<int>(most);
+    return record_error(m, file, 1, text, CODE, Severity::warning);
 }
 
 // "RAINCELL.DAT": interval length (minutes) and count, then for every interval
@@ -129,6 +175,8 @@ Flow read_raincell(Model& m) {
     } else if (first.eof()) {
         return record_error(m, RAINCELL_FILE, 1, "THE FILE HOLDS NO RAINFALL DATA", CODE);
     }
+    if (auto f = intervals_the_file_holds(m, *in, RAINCELL_FILE, m.grid.GRID_ELEMENT_COUNT, count); f != Flow::go_on)
+        return f;
     if (auto f = size_gridded_tables(m, RAINCELL_FILE, 1, interval, count); f != Flow::go_on) return f;
     if (r.RAINCELL_COUNT < 1) return Flow::go_on;
 
@@ -189,6 +237,7 @@ Flow read_raw_pair(Model& m) {
     int count = 0;
     if (auto f = required_in(m, RAW_FILE, raw->read({interval, count}), "the first record"); f != Flow::go_on)
         return f;
+    if (auto f = intervals_the_file_holds(m, *raw, RAW_FILE, 1, count); f != Flow::go_on) return f;
     if (auto f = size_gridded_tables(m, RAW_FILE, 1, interval, count); f != Flow::go_on) return f;
     if (r.RAINCELL_COUNT < 1) return Flow::go_on;
 
@@ -207,7 +256,8 @@ Flow read_raw_pair(Model& m) {
     r.RAINCELL_RAW_VALUE.assign(static_cast<std::size_t>(series), static_cast<std::size_t>(count + 1), 0.0);
     r.RAINCELL_RAW_ID.assign(static_cast<std::size_t>(series), 0);
     raw->rewind();
-    if (auto f = required_in(m, RAW_FILE, raw->read({interval, count}), "the first record"); f != Flow::go_on)
+    int announced = 0;  // read again only to pass the record; the count stays the one that fits
+    if (auto f = required_in(m, RAW_FILE, raw->read({interval, announced}), "the first record"); f != Flow::go_on)
         return f;
 
     // Read the series: an "N" record starts one, its "R" records give the
@@ -338,12 +388,14 @@ Flow read_uniform(Model& m, RecordFile& in) {
     r.RAIN_DISTRIB.assign(std::max(RAIN_DISTRIB_ROWS, static_cast<std::size_t>(count)), 2, 0.0);
     for (int i = 1; i <= count; ++i) {
         std::string tag;
+        const long line = in.next_line();
         if (auto f = required_record(m, in.read({records::text(tag, 1), r.RAIN_DISTRIB(i, 1), r.RAIN_DISTRIB(i, 2)}),
                                      "a distribution record");
             f != Flow::go_on)
             return f;
         echo(m, RAIN_BAC_UNIT, layout_distrib(),
              {Value(std::string_view(tag)), Value(r.RAIN_DISTRIB(i, 1)), Value(r.RAIN_DISTRIB(i, 2))});
+        if (auto f = distribution_order(m, r, i, line); f != Flow::go_on) return f;
     }
     r.RAIN_DISTRIB_NPTS = count;
 

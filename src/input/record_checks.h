@@ -94,6 +94,20 @@ inline void go_back_to_line(records::RecordFile& f, long line) {
     }
 }
 
+// A file none of whose records is of its kinds (a wrong file, or one damaged
+// beyond reading) is not an empty file: a read error naming the first line that
+// is none of them, with its text. `kinds` lists the record tags of the file.
+inline Flow unrecognised_file(Model& m, records::RecordFile& in, std::string_view file, long line,
+                              std::string_view kinds, std::string_view code) {
+    std::string text;
+    in.rewind();
+    for (long l = 1; l <= line && in.read_line(text).ok();) ++l;
+    return record_error(m, file, line,
+                        "THE FILE HOLDS NO RECORD OF ITS KINDS (" + std::string(kinds) + "), IT CANNOT BE READ: \"" +
+                            records::printable(text) + "\"",
+                        code, Severity::stop_now);
+}
+
 // Reads the one-character tag of the next record (the rest of the line is passed over).
 inline records::IoResult read_tag(records::RecordFile& f, std::string& tag) {
     tag.clear();

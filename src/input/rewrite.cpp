@@ -2,7 +2,10 @@
 #include "input/rewrite.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace rivula::input {
@@ -21,6 +24,18 @@ const records::Layout& rename_failed_layout() {
         R"(( / 2X "WARNING: " A " IS NOT REWRITTEN, ITS NEW COPY CANNOT BE PUT IN PLACE: " A / )"
         R"(2X "THE FILE IS KEPT AS IT IS AND THE VALUES READ ARE USED." ))");
     return layout;
+}
+
+// Gives the new copy the permission bits of the file it replaces. A file
+// without any write permission is protected by its owner: it is not replaced.
+// The reason it is kept, or empty.
+std::string keep_permissions(const std::filesystem::path& copy, const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return {};
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "the file is read-only";
+    if (::chmod(copy.c_str(), st.st_mode & 07777) != 0)
+        return "cannot set the permissions of " + copy.string() + ": " + std::strerror(errno);
+    return {};
 }
 
 void forget_unit(Model& m, int unit) {
@@ -46,9 +61,12 @@ Flow rewrite_input_file(Model& m, int input_unit, int copy_unit, std::string_vie
     std::string changed = closed.ok() ? check_echo(copy, lines) : std::string("the file");
     std::string failure;
     if (changed.empty()) {
-        const auto r = records::replace_file(copy, target);
-        if (r.ok()) return Flow::go_on;
-        failure = r.message;
+        failure = keep_permissions(copy, target);
+        if (failure.empty()) {
+            const auto r = records::replace_file(copy, target);
+            if (r.ok()) return Flow::go_on;
+            failure = r.message;
+        }
     }
     std::error_code ec;
     std::filesystem::remove(copy, ec);

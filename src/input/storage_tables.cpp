@@ -77,12 +77,14 @@ Flow read_storage_tables(Model& m) {
     m.input.check.begin_file(OUTRC_FILE);
 
     std::vector<TableRead> tables;
+    long unknown_line = 0;  // first line that is neither an "N" nor a "P" record
     for (;;) {
         const long line = in->next_line();
         std::string tag;
         const IoResult t = read_tag(*in, tag);
         if (t.eof()) break;
         if (!t.ok()) return read_error_in(m, OUTRC_FILE, t);
+        if (unknown_line == 0 && tag != "N" && tag != "P") unknown_line = line;
         if (tag == "N") {
             go_back_to_line(*in, line);
             int cell = 0;
@@ -113,6 +115,7 @@ Flow read_storage_tables(Model& m) {
             table.rows.push_back(row);
         }
     }
+    if (tables.empty() && unknown_line > 0) return unrecognised_file(m, *in, OUTRC_FILE, unknown_line, "N OR P", CODE);
     st.STORAGE_TABLE_COUNT = static_cast<int>(tables.size());
     std::size_t longest = 0;
     for (const TableRead& t : tables) longest = std::max(longest, t.rows.size());

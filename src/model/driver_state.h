@@ -35,6 +35,8 @@ enum class LoopEnd {
     preprocessor_stop,    // the pre-processor asked for the stop at an output interval
     engine_error,         // the storm-drain engine reported an error (INPUT_STATUS 99)
     data_error,           // a data error found during the run (INPUT_STATUS 99 at an interval end)
+    write_error,          // a result file could not be written (full disk, a folder in its place)
+    numeric_error,        // a volume, depth or discharge became infinite or NaN
 };
 
 struct DriverState {

@@ -39,6 +39,7 @@ struct ResultFilesState {
 
     // ---- restart snapshot
     int SNAPSHOT_WARNED = 0;             // 1 once a failed snapshot write has been reported
+    long SNAPSHOT_NUMBER = 0;            // number of the last snapshot written or read ("SNAPSHOTSET.OUT")
 
     // ---- pre-processor run protocol
     int QOX_SNAPSHOT_SEQ = 1;            // number of the next depth snapshot QOXRUN.nnnn

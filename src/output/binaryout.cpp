@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "model/model.h"
+#include "output/snapshot_set.h"
 #include "platform/records/records.h"
 
 namespace rivula::output {
@@ -221,20 +223,19 @@ bool snapshot_fplain_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
-bool BINARYOUT(Model& m, double dt, double timdep_next) {
+namespace {
+
+constexpr int NO_STOP = -1;
+
+// Writes the snapshot; `stop_after` renames (NO_STOP: none) is the test seam.
+bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (const std::string missing = snapshot_component_missing(m); !missing.empty()) {
         warn_once(m, "THE SNAPSHOT OF " + missing + " IS NOT AVAILABLE IN THIS VERSION");
         return false;
     }
     prepare_snapshot_tables(m);
     const fs::path dir = m.files.project_dir();
-    const fs::path volume = dir / VOLUMEBINARY_FILE;
-    const fs::path fplain = dir / FPLAINBINARY_FILE;
-    const fs::path volume_new = dir / (std::string(VOLUMEBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
-    const fs::path fplain_new = dir / (std::string(FPLAINBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
-    const bool cross = m.fpxsec.FPXSEC_COUNT > 0;
-    const fs::path cross_file = dir / CROSSBINARY_FILE;
-    const fs::path cross_new = dir / (std::string(CROSSBINARY_FILE) + SNAPSHOT_TEMP_SUFFIX);
+    const auto temporary = [&dir](const char* name) { return dir / (std::string(name) + SNAPSHOT_TEMP_SUFFIX); };
 
     std::string error;
     auto write_file = [&error](const fs::path& path, auto&& records) {
@@ -256,28 +257,61 @@ bool BINARYOUT(Model& m, double dt, double timdep_next) {
         }
         return true;
     };
+    std::vector<const char*> names = {VOLUMEBINARY_FILE, FPLAINBINARY_FILE};
+    if (m.fpxsec.FPXSEC_COUNT > 0) names.push_back(CROSSBINARY_FILE);
     const bool written =
-        write_file(volume_new, [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
-        write_file(fplain_new, [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
-        (!cross || write_file(cross_new, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
-    if (written) {
-        // Both files complete: they take the places of the previous snapshot.
-        if (const auto r = records::replace_file(volume_new, volume); !r.ok()) {
-            error = r.message;
-        } else if (const auto r2 = records::replace_file(fplain_new, fplain); !r2.ok()) {
-            error = r2.message;
-        } else if (const auto r3 = cross ? records::replace_file(cross_new, cross_file) : records::IoResult{}; !r3.ok()) {
-            error = r3.message;
-        } else {
+        write_file(temporary(VOLUMEBINARY_FILE),
+                   [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
+        write_file(temporary(FPLAINBINARY_FILE), [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
+        (names.size() < 3 ||
+         write_file(temporary(CROSSBINARY_FILE), [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
+
+    // The description of the new snapshot, then the renames: the files first,
+    // the description last.
+    SnapshotSet set;
+    set.time = m.clock.TIME;
+    set.number = m.results.SNAPSHOT_NUMBER + 1;
+    bool described = written;
+    for (std::size_t i = 0; described && i < names.size(); ++i) {
+        SnapshotMember member;
+        member.name = names[i];
+        error = file_digest(temporary(names[i]), member.bytes, member.digest);
+        described = error.empty();
+        set.members.push_back(std::move(member));
+    }
+    if (described) {
+        error = write_snapshot_set(temporary(SNAPSHOT_SET_FILE), set);
+        described = error.empty();
+    }
+    if (described) {
+        names.push_back(SNAPSHOT_SET_FILE);
+        int renames = 0;
+        for (const char* name : names) {
+            if (renames++ == stop_after) return false;  // the test seam: stopped dead
+            if (const auto r = records::replace_file(temporary(name), dir / name); !r.ok()) {
+                error = r.message;
+                break;
+            }
+        }
+        if (error.empty()) {
+            m.results.SNAPSHOT_NUMBER = set.number;
             return true;
         }
     }
-    for (const fs::path& temporary : {volume_new, fplain_new, cross_new}) {
+    for (const char* name : {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
-        if (fs::is_regular_file(temporary, ignore)) fs::remove(temporary, ignore);
+        if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }
     warn_once(m, error);
     return false;
+}
+
+}  // namespace
+
+bool BINARYOUT(Model& m, double dt, double timdep_next) { return write_snapshot(m, dt, timdep_next, NO_STOP); }
+
+bool BINARYOUT_stopped_after(Model& m, double dt, double timdep_next, int renames) {
+    return write_snapshot(m, dt, timdep_next, renames);
 }
 
 }  // namespace rivula::output

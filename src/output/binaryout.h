@@ -36,7 +36,9 @@
 // (snapshot_volume_records, snapshot_fplain_records), so they cannot drift
 // apart. Every file is written under a temporary name and renamed over the
 // previous snapshot once all files are complete, so an interrupted write keeps
-// the previous snapshot whole.
+// the previous snapshot whole; the description "SNAPSHOTSET.OUT" is renamed
+// last, so that a stop between two renames is found by the restart check
+// (output/snapshot_set.h).
 #pragma once
 
 #include <cstdint>
@@ -97,5 +99,8 @@ bool snapshot_cross_records(Model& m, SnapshotRecords& io);
 // time-dependent output time `timdep_next`. A failure keeps the previous
 // snapshot, writes a warning to "ERROR.CHK" (once per run) and returns false.
 bool BINARYOUT(Model& m, double dt, double timdep_next);
+// Fault-injection seam for tests: as BINARYOUT, but the writer stops dead (as
+// a killed process would) after `renames` of its renames into place.
+bool BINARYOUT_stopped_after(Model& m, double dt, double timdep_next, int renames);
 
 }  // namespace rivula::output

@@ -1,4 +1,4 @@
-// Ctrl-C in a terminal run: the run ends in order with status 3.
+// Ctrl-C, SIGTERM or SIGHUP in a terminal run: the run ends in order with status 3.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,13 +16,18 @@ using testing::ProjectDir;
 using testing::ScriptedRun;
 using testing::write_project;
 
-TEST(Interrupt, CtrlCDuringTheTimeLoopEndsTheRunInOrderWithStatus3) {
+// Ctrl-C (SIGINT), a polite kill or shutdown (SIGTERM) and a closed terminal
+// (SIGHUP) are the same close request.
+class Interrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interrupt, DuringTheTimeLoopEndsTheRunInOrderWithStatus3) {
+    const int signal = GetParam();
     ProjectDir dir;
     write_project(dir, "100.0 1.0 1 0 0");
     auto m = model_for(dir);
     ScriptedRun hooks;
-    hooks.on_attempt = [](Model&, int call) {
-        if (call == 5) std::raise(SIGINT);  // the user presses Ctrl-C during the fifth routing
+    hooks.on_attempt = [signal](Model&, int call) {
+        if (call == 5) std::raise(signal);  // the signal arrives during the fifth routing
     };
     std::ostringstream out;
     std::ostringstream err;
@@ -43,6 +48,8 @@ TEST(Interrupt, CtrlCDuringTheTimeLoopEndsTheRunInOrderWithStatus3) {
     EXPECT_FALSE(dir.exists("OUTNQ.TMP"));
     EXPECT_TRUE(dir.exists("TIME.OUT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 }  // namespace
 }  // namespace rivula::driver

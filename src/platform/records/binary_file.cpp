@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t MARKER_BYTES = 4;
 constexpr std::size_t MAX_RECORD_BYTES = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 constexpr std::size_t STREAM_BUFFER_BYTES = 1 << 18;
+constexpr std::uint64_t NO_SPACE_LIMIT = ~std::uint64_t{0};
 
 IoResult failure(std::string message) {
     IoResult r;
@@ -74,6 +75,13 @@ struct BinaryFile::Impl {
     std::uint64_t size = 0;  // bytes in the file
     enum class Last { none, reading, writing } last = Last::none;
     std::vector<char> buffer = std::vector<char>(STREAM_BUFFER_BYTES);
+    std::string failure_message;                // first write failure (sticky)
+    std::uint64_t space_left = NO_SPACE_LIMIT;  // test seam: bytes the "disk" still takes
+
+    IoResult fail_write(std::string message) {
+        if (failure_message.empty()) failure_message = std::move(message);
+        return failure(failure_message);
+    }
 
     ~Impl() {
         if (file) std::fclose(file);
@@ -145,15 +153,24 @@ IoResult BinaryFile::write_record(std::span<const std::byte> data) {
     if (data.size() > MAX_RECORD_BYTES)
         return failure("cannot write " + f.path.string() + ": a record of " + std::to_string(data.size()) +
                        " bytes is too long (2 GiB or more)");
-    if (!f.writable) return failure("cannot write " + f.path.string() + ": the file is read-only");
+    if (!f.failure_message.empty()) return failure(f.failure_message);
+    if (!f.writable) return f.fail_write("cannot write " + f.path.string() + ": the file is read-only");
+    const std::uint64_t bytes = data.size() + 2 * MARKER_BYTES;
+    if (f.space_left != NO_SPACE_LIMIT) {
+        if (f.space_left < bytes) {
+            errno = ENOSPC;  // the test seam's disk is full
+            return f.fail_write(system_message(f.path, "write"));
+        }
+        f.space_left -= bytes;
+    }
     // A write ends the file after the record it writes.
     if (f.pos < f.size) {
         if (std::fflush(f.file) != 0 || ::ftruncate(::fileno(f.file), static_cast<off_t>(f.pos)) != 0)
-            return failure(system_message(f.path, "shorten"));
+            return f.fail_write(system_message(f.path, "shorten"));
         f.size = f.pos;
         f.last = Impl::Last::none;
     }
-    if (!f.position(Impl::Last::writing)) return failure(system_message(f.path, "write"));
+    if (!f.position(Impl::Last::writing)) return f.fail_write(system_message(f.path, "write"));
     unsigned char marker[MARKER_BYTES];
     put_u32(marker, static_cast<std::uint32_t>(data.size()));
     bool ok = std::fwrite(marker, 1, MARKER_BYTES, f.file) == MARKER_BYTES;
@@ -161,7 +178,7 @@ IoResult BinaryFile::write_record(std::span<const std::byte> data) {
     if (ok) ok = std::fwrite(marker, 1, MARKER_BYTES, f.file) == MARKER_BYTES;
     if (!ok) {
         f.last = Impl::Last::none;
-        return failure(system_message(f.path, "write"));
+        return f.fail_write(system_message(f.path, "write"));
     }
     f.pos += data.size() + 2 * MARKER_BYTES;
     f.size = f.pos;
@@ -209,13 +226,23 @@ IoResult BinaryFile::close(bool remove) {
     if (!is_open()) return IoResult{};
     Impl& f = *impl_;
     IoResult r;
-    if (std::fclose(f.file) != 0) r = failure(system_message(f.path, "close"));
+    if (std::fclose(f.file) != 0) r = f.fail_write(system_message(f.path, "close"));
     f.file = nullptr;
+    if (r.ok() && !f.failure_message.empty()) r = failure(f.failure_message);
     if (remove) {
         std::error_code ec;
         if (!fs::remove(f.path, ec) && ec && r.ok()) r = failure("cannot delete " + f.path.string() + ": " + ec.message());
     }
     return r;
+}
+
+const std::string& BinaryFile::write_failure() const {
+    static const std::string none;  // constant, shared by every file without a failure
+    return impl_ ? impl_->failure_message : none;
+}
+
+void BinaryFile::limit_space_for_testing(std::uint64_t bytes) {
+    if (impl_) impl_->space_left = bytes;
 }
 
 // ---------------------------------------------------------------- record data

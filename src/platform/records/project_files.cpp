@@ -29,15 +29,16 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 FoundFile find_file(const fs::path& dir, std::string_view name) {
     FoundFile result;
     std::error_code ec;
+    // Any entry of the name counts, a folder too: opening it then fails with a
+    // message naming it, instead of the file being taken for absent.
     const fs::path exact = dir / std::string(name);
-    if (fs::is_regular_file(exact, ec)) {
+    if (fs::exists(exact, ec)) {
         result.status = Lookup::found;
         result.path = exact;
         return result;
     }
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (same_ignoring_case(it->path().filename().string(), name) && it->is_regular_file(ec))
-            result.matches.push_back(it->path());
+        if (same_ignoring_case(it->path().filename().string(), name)) result.matches.push_back(it->path());
     }
     std::sort(result.matches.begin(), result.matches.end());
     if (result.matches.size() == 1) {
@@ -69,6 +70,26 @@ std::optional<std::string> project_path(std::string_view text) {
     if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') return std::nullopt;
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
+}
+
+std::string printable(std::string_view token, std::size_t limit) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xf];
+        }
+    }
+    return out;
 }
 
 std::string_view trim_right(std::string_view s) {

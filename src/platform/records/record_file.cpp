@@ -6,6 +6,15 @@
 // in large blocks. The line starts of written lines are recorded too, so that
 // a step back can put the next write over the last line, and a rewound file
 // reads back what was written.
+//
+// An existing file opened as unknown is neither read nor indexed at open: its
+// old content is only replaced by the first write (the file is then positioned
+// at line 1), and loaded only when it is read first. An appended file has its
+// line starts indexed from the disk in blocks, without keeping the data. So a
+// rerun in a folder full of old reports does not hold them in memory.
+//
+// Write failures stick: the first one is kept with the file and every later
+// write is refused with it, so that the first cause is the one reported.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;  // buffered output goes to the disk in blocks of this size
+constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;   // block size of the line index of an appended file
+constexpr std::size_t TAIL_BYTES = 4096;            // bytes looked at for a DOS end-of-file mark
+constexpr std::uint64_t NO_SPACE_LIMIT = ~std::uint64_t{0};
 
 IoResult failure(std::string message) {
     IoResult r;
@@ -86,6 +98,10 @@ struct RecordFile::Impl final : detail::LineSource {
     std::uint64_t data_end = 0;
     bool last_unterminated = false;  // the last line has no line end
     bool bom = false;                // the first line begins with a UTF-8 byte-order mark
+    bool indexed = true;             // false: an existing file opened as unknown, not read yet
+
+    std::string failure_message;              // first write failure (sticky)
+    std::uint64_t space_left = NO_SPACE_LIMIT;  // test seam: bytes the "disk" still takes
 
     // Disk state: bytes on the disk, and written bytes waiting in the buffer
     // (they belong at offset pending_at, the end of the disk data).
@@ -145,15 +161,29 @@ struct RecordFile::Impl final : detail::LineSource {
         cache_valid = true;
     }
 
+    // Keeps the first write failure and refuses every later write with it.
+    IoResult fail_write(std::string message) {
+        if (failure_message.empty()) failure_message = std::move(message);
+        return failure(failure_message);
+    }
+
     IoResult flush_pending() {
+        if (!failure_message.empty()) return failure(failure_message);
         std::size_t done = 0;
         while (done < pending.size()) {
-            const ssize_t n = ::pwrite(fd, pending.data() + done, pending.size() - done,
-                                       static_cast<off_t>(pending_at + done));
+            const std::size_t chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(pending.size() - done, space_left));
+            ssize_t n = -1;
+            if (chunk == 0) {
+                errno = ENOSPC;  // the test seam's disk is full
+            } else {
+                n = ::pwrite(fd, pending.data() + done, chunk, static_cast<off_t>(pending_at + done));
+            }
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return failure(system_message(path, "write"));
+                return fail_write(system_message(path, "write"));
             }
+            if (space_left != NO_SPACE_LIMIT) space_left -= static_cast<std::uint64_t>(n);
             done += static_cast<std::size_t>(n);
         }
         pending_at += pending.size();
@@ -169,9 +199,68 @@ struct RecordFile::Impl final : detail::LineSource {
             if (!r.ok()) return r;
         }
         std::string message;
+        if (!indexed) {
+            if (!read_file(path, std::string::npos, cache, message)) return failure(message);
+            disk_size = cache.size();  // before the index drops a DOS end-of-file mark
+            pending_at = disk_size;
+            index();
+            indexed = true;
+            return IoResult{};
+        }
         if (!read_file(path, static_cast<std::size_t>(data_end), cache, message)) return failure(message);
         if (cache.size() != data_end) return failure("cannot read " + path.string() + ": the file was cut short");
         cache_valid = true;
+        return IoResult{};
+    }
+
+    // Indexes the lines of the file on the disk in blocks, without keeping its
+    // data (an appended file). A file that ends in a DOS end-of-file mark is
+    // loaded and indexed whole instead, so that the mark is dropped as on reading.
+    IoResult index_from_disk() {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return failure(system_message(path, "read"));
+        std::string block(READ_BLOCK_BYTES, '\0');
+        std::uint64_t offset = 0;
+        bool line_open = false;
+        starts.clear();
+        for (;;) {
+            const ssize_t n = ::read(in, block.data(), block.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                IoResult r = failure(system_message(path, "read"));
+                ::close(in);
+                return r;
+            }
+            if (n == 0) break;
+            const std::size_t size = static_cast<std::size_t>(n);
+            std::size_t i = 0;
+            while (i < size) {
+                if (!line_open) starts.push_back(offset + i);
+                const void* nl = std::memchr(block.data() + i, '\n', size - i);
+                line_open = nl == nullptr;
+                i = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - block.data()) + 1 : size;
+            }
+            offset += size;
+        }
+        // The first bytes (byte-order mark) and the last ones (end-of-file mark).
+        char head[3] = {};
+        bom = offset >= 3 && ::pread(in, head, 3, 0) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+        std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(offset, TAIL_BYTES)), '\0');
+        const bool tail_read = ::pread(in, tail.data(), tail.size(), static_cast<off_t>(offset - tail.size())) ==
+                               static_cast<ssize_t>(tail.size());
+        ::close(in);
+        std::size_t e = tail.size();
+        while (e > 0 && (tail[e - 1] == '\n' || tail[e - 1] == '\r')) --e;
+        if (!tail_read || (e > 0 && tail[e - 1] == '\x1a')) {
+            std::string message;
+            if (!read_file(path, std::string::npos, cache, message)) return failure(message);
+            index();  // the data end before the mark
+            disk_size = offset;
+            return IoResult{};
+        }
+        data_end = offset;
+        disk_size = offset;
+        last_unterminated = line_open;
         return IoResult{};
     }
 
@@ -183,7 +272,7 @@ struct RecordFile::Impl final : detail::LineSource {
             pending.clear();
             pending_at = offset;
             if (disk_size > offset) {
-                if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return failure(system_message(path, "shorten"));
+                if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return fail_write(system_message(path, "shorten"));
                 disk_size = offset;
             }
         }
@@ -211,7 +300,7 @@ struct RecordFile::Impl final : detail::LineSource {
     IoResult open_for_writing(int extra_flags) {
         if (fd >= 0) return IoResult{};
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, 0666);
-        if (fd < 0) return failure(system_message(path, "open"));
+        if (fd < 0) return fail_write(system_message(path, "open"));
         return IoResult{};
     }
 };
@@ -236,32 +325,40 @@ IoResult RecordFile::open(const fs::path& path, OpenMode mode) {
     Impl& f = *impl_;
     f.path = path;
 
-    std::error_code ec;
-    const bool exists = fs::exists(path, ec);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return failure("cannot open " + path.string() + ": it is a folder");
     if (mode == OpenMode::existing && !exists) return failure("file not found: " + path.string());
 
     if (mode == OpenMode::replace || mode == OpenMode::append || (mode == OpenMode::unknown && !exists)) {
         IoResult r = f.open_for_writing(mode == OpenMode::replace ? O_TRUNC : 0);
-        if (!r.ok()) return r;
+        if (!r.ok()) return failure(r.message);
     }
-    if (mode != OpenMode::replace) {
+    if (mode == OpenMode::existing) {
         std::string message;
-        if (!read_file(path, std::string::npos, f.cache, message)) {
-            f.close_descriptor();
-            return failure(message);
-        }
+        if (!read_file(path, std::string::npos, f.cache, message)) return failure(message);
         f.disk_size = f.cache.size();
         f.pending_at = f.disk_size;
         f.index();
-    } else {
-        f.cache_valid = true;  // empty
-    }
-    if (mode == OpenMode::append) {
+    } else if (mode == OpenMode::unknown && exists) {
+        // The old content stays on the disk until the first write replaces it.
+        f.indexed = false;
+        f.data_end = static_cast<std::uint64_t>(st.st_size);
+        f.disk_size = f.data_end;
+        f.pending_at = f.disk_size;
+    } else if (mode == OpenMode::append) {
+        if (IoResult r = f.index_from_disk(); !r.ok()) {
+            f.close_descriptor();
+            return r;
+        }
+        f.pending_at = f.disk_size;
         f.pos = f.starts.size();
         // An appended file is mostly written; its data is loaded again if it is read.
         f.cache.clear();
         f.cache.shrink_to_fit();
         f.cache_valid = false;
+    } else {
+        f.cache_valid = true;  // empty
     }
     f.open = true;
     return IoResult{};
@@ -287,7 +384,7 @@ IoResult RecordFile::read(std::span<const Item> items) {
     f.pos = outcome.next_line;
     if (outcome.result.error())
         outcome.result.message = f.path.string() + ", line " + std::to_string(outcome.result.line) + ": value " +
-                                 std::to_string(outcome.result.item) + " \"" + outcome.result.token +
+                                 std::to_string(outcome.result.item) + " \"" + printable(outcome.result.token) +
                                  "\" cannot be read";
     return outcome.result;
 }
@@ -312,8 +409,16 @@ IoResult RecordFile::read_line(std::string& line) {
 IoResult RecordFile::write(std::string_view text) {
     if (!is_open()) return failure("write to a file that is not open");
     Impl& f = *impl_;
+    if (!f.failure_message.empty()) return failure(f.failure_message);
     IoResult r = f.open_for_writing(0);
     if (!r.ok()) return r;
+    if (!f.indexed) {
+        // The first write to an existing file not read: it replaces everything.
+        r = f.truncate_to(0);
+        if (!r.ok()) return r;
+        f.indexed = true;
+        f.last_unterminated = false;
+    }
 
     // The write goes at the current line and ends the file after it.
     const std::size_t n = f.starts.size();
@@ -360,11 +465,15 @@ void RecordFile::rewind() {
 
 long RecordFile::next_line() const { return is_open() ? static_cast<long>(impl_->pos) + 1 : 0; }
 
-bool RecordFile::at_end() const { return !is_open() || impl_->pos >= impl_->starts.size(); }
+bool RecordFile::at_end() const {
+    if (!is_open()) return true;
+    if (!impl_->indexed) return impl_->data_end == 0;  // at line 1 of a file not read yet
+    return impl_->pos >= impl_->starts.size();
+}
 
 IoResult RecordFile::flush() {
-    if (!is_open() || impl_->pending.empty()) return IoResult{};
-    return impl_->flush_pending();
+    if (!is_open()) return IoResult{};
+    return impl_->flush_pending();  // nothing waiting: ok, unless a write failed before
 }
 
 IoResult RecordFile::close(bool remove) {
@@ -372,8 +481,9 @@ IoResult RecordFile::close(bool remove) {
     Impl& f = *impl_;
     IoResult r;
     if (!f.pending.empty()) r = f.flush_pending();
-    if (f.fd >= 0 && ::close(f.fd) != 0 && r.ok()) r = failure(system_message(f.path, "close"));
+    if (f.fd >= 0 && ::close(f.fd) != 0 && r.ok()) r = f.fail_write(system_message(f.path, "close"));
     f.fd = -1;
+    if (r.ok() && !f.failure_message.empty()) r = failure(f.failure_message);
     if (remove) {
         std::error_code ec;
         if (!fs::remove(f.path, ec) && ec && r.ok()) r = failure("cannot delete " + f.path.string() + ": " + ec.message());
@@ -387,6 +497,15 @@ IoResult RecordFile::close(bool remove) {
     f.pending.clear();
     f.pos = 0;
     return r;
+}
+
+const std::string& RecordFile::write_failure() const {
+    static const std::string none;  // constant, shared by every file without a failure
+    return impl_ ? impl_->failure_message : none;
+}
+
+void RecordFile::limit_space_for_testing(std::uint64_t bytes) {
+    if (impl_) impl_->space_left = bytes;
 }
 
 }  // namespace rivula::records

@@ -219,6 +219,14 @@ public:
     // Closes the file; with remove the file is deleted.
     IoResult close(bool remove = false);
 
+    // The first failure to write, flush or close the file ("cannot write
+    // <path>: <reason>"); empty while there is none. It stays once set: later
+    // writes are refused, so the first cause is the one reported.
+    const std::string& write_failure() const;
+    // Fault-injection seam for tests: the file takes `bytes` more bytes, then
+    // every write fails as on a full disk.
+    void limit_space_for_testing(std::uint64_t bytes);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -248,6 +256,10 @@ public:
     IoResult read_record(std::vector<std::byte>& data);
     void rewind();
     IoResult close(bool remove = false);
+
+    // As for RecordFile: the first write failure (sticky), and the test seam.
+    const std::string& write_failure() const;
+    void limit_space_for_testing(std::uint64_t bytes);
 
 private:
     struct Impl;
@@ -308,12 +320,33 @@ public:
     bool is_open(int unit) const;
 
     IoResult close(int unit, bool remove = false);
-    void close_all();
+    // Closes every file; the result is that of write_failure() afterwards.
+    IoResult close_all();
+
+    // Output files and failures. An output file that cannot be opened, or whose
+    // write, flush or close fails, is remembered: the first such failure of the
+    // run is kept (sticky), so that the run can end with it instead of reporting
+    // success over a cut or missing report.
+    // Hands the buffered data of every open file to the system (so that a hard
+    // stop loses at most what was written since); returns write_failure().
+    IoResult flush_all();
+    // The first failure of an output file of this table; ok when none.
+    IoResult write_failure() const;
+    // Fault-injection seam for tests: the file named `name` (as given to open)
+    // takes `bytes` bytes from every opening, then its writes fail as on a full disk.
+    void limit_space_for_testing(std::string name, std::uint64_t bytes);
 
 private:
+    void remember(const IoResult& r);
+    void remember_file(const std::string& failure);
+    template <class File>
+    void apply_limit(std::string_view name, File& file) const;
+
     std::filesystem::path project_dir_;
     std::map<int, RecordFile> text_;
     std::map<int, BinaryFile> binary_;
+    IoResult failure_;
+    std::map<std::string, std::uint64_t, std::less<>> space_limits_;
 };
 
 // ---------------------------------------------------------------- project folder
@@ -328,7 +361,8 @@ struct FoundFile {
 
 // Looks a file name up in a folder: an exact match first, then a match that
 // differs only in letter case. Two or more case-only matches without an exact
-// one are ambiguous.
+// one are ambiguous. A folder of the name is found as well (opening it fails
+// with a message naming it).
 FoundFile find_file(const std::filesystem::path& dir, std::string_view name);
 // True when find_file finds the file.
 bool file_exists(const std::filesystem::path& dir, std::string_view name);
@@ -343,6 +377,10 @@ std::optional<std::string> project_path(std::string_view text);
 
 // Text helpers for fixed-length text items.
 std::string_view trim_right(std::string_view s);
+// A token read from a file, fit to be echoed in a message: control and
+// non-ASCII bytes as \xNN, cut to `limit` characters (then "...").
+inline constexpr std::size_t ECHOED_TOKEN_LENGTH = 40;
+std::string printable(std::string_view token, std::size_t limit = ECHOED_TOKEN_LENGTH);
 std::string upper(std::string_view s);
 
 }  // namespace rivula::records

@@ -49,7 +49,11 @@ IoResult UnitTable::open(int unit, std::string_view name, OpenMode mode) {
     if (!r.ok()) return r;
     RecordFile file;
     r = file.open(path, mode);
-    if (!r.ok()) return r;
+    if (!r.ok()) {
+        if (mode != OpenMode::existing) remember(r);  // an output file that cannot be written
+        return r;
+    }
+    apply_limit(name, file);
     text_.insert_or_assign(unit, std::move(file));
     return r;
 }
@@ -61,9 +65,51 @@ IoResult UnitTable::open_binary(int unit, std::string_view name, OpenMode mode) 
     if (!r.ok()) return r;
     BinaryFile file;
     r = file.open(path, mode);
-    if (!r.ok()) return r;
+    if (!r.ok()) {
+        if (mode != OpenMode::existing) remember(r);
+        return r;
+    }
+    apply_limit(name, file);
     binary_.insert_or_assign(unit, std::move(file));
     return r;
+}
+
+void UnitTable::remember(const IoResult& r) {
+    if (failure_.ok() && !r.ok()) failure_ = r;
+}
+
+void UnitTable::remember_file(const std::string& failure) {
+    if (failure_.ok() && !failure.empty()) {
+        failure_.status = Status::error;
+        failure_.message = failure;
+    }
+}
+
+template <class File>
+void UnitTable::apply_limit(std::string_view name, File& file) const {
+    if (const auto it = space_limits_.find(name); it != space_limits_.end()) file.limit_space_for_testing(it->second);
+}
+
+void UnitTable::limit_space_for_testing(std::string name, std::uint64_t bytes) {
+    space_limits_.insert_or_assign(std::move(name), bytes);
+}
+
+IoResult UnitTable::flush_all() {
+    for (auto& [unit, file] : text_) remember(file.flush());
+    for (auto& [unit, file] : binary_) remember_file(file.write_failure());
+    return write_failure();
+}
+
+IoResult UnitTable::write_failure() const {
+    if (!failure_.ok()) return failure_;
+    // Failures of files still open, in unit order.
+    for (const auto& [unit, file] : text_) {
+        if (!file.write_failure().empty()) return failure(file.write_failure());
+    }
+    for (const auto& [unit, file] : binary_) {
+        if (!file.write_failure().empty()) return failure(file.write_failure());
+    }
+    return IoResult{};
 }
 
 RecordFile* UnitTable::file(int unit) {
@@ -89,14 +135,16 @@ IoResult UnitTable::close(int unit, bool remove) {
         if (r.ok()) r = b;
         binary_.erase(it);
     }
+    remember(r);
     return r;
 }
 
-void UnitTable::close_all() {
-    for (auto& [unit, file] : text_) file.close();
-    for (auto& [unit, file] : binary_) file.close();
+IoResult UnitTable::close_all() {
+    for (auto& [unit, file] : text_) remember(file.close());
+    for (auto& [unit, file] : binary_) remember(file.close());
     text_.clear();
     binary_.clear();
+    return write_failure();
 }
 
 }  // namespace rivula::records

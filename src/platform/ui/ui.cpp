@@ -93,6 +93,9 @@ std::atomic<int> interrupts_received{0};
 std::atomic<bool> interrupt_delivered{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// The signals that ask the run to end in order.
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 void write_stderr(const char* text, std::size_t length) {
     // write() is async-signal-safe; a failed write changes nothing here.
     const ssize_t written = ::write(STDERR_FILENO, text, length);
@@ -117,14 +120,14 @@ void install_interrupt_handler() {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : INTERRUPT_SIGNALS) ::sigaction(signal, &action, nullptr);
 }
 
 void remove_interrupt_handler() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : INTERRUPT_SIGNALS) ::sigaction(signal, &action, nullptr);
 }
 
 bool take_interrupt() {

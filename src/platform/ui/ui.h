@@ -203,12 +203,13 @@ WaitResult wait_until(Ui& ui, const std::function<bool()>& done, std::chrono::mi
 // Exit status of a run the user interrupted.
 inline constexpr int EXIT_INTERRUPTED = 3;
 
-// Installs the SIGINT handler of a terminal run: the first Ctrl-C is handed to
-// the run once, as a close request of HeadlessUi::peek_message, so the run
-// ends in order with its end-of-run reports; a second Ctrl-C ends the process
-// at once with status EXIT_INTERRUPTED.
+// Installs the handler of a terminal run for SIGINT (Ctrl-C), SIGTERM (a
+// polite kill, a shutdown) and SIGHUP (the terminal closed): the first signal
+// is handed to the run once, as a close request of HeadlessUi::peek_message,
+// so the run ends in order with its end-of-run reports; a second one ends the
+// process at once with status EXIT_INTERRUPTED.
 void install_interrupt_handler();
-// Puts the default SIGINT action back.
+// Puts the default actions back.
 void remove_interrupt_handler();
 // True once, for the first Ctrl-C received since the handler was installed.
 bool take_interrupt();
