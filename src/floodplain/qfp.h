@@ -63,6 +63,7 @@ struct QfpInput {
     double prev_ad = 0.0;         // OVR_VELOCITY_PREV(a, d)
     bool has_upstream = false;    // a has a neighbour behind it (direction e)
     double prev_up_d = 0.0;       // OVR_VELOCITY_PREV(that neighbour, d)
+    bool has_downstream = false;  // b has a neighbour ahead of it (direction d)
     double prev_bd = 0.0;         // OVR_VELOCITY_PREV(b, d)
     double depth_a = 0.0;         // OVR_DEPTH(a)
     double tol_a = 0.0, tol_b = 0.0;  // CELL_TOL of the cells
@@ -388,10 +389,13 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
         // the slope, friction F V|V|.
         Vp = -in.prev_ad;
         const double V0 = std::fabs(Vp) < sdv ? Vd : 0.15f * Vd + 0.85f * Vp;
+        // The velocity on the far side of the cell the water comes from; a cell on the
+        // grid edge (no neighbour there) gives the interface's own previous velocity,
+        // whichever way the water flows.
         if (V0 >= 0.0) {
             U = in.has_upstream ? -in.prev_up_d : Vp;
         } else {
-            U = -in.prev_bd;
+            U = in.has_downstream ? -in.prev_bd : Vp;
         }
         if (std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f) {
             V = 0.0;

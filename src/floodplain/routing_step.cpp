@@ -78,6 +78,7 @@ RIVULA_HOT_INLINE QfpInput qfp_input(std::size_t k, int a, int b, int d, const R
     const int up = v.route_upstream[k];
     in.has_upstream = up > 0;
     in.prev_up_d = up > 0 ? v.OVR_VELOCITY_PREV[slot(up - 1, d)] : 0.0;
+    in.has_downstream = v.NEIGHBOR[slot(b, d)] != 0;
     in.prev_bd = v.OVR_VELOCITY_PREV[slot(b, d)];
     in.depth_a = in.Ra;
     in.tol_a = v.CELL_TOL[static_cast<std::size_t>(a)];
@@ -150,6 +151,7 @@ struct alignas(32) PlainBatch {
     alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], L[PLAIN_BATCH], W[PLAIN_BATCH];
     std::size_t up_slot[PLAIN_BATCH], bd_slot[PLAIN_BATCH];  // previous velocities behind and ahead
     alignas(32) std::int64_t has_up[PLAIN_BATCH];            // the first cell has a neighbour behind it
+    alignas(32) std::int64_t has_down[PLAIN_BATCH];          // the second cell has a neighbour ahead of it
     alignas(32) std::int64_t blocked[PLAIN_BATCH];           // a cell of the interface is partly blocked
     // computed, per lane
     alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
@@ -197,7 +199,7 @@ RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
 // the end of the run repeat its last interface, and are dropped).
 RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, int count, const RoutingView& v) {
     std::size_t ua[LANES], ub[LANES], k[LANES];
-    bool routed[LANES], b_outflow[LANES], has_up[LANES];
+    bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
     for (int l = 0; l < LANES; ++l) {
         const std::size_t kk = k0 + static_cast<std::size_t>(count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1));
         const int a = v.route_cell_a[kk] - 1;
@@ -214,6 +216,7 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
         B.up_slot[j + l] = slot(up > 0 ? up - 1 : a, d);
         B.bd_slot[j + l] = slot(b, d);
         has_up[l] = up > 0;
+        has_down[l] = v.NEIGHBOR[slot(b, d)] != 0;
         b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
         routed[l] = !(cls & ROUTE_SKIP);
     }
@@ -235,6 +238,7 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
     in.b_outflow = flags4(b_outflow);
     put_lanes(B.has_up + j, flags4(has_up));
+    put_lanes(B.has_down + j, flags4(has_down));
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
     put_lanes(B.Rb + j, in.Rb);
@@ -310,9 +314,10 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     const Vec4 Vd = sg * cn * P * sqrt_of(aS);
     const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
     const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
-    // (the slot behind is read only where the first cell has a neighbour behind it)
+    // (the slot behind is read only where the first cell has a neighbour behind it; a
+    // cell without a neighbour on the far side gives Vp, whichever way the water flows)
     const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
-                          -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j));
+                          select(lanes_at(B.has_down + j), -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j), Vp));
     const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
     const Vec4 nf = n / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
