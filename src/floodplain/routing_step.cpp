@@ -263,9 +263,9 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
                       ((Wb > Wa) & ((Rb <= Tb) | in.b_outflow));
     // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
     const Vec4 S0 = (Wb - Wa) / in.L;
-    const Mask4 flat = abs_of(S0) < static_cast<double>(1.0e-5f);
-    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(1.0e-5f)),
-                                        splat<Vec4>(static_cast<double>(1.0e-5f))), S0);
+    const Mask4 flat = abs_of(S0) < static_cast<double>(SMALLEST_SLOPE);
+    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(SMALLEST_SLOPE)),
+                                        splat<Vec4>(static_cast<double>(SMALLEST_SLOPE))), S0);
     const Mask4 flow = p.SMALL_GRID_MODE == 2 ? negate(flat) : yes;
     // The flow depth at the interface is limited by the depth on the higher ground.
     const Vec4 dE = Eb - Ea;
@@ -278,7 +278,7 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
     const Vec4 n0 = single((abs_of(in.na) + abs_of(in.nb)) / 2.0);
     const Vec4 sn = single_mean(in.sna, in.snb);
     put_lanes(B.n + j, shallow_flow_n(n0, sn, D, p.thresholds));
-    put_lanes(B.blocked + j, (in.free_a < 0.3f) | (in.free_b < 0.3f));
+    put_lanes(B.blocked + j, (in.free_a < PARTLY_BLOCKED_FREE) | (in.free_b < PARTLY_BLOCKED_FREE));
     put_lanes(B.computed + j, and_not(in.live, dry));
     put_lanes(B.law + j, and_not(flow, negative));
     put_lanes(B.area_set + j, flow);
@@ -295,33 +295,35 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     const Vec4 n1 = lanes_at(B.n + j);
     const Vec4 S1 = lanes_at(B.S + j);
     const Vec4 L = lanes_at(B.L + j);
-    const Mask4 big = abs_of(D) > 0.001f;
+    const Mask4 big = abs_of(D) > SMALLEST_FLOW_DEPTH;
     const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
     const Vec4 P = manning_power(Dp);
     // the exponentials of the depth-dependent n, where a lane of the four selects them
-    const bool depth_dependent = p.MANNING_N_ADJUST > -98.0f;
-    const Mask4 range = (D > 0.5) & (D < 3.0);
-    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < 0.03f) & range : (D > 0.15f) & (D < 1.0);
+    const bool depth_dependent = p.MANNING_N_ADJUST > N_ADJUST_OFF;
+    const Mask4 range = (D > DEPTH_N_SHALLOWEST) & (D < DEPTH_N_DEEPEST);
+    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < DEPTH_N_SPLIT) & range
+                                            : (D > METRIC_FULL_SHALLOWEST) & (D < METRIC_FULL_DEEPEST);
     const Vec4 e_full = depth_dependent && any_lane(full) ? roughness_exp_full(Dp) : zero;
     const Vec4 e_third = depth_dependent && any_lane(range) ? roughness_exp_third(Dp) : zero;
     const Vec4 n2 = depth_dependent_n(n1, D, depth_dependent, p.UNITS_SWITCH, e_full, e_third);
-    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(0.3f)), n2);
+    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(PARTLY_BLOCKED_N)), n2);
     // Manning velocity, and the start of the dynamic wave.
     const Vec4 aS = abs_of(S1);
-    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= 0.000001);
+    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= NO_SLOPE);
     const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
     const Vec4 cn = p.MANNING_CONST / n;
     const Vec4 Vd = sg * cn * P * sqrt_of(aS);
     const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
-    const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
+    const Vec4 V0 =
+        select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp);
     // (the slot behind is read only where the first cell has a neighbour behind it; a
     // cell without a neighbour on the far side gives Vp, whichever way the water flows)
     const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
                           select(lanes_at(B.has_down + j), -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j), Vp));
-    const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
+    const Mask4 iterate = and_not(manning, (abs_of(Vd) < STILL_VELOCITY) & (abs_of(Vp) < STILL_VELOCITY));
     const Vec4 nf = n / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
-    const Vec4 S2 = select(abs_of(S1) < 0.000001, zero, S1);
+    const Vec4 S2 = select(abs_of(S1) < NO_SLOPE, zero, S1);
     put_lanes(B.n + j, n);
     put_lanes(B.S + j, select(iterate, S2, S1));
     put_lanes(B.Vd + j, select(manning, Vd, zero));
