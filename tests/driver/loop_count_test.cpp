@@ -37,8 +37,9 @@ TEST(RunSummary, LoopComputationsAreEveryInterfaceOfEveryAttempt) {
     ASSERT_EQ(m->floodplain.OVR_IFACE_COUNT, 72);
     const long long attempts = m->driver.ATTEMPT_COUNT;
     ASSERT_GT(attempts, 0);
-    const std::string expected = "  TOTAL FLOODPLAIN LOOP COMPUTATIONS: " + std::string(20 - std::to_string(72 * attempts).size(), ' ') +
-                                 std::to_string(72 * attempts) + ".\n";
+    // ( / 2X "TOTAL FLOODPLAIN LOOP COMPUTATIONS: " F21.0 )
+    const std::string count = std::to_string(72 * attempts) + ".";
+    const std::string expected = "  TOTAL FLOODPLAIN LOOP COMPUTATIONS: " + std::string(21 - count.size(), ' ') + count + "\n";
     const std::string summary = dir.read("SUMMARY.OUT");
     EXPECT_NE(summary.find(expected), std::string::npos) << expected << summary;
 }
