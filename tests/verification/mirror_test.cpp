@@ -51,10 +51,11 @@ class MirroredProject : public ::testing::TestWithParam<Mirror> {};
 // directions, so its depths differ in the last bits, and the wetting front, where
 // a cell's depth is compared with its tolerance, carries such differences on:
 // after 400 steps they stand at 1.4e-6 ft (right to left) and 8e-7 ft (top to
-// bottom). The upwind velocity of water leaving a cell on the grid edge away
-// from the edge was once 0 when the cell came second in its interface and the
-// interface's own previous velocity when it came first: mirrored depths then
-// differed by 0.069 ft (right to left) and 0.0011 ft (top to bottom).
+// bottom). The upwind velocity of water that leaves a cell on the grid edge,
+// away from the edge, is the interface's own previous velocity whether that cell
+// comes first or second in its interface; with 0 when it comes second (and no
+// velocity lies beyond it), the mirrored depths differed by 0.069 ft (right to
+// left) and 0.0011 ft (top to bottom).
 TEST_P(MirroredProject, GivesMirroredDepths) {
     const OneThread one_thread;
     const std::vector<double> plain = run_project(Mirror::none);
