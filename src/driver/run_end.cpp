@@ -151,9 +151,9 @@ void closing_lines(Model& m, ui::Ui& ui) {
             const double acres = cells * cell_size * cell_size / SQUARE_FEET_PER_ACRE;
             summary->write(area_english, {Value(acres), Value(acres * SQUARE_MILES_PER_ACRE)});
         }
-        double computations = 0.0;
-        for (const auto n : m.floodplain.OVR_IFACE_COMPUTE_COUNT) computations += static_cast<double>(n);
-        summary->write(loops, {Value(computations)});
+        // every interface computation of the run, kept by the routing step whether or not
+        // the per-interface counts are kept
+        summary->write(loops, {Value(static_cast<double>(m.floodplain.OVR_IFACE_COMPUTE_TOTAL))});
     }
     static const Layout run_time(R"~(( / / 5X "COMPUTER RUN TIME:" 6X F10.6 " HRS" ))~");
     static const Layout loop_time(R"~(( 5X "OVERLAND LOOP RUN TIME: " F10.6 " HRS" ))~");

@@ -37,7 +37,73 @@
 
 namespace rivula::floodplain {
 
-inline constexpr float MANNING_EXPONENT = 0.667f;  // depth exponent of the Manning velocity
+// ---- Constants of the scheme, in one place. Single-precision values (widened to
+// double where they meet doubles, as the model's constants always were) unless
+// declared double. Lengths and depths are in ft or m and velocities in ft/s or m/s,
+// as the project's units; the same numbers serve both unit systems unless
+// `UnitThresholds` or the unit constants of the step (`RoutingParams`) say otherwise.
+
+// Water-surface slope (ft/ft or m/m)
+inline constexpr float SMALLEST_SLOPE = 1.0e-5f;   // a smaller slope counts as this, with its sign (zero as positive)
+inline constexpr double NO_SLOPE = 0.000001;       // below it no velocity law applies and the equation has no slope
+
+// Flow depth and velocity law
+inline constexpr float MANNING_EXPONENT = 0.667f;  // depth exponent of the Manning velocity (hydraulic radius = depth)
+inline constexpr float SMALLEST_FLOW_DEPTH = 0.001f;  // ft or m: a shallower interface carries nothing
+inline constexpr float MUDFLOW_CONCENTRATION = 0.2f;  // volumetric concentration from which the mudflow law applies
+inline constexpr float N_ADJUST_OFF = -98.0f;  // MANNING_N_ADJUST at or below it: no depth-dependent n
+
+// Start of the dynamic wave and the estimate of a non-convergent interface
+inline constexpr float START_DIFFUSIVE_WEIGHT = 0.15f;  // weight of the diffusive velocity in the start value
+inline constexpr float START_PREVIOUS_WEIGHT = 0.85f;   // weight of the previous velocity in the start value
+inline constexpr float ESTIMATE_PREVIOUS_WEIGHT = 0.15f;  // estimate = last iterate + this x previous velocity
+inline constexpr float STILL_VELOCITY = 0.01f;  // ft/s or m/s: diffusive and previous velocity below it: no flow
+
+// Iteration of the momentum equation f(V) = 0 (f in velocity squared, f' in velocity)
+inline constexpr float ITERATION_TOLERANCE = 0.01f;  // ft/s or m/s: a correction no larger has converged
+inline constexpr float STALLED_DERIVATIVE = 0.001f;  // ft/s or m/s: a smaller |f'| ends the step without flow
+inline constexpr float FLAT_DERIVATIVE = 0.0001f;    // ft/s or m/s: a smaller corrected derivative shrinks
+                                                     // the iterate
+inline constexpr float FLAT_SHRINK = 0.9f;           // factor of that shrink
+inline constexpr float SMALL_GRID_APART = 0.01f;     // relative difference of the dynamic from the diffusive
+                                                     // velocity above which small-grid mode 2 blends them
+
+// Discharge
+inline constexpr float TINY_DISCHARGE = 0.0001f;  // cfs or m3/s: a smaller discharge keeps no velocity
+
+// Interface roughness (Manning n in s/ft^(1/3) or s/m^(1/3))
+inline constexpr float SHALLOW_N_IN_USE = 0.005f;  // a mean shallow-flow n above it takes effect
+inline constexpr float SHALLOW_N_SPAN = 0.3f;      // ft or m (the same number in both systems): depth over which
+                                                   // n falls from the shallow-flow n towards half of it
+inline constexpr float DEPTH_N_DECAY = 0.4f;       // 1/ft or 1/m: rate of the exponential of the depth-dependent n
+inline constexpr float DEPTH_N_FACTOR = 1.5f;      // the depth-dependent n is at most this times the base n
+inline constexpr float DEPTH_N_SPLIT = 0.03f;      // n below it takes the full form (English units), n at or
+                                                   // above it the third form
+inline constexpr double DEPTH_N_SHALLOWEST = 0.5;  // ft or m: depth range of the depth-dependent n (double)
+inline constexpr double DEPTH_N_DEEPEST = 3.0;
+inline constexpr float METRIC_FULL_SHALLOWEST = 0.15f;  // m: depth range of the full form in metric units
+inline constexpr double METRIC_FULL_DEEPEST = 1.0;
+inline constexpr float LARGEST_N = 0.99f;          // cap of the interface n
+inline constexpr float BLOCKED_AREA = 0.01f;       // ft2 or m2: a cell with no more surface area is blocked
+inline constexpr float BLOCKED_RISE = 5.0f;        // a blocked cell stands this many SMALL_DEPTH_VEL above
+                                                   // its neighbour
+inline constexpr float BLOCKED_N = 0.03f;          // n of an interface of a blocked cell
+inline constexpr float PARTLY_BLOCKED_FREE = 0.3f; // free-area fraction below which a cell is partly blocked
+inline constexpr float PARTLY_BLOCKED_N = 0.3f;    // smallest n of an interface of a partly blocked cell
+inline constexpr float SIGN_CONFLICT_N_STEP = 0.1f;  // raise of the cells' n on a reported sign conflict
+inline constexpr float SIGN_CONFLICT_N_CAP = 0.3f;   // n after that raise is at most this
+
+// Laminar and transition laws of reservoir pairs (exponents dimensionless)
+inline constexpr float LAMINAR_DEPTH_EXPONENT = 0.45f;      // depth below one cell size
+inline constexpr float TRANSITION_SLOPE_EXPONENT = 1.55f;   // slope exponent 1.55 - x of the mild laws
+inline constexpr float STEEP_SLOPE_EXPONENT = 1.25f;        // slope exponent 1.25 + x of the steep law
+inline constexpr double LARGEST_DEPTH_EXPONENT = 0.5;       // x before its falls with slope and depth (double)
+inline constexpr float SMALLEST_DEPTH_EXPONENT = 0.05f;     // x is at least this
+inline constexpr float DEPTH_EXPONENT_RATE = 0.0004f;       // 1/ft or 1/m: fall of x with depth
+inline constexpr double SLOPE_EXPONENT_RATE = 30.0;         // fall of x with slope in the iterated laws (double)
+inline constexpr float STILL_RESERVOIR_SLOPE = 0.0002f;     // below: the final transition velocity, no iteration
+inline constexpr float MILD_RESERVOIR_SLOPE = 0.01f;        // below: the mild law, above it the steep law
+inline constexpr float STEEP_RESERVOIR_SLOPE = 0.1f;        // from it on: the Manning velocity
 
 // D^0.667 of the Manning velocity and the friction (D positive).
 template <class D>
@@ -63,6 +129,7 @@ struct QfpInput {
     double prev_ad = 0.0;         // OVR_VELOCITY_PREV(a, d)
     bool has_upstream = false;    // a has a neighbour behind it (direction e)
     double prev_up_d = 0.0;       // OVR_VELOCITY_PREV(that neighbour, d)
+    bool has_downstream = false;  // b has a neighbour ahead of it (direction d)
     double prev_bd = 0.0;         // OVR_VELOCITY_PREV(b, d)
     double depth_a = 0.0;         // OVR_DEPTH(a)
     double tol_a = 0.0, tol_b = 0.0;  // CELL_TOL of the cells
@@ -95,11 +162,11 @@ struct QfpResult {
 // The exponentials of the depth-dependent n, e^(-0.4 D) and e^(-0.4 D / 3).
 template <class D>
 RIVULA_HOT_INLINE D roughness_exp_full(D depth) {
-    return exp_of(-static_cast<double>(0.4f) * depth);
+    return exp_of(-static_cast<double>(DEPTH_N_DECAY) * depth);
 }
 template <class D>
 RIVULA_HOT_INLINE D roughness_exp_third(D depth) {
-    return exp_of(-static_cast<double>(0.4f) * depth / 3.0);
+    return exp_of(-static_cast<double>(DEPTH_N_DECAY) * depth / 3.0);
 }
 
 // Which of the two exponentials the depth-dependent n may need for n after the shallow-flow rule.
@@ -110,13 +177,13 @@ struct RoughnessNeeds {
 RIVULA_HOT_INLINE RoughnessNeeds roughness_needs(float n, double D, bool depth_dependent, int units_switch) {
     RoughnessNeeds r;
     if (!depth_dependent) return r;
-    const bool range = D > 0.5 && D < 3.0;
+    const bool range = D > DEPTH_N_SHALLOWEST && D < DEPTH_N_DEEPEST;
     if (units_switch != 1) {
-        r.full = range && n < 0.03f;
+        r.full = range && n < DEPTH_N_SPLIT;
         r.third = range;  // also after the first form has raised n to 0.03 or more
     } else {
-        r.third = range && n >= 0.03f;
-        r.full = D > 0.15f && D < 1.0;
+        r.third = range && n >= DEPTH_N_SPLIT;
+        r.full = D > METRIC_FULL_SHALLOWEST && D < METRIC_FULL_DEEPEST;
     }
     return r;
 }
@@ -139,10 +206,10 @@ RIVULA_HOT_INLINE D smaller_n(D a, D b) {
 template <class D>
 RIVULA_HOT_INLINE D shallow_flow_n(D n, D sn, D depth, const UnitThresholds& t) {
     // falls from sn at d1 towards sn / 2; the divisor 0.3 holds in both unit systems
-    const D blend = single(sn - (depth - t.shallow_d1) * (sn / 2.0) / 0.3f);
+    const D blend = single(sn - (depth - t.shallow_d1) * (sn / 2.0) / SHALLOW_N_SPAN);
     const MaskOf<D> blending = (depth <= t.shallow_d2) & (n <= sn / 2.0);
     const D shallow = select(depth <= t.shallow_d1, larger_n(n, sn), select(blending, blend, n));
-    return select(sn > 0.005f, shallow, n);
+    return select(sn > SHALLOW_N_IN_USE, shallow, n);
 }
 
 // Rules 4 and 5, depth-dependent n and the cap of 0.99, with the exponentials
@@ -150,15 +217,16 @@ RIVULA_HOT_INLINE D shallow_flow_n(D n, D sn, D depth, const UnitThresholds& t) 
 // 1.5 n is the single-precision product (exact in double, then rounded once).
 template <class D>
 RIVULA_HOT_INLINE D depth_dependent_n(D n, D depth, bool depth_dependent, int units_switch, D e_full, D e_third) {
-    const MaskOf<D> range = (depth > 0.5) & (depth < 3.0);
+    const MaskOf<D> range = (depth > DEPTH_N_SHALLOWEST) & (depth < DEPTH_N_DEEPEST);
     // English units: the full form below 0.03, then the third form from 0.03 on
-    const D e1 = select((n < 0.03f) & range, larger_n(n, single(single(1.5f * n) * e_full)), n);
-    const D e2 = select((e1 >= 0.03f) & range, larger_n(e1, single(single(1.5f * e1) * e_third)), e1);
+    const D e1 = select((n < DEPTH_N_SPLIT) & range, larger_n(n, single(single(DEPTH_N_FACTOR * n) * e_full)), n);
+    const D e2 = select((e1 >= DEPTH_N_SPLIT) & range, larger_n(e1, single(single(DEPTH_N_FACTOR * e1) * e_third)), e1);
     // metric units: the third form from 0.03 on, then the full form between 0.15 and 1 m
-    const D m1 = select((n >= 0.03f) & range, larger_n(n, single(single(1.5f * n) * e_third)), n);
-    const D m2 = select((depth > 0.15f) & (depth < 1.0), larger_n(m1, single(single(1.5f * m1) * e_full)), m1);
+    const D m1 = select((n >= DEPTH_N_SPLIT) & range, larger_n(n, single(single(DEPTH_N_FACTOR * n) * e_third)), n);
+    const D m2 = select((depth > METRIC_FULL_SHALLOWEST) & (depth < METRIC_FULL_DEEPEST),
+                       larger_n(m1, single(single(DEPTH_N_FACTOR * m1) * e_full)), m1);
     const D adjusted = depth_dependent ? (units_switch != 1 ? e2 : m2) : n;
-    return smaller_n(adjusted, splat<D>(0.99f));
+    return smaller_n(adjusted, splat<D>(LARGEST_N));
 }
 
 // Rules 3 to 5 of the interface roughness: shallow-flow n, depth-dependent n and
@@ -173,7 +241,9 @@ inline float interface_roughness(float n, float sn, double D, bool depth_depende
 }
 
 // Rule 10: a cell's n after the raise of a reported sign conflict.
-inline double sign_conflict_raise(double n) { return std::min(n + 0.1f, static_cast<double>(0.3f)); }
+inline double sign_conflict_raise(double n) {
+    return std::min(n + SIGN_CONFLICT_N_STEP, static_cast<double>(SIGN_CONFLICT_N_CAP));
+}
 
 // The interface computation in stages: qfp_begin up to the flow depth and the
 // shallow-flow n, qfp_math the power and exponentials of the interface (pure
@@ -245,10 +315,14 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
 
     // A blocked cell always stands higher than its wet neighbour and can only drain.
     if (p.BLOCKED_CELL_RAIN_SWITCH == 1) {
-        const bool blocked_a = in.area_a <= 0.01f;
-        const bool blocked_b = in.area_b <= 0.01f;
-        if (blocked_a && in.area_b > 0.0 && in.wse_b > Wa) Wa = static_cast<float>(in.wse_b + 5.0f * p.SMALL_DEPTH_VEL);
-        if (blocked_b && in.area_a > 0.0 && in.wse_a > Wb) Wb = static_cast<float>(in.wse_a + 5.0f * p.SMALL_DEPTH_VEL);
+        const bool blocked_a = in.area_a <= BLOCKED_AREA;
+        const bool blocked_b = in.area_b <= BLOCKED_AREA;
+        if (blocked_a && in.area_b > 0.0 && in.wse_b > Wa) {
+            Wa = static_cast<float>(in.wse_b + BLOCKED_RISE * p.SMALL_DEPTH_VEL);
+        }
+        if (blocked_b && in.area_a > 0.0 && in.wse_a > Wb) {
+            Wb = static_cast<float>(in.wse_a + BLOCKED_RISE * p.SMALL_DEPTH_VEL);
+        }
     }
     w.levee_controlled = false;
     if (p.LEVEE_SWITCH == 1 && work != nullptr && hooks != nullptr && hooks->on.levees) {
@@ -264,8 +338,8 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
     // Slope; a zero slope counts as positive.
     double S = (Wb - Wa) / in.L;
     bool flow = true;
-    if (std::fabs(S) < static_cast<double>(1.0e-5f)) {
-        S = S < 0.0 ? -static_cast<double>(1.0e-5f) : static_cast<double>(1.0e-5f);
+    if (std::fabs(S) < static_cast<double>(SMALLEST_SLOPE)) {
+        S = S < 0.0 ? -static_cast<double>(SMALLEST_SLOPE) : static_cast<double>(SMALLEST_SLOPE);
         if (p.SMALL_GRID_MODE == 2) flow = false;  // a nearly flat interface carries nothing
     }
     if (flow) {
@@ -290,12 +364,12 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
         } else {
             const float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
             w.n = static_cast<float>(shallow_flow_n<double>(n, in.sn, D, p.thresholds));
-            w.depth_dependent = p.MANNING_N_ADJUST > -98.0f && !in.reservoir_pair;
+            w.depth_dependent = p.MANNING_N_ADJUST > N_ADJUST_OFF && !in.reservoir_pair;
             w.need = roughness_needs(w.n, D, w.depth_dependent, p.UNITS_SWITCH);
             // the Manning velocity and the friction need D^0.667 (the laws of reservoir
             // pairs and mudflows form their own powers)
-            w.have_pow = std::fabs(D) > 0.001f && !(in.reservoir_pair && p.RESERVOIR_COUNT > 0) &&
-                         !(p.MUD == 1 && in.cv >= 0.2f);
+            w.have_pow = std::fabs(D) > SMALLEST_FLOW_DEPTH && !(in.reservoir_pair && p.RESERVOIR_COUNT > 0) &&
+                         !(p.MUD == 1 && in.cv >= MUDFLOW_CONCENTRATION);
         }
     }
     w.flow = flow;
@@ -322,11 +396,13 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
     const double sdv = p.SMALL_DEPTH_VEL;
     float n = static_cast<float>(depth_dependent_n<double>(w.n, D, w.depth_dependent, p.UNITS_SWITCH, w.e_full, w.e_third));
     bool flow = true;
-    if (std::fabs(D) <= 0.001f) {
+    if (std::fabs(D) <= SMALLEST_FLOW_DEPTH) {
         flow = false;
     } else {
-        if (p.BLOCKED_CELL_RAIN_SWITCH == 1 && (in.area_a <= 0.01f || in.area_b <= 0.01f)) n = 0.03f;
-        if (in.free_a < 0.3f || in.free_b < 0.3f) n = std::max(n, 0.3f);
+        if (p.BLOCKED_CELL_RAIN_SWITCH == 1 && (in.area_a <= BLOCKED_AREA || in.area_b <= BLOCKED_AREA)) n = BLOCKED_N;
+        if (in.free_a < PARTLY_BLOCKED_FREE || in.free_b < PARTLY_BLOCKED_FREE) {
+            n = std::max(n, float{PARTLY_BLOCKED_N});
+        }
     }
     r.n = n;
     r.n_set = true;
@@ -340,7 +416,7 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
         const double aS = std::fabs(S);
         const double sg = S > 0.0 ? -1.0 : 1.0;  // the velocity opposes the slope
         const double cn = p.MANNING_CONST / static_cast<double>(n);
-        if (p.MUD == 1 && in.cv >= 0.2f && hooks != nullptr && hooks->on.mudflow_velocity) {
+        if (p.MUD == 1 && in.cv >= MUDFLOW_CONCENTRATION && hooks != nullptr && hooks->on.mudflow_velocity) {
             double mud_n = 0.0;
             V = hooks->mudflow_velocity(in.k, in.cv, n, D, S, mud_n);
             Vd = V;
@@ -349,24 +425,26 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
             iterate = true;
         } else if (in.reservoir_pair && p.RESERVOIR_COUNT > 0) {
             const double ratio = p.CELL_SIZE > 0.0f ? D / static_cast<double>(p.CELL_SIZE) : 1.0;
-            if (aS < 0.000001) {
+            if (aS < NO_SLOPE) {
                 r.regime = 0;
             } else if (ratio < 1.0) {
                 r.regime = 1;
-                Vd = sg * cn * std::pow(D, static_cast<double>(0.45f)) * std::sqrt(aS);
+                Vd = sg * cn * std::pow(D, static_cast<double>(LAMINAR_DEPTH_EXPONENT)) * std::sqrt(aS);
                 iterate = true;
-            } else if (aS < 0.0002f) {
+            } else if (aS < STILL_RESERVOIR_SLOPE) {
                 r.regime = 2;
-                const double x = std::max(static_cast<double>(0.05f), 0.5 - aS - 0.0004f * D);
-                V = sg * cn * std::pow(aS, 1.55f - x) * std::pow(D, x);
-            } else if (aS < 0.1f) {
-                const double x = std::max(static_cast<double>(0.05f), 0.5 - 30.0 * aS - 0.0004f * D);
-                if (aS < 0.01f) {
+                const double x = std::max(static_cast<double>(SMALLEST_DEPTH_EXPONENT),
+                                          LARGEST_DEPTH_EXPONENT - aS - DEPTH_EXPONENT_RATE * D);
+                V = sg * cn * std::pow(aS, TRANSITION_SLOPE_EXPONENT - x) * std::pow(D, x);
+            } else if (aS < STEEP_RESERVOIR_SLOPE) {
+                const double x = std::max(static_cast<double>(SMALLEST_DEPTH_EXPONENT),
+                                          LARGEST_DEPTH_EXPONENT - SLOPE_EXPONENT_RATE * aS - DEPTH_EXPONENT_RATE * D);
+                if (aS < MILD_RESERVOIR_SLOPE) {
                     r.regime = 3;
-                    Vd = sg * cn * std::pow(aS, 1.55f - x) * std::pow(D, x);
+                    Vd = sg * cn * std::pow(aS, TRANSITION_SLOPE_EXPONENT - x) * std::pow(D, x);
                 } else {
                     r.regime = 4;
-                    Vd = sg * cn * std::pow(aS, 1.25f + x) * std::pow(D, x);
+                    Vd = sg * cn * std::pow(aS, STEEP_SLOPE_EXPONENT + x) * std::pow(D, x);
                 }
                 iterate = true;
             } else {
@@ -375,7 +453,7 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
                 Vd = sg * cn * P * std::sqrt(aS);
                 iterate = true;
             }
-        } else if (aS >= 0.000001) {
+        } else if (aS >= NO_SLOPE) {
             if (P < 0.0) P = manning_power(D);
             Vd = sg * cn * P * std::sqrt(aS);
             iterate = true;
@@ -387,20 +465,23 @@ RIVULA_HOT_INLINE void qfp_law(const QfpInput& in, const RoutingParams& p, QfpWo
         // Dynamic wave: local and convective acceleration, pressure and gravity through
         // the slope, friction F V|V|.
         Vp = -in.prev_ad;
-        const double V0 = std::fabs(Vp) < sdv ? Vd : 0.15f * Vd + 0.85f * Vp;
+        const double V0 = std::fabs(Vp) < sdv ? Vd : START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp;
+        // The velocity on the far side of the cell the water comes from; a cell on the
+        // grid edge (no neighbour there) gives the interface's own previous velocity,
+        // whichever way the water flows.
         if (V0 >= 0.0) {
             U = in.has_upstream ? -in.prev_up_d : Vp;
         } else {
-            U = -in.prev_bd;
+            U = in.has_downstream ? -in.prev_bd : Vp;
         }
-        if (std::fabs(Vd) < 0.01f && std::fabs(Vp) < 0.01f) {
+        if (std::fabs(Vd) < STILL_VELOCITY && std::fabs(Vp) < STILL_VELOCITY) {
             V = 0.0;
         } else {
             if (P < 0.0) P = manning_power(D);
             const double L = in.L;
             const double nf = static_cast<double>(r.n) / (p.MANNING_CONST * P);
             const double F = p.GRAVITY * L * (nf * nf);
-            if (std::fabs(S) < 0.000001) S = 0.0;
+            if (std::fabs(S) < NO_SLOPE) S = 0.0;
             w.T = L / p.DT;
             w.gLS = p.GRAVITY * L * S;
             w.onepF = 1.0 + F;
@@ -440,11 +521,11 @@ RIVULA_HOT_INLINE MomentumStep<D> momentum_step(D x, D V, D onepF, D T, D U, D V
     const D num = fp * fp - f * (fpp / 2.0);
     const D corr = f * fp / num;
     // A vanishing |D'| < 0.0001 shrinks the iterate by a tenth.
-    const MaskOf<D> flat = abs_of(num) < 0.0001f * abs_of(fp);
+    const MaskOf<D> flat = abs_of(num) < FLAT_DERIVATIVE * abs_of(fp);
     MomentumStep<D> s;
-    s.stalled = abs_of(fp) < 0.001f;
-    s.converged = and_not(and_not(abs_of(corr) <= 0.01f, s.stalled), flat);
-    s.Vi = select(s.stalled | s.converged, x, select(flat, 0.9f * x, x - corr));
+    s.stalled = abs_of(fp) < STALLED_DERIVATIVE;
+    s.converged = and_not(and_not(abs_of(corr) <= ITERATION_TOLERANCE, s.stalled), flat);
+    s.Vi = select(s.stalled | s.converged, x, select(flat, FLAT_SHRINK * x, x - corr));
     s.V = select(s.converged, x, V);
     return s;
 }
@@ -475,8 +556,8 @@ template <class D>
 RIVULA_HOT_INLINE SettledLanes<D> settle_lanes(MaskOf<D> iterating, MaskOf<D> converged, D V, D Vi, D Vd, D Vp,
                                                D depth_a, const RoutingParams& p) {
     const double sdv = p.SMALL_DEPTH_VEL;
-    const D blend = 0.15f * Vd + 0.85f * Vp;
-    const D estimate = select(abs_of(Vp) >= sdv, Vi + 0.15f * Vp, blend);
+    const D blend = START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp;
+    const D estimate = select(abs_of(Vp) >= sdv, Vi + ESTIMATE_PREVIOUS_WEIGHT * Vp, blend);
     const D v = p.SMALL_GRID_MODE <= 1 ? select(iterating, estimate, V) : V;
     SettledLanes<D> out;
     out.report = iterating & (depth_a > p.CONVERGENCE_REPORT_DEPTH) & (abs_of(v) > p.CONVERGENCE_REPORT_V);
@@ -489,7 +570,7 @@ RIVULA_HOT_INLINE SettledLanes<D> settle_lanes(MaskOf<D> iterating, MaskOf<D> co
         r = select(correct & faster, blend, r);
     }
     if (p.SMALL_GRID_MODE == 2) {
-        const MaskOf<D> apart = (depth_a > p.CONVERGENCE_REPORT_DEPTH) & (abs_of((Vd - v) / v) > 0.01f);
+        const MaskOf<D> apart = (depth_a > p.CONVERGENCE_REPORT_DEPTH) & (abs_of((Vd - v) / v) > SMALL_GRID_APART);
         r = select(correct & apart, blend, r);
     }
     out.V = r;
@@ -518,7 +599,7 @@ RIVULA_HOT_INLINE void discharge(D& V, D& Q, D depth, D W, D Ra, D Rb, D tol_a, 
     V = select(tol_a >= Ra, select(V < 0.0, V, zero), V);  // std::min(0.0, V)
     V = select(tol_b >= Rb, select(V > 0.0, V, zero), V);  // std::max(0.0, V)
     Q = depth * W * V;
-    V = select(abs_of(Q) <= 0.0001f, zero, V);
+    V = select(abs_of(Q) <= TINY_DISCHARGE, zero, V);
 }
 
 // Stage 3: the estimate of a non-convergent interface, the corrections and the discharge.

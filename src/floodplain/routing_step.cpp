@@ -78,6 +78,7 @@ RIVULA_HOT_INLINE QfpInput qfp_input(std::size_t k, int a, int b, int d, const R
     const int up = v.route_upstream[k];
     in.has_upstream = up > 0;
     in.prev_up_d = up > 0 ? v.OVR_VELOCITY_PREV[slot(up - 1, d)] : 0.0;
+    in.has_downstream = v.NEIGHBOR[slot(b, d)] != 0;
     in.prev_bd = v.OVR_VELOCITY_PREV[slot(b, d)];
     in.depth_a = in.Ra;
     in.tol_a = v.CELL_TOL[static_cast<std::size_t>(a)];
@@ -150,6 +151,7 @@ struct alignas(32) PlainBatch {
     alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], L[PLAIN_BATCH], W[PLAIN_BATCH];
     std::size_t up_slot[PLAIN_BATCH], bd_slot[PLAIN_BATCH];  // previous velocities behind and ahead
     alignas(32) std::int64_t has_up[PLAIN_BATCH];            // the first cell has a neighbour behind it
+    alignas(32) std::int64_t has_down[PLAIN_BATCH];          // the second cell has a neighbour ahead of it
     alignas(32) std::int64_t blocked[PLAIN_BATCH];           // a cell of the interface is partly blocked
     // computed, per lane
     alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
@@ -197,7 +199,7 @@ RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
 // the end of the run repeat its last interface, and are dropped).
 RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, int count, const RoutingView& v) {
     std::size_t ua[LANES], ub[LANES], k[LANES];
-    bool routed[LANES], b_outflow[LANES], has_up[LANES];
+    bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
     for (int l = 0; l < LANES; ++l) {
         const std::size_t kk = k0 + static_cast<std::size_t>(count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1));
         const int a = v.route_cell_a[kk] - 1;
@@ -214,6 +216,7 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
         B.up_slot[j + l] = slot(up > 0 ? up - 1 : a, d);
         B.bd_slot[j + l] = slot(b, d);
         has_up[l] = up > 0;
+        has_down[l] = v.NEIGHBOR[slot(b, d)] != 0;
         b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
         routed[l] = !(cls & ROUTE_SKIP);
     }
@@ -235,6 +238,7 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
     in.b_outflow = flags4(b_outflow);
     put_lanes(B.has_up + j, flags4(has_up));
+    put_lanes(B.has_down + j, flags4(has_down));
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
     put_lanes(B.Rb + j, in.Rb);
@@ -259,9 +263,9 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
                       ((Wb > Wa) & ((Rb <= Tb) | in.b_outflow));
     // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
     const Vec4 S0 = (Wb - Wa) / in.L;
-    const Mask4 flat = abs_of(S0) < static_cast<double>(1.0e-5f);
-    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(1.0e-5f)),
-                                        splat<Vec4>(static_cast<double>(1.0e-5f))), S0);
+    const Mask4 flat = abs_of(S0) < static_cast<double>(SMALLEST_SLOPE);
+    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(SMALLEST_SLOPE)),
+                                        splat<Vec4>(static_cast<double>(SMALLEST_SLOPE))), S0);
     const Mask4 flow = p.SMALL_GRID_MODE == 2 ? negate(flat) : yes;
     // The flow depth at the interface is limited by the depth on the higher ground.
     const Vec4 dE = Eb - Ea;
@@ -274,7 +278,7 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
     const Vec4 n0 = single((abs_of(in.na) + abs_of(in.nb)) / 2.0);
     const Vec4 sn = single_mean(in.sna, in.snb);
     put_lanes(B.n + j, shallow_flow_n(n0, sn, D, p.thresholds));
-    put_lanes(B.blocked + j, (in.free_a < 0.3f) | (in.free_b < 0.3f));
+    put_lanes(B.blocked + j, (in.free_a < PARTLY_BLOCKED_FREE) | (in.free_b < PARTLY_BLOCKED_FREE));
     put_lanes(B.computed + j, and_not(in.live, dry));
     put_lanes(B.law + j, and_not(flow, negative));
     put_lanes(B.area_set + j, flow);
@@ -291,32 +295,35 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     const Vec4 n1 = lanes_at(B.n + j);
     const Vec4 S1 = lanes_at(B.S + j);
     const Vec4 L = lanes_at(B.L + j);
-    const Mask4 big = abs_of(D) > 0.001f;
+    const Mask4 big = abs_of(D) > SMALLEST_FLOW_DEPTH;
     const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
     const Vec4 P = manning_power(Dp);
     // the exponentials of the depth-dependent n, where a lane of the four selects them
-    const bool depth_dependent = p.MANNING_N_ADJUST > -98.0f;
-    const Mask4 range = (D > 0.5) & (D < 3.0);
-    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < 0.03f) & range : (D > 0.15f) & (D < 1.0);
+    const bool depth_dependent = p.MANNING_N_ADJUST > N_ADJUST_OFF;
+    const Mask4 range = (D > DEPTH_N_SHALLOWEST) & (D < DEPTH_N_DEEPEST);
+    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < DEPTH_N_SPLIT) & range
+                                            : (D > METRIC_FULL_SHALLOWEST) & (D < METRIC_FULL_DEEPEST);
     const Vec4 e_full = depth_dependent && any_lane(full) ? roughness_exp_full(Dp) : zero;
     const Vec4 e_third = depth_dependent && any_lane(range) ? roughness_exp_third(Dp) : zero;
     const Vec4 n2 = depth_dependent_n(n1, D, depth_dependent, p.UNITS_SWITCH, e_full, e_third);
-    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(0.3f)), n2);
+    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(PARTLY_BLOCKED_N)), n2);
     // Manning velocity, and the start of the dynamic wave.
     const Vec4 aS = abs_of(S1);
-    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= 0.000001);
+    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= NO_SLOPE);
     const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
     const Vec4 cn = p.MANNING_CONST / n;
     const Vec4 Vd = sg * cn * P * sqrt_of(aS);
     const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
-    const Vec4 V0 = select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, 0.15f * Vd + 0.85f * Vp);
-    // (the slot behind is read only where the first cell has a neighbour behind it)
+    const Vec4 V0 =
+        select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp);
+    // (the slot behind is read only where the first cell has a neighbour behind it; a
+    // cell without a neighbour on the far side gives Vp, whichever way the water flows)
     const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
-                          -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j));
-    const Mask4 iterate = and_not(manning, (abs_of(Vd) < 0.01f) & (abs_of(Vp) < 0.01f));
+                          select(lanes_at(B.has_down + j), -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j), Vp));
+    const Mask4 iterate = and_not(manning, (abs_of(Vd) < STILL_VELOCITY) & (abs_of(Vp) < STILL_VELOCITY));
     const Vec4 nf = n / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
-    const Vec4 S2 = select(abs_of(S1) < 0.000001, zero, S1);
+    const Vec4 S2 = select(abs_of(S1) < NO_SLOPE, zero, S1);
     put_lanes(B.n + j, n);
     put_lanes(B.S + j, select(iterate, S2, S1));
     put_lanes(B.Vd + j, select(manning, Vd, zero));

@@ -42,6 +42,7 @@ QfpInput pair(double h, double drop, double L, double n) {
     in.tol_a = 0.01;
     in.tol_b = 0.01;
     in.has_upstream = true;
+    in.has_downstream = true;
     return in;
 }
 

@@ -36,16 +36,12 @@ public:
     }
 };
 
-// Fixed-point text the way a formatted report writes it, with a value that
-// rounds to zero written without its sign.
+// Fixed-point text the way a formatted report writes it: a negative value keeps
+// its sign when it rounds to zero, a negative zero is written without one.
 std::string fixed(double v, int width, int decimals) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-    std::string s = buf;
-    if (const auto minus = s.find('-'); minus != std::string::npos) {
-        if (s.find_first_not_of("-0.", minus) == std::string::npos) s[minus] = ' ';
-    }
-    return s;
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v == 0.0 ? 0.0 : v);
+    return buf;
 }
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }

@@ -1,4 +1,5 @@
 // Fixed layouts: parsing a layout text and writing values under it.
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -222,7 +223,13 @@ private:
     }
 
     static std::string format_value(const Node& node, const Value& v) {
-        const auto stars = [](int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*'); };
+        // A value of the wrong kind for its item (an integer under F or E, a real
+        // under I, a number under A) is a fault of the caller, not of the data:
+        // debug builds stop on it; release builds fill the field with asterisks.
+        const auto stars = [](int w) {
+            assert(!"a value of the wrong kind for its layout item");
+            return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*');
+        };
         switch (node.kind) {
         case Node::Kind::integer:
             if (const auto* i = std::get_if<long long>(&v)) return detail::format_integer(*i, node.width, node.digits);

@@ -70,8 +70,9 @@ std::string format_fixed(double value, int width, int decimals) {
     if (!std::isfinite(value)) return non_finite(value, width);
     std::string digits = decimal_text(std::fabs(value), std::chars_format::fixed, decimals);
     if (decimals == 0) digits += '.';
-    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
-    std::string text = (std::signbit(value) && !zero ? "-" : "") + digits;
+    // A negative value keeps its sign when it rounds to zero (-0.004 under F6.2 is
+    // " -0.00"); only a true negative zero is written without one.
+    std::string text = (value < 0.0 ? "-" : "") + digits;
     if (text.size() > static_cast<std::size_t>(width)) {
         // No room for the leading zero of a value below 1: drop it, unless
         // no digit would be left.

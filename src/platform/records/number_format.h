@@ -9,8 +9,8 @@ namespace rivula::records::detail {
 // the value does not fit.
 std::string format_integer(long long value, int width, int min_digits);
 // Fw.d: d decimals, correctly rounded from the exact value; the leading zero
-// of a value below 1 is kept when there is room; no sign on a value that
-// rounds to zero.
+// of a value below 1 is kept when there is room; a negative value keeps its
+// sign even when it rounds to zero, a negative zero is written without sign.
 std::string format_fixed(double value, int width, int decimals);
 // Ew.d in the form 0.dddE+xx (+xxx for exponents above 99).
 std::string format_exponent(double value, int width, int decimals);

@@ -45,7 +45,9 @@ const LayoutCase layout_cases[] = {
     {"fixed_no_decimals", "( F10.0 )", {12345.0}, "    12345.\n"},
     {"fixed_float_widened_exactly", "( F12.9 )", {0.1f}, " 0.100000001\n"},
     {"fixed_negative_zero", "( F6.2 )", {-0.0}, "  0.00\n"},
-    {"fixed_negative_rounding_to_zero", "( F6.2 )", {-0.004}, "  0.00\n"},
+    {"fixed_negative_rounding_to_zero", "( F6.2 )", {-0.004}, " -0.00\n"},
+    {"fixed_negative_rounding_to_zero_no_room", "( F4.2 )", {-0.004}, "-.00\n"},
+    {"fixed_negative_rounding_to_zero_no_decimals", "( F4.0 )", {-0.3}, " -0.\n"},
     {"fixed_negative", "( F7.2 )", {-12.5}, " -12.50\n"},
     {"fixed_large", "( F20.2 )", {1.0e15}, " 1000000000000000.00\n"},
     {"exponent_classic_form", "( E12.4 )", {1234.5678}, "  0.1235E+04\n"},
@@ -82,15 +84,21 @@ const LayoutCase layout_cases[] = {
     {"no_values_no_literal", "( I9 )", {}, "\n"},
     {"message_layout", "( / 2X \"*** THERE ARE POTENTIAL DATA ERROR(S) IN FILE \" A30 \" ***\" )", {"CONT.DAT"},
      "\n  *** THERE ARE POTENTIAL DATA ERROR(S) IN FILE                       CONT.DAT ***\n"},
-    // A value of the wrong kind is a programming error: asterisks.
-    {"real_under_integer", "( I5 )", {2.5}, "*****\n"},
-    {"integer_under_real", "( F6.2 )", {3LL}, "******\n"},
-    {"number_under_text", "( A4 )", {3LL}, "****\n"},
     {"not_a_number", "( F6.2 )", {std::numeric_limits<double>::quiet_NaN()}, "   NaN\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutFormat, ::testing::ValuesIn(layout_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A value of the wrong kind for its item is a programming error: debug builds
+// stop on it (release builds write asterisks, which no test relies on).
+TEST(LayoutWrongKindDeathTest, StopsDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH(Layout("( I5 )").format({2.5}), "wrong kind");
+    EXPECT_DEBUG_DEATH(Layout("( F6.2 )").format({3LL}), "wrong kind");
+    EXPECT_DEBUG_DEATH(Layout("( E10.3 )").format({3LL}), "wrong kind");
+    EXPECT_DEBUG_DEATH(Layout("( A4 )").format({3LL}), "wrong kind");
+}
 
 // Fw.d rounds the exact binary value correctly: the C library's conversion
 // is the reference (values chosen so that none rounds to zero).
