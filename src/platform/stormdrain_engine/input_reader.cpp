@@ -14,6 +14,7 @@ namespace rivula::stormdrain {
 namespace {
 
 constexpr double kFootPerMetre = 1.0 / 0.3048;
+constexpr double kCubicFootPerCubicMetre = kFootPerMetre * kFootPerMetre * kFootPerMetre;
 
 std::string upper(std::string_view s) {
     std::string u(s);
@@ -237,9 +238,11 @@ void Reader::read_options() {
         const std::string key = upper(r.f[0]);
         const std::string val = upper(r.f[1]);
         if (key == "FLOW_UNITS") {
-            static constexpr struct { const char* name; bool metric; double cfs; } kUnits[] = {
-                {"CFS", false, 1.0}, {"GPM", false, 1.0 / 448.831}, {"MGD", false, 1.547229},
-                {"CMS", true, 35.314667}, {"LPS", true, 0.035314667}, {"MLD", true, 0.408734}};
+            const struct { const char* name; bool metric; double cfs; } kUnits[] = {
+                {"CFS", false, 1.0}, {"GPM", false, kCubicFootPerCubicMetre * 0.003785411784 / 60.0},
+                {"MGD", false, kCubicFootPerCubicMetre * 3785.411784 / 86400.0},
+                {"CMS", true, kCubicFootPerCubicMetre}, {"LPS", true, kCubicFootPerCubicMetre / 1000.0},
+                {"MLD", true, kCubicFootPerCubicMetre * 1000.0 / 86400.0}};
             bool known = false;
             for (const auto& u : kUnits)
                 if (val == u.name) {
