@@ -9,8 +9,8 @@ namespace rivula::stormdrain {
 namespace {
 
 constexpr double kG = 32.174;
-constexpr double kMinHeadDifference = 1e-6;  // ft: bounds the linearisation as the head difference vanishes
-constexpr double kSolveTolerance = 1e-11;    // ft: largest preconditioned residual of the node system
+constexpr double kMinHeadDifference = 1e-3;  // ft: bounds the linearisation as the head difference vanishes
+constexpr double kSolveTolerance = 1e-9;     // ft: largest preconditioned residual of the node system
 constexpr int kMaxSolveIterations = 1000;
 constexpr int kParallelLinks = 256;
 
@@ -67,35 +67,46 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
         ends_[fill[k.from]++] = End{l, k.to, 1.0};
         ends_[fill[k.to]++] = End{l, k.from, -1.0};
     }
-    // Elimination order: leaves first, so that the incomplete factor is exact
-    // on a tree; nodes on loops follow in number order.
+    // Elimination order: from the farthest nodes towards the outfalls (by
+    // breadth-first distance), so that every node comes before the node it
+    // drains to. The incomplete factor is then exact on a tree; loops only
+    // add entries it leaves out.
     row_.assign(n_ + 1, -1);
     order_.clear();
-    std::vector<int> degree(n_ + 1, 0);
     auto unknown = [&](int i) { return net.nodes[i].kind != NodeKind::outfall; };
-    for (int i = 1; i <= n_; ++i)
-        if (unknown(i))
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) degree[i] += unknown(ends_[e].other) ? 1 : 0;
-    std::vector<int> queue;
-    std::vector<char> placed(n_ + 1, 0);
-    for (int i = 1; i <= n_; ++i)
-        if (unknown(i) && degree[i] <= 1) queue.push_back(i);
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        const int i = queue[q];
-        if (placed[i]) continue;
-        placed[i] = 1;
-        row_[i] = static_cast<int>(order_.size());
-        order_.push_back(i);
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
-            const int j = ends_[e].other;
-            if (unknown(j) && !placed[j] && --degree[j] == 1) queue.push_back(j);
+    std::vector<int> level(n_ + 1, -1), queue;
+    auto spread = [&](std::size_t from) {
+        for (std::size_t q = from; q < queue.size(); ++q) {
+            const int i = queue[q];
+            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+                const int j = ends_[e].other;
+                if (unknown(j) && level[j] < 0) {
+                    level[j] = level[i] + 1;
+                    queue.push_back(j);
+                }
+            }
+        }
+    };
+    for (int i = 1; i <= n_; ++i) {
+        if (!unknown(i) || level[i] >= 0) continue;
+        bool at_outfall = false;
+        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
+        if (at_outfall) {
+            level[i] = 0;
+            queue.push_back(i);
         }
     }
-    for (int i = 1; i <= n_; ++i)
-        if (unknown(i) && !placed[i]) {
-            row_[i] = static_cast<int>(order_.size());
-            order_.push_back(i);
+    spread(0);
+    for (int i = 1; i <= n_; ++i)  // parts of the network without an outfall
+        if (unknown(i) && level[i] < 0) {
+            const std::size_t from = queue.size();
+            level[i] = 0;
+            queue.push_back(i);
+            spread(from);
         }
+    order_.assign(queue.begin(), queue.end());
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
+    for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by column.
     const int rows = static_cast<int>(order_.size());
     std::vector<std::vector<int>> cols(rows);
@@ -451,7 +462,9 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         bool set_changed = false;
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const int i = order_[k];
-            double h = std::max(x_[k], net_->nodes[i].invert);
+            // from the second trial on, half steps damp the swing between a
+            // dry and a full node (the tangent area of a dry node is small)
+            double h = std::max(trial == 0 ? x_[k] : 0.5 * (x_[k] + head_[i]), net_->nodes[i].invert);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;

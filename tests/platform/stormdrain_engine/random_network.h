@@ -30,13 +30,17 @@ struct RandomNetwork {
 };
 
 // nodes junctions; every `per_outfall` junctions drain through their own
-// outfall; loop_share of the junctions get one more conduit to a neighbour.
+// outfall; loop_share of the junctions get one more conduit to a junction
+// near them in the tree (a brother of their parent, else their
+// grandparent), as relief pipes close local loops.
 inline RandomNetwork random_network(int nodes, std::uint64_t seed, int inlets, double loop_share = 0.05,
                                     int per_outfall = 500) {
     Lcg rng(seed);
     RandomNetwork net;
     std::string j = "[JUNCTIONS]\n", c = "[CONDUITS]\n", x = "[XSECTIONS]\n", o = "[OUTFALLS]\n", in = "[INFLOWS]\n";
     std::vector<double> invert(nodes + 1, 0.0);
+    std::vector<int> parent(nodes + 1, 0);
+    std::vector<std::vector<int>> children(nodes + 1);
     char buf[256];
     int links = 0;
     auto conduit = [&](int from, const std::string& to, double length) {
@@ -56,23 +60,28 @@ inline RandomNetwork random_network(int nodes, std::uint64_t seed, int inlets, d
             net.outfalls.push_back("O" + std::to_string(k));
             conduit(k, "O" + std::to_string(k), 100.0);
         } else {
-            const int parent = std::max(first, k - 1 - rng.below(std::min(k - first, 40)));
-            invert[k] = invert[parent] + 0.3 + 1.5 * rng.uniform();
-            conduit(k, "J" + std::to_string(parent), 100.0 + 300.0 * rng.uniform());
+            const int p = std::max(first, k - 1 - rng.below(std::min(k - first, 40)));
+            parent[k] = p;
+            children[p].push_back(k);
+            invert[k] = invert[p] + 0.3 + 1.5 * rng.uniform();
+            conduit(k, "J" + std::to_string(p), 100.0 + 300.0 * rng.uniform());
         }
         const double ponded = rng.uniform() < 0.2 ? 500.0 : 0.0;
         std::snprintf(buf, sizeof buf, "J%d %.3f %.2f %.2f 0 %.1f\n", k, invert[k], 6.0 + 4.0 * rng.uniform(),
                       rng.uniform(), ponded);
         j += buf;
-        if (rng.uniform() < 0.1) {
-            std::snprintf(buf, sizeof buf, "J%d FLOW %s FLOW 1 %.2f %.2f\n", k, rng.uniform() < 0.5 ? "TS1" : "\"\"",
-                          2.0 * rng.uniform(), rng.uniform());
+        if (rng.uniform() < 0.05) {
+            std::snprintf(buf, sizeof buf, "J%d FLOW %s FLOW 1 %.3f %.3f\n", k, rng.uniform() < 0.5 ? "TS1" : "\"\"",
+                          0.1 * rng.uniform(), 0.2 * rng.uniform());
             in += buf;
         }
     }
     for (int k = 2; k <= nodes; ++k) {
-        const int first = ((k - 1) / per_outfall) * per_outfall + 1;
-        if (k - first > 3 && rng.uniform() < loop_share) conduit(k, "J" + std::to_string(k - 2 - rng.below(2)), 150.0);
+        const int g = parent[parent[k]];
+        if (g == 0 || rng.uniform() >= loop_share) continue;
+        const std::vector<int>& uncles = children[g];
+        const int u = uncles[static_cast<std::size_t>(rng.below(static_cast<int>(uncles.size())))];
+        conduit(k, "J" + std::to_string(u == parent[k] ? g : u), 150.0);
     }
     for (int k = 1; k <= inlets && k <= nodes; ++k) net.inlets.push_back("J" + std::to_string(nodes + 1 - k));
     net.inp = "[OPTIONS]\nFLOW_UNITS CFS\nALLOW_PONDING YES\nROUTING_STEP 30\n" + j + o + c + x + in +
