@@ -214,6 +214,25 @@ C1 CIRCULAR 2
     EXPECT_EQ(continued.field(6), fresh.field(6));
 }
 
+TEST(Protocol, TwoEnginesInOneProcessShareNothing) {
+    Driver alone(kInlet, {"J"}, {"O"});
+    ASSERT_EQ(alone.start(), 0);
+    feed(alone, 0.0);
+    Driver first(kInlet, {"J"}, {"O"});
+    Driver second(kFreeInlet, {"J"}, {"O"});
+    ASSERT_EQ(first.start(), 0);
+    ASSERT_EQ(second.start(), 0);
+    for (int k = 1; k <= 20; ++k) {  // the calls of both engines interleaved
+        first.b.inlet_volume[0] = second.b.inlet_volume[0] = 600.0;
+        first.step(30.0 * k, 1);
+        second.step(30.0 * k, 1);
+    }
+    EXPECT_EQ(first.b.node_head[0], alone.b.node_head[0]);
+    EXPECT_EQ(first.b.return_rate[0], alone.b.return_rate[0]);
+    EXPECT_EQ(first.field(8), alone.field(8));
+    EXPECT_NE(second.b.outfall_q[0], alone.b.outfall_q[0]);  // a free outfall passes more
+}
+
 TEST(Protocol, CallNotLaterThanTheEngineTimeDoesNotAdvance) {
     Driver d(kInlet, {"J"}, {"O"});
     ASSERT_EQ(d.start(), 0);
