@@ -69,16 +69,7 @@ TEST(ClosedForm, PartlyFullPipeRunsAtNormalDepth) {
 }
 
 TEST(ClosedForm, StorageDrainsThroughFullPipe) {
-    Driver d(R"([STORAGE]
-ST 0 10 7 FUNCTIONAL 0 0 10000
-[OUTFALLS]
-O1 0 FIXED 3
-[CONDUITS]
-C1 ST O1 1000 0.013 0 0
-[XSECTIONS]
-C1 CIRCULAR 2
-)",
-             {}, {"O1"});
+    Driver d(kDrainingStorage, {}, {"O1"});
     ASSERT_EQ(d.start(), 0);
     // Level full pipe: A dh/dt = -K sqrt(h / L), so sqrt(h) = 2 - c t with
     // c = K / (2 A sqrt(L)) = 226.22 / (2 * 10000 * 31.623) = 3.577e-4;

@@ -11,6 +11,18 @@
 
 namespace rivula::stormdrain::test {
 
+// A storage of 10,000 ft2 at depth 7 ft draining through a level, full
+// 1000-ft pipe of 2 ft to a fixed outfall at 3 ft.
+inline const char* const kDrainingStorage = R"([STORAGE]
+ST 0 10 7 FUNCTIONAL 0 0 10000
+[OUTFALLS]
+O1 0 FIXED 3
+[CONDUITS]
+C1 ST O1 1000 0.013 0 0
+[XSECTIONS]
+C1 CIRCULAR 2
+)";
+
 class Driver {
 public:
     explicit Driver(const std::string& inp, std::vector<std::string> inlets = {},

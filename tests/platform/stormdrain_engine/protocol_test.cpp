@@ -193,15 +193,7 @@ INSTANTIATE_TEST_SUITE_P(States, OutfallState,
                                            OutfallCase{4, "NO", 1}));
 
 TEST(Protocol, ContinuedRunDoesNotRouteTheTimeBeforeTheRestart) {
-    const char* inp = R"([STORAGE]
-ST 0 10 7 FUNCTIONAL 0 0 10000
-[OUTFALLS]
-O1 0 FIXED 3
-[CONDUITS]
-C1 ST O1 1000 0.013 0 0
-[XSECTIONS]
-C1 CIRCULAR 2
-)";
+    const char* inp = kDrainingStorage;
     Driver fresh(inp);
     ASSERT_EQ(fresh.start(), 0);
     fresh.step(30.0, 1);
