@@ -1,0 +1,59 @@
+// Cost of a 30-s step call of the storm-drain engine on random tree networks
+// with some loops, at 10,000 and 40,000 nodes, on one thread and on all.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <omp.h>
+
+#include "platform/stormdrain_engine/engine.h"
+#include "random_network.h"
+
+namespace sd = rivula::stormdrain;
+
+namespace {
+
+double time_calls(int nodes, int threads, int calls) {
+    const sd::test::RandomNetwork net = sd::test::random_network(nodes, 1, 1000, 0.05, 500);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sd_bench_" + std::to_string(nodes));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "swmm.INP") << net.inp;
+    omp_set_num_threads(threads);
+    sd::EngineBuffers b;
+    b.set_folder(dir.string());
+    auto engine = sd::make_network_engine();
+    engine->couple(net.inlets, net.outfalls);
+    sd::EngineCall call = b.call();
+    engine->swmm_run(call);
+    if (b.error != 0) {
+        std::fprintf(stderr, "start failed: %d\n", b.error);
+        return 0.0;
+    }
+    b.mode = 2;
+    b.exchange = 1;
+    // a few calls to leave the initial state
+    for (int k = 1; k <= 20; ++k) {
+        b.surface_seconds = 30.0 * k;
+        engine->swmm_run(call);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 21; k < 21 + calls; ++k) {
+        for (std::size_t s = 0; s < net.inlets.size(); ++s) b.inlet_volume[s] = 6.0 * static_cast<double>(s % 3);  // 0 to 0.4 cfs per inlet
+        b.surface_seconds = 30.0 * k;
+        engine->swmm_run(call);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / calls;
+    std::filesystem::remove_all(dir);
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    const int all = omp_get_max_threads();
+    std::printf("%8s %8s %14s\n", "nodes", "threads", "ms per call");
+    for (int nodes : {10000, 40000})
+        for (int threads : {1, all}) std::printf("%8d %8d %14.3f\n", nodes, threads, time_calls(nodes, threads, 50));
+    return 0;
+}

@@ -1,0 +1,523 @@
+#include "platform/stormdrain_engine/hydraulics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/stormdrain_engine/geometry.h"
+
+namespace rivula::stormdrain {
+namespace {
+
+constexpr double kG = 32.174;
+constexpr double kMinHeadDifference = 1e-3;  // ft: bounds the linearisation as the head difference vanishes
+constexpr double kSolveTolerance = 1e-9;     // ft: largest preconditioned residual of the node system
+constexpr int kMaxSolveIterations = 1000;
+constexpr int kParallelLinks = 256;
+
+// Volume under a piecewise-linear area curve from depth 0 to d.
+double curve_volume(const Table& t, double d) {
+    double v = 0.0, x0 = 0.0, a0 = t.y.front();
+    for (std::size_t k = 0; k < t.x.size() && x0 < d; ++k) {
+        if (t.x[k] <= x0) {
+            a0 = t.y[k];
+            continue;
+        }
+        const double x1 = std::min(t.x[k], d);
+        const double a1 = t.at(x1);
+        v += 0.5 * (a0 + a1) * (x1 - x0);
+        x0 = x1;
+        a0 = a1;
+    }
+    if (d > x0) v += a0 * (d - x0);
+    return v;
+}
+
+}  // namespace
+
+void Hydraulics::initialise(const Network& net, const std::vector<double>& above_rim_area) {
+    net_ = &net;
+    n_ = net.node_count();
+    m_ = net.link_count();
+    above_rim_area_ = above_rim_area;
+    head_.assign(n_ + 1, 0.0);
+    volume_.assign(n_ + 1, 0.0);
+    v0_.assign(n_ + 1, 0.0);
+    z1_.assign(m_ + 1, 0.0);
+    z2_.assign(m_ + 1, 0.0);
+    c_.assign(m_ + 1, 0.0);
+    flow_.assign(m_ + 1, 0.0);
+    fwd_ok_.assign(m_ + 1, 1);
+    rev_ok_.assign(m_ + 1, 1);
+    capped_.assign(n_ + 1, 0);
+    std::vector<int> count(n_ + 2, 0);
+    for (int l = 1; l <= m_; ++l) {
+        const Link& k = net.links[l];
+        z1_[l] = net.from_invert(k);
+        z2_[l] = net.to_invert(k);
+        flow_[l] = k.init_flow;
+        ++count[k.from];
+        ++count[k.to];
+    }
+    end_start_.assign(n_ + 2, 0);
+    for (int i = 1; i <= n_; ++i) end_start_[i + 1] = end_start_[i] + count[i];
+    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0});
+    std::vector<int> fill(end_start_.begin(), end_start_.end());
+    for (int l = 1; l <= m_; ++l) {
+        const Link& k = net.links[l];
+        ends_[fill[k.from]++] = End{l, k.to, 1.0};
+        ends_[fill[k.to]++] = End{l, k.from, -1.0};
+    }
+    // Elimination order: from the farthest nodes towards the outfalls (by
+    // breadth-first distance), so that every node comes before the node it
+    // drains to. The incomplete factor is then exact on a tree; loops only
+    // add entries it leaves out.
+    row_.assign(n_ + 1, -1);
+    order_.clear();
+    auto unknown = [&](int i) { return net.nodes[i].kind != NodeKind::outfall; };
+    std::vector<int> level(n_ + 1, -1), queue;
+    auto spread = [&](std::size_t from) {
+        for (std::size_t q = from; q < queue.size(); ++q) {
+            const int i = queue[q];
+            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+                const int j = ends_[e].other;
+                if (unknown(j) && level[j] < 0) {
+                    level[j] = level[i] + 1;
+                    queue.push_back(j);
+                }
+            }
+        }
+    };
+    for (int i = 1; i <= n_; ++i) {
+        if (!unknown(i) || level[i] >= 0) continue;
+        bool at_outfall = false;
+        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
+        if (at_outfall) {
+            level[i] = 0;
+            queue.push_back(i);
+        }
+    }
+    spread(0);
+    for (int i = 1; i <= n_; ++i)  // parts of the network without an outfall
+        if (unknown(i) && level[i] < 0) {
+            const std::size_t from = queue.size();
+            level[i] = 0;
+            queue.push_back(i);
+            spread(from);
+        }
+    order_.assign(queue.begin(), queue.end());
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
+    for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
+    // Lower entries per row, one per pair of neighbouring unknowns, sorted by column.
+    const int rows = static_cast<int>(order_.size());
+    std::vector<std::vector<int>> cols(rows);
+    for (int l = 1; l <= m_; ++l) {
+        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
+        if (a < 0 || b < 0) continue;
+        cols[std::max(a, b)].push_back(std::min(a, b));
+    }
+    low_start_.assign(rows + 1, 0);
+    low_col_.clear();
+    for (int r = 0; r < rows; ++r) {
+        std::sort(cols[r].begin(), cols[r].end());
+        cols[r].erase(std::unique(cols[r].begin(), cols[r].end()), cols[r].end());
+        low_col_.insert(low_col_.end(), cols[r].begin(), cols[r].end());
+        low_start_[r + 1] = static_cast<int>(low_col_.size());
+    }
+    link_entry_.assign(m_ + 1, -1);
+    for (int l = 1; l <= m_; ++l) {
+        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
+        if (a < 0 || b < 0) continue;
+        const int r = std::max(a, b), c = std::min(a, b);
+        const auto first = low_col_.begin() + low_start_[r], last = low_col_.begin() + low_start_[r + 1];
+        link_entry_[l] = static_cast<int>(std::lower_bound(first, last, c) - low_col_.begin());
+    }
+    for (auto* v : {&diag_, &rhs_, &ldiag_, &x_, &r_, &z_, &p_, &q_}) v->assign(rows, 0.0);
+    off_.assign(low_col_.size(), 0.0);
+    loff_.assign(low_col_.size(), 0.0);
+}
+
+double Hydraulics::highest_crown(int i) const {
+    double top = net_->nodes[i].invert;
+    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+        const int l = ends_[e].link;
+        const double z = ends_[e].sign > 0 ? z1_[l] : z2_[l];
+        top = std::max(top, z + net_->links[l].xs.depth);
+    }
+    return top;
+}
+
+double Hydraulics::conduit_half_volume(int i, double h) const {
+    double v = 0.0;
+    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+        const Link& l = net_->links[ends_[e].link];
+        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
+        if (h > z) v += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).area;
+    }
+    return v;
+}
+
+double Hydraulics::node_volume(int i, double h) const {
+    const Node& n = net_->nodes[i];
+    if (n.kind == NodeKind::outfall) return 0.0;
+    const double d = std::max(h - n.invert, 0.0);
+    const double below = std::min(d, n.max_depth), above = d - below;
+    double own = 0.0;
+    if (n.kind == NodeKind::junction) {
+        own = net_->options.min_surface_area * below;
+    } else {
+        const Storage& s = net_->storages[n.index];
+        own = s.tabular ? curve_volume(net_->curves[s.curve], below)
+                        : s.a * std::pow(below, s.b + 1.0) / (s.b + 1.0) + s.c * below;
+    }
+    return own + above_rim_area_[i] * above + conduit_half_volume(i, h);
+}
+
+double Hydraulics::node_area(int i, double h) const {
+    const Node& n = net_->nodes[i];
+    const double d = std::max(h - n.invert, 0.0);
+    double a = 0.0;
+    if (d > n.max_depth) {
+        a = above_rim_area_[i];
+    } else if (n.kind == NodeKind::junction) {
+        a = net_->options.min_surface_area;
+    } else {
+        const Storage& s = net_->storages[n.index];
+        a = s.tabular ? net_->curves[s.curve].at(d) : s.a * std::pow(d, s.b) + s.c;
+    }
+    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+        const Link& l = net_->links[ends_[e].link];
+        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
+        if (h > z) a += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).width;
+    }
+    return std::max(a, net_->options.min_surface_area);
+}
+
+double Hydraulics::total_volume() const {
+    double v = 0.0;
+    for (int i = 1; i <= n_; ++i) v += volume_[i];
+    return v;
+}
+
+void Hydraulics::set_initial_state() {
+    for (int i = 1; i <= n_; ++i) {
+        const Node& n = net_->nodes[i];
+        head_[i] = n.invert + (n.kind == NodeKind::outfall ? 0.0 : n.init_depth);
+        volume_[i] = node_volume(i, head_[i]);
+    }
+}
+
+void Hydraulics::resize(StepDrive& drive, StepResult& out) const {
+    drive.inflow.assign(n_ + 1, 0.0);
+    drive.cap.assign(n_ + 1, kNoCap);
+    drive.stage.assign(n_ + 1, -kNoCap);
+    drive.fixed_head.assign(n_ + 1, std::nan(""));
+    drive.flap.assign(n_ + 1, 0);
+    out.excess.assign(n_ + 1, 0.0);
+    out.link_flow.assign(m_ + 1, 0.0);
+    out.outfall_q.assign(n_ + 1, 0.0);
+    out.peak_head.assign(n_ + 1, 0.0);
+}
+
+double Hydraulics::end_head(int link, bool from_end, const std::vector<double>& h) const {
+    const Link& l = net_->links[link];
+    return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
+}
+
+// Boundary heads of the outfalls from their rules and the surface water.
+void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
+    for (std::size_t o = 1; o < net_->outfalls.size(); ++o) {
+        const Outfall& of = net_->outfalls[o];
+        const int i = of.node;
+        double h = net_->nodes[i].invert;
+        if (!std::isnan(drive.fixed_head[i])) {
+            h = drive.fixed_head[i];
+        } else if (end_start_[i] < end_start_[i + 1]) {
+            const End& e = ends_[end_start_[i]];
+            const Link& l = net_->links[e.link];
+            const double z = e.sign > 0 ? z1_[e.link] : z2_[e.link];
+            const double zo = e.sign > 0 ? z2_[e.link] : z1_[e.link];
+            const double q = std::abs(flow_[e.link]);
+            const double slope = (zo - z) / l.length;
+            double y = 0.0;
+            if (q > 0.0) {
+                const double yn = slope > 0.0 ? normal_depth(l.xs, l.roughness, slope, q) : l.xs.depth;
+                y = of.rule == OutfallRule::normal ? yn : std::min(yn, critical_depth(l.xs, q));
+            }
+            h = std::max(h, z + y);
+        }
+        head_[i] = std::max(h, drive.stage[i]);
+    }
+}
+
+void Hydraulics::linearise(const std::vector<double>& h) {
+#pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
+    for (int l = 1; l <= m_; ++l) {
+        const Link& k = net_->links[l];
+        const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
+        const double ym = 0.5 * (std::min(h1 - z1_[l], k.xs.depth) + std::min(h2 - z2_[l], k.xs.depth));
+        const Flow f = section_at(k.xs, ym);
+        const double area = k.xs.barrels * f.area;
+        const double conv = 1.486 / k.roughness * area * std::cbrt(f.radius * f.radius);
+        const double dh = h1 - h2;
+        double c = 0.0;
+        if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
+            const double resistance =
+                k.length / (conv * conv) + (k.k_entry + k.k_exit + k.k_avg) / (2.0 * kG * area * area);
+            c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
+        }
+        c_[l] = c;
+        flow_[l] = c * dh;
+    }
+}
+
+// Fills the node system of the implicit step around the iterate head_.
+void Hydraulics::assemble(const StepDrive& drive) {
+    const double dt = drive.dt;
+    const int rows = static_cast<int>(order_.size());
+#pragma omp parallel for schedule(static) if (rows > kParallelLinks)
+    for (int r = 0; r < rows; ++r) {
+        const int i = order_[r];
+        if (capped_[i]) {
+            diag_[r] = 1.0;
+            rhs_[r] = drive.cap[i];
+            continue;
+        }
+        const double a = node_area(i, head_[i]);
+        double d = a, b = a * head_[i] - (node_volume(i, head_[i]) - v0_[i]) + dt * drive.inflow[i];
+        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            const End& end = ends_[e];
+            const int l = end.link, j = end.other;
+            const double c = dt * c_[l];
+            const double zi = end.sign > 0 ? z1_[l] : z2_[l], zj = end.sign > 0 ? z2_[l] : z1_[l];
+            const bool j_known = row_[j] < 0 || capped_[j] || head_[j] < zj;
+            const double hj = std::max(head_[j], zj);
+            if (head_[i] < zi) {
+                b += c * (hj - zi);  // free fall at this end: the inflow is taken from the iterate
+            } else {
+                d += c;
+                if (j_known) b += c * hj;
+            }
+        }
+        diag_[r] = d;
+        rhs_[r] = b;
+    }
+    std::fill(off_.begin(), off_.end(), 0.0);
+    for (int l = 1; l <= m_; ++l) {
+        const int e = link_entry_[l];
+        if (e < 0) continue;
+        const Link& k = net_->links[l];
+        const bool free1 = !capped_[k.from] && head_[k.from] >= z1_[l];
+        const bool free2 = !capped_[k.to] && head_[k.to] >= z2_[l];
+        if (free1 && free2) off_[e] -= dt * c_[l];
+    }
+}
+
+// Incomplete Cholesky factor without fill, in elimination order.
+void Hydraulics::factor() {
+    const int rows = static_cast<int>(order_.size());
+    for (int r = 0; r < rows; ++r) {
+        double s = diag_[r];
+        for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
+            const int j = low_col_[e];
+            double v = off_[e];
+            // entries of rows r and j in common columns below j
+            int a = low_start_[r], b = low_start_[j];
+            while (a < e && b < low_start_[j + 1]) {
+                if (low_col_[a] == low_col_[b]) v -= loff_[a++] * loff_[b++];
+                else if (low_col_[a] < low_col_[b]) ++a;
+                else ++b;
+            }
+            loff_[e] = v / ldiag_[j];
+            s -= loff_[e] * loff_[e];
+        }
+        ldiag_[r] = s > 1e-12 * diag_[r] ? std::sqrt(s) : std::sqrt(diag_[r]);
+    }
+}
+
+void Hydraulics::precondition(const std::vector<double>& r, std::vector<double>& z) {
+    const int rows = static_cast<int>(order_.size());
+    for (int k = 0; k < rows; ++k) {
+        double v = r[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * z[low_col_[e]];
+        z[k] = v / ldiag_[k];
+    }
+    for (int k = rows - 1; k >= 0; --k) {
+        z[k] /= ldiag_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) z[low_col_[e]] -= loff_[e] * z[k];
+    }
+}
+
+void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) const {
+    const int rows = static_cast<int>(order_.size());
+    for (int k = 0; k < rows; ++k) y[k] = diag_[k] * x[k];
+    for (int k = 0; k < rows; ++k)
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) {
+            y[k] += off_[e] * x[low_col_[e]];
+            y[low_col_[e]] += off_[e] * x[k];
+        }
+}
+
+// Conjugate gradients from the iterate, in fixed order (no reductions across threads).
+void Hydraulics::solve() {
+    const int rows = static_cast<int>(order_.size());
+    if (rows == 0) return;
+    factor();
+    for (int k = 0; k < rows; ++k) x_[k] = head_[order_[k]];
+    multiply(x_, q_);
+    for (int k = 0; k < rows; ++k) r_[k] = rhs_[k] - q_[k];
+    precondition(r_, z_);
+    p_ = z_;
+    double rz = 0.0;
+    for (int k = 0; k < rows; ++k) rz += r_[k] * z_[k];
+    for (int it = 0; it < kMaxSolveIterations; ++it) {
+        double zmax = 0.0;
+        for (int k = 0; k < rows; ++k) zmax = std::max(zmax, std::abs(z_[k]));
+        if (zmax <= kSolveTolerance || rz <= 0.0) break;
+        multiply(p_, q_);
+        double pq = 0.0;
+        for (int k = 0; k < rows; ++k) pq += p_[k] * q_[k];
+        if (pq <= 0.0) break;
+        const double alpha = rz / pq;
+        for (int k = 0; k < rows; ++k) {
+            x_[k] += alpha * p_[k];
+            r_[k] -= alpha * q_[k];
+        }
+        precondition(r_, z_);
+        double rz_new = 0.0;
+        for (int k = 0; k < rows; ++k) rz_new += r_[k] * z_[k];
+        const double beta = rz_new / rz;
+        rz = rz_new;
+        for (int k = 0; k < rows; ++k) p_[k] = z_[k] + beta * p_[k];
+    }
+}
+
+void Hydraulics::final_flows(StepResult& out) {
+    for (int l = 1; l <= m_; ++l) {
+        double q = c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+        if ((q > 0.0 && !fwd_ok_[l]) || (q < 0.0 && !rev_ok_[l])) q = 0.0;
+        flow_[l] = q;
+        out.link_flow[l] = q;
+    }
+}
+
+// No node gives more than it holds: the outflows of a node that would run
+// dry are scaled down to what it has, until no node does.
+void Hydraulics::limit_outflows(const StepDrive& drive) {
+    for (int pass = 0; pass < 100; ++pass) {
+        bool changed = false;
+        for (int i = 1; i <= n_; ++i) {
+            if (row_[i] < 0) continue;
+            double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
+            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+                const double q = ends_[e].sign * flow_[ends_[e].link];  // out of node i when positive
+                (q > 0.0 ? give : have) += drive.dt * std::abs(q);
+            }
+            if (give <= have * (1.0 + 1e-12) || give <= 0.0) continue;
+            const double f = std::max(have, 0.0) / give;
+            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e)
+                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) flow_[ends_[e].link] *= f;
+            changed = true;
+        }
+        if (!changed) break;
+    }
+}
+
+double Hydraulics::depth_for_volume(int i, double v, double guess) const {
+    const double invert = net_->nodes[i].invert;
+    if (v <= 0.0) return invert;
+    double lo = invert, hi = std::max(guess, invert + 1.0);
+    while (node_volume(i, hi) < v) hi = invert + 2.0 * (hi - invert);
+    double h = std::clamp(guess, lo, hi);
+    for (int it = 0; it < 100; ++it) {
+        const double f = node_volume(i, h) - v;
+        if (std::abs(f) <= 1e-13 * v) break;
+        (f > 0.0 ? hi : lo) = h;
+        double next = h - f / node_area(i, h);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
+        h = next;
+    }
+    return h;
+}
+
+void Hydraulics::step(StepDrive& drive, StepResult& out) {
+    const double dt = drive.dt;
+    for (int i = 1; i <= n_; ++i) {
+        v0_[i] = volume_[i];
+        capped_[i] = 0;
+        if (row_[i] >= 0 && head_[i] > drive.cap[i]) head_[i] = drive.cap[i];
+    }
+    for (int l = 1; l <= m_; ++l) {
+        const Link& k = net_->links[l];
+        fwd_ok_[l] = !(row_[k.from] < 0 && drive.flap[k.from]);
+        rev_ok_[l] = !k.flap && !(row_[k.to] < 0 && drive.flap[k.to]);
+    }
+    out.closed = false;
+    for (int trial = 0; trial < net_->options.max_trials; ++trial) {
+        outfall_heads(drive, head_);
+        linearise(head_);
+        assemble(drive);
+        solve();
+        double change = 0.0;
+        bool set_changed = false;
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            const int i = order_[k];
+            // from the second trial on, half steps damp the swing between a
+            // dry and a full node (the tangent area of a dry node is small)
+            double h = std::max(trial == 0 ? x_[k] : 0.5 * (x_[k] + head_[i]), net_->nodes[i].invert);
+            if (!capped_[i] && h > drive.cap[i]) {
+                capped_[i] = 1;
+                set_changed = true;
+                h = drive.cap[i];
+            }
+            change = std::max(change, std::abs(h - head_[i]));
+            head_[i] = h;
+        }
+        // release capped nodes that now draw down
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            const int i = order_[k];
+            if (!capped_[i]) continue;
+            double net = drive.inflow[i] - (node_volume(i, head_[i]) - v0_[i]) / dt;
+            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+                const int l = ends_[e].link;
+                net -= ends_[e].sign * c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+            }
+            if (net < 0.0) {
+                capped_[i] = 0;
+                set_changed = true;
+            }
+        }
+        if (!set_changed && change <= net_->options.head_tolerance) {
+            out.closed = true;
+            break;
+        }
+    }
+    final_flows(out);
+    limit_outflows(drive);
+#pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
+    for (int i = 1; i <= n_; ++i) {
+        double q_out = 0.0;
+        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
+        out.excess[i] = 0.0;
+        if (row_[i] < 0) {
+            out.outfall_q[i] = -q_out;  // inflow to the outfall node leaves the network
+            out.peak_head[i] = head_[i];
+            continue;
+        }
+        double v = v0_[i] + dt * (drive.inflow[i] - q_out);
+        const double guess = head_[i];
+        if (drive.cap[i] < kNoCap) {
+            const double v_cap = node_volume(i, drive.cap[i]);
+            if (v > v_cap) {
+                out.excess[i] = v - v_cap;
+                v = v_cap;
+            }
+        }
+        volume_[i] = v;
+        head_[i] = out.excess[i] > 0.0 ? drive.cap[i] : depth_for_volume(i, v, guess);
+        out.peak_head[i] = head_[i] + out.excess[i] / node_area(i, head_[i]);
+    }
+    for (int l = 1; l <= m_; ++l) out.link_flow[l] = flow_[l];
+}
+
+}  // namespace rivula::stormdrain

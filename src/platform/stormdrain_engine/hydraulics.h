@@ -1,0 +1,89 @@
+// Routing of the pipe network over one time step: implicit Euler in the node
+// heads, zero-inertia conduits linearised by Picard iteration, the symmetric
+// node system solved by conjugate gradients with an incomplete Cholesky
+// preconditioner. Node volumes follow from the conduit flows, so every step
+// keeps continuity to round-off.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "platform/stormdrain_engine/network.h"
+
+namespace rivula::stormdrain {
+
+inline constexpr double kNoCap = std::numeric_limits<double>::infinity();
+
+// What the step needs besides the network. Per-node tables are 1-based.
+struct StepDrive {
+    double dt = 0.0;
+    std::vector<double> inflow;      // external rate into each node, cfs
+    std::vector<double> cap;         // highest head of each node; kNoCap for none
+    std::vector<double> stage;       // outfalls: lowest boundary head (surface water), -inf for none
+    std::vector<double> fixed_head;  // outfalls: head of a fixed or series rule; NaN for free and normal
+    std::vector<char> flap;          // outfalls: flow into the network blocked
+};
+
+// What the step produced.
+struct StepResult {
+    std::vector<double> excess;      // volume above the cap taken out of each node, ft3
+    std::vector<double> link_flow;   // cfs, from node to node positive
+    std::vector<double> outfall_q;   // discharge leaving the network at each outfall node, cfs
+    std::vector<double> peak_head;   // head of each node before its cap
+    bool closed = true;              // the Picard iteration met the head tolerance
+};
+
+class Hydraulics {
+public:
+    // Builds the incidence, the node ordering and the work tables; no
+    // allocation happens in step().
+    void initialise(const Network& net, const std::vector<double>& pond_area_above_rim);
+    std::vector<double>& head() { return head_; }
+    const std::vector<double>& head() const { return head_; }
+    const std::vector<double>& volume() const { return volume_; }
+    double total_volume() const;
+    double node_volume(int i, double h) const;
+    double node_area(int i, double h) const;
+    // Sets every node to its initial depth (outfalls to their inverts).
+    void set_initial_state();
+    void step(StepDrive& drive, StepResult& out);
+    void resize(StepDrive& drive, StepResult& out) const;
+    // Highest crown of the conduits at a node (its invert when none).
+    double highest_crown(int i) const;
+
+private:
+    struct End {  // one conduit end seen from a node
+        int link;
+        int other;
+        double sign;  // +1 when the node is the conduit's from node
+    };
+    const Network* net_ = nullptr;
+    int n_ = 0, m_ = 0;
+    std::vector<double> head_, volume_, v0_, above_rim_area_;
+    std::vector<int> end_start_;
+    std::vector<End> ends_;
+    std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
+    std::vector<double> c_, flow_;      // linearisation and flow per link
+    std::vector<char> fwd_ok_, rev_ok_;
+    // node system in elimination order
+    std::vector<int> order_, row_;  // row_[node] = row or -1 for outfalls
+    std::vector<int> low_start_, low_col_;
+    std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
+    std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
+    std::vector<char> capped_;
+
+    double end_head(int link, bool from_end, const std::vector<double>& h) const;
+    void outfall_heads(StepDrive& drive, const std::vector<double>& h);
+    void linearise(const std::vector<double>& h);
+    void assemble(const StepDrive& drive);
+    void factor();
+    void precondition(const std::vector<double>& r, std::vector<double>& z);
+    void multiply(const std::vector<double>& x, std::vector<double>& y) const;
+    void solve();
+    void final_flows(StepResult& out);
+    void limit_outflows(const StepDrive& drive);
+    double depth_for_volume(int i, double v, double guess) const;
+    double conduit_half_volume(int i, double h) const;
+};
+
+}  // namespace rivula::stormdrain
