@@ -63,7 +63,7 @@ void CgSolver::apply_preconditioner(const SystemMatrix& a, const std::vector<dou
 
 void CgSolver::multiply(const SystemMatrix& a, const std::vector<double>& x, std::vector<double>& y) const {
     long n_all = long(a.diag.size()), nc = a.ncol, nrc = long(a.ncol) * a.nrow;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n_all > 50000)
     for (long n = 0; n < n_all; ++n) {
         if (!a.active[n]) { y[n] = 0; continue; }
         double v = a.diag[n] * x[n];
