@@ -193,7 +193,7 @@ void Model::open_name_entry(InputFile& nam, const std::string& type) {
         if (r.ok()) inputs_[e->unit] = std::make_unique<InputFile>(units_.file(e->unit), e->file);
     }
     if (!r.ok()) fail(nam.name(), e->line, "the " + where + " cannot be opened: " + r.message);
-    listing_.line(" " + right(type, 12) + " UNIT " + std::to_string(e->unit) + "  FILE " + e->file);
+    listing_.line(" " + right(type.substr(0, type.find_first_of("+<")), 12) + " UNIT " + std::to_string(e->unit) + "  FILE " + e->file);
     if (type == "RIV") listing_.line(" THE RIVER PACKAGE FILE ON UNIT " + std::to_string(e->unit) + " IS OPENED BUT NOT READ: RIVERS ARE NOT SIMULATED");
 }
 
