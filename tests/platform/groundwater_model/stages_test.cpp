@@ -137,3 +137,80 @@ TEST(GroundwaterStages, CompactLayerIndicatorRecord) {
 
 }  // namespace
 }  // namespace rivula::groundwater
+
+namespace rivula::groundwater {
+namespace {
+
+// What the whole run does after a step that fails to converge: the Newton
+// solver's CONTINUE option and a STOPERROR limit above the discrepancy go on.
+struct FailureCase {
+    const char* name;
+    const char* solver;
+    const char* bas_options;
+    const char* nwt_options;
+    Status status;
+    const char* listing;
+};
+
+class GroundwaterFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(GroundwaterFailure, RunGoesOnOrStops) {
+    const FailureCase& c = GetParam();
+    testing::ProjectDir dir;
+    RowModel m = transient_row();
+    m.solver = c.solver;
+    if (c.solver == std::string("NWT")) m.flow = "UPW";
+    test::write_model(dir, m);
+    dir.write("model.bas", "FREE" + std::string(c.bas_options) + dir.read("model.bas").substr(4));
+    if (c.solver == std::string("PCG"))  // one inner iteration: far from closure, a real discrepancy
+        dir.write("model.sol", "200 1 1\n" + dir.read("model.sol").substr(10));
+    if (*c.nwt_options) {
+        std::string sol = dir.read("model.sol");
+        dir.write("model.sol", sol.substr(0, sol.size() - 1) + c.nwt_options + "\n");
+    }
+    Model model;
+    ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
+    model.set_max_outer_iterations(1);
+    EXPECT_EQ(model.run(), c.status);
+    EXPECT_NE(dir.read("model.lst").find(c.listing), std::string::npos) << dir.read("model.lst");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroundwaterFailure,
+    ::testing::Values(FailureCase{"NwtContinue", "NWT", "", " CONTINUE", Status::ok, " CONTINUING EXECUTION"},
+                      FailureCase{"NwtStops", "NWT", "", "", Status::not_converged, " STOPPING SIMULATION"},
+                      FailureCase{"StoperrorAbove", "PCG", " STOPERROR 1e6", "", Status::ok,
+                                  "CRITERIA\n BUDGET PERCENT DISCREPANCY IS"},
+                      FailureCase{"StoperrorBelow", "PCG", " STOPERROR 0.0", "", Status::not_converged,
+                                  " STOPPING SIMULATION"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The confined strip in fixed form: BAS6 without FREE, so HNOFLO, the solver
+// records and the list records are read from fields of 10 columns.
+TEST(GroundwaterFixedForm, StripReadFromFixedFields) {
+    testing::ProjectDir dir;
+    RowModel m;
+    m.ncol = 41, m.delr = 25, m.delc = 2, m.top = 100, m.bottom = 0, m.hk = 10;
+    m.strt = "CONSTANT 100.0";
+    m.chd = "x";
+    m.wel = "x";
+    test::write_model(dir, m);
+    dir.write("model.bas", "\nCONSTANT 1\n    -999.0\nCONSTANT 100.0\n");
+    dir.write("model.sol", "       200       500         1\n     1e-09     1e-09       1.0\n");
+    dir.write("model.chd", "         2\n         2\n         1         1         1     100.0     100.0\n"
+                           "         1         1        41     100.0     100.0\n");
+    std::string wel = "        39         0\n        39\n";
+    char rec[64];
+    for (int j = 2; j <= 40; ++j) {
+        std::snprintf(rec, sizeof rec, "%10d%10d%10d%10.2f\n", 1, 1, j, 0.05);
+        wel += rec;
+    }
+    dir.write("model.wel", wel);
+    Model model;
+    ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
+    ASSERT_EQ(model.run(), Status::ok) << model.error();
+    EXPECT_NEAR(model.head()[model.cell(21, 1, 1)], 100.125, 1e-6);
+}
+
+}  // namespace
+}  // namespace rivula::groundwater
