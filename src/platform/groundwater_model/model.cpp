@@ -52,6 +52,10 @@ std::string budget_value(double v) {
     return format("%17.4E", v);
 }
 
+double percent_discrepancy(double in, double out) {
+    return in + out > 0 ? 100.0 * (in - out) / ((in + out) / 2.0) : 0.0;
+}
+
 std::string right(std::string_view text, std::size_t width) {
     return text.size() >= width ? std::string(text) : std::string(width - text.size(), ' ') + std::string(text);
 }
@@ -379,7 +383,7 @@ void Model::budget() {
     for (auto& [type, p] : packages_) p->budget(*this);
     double in = 0, out = 0;
     for (const auto& t : terms_) in += t.rate_in, out += t.rate_out;
-    last_discrepancy_ = in + out > 0 ? 100.0 * (in - out) / ((in + out) / 2.0) : 0.0;
+    last_discrepancy_ = percent_discrepancy(in, out);
 }
 
 StepResult Model::run_step(int kstp) {
@@ -424,27 +428,25 @@ void Model::write_budget_table() {
         for (const auto& e : lines) listing_.line(right(e.label, 22) + format("%17.4f", e.volume));
         listing_.line(" " + std::string(42, '-'));
     };
+    auto section = [&](const char* word, const char* dashes, const std::vector<ExtraBudgetLine>& extra, bool in,
+                       const char* total, double& cum, double& rate) {
+        heading(word, dashes);
+        extras(extra);
+        for (const auto& t : terms_) {
+            double c = in ? t.volume_in : t.volume_out, r = in ? t.rate_in : t.rate_out;
+            row(t.label, c, r);
+            cum += c, rate += r;
+        }
+        listing_.blank();
+        row(total, cum, rate);
+    };
     double cin = 0, cout_ = 0, rin = 0, rout = 0;
-    heading("IN:", "---");
-    extras(extra_in_);
-    for (const auto& t : terms_) {
-        row(t.label, t.volume_in, t.rate_in);
-        cin += t.volume_in, rin += t.rate_in;
-    }
-    listing_.blank();
-    row("TOTAL IN", cin, rin);
-    heading("OUT:", "----");
-    extras(extra_out_);
-    for (const auto& t : terms_) {
-        row(t.label, t.volume_out, t.rate_out);
-        cout_ += t.volume_out, rout += t.rate_out;
-    }
-    listing_.blank();
-    row("TOTAL OUT", cout_, rout);
+    section("IN:", "---", extra_in_, true, "TOTAL IN", cin, rin);
+    section("OUT:", "----", extra_out_, false, "TOTAL OUT", cout_, rout);
     listing_.blank();
     row("IN - OUT", cin - cout_, rin - rout);
     listing_.blank();
-    auto pct = [](double i, double o) { return i + o > 0 ? 100.0 * (i - o) / ((i + o) / 2.0) : 0.0; };
+    auto pct = percent_discrepancy;
     std::string l = right("PERCENT DISCREPANCY =", 22);
     listing_.line(l + format("%17.2f", pct(cin, cout_)) + "      " + l + format("%17.2f", pct(rin, rout)));
     listing_.blank();

@@ -136,5 +136,43 @@ TEST(GroundwaterTime, StepLengthsFollowTheMultiplier) {
     model.finish();
 }
 
+// Three confined layers of one 10 x 10 cell, each 10 thick with vertical K
+// 0.1: the conductance between layer centres is 100 / (5/0.1 + 5/0.1) = 1,
+// so a well of -0.5 in layer 3 below a fixed head 10 in layer 1 gives heads
+// 9.5 and 9.0.
+TEST(GroundwaterClosedForm, VerticalConductanceBetweenLayerCentres) {
+    testing::ProjectDir dir;
+    RowModel m;
+    m.ncol = 1, m.nlay = 3, m.delr = 10, m.delc = 10, m.top = 10, m.bottom = 0, m.hk = 0.1;
+    m.strt = "CONSTANT 10.0";
+    m.chd = "1\n1\n1 1 1 10 10\n";
+    m.wel = "1 0\n1\n3 1 1 -0.5\n";
+    test::write_model(dir, m);
+    Model model;
+    ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
+    ASSERT_EQ(model.run(), Status::ok) << model.error();
+    EXPECT_NEAR(model.head()[model.cell(1, 1, 2)], 9.5, 1e-7);
+    EXPECT_NEAR(model.head()[model.cell(1, 1, 3)], 9.0, 1e-7);
+}
+
+// A convertible cell pumped below its bottom goes dry under LPF: inactive,
+// head HDRY, and the listing says so; the well in it takes nothing more.
+TEST(GroundwaterClosedForm, CellPumpedBelowItsBottomGoesDry) {
+    testing::ProjectDir dir;
+    RowModel m;
+    m.ncol = 3, m.delr = 10, m.delc = 10, m.top = 10, m.bottom = 0, m.hk = 1, m.laytyp = 1;
+    m.strt = "CONSTANT 1.0";
+    m.chd = "1\n1\n1 1 1 1 1\n";
+    m.wel = "1 0\n1\n1 1 3 -0.8\n";  // first iteration (T = 1, conductances 1): h2 = 0.2, h3 = -0.6
+    test::write_model(dir, m);
+    Model model;
+    ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
+    ASSERT_EQ(model.run(), Status::ok) << model.error();
+    EXPECT_EQ(model.ibound()[2], 0);
+    EXPECT_EQ(model.head()[2], -1e30);
+    EXPECT_NEAR(model.head()[1], 1.0, 1e-7);
+    EXPECT_NE(dir.read("model.lst").find("CELLS WENT DRY"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rivula::groundwater

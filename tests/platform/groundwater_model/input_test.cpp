@@ -88,7 +88,9 @@ TEST_P(GroundwaterBadInput, GivesStatusAndMessage) {
     EXPECT_NE(model.error().find(GetParam().message), std::string::npos) << model.error();
     model.finish();
     std::string listing = dir.read("model.lst");
-    if (!listing.empty()) EXPECT_NE(listing.find(" ERROR: "), std::string::npos);
+    if (!listing.empty()) {
+        EXPECT_NE(listing.find(" ERROR: "), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroundwaterBadInput, ::testing::ValuesIn(kBadInput),
