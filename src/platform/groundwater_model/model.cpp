@@ -419,9 +419,11 @@ void Model::write_budget_table() {
         listing_.line(l + budget_value(cum) + "      " + l + budget_value(rate));
     };
     auto heading = [&](const char* word, const char* dashes) {
+        // Each word ends in column 14 on the cumulative side and 45 columns further on the rate side.
+        auto pair = [&](const char* text) { return right(text, 14) + right(text, 45); };
         listing_.blank();
-        listing_.line(std::string("           ") + word + std::string(38, ' ') + word);
-        listing_.line(std::string("           ") + dashes + std::string(38 + std::string_view(word).size() - std::string_view(dashes).size(), ' ') + dashes);
+        listing_.line(pair(word));
+        listing_.line(pair(dashes));
     };
     auto extras = [&](const std::vector<ExtraBudgetLine>& lines) {
         if (lines.empty()) return;
@@ -446,7 +448,11 @@ void Model::write_budget_table() {
     listing_.blank();
     row("IN - OUT", cin - cout_, rin - rout);
     listing_.blank();
-    auto pct = percent_discrepancy;
+    // Rounded to two decimals, a zero shows no sign.
+    auto pct = [](double i, double o) {
+        double p = percent_discrepancy(i, o);
+        return std::abs(p) < 0.005 ? 0.0 : p;
+    };
     std::string l = right("PERCENT DISCREPANCY =", 22);
     listing_.line(l + format("%17.2f", pct(cin, cout_)) + "      " + l + format("%17.2f", pct(rin, rout)));
     listing_.blank();
