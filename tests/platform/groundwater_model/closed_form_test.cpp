@@ -80,22 +80,27 @@ TEST(GroundwaterClosedForm, TransientStepRiseFollowsErfc) {
 
 // Dupuit flow in an unconfined row of 201 cells, K 10, bottom 0, heads 20 and
 // 10 at centres 1000 apart: q = K (h1^2 - h2^2) / (2 L) = 1.5 per unit width,
-// middle head sqrt(400 - 300 x / L) = 15.811.
+// middle head sqrt(400 - 300 x / L) = 15.811. The harmonic mean of the
+// transmissivities is exact to 1e-5 here; upstream weighting is first order:
+// 0.17 % too much flow with 201 cells, 0.87 % with 41.
 struct DupuitCase {
     const char* flow;
     const char* solver;
+    int ncol;
+    double flow_expected;
+    double flow_tolerance;
 };
 
 class GroundwaterDupuit : public ::testing::TestWithParam<DupuitCase> {};
 
-TEST_P(GroundwaterDupuit, FlowAndMiddleHeadWithinHalfPercent) {
+TEST_P(GroundwaterDupuit, FlowAndMiddleHead) {
     testing::ProjectDir dir;
     RowModel m;
-    m.ncol = 201, m.delr = 5, m.delc = 1, m.top = 30, m.bottom = 0, m.hk = 10, m.laytyp = 1;
+    m.ncol = GetParam().ncol, m.delr = 1000.0 / (GetParam().ncol - 1), m.delc = 1, m.top = 30, m.bottom = 0, m.hk = 10, m.laytyp = 1;
     m.flow = GetParam().flow, m.solver = GetParam().solver;
     m.strt = "CONSTANT 15.0";
     m.hclose = 1e-8, m.rclose = 1e-8;
-    m.chd = "2\n2\n1 1 1 20 20\n1 1 201 10 10\n";
+    m.chd = "2\n2\n1 1 1 20 20\n1 1 " + std::to_string(GetParam().ncol) + " 10 10\n";
     test::write_model(dir, m);
     Model model;
     ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
@@ -104,14 +109,16 @@ TEST_P(GroundwaterDupuit, FlowAndMiddleHeadWithinHalfPercent) {
     ASSERT_TRUE(r.converged);
     const BudgetTerm* ch = term(model, "CONSTANT HEAD");
     ASSERT_NE(ch, nullptr);
-    EXPECT_NEAR(ch->rate_in, 1.5, 0.005 * 1.5);
-    EXPECT_NEAR(ch->rate_out, 1.5, 0.005 * 1.5);
-    EXPECT_NEAR(model.head()[model.cell(101, 1, 1)], std::sqrt(250.0), 0.005 * std::sqrt(250.0));
+    EXPECT_NEAR(ch->rate_in, GetParam().flow_expected, GetParam().flow_tolerance);
+    EXPECT_NEAR(ch->rate_out, GetParam().flow_expected, GetParam().flow_tolerance);
+    EXPECT_NEAR(model.head()[model.cell((GetParam().ncol + 1) / 2, 1, 1)], std::sqrt(250.0), 0.005 * std::sqrt(250.0));
     model.finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, GroundwaterDupuit,
-                         ::testing::Values(DupuitCase{"LPF", "PCG"}, DupuitCase{"UPW", "NWT"}));
+                         ::testing::Values(DupuitCase{"LPF", "PCG", 201, 1.5, 1.5e-5},
+                                           DupuitCase{"UPW", "NWT", 201, 1.5 * 1.0017, 1.5 * 0.0002},
+                                           DupuitCase{"UPW", "NWT", 41, 1.5 * 1.0087, 1.5 * 0.0002}));
 
 // TSMULT 1.2, 4 steps, PERLEN 10: the first step is 10 x 0.2 / (1.2^4 - 1).
 TEST(GroundwaterTime, StepLengthsFollowTheMultiplier) {
