@@ -93,6 +93,7 @@ struct BasicState;
 struct FlowPackage;
 struct SolverSettings;
 struct OutputControl;
+struct SolverWork;
 
 class Model : public UnitSource {
 public:
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<FlowPackage> flow_;
     std::unique_ptr<SolverSettings> solver_;
     std::unique_ptr<OutputControl> oc_;
+    std::unique_ptr<SolverWork> work_;  // matrix and solver vectors, sized once
     Coefficients coef_;
     std::vector<BudgetTerm> terms_;
     std::vector<ExtraBudgetLine> extra_in_, extra_out_;

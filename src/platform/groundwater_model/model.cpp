@@ -244,6 +244,11 @@ void Model::allocate_packages() {
     std::size_t n = cell_count();
     coef_.hcof.assign(n, 0);
     coef_.rhs.assign(n, 0);
+    work_ = std::make_unique<SolverWork>();
+    SystemMatrix& a = work_->a;
+    a.ncol = ncol_, a.nrow = nrow_, a.nlay = nlay_;
+    for (auto* v : {&a.diag, &a.cr, &a.cc, &a.cv, &work_->b, &work_->x}) v->assign(n, 0.0);
+    a.active.assign(n, 0);
 }
 
 Status Model::initialise(const std::filesystem::path& name_file) {
@@ -297,15 +302,10 @@ void Model::assemble_and_solve(StepResult& result) {
     const auto& s = *solver_;
     std::size_t n_all = cell_count(), nrc = std::size_t(ncol_) * nrow_;
     bool transient = !d.steady[kper_ - 1];
-    SystemMatrix a;
-    a.ncol = ncol_, a.nrow = nrow_, a.nlay = nlay_;
-    a.diag.assign(n_all, 0);
-    a.cr.assign(n_all, 0);
-    a.cc.assign(n_all, 0);
-    a.cv.assign(n_all, 0);
-    a.active.assign(n_all, 0);
-    std::vector<double> b(n_all, 0), x;
-    CgSolver cg;
+    SystemMatrix& a = work_->a;
+    std::vector<double>& b = work_->b;
+    std::vector<double>& x = work_->x;
+    CgSolver& cg = work_->cg;
     int mxiter = max_outer_iterations();
     for (int kiter = 1; kiter <= mxiter; ++kiter) {
         std::fill(coef_.hcof.begin(), coef_.hcof.end(), 0.0);

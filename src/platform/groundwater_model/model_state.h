@@ -103,6 +103,14 @@ private:
     std::vector<double> inv_diag_, r_, z_, p_, q_;
 };
 
+// The assembled system and the solver's vectors, kept for the whole run so
+// that a time step allocates nothing.
+struct SolverWork {
+    SystemMatrix a;
+    CgSolver cg;
+    std::vector<double> b, x;
+};
+
 // Step length of step kstp of a period.
 double step_length(double perlen, int nstp, double tsmult, int kstp);
 
