@@ -81,6 +81,40 @@ double seconds_per_unit(int itmuni) {
     }
 }
 
+// Fills the matrix of the head changes and the right-hand side b = the
+// residual of the flow equation at the current heads; returns max |b|.
+double assemble(const BasicState& bas, const FlowPackage& f, const Coefficients& coef, SystemMatrix& a,
+                std::vector<double>& b) {
+    const auto& h = bas.hnew;
+    const auto& ib = bas.ibound;
+    std::size_t n_all = h.size(), ncol = a.ncol, nrow = a.nrow, nlay = a.nlay, nrc = ncol * nrow;
+    double max_res = 0;
+    for (std::size_t n = 0; n < n_all; ++n) a.active[n] = ib[n] > 0;
+    for (std::size_t n = 0; n < n_all; ++n) {
+        if (!a.active[n]) {
+            b[n] = 0;
+            continue;
+        }
+        std::size_t j = n % ncol, i = (n / ncol) % nrow, k = n / nrc;
+        double sum_c = 0, flow = 0;
+        auto link = [&](std::size_t m, double c) { sum_c += c, flow += c * (h[m] - h[n]); };
+        if (j + 1 < ncol) link(n + 1, f.cr[n]);
+        if (j > 0) link(n - 1, f.cr[n - 1]);
+        if (i + 1 < nrow) link(n + ncol, f.cc[n]);
+        if (i > 0) link(n - ncol, f.cc[n - ncol]);
+        if (k + 1 < nlay) link(n + nrc, f.cv[n]);
+        if (k > 0) link(n - nrc, f.cv[n - nrc]);
+        a.diag[n] = sum_c - coef.hcof[n];
+        a.cr[n] = j + 1 < ncol && ib[n + 1] > 0 ? f.cr[n] : 0;
+        a.cc[n] = i + 1 < nrow && ib[n + ncol] > 0 ? f.cc[n] : 0;
+        a.cv[n] = k + 1 < nlay && ib[n + nrc] > 0 ? f.cv[n] : 0;
+        if (a.diag[n] <= 0) a.diag[n] = 1;  // a cell without connections or sinks keeps its head
+        b[n] = flow + coef.hcof[n] * h[n] - coef.rhs[n];
+        max_res = std::max(max_res, std::abs(b[n]));
+    }
+    return max_res;
+}
+
 }  // namespace
 
 void Listing::line(std::string_view text) {
@@ -300,7 +334,7 @@ void Model::assemble_and_solve(StepResult& result) {
     auto& bas = *bas_;
     auto& f = *flow_;
     const auto& s = *solver_;
-    std::size_t n_all = cell_count(), nrc = std::size_t(ncol_) * nrow_;
+    std::size_t n_all = cell_count();
     bool transient = !d.steady[kper_ - 1];
     SystemMatrix& a = work_->a;
     std::vector<double>& b = work_->b;
@@ -312,28 +346,7 @@ void Model::assemble_and_solve(StepResult& result) {
         std::fill(coef_.rhs.begin(), coef_.rhs.end(), 0.0);
         formulate_flow(d, bas, f, transient, delt_, coef_);
         for (auto& [type, p] : packages_) p->formulate(*this, coef_);
-        const auto& h = bas.hnew;
-        double max_res = 0;
-        for (std::size_t n = 0; n < n_all; ++n) a.active[n] = bas.ibound[n] > 0;
-        for (std::size_t n = 0; n < n_all; ++n) {
-            if (!a.active[n]) { b[n] = 0; continue; }
-            std::size_t j = n % ncol_, i = (n / ncol_) % nrow_, k = n / nrc;
-            double sum_c = 0, flow = 0;
-            auto link = [&](std::size_t m, double c) { sum_c += c; flow += c * (h[m] - h[n]); };
-            if (j + 1 < std::size_t(ncol_)) link(n + 1, f.cr[n]);
-            if (j > 0) link(n - 1, f.cr[n - 1]);
-            if (i + 1 < std::size_t(nrow_)) link(n + ncol_, f.cc[n]);
-            if (i > 0) link(n - ncol_, f.cc[n - ncol_]);
-            if (k + 1 < std::size_t(nlay_)) link(n + nrc, f.cv[n]);
-            if (k > 0) link(n - nrc, f.cv[n - nrc]);
-            a.diag[n] = sum_c - coef_.hcof[n];
-            a.cr[n] = j + 1 < std::size_t(ncol_) && bas.ibound[n + 1] > 0 ? f.cr[n] : 0;
-            a.cc[n] = i + 1 < std::size_t(nrow_) && bas.ibound[n + ncol_] > 0 ? f.cc[n] : 0;
-            a.cv[n] = k + 1 < std::size_t(nlay_) && bas.ibound[n + nrc] > 0 ? f.cv[n] : 0;
-            if (a.diag[n] <= 0) a.diag[n] = 1;  // an isolated cell keeps its head
-            b[n] = flow + coef_.hcof[n] * h[n] - coef_.rhs[n];
-            max_res = std::max(max_res, std::abs(b[n]));
-        }
+        double max_res = assemble(bas, f, coef_, a, b);
         SolveOutcome inner = cg.solve(a, b, x, s.iter1, s.hclose, s.rclose, s.relax);
         result.inner_iterations += inner.iterations;
         double max_dh = 0;
