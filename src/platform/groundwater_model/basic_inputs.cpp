@@ -1,5 +1,6 @@
 // Readers of the discretisation, basic, solver and output-control inputs.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
