@@ -91,8 +91,8 @@ double assemble(const BasicState& bas, const FlowPackage& f, const Coefficients&
     double max_res = 0;
     for (std::size_t n = 0; n < n_all; ++n) a.active[n] = ib[n] > 0;
     for (std::size_t n = 0; n < n_all; ++n) {
-        if (!a.active[n]) {
-            b[n] = 0;
+        if (!a.active[n]) {  // no coupling is left behind from an earlier iteration
+            b[n] = a.diag[n] = a.cr[n] = a.cc[n] = a.cv[n] = 0;
             continue;
         }
         std::size_t j = n % ncol, i = (n / ncol) % nrow, k = n / nrc;

@@ -181,5 +181,23 @@ TEST(GroundwaterClosedForm, CellPumpedBelowItsBottomGoesDry) {
     EXPECT_NE(dir.read("model.lst").find("CELLS WENT DRY"), std::string::npos);
 }
 
+// A cell that dries between two wet ones: the solver must not keep the
+// couplings of the dried cell (its neighbours stay at the fixed head 1).
+TEST(GroundwaterClosedForm, CellDryingBetweenWetCells) {
+    testing::ProjectDir dir;
+    RowModel m;
+    m.ncol = 5, m.delr = 10, m.delc = 10, m.top = 10, m.bottom = 0, m.hk = 1, m.laytyp = 1;
+    m.strt = "CONSTANT 1.0";
+    m.chd = "2\n2\n1 1 1 1 1\n1 1 5 1 1\n";
+    m.wel = "1 0\n1\n1 1 3 -1.6\n";  // first iteration: h2 = h4 = 0.2, h3 = -0.6
+    test::write_model(dir, m);
+    Model model;
+    ASSERT_EQ(model.initialise(dir.file("model.nam")), Status::ok) << model.error();
+    ASSERT_EQ(model.run(), Status::ok) << model.error();
+    EXPECT_EQ(model.ibound()[2], 0);
+    EXPECT_NEAR(model.head()[1], 1.0, 1e-7);
+    EXPECT_NEAR(model.head()[3], 1.0, 1e-7);
+}
+
 }  // namespace
 }  // namespace rivula::groundwater
