@@ -91,6 +91,8 @@ struct DupuitCase {
     double flow_tolerance;
 };
 
+void PrintTo(const DupuitCase& c, std::ostream* os) { *os << c.flow << " " << c.ncol; }
+
 class GroundwaterDupuit : public ::testing::TestWithParam<DupuitCase> {};
 
 TEST_P(GroundwaterDupuit, FlowAndMiddleHead) {

@@ -15,6 +15,9 @@ struct BadInputCase {
     const char* message;  // part of the error text
 };
 
+// Test names show the case name (not the bytes of the case).
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
 void write_and_change(const testing::ProjectDir& dir, const BadInputCase& c) {
     RowModel m;
     m.chd = "1\n1\n1 1 1 0 0\n";
@@ -110,6 +113,8 @@ struct FixedCase {
     const char* name;
     const char* control;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
 class GroundwaterFixedFormat : public ::testing::TestWithParam<FixedCase> {};
 

@@ -152,6 +152,8 @@ struct FailureCase {
     const char* listing;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class GroundwaterFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(GroundwaterFailure, RunGoesOnOrStops) {
