@@ -18,8 +18,8 @@ using testing::ProjectDir;
 // is computed in every attempt.
 class Lake : public DefaultHooks {
 public:
-    void initial_state_components(Model& m) override {
-        DefaultHooks::initial_state_components(m);
+    void initial_water(Model& m) override {
+        DefaultHooks::initial_water(m);
         for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) m.floodplain.OVR_DEPTH(c) = 101.0 - m.grid.CELL_ELEV(c);
     }
 };
