@@ -51,13 +51,15 @@ endfunction()
 # header they share (which must be built with the same options to be used).
 # Test code only drives the libraries and checks their results; the libraries
 # under test keep their own optimisation. The test code is compiled at -O1 in
-# the optimised build (a third less compile time than -O2) and at -O0 in the
-# sanitizer build (still instrumented; the instrumented -O1 back end took more
-# than half of that build's time). x86-64 arithmetic is the same at every -O
-# level here (SSE, no contraction, no fast math), so no expected value moves.
+# the optimised build (a third less compile time than -O2). In the sanitizer
+# build it is compiled at -O0 and not instrumented: that build is there to find
+# the faults of the libraries, which stay instrumented and are linked with the
+# sanitizer runtimes, and the instrumented test code took more than half of
+# its time. x86-64 arithmetic is the same at every -O level here (SSE, no
+# contraction, no fast math), so no expected value moves.
 function(rivula_test_options target)
   if(RIVULA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
   else()
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
