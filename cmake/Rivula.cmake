@@ -1,5 +1,25 @@
+# The standard headers most source files include. Reading them (and, above the
+# platform layers, the model) was more than half the compile time of a source
+# file, so the tests, and the libraries of the sanitizer build, compile them
+# once, as a precompiled header.
+#
+# Through a precompiled header GCC 12 loses the system-header mark of the
+# standard library's inlined code: with optimisation (-O1 and up, without the
+# sanitizers) it then reports its known false warnings on std::string
+# concatenation (a memcpy "out of the bounds [0, 32]" of the string's local
+# buffer, -Warray-bounds, -Wstringop-overflow, -Wstringop-overread), which a
+# build without the header suppresses. So the libraries of the optimised build
+# are compiled without it, and the test code of that build, where the header
+# saves the most, does without those three warnings (rivula_test_options).
+set(RIVULA_PCH_HEADERS
+  <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <filesystem> <functional>
+  <limits> <memory> <span> <string> <string_view> <system_error> <utility> <vector>)
+
 # rivula_add_library(<name> [DEPS <targets>...])
 # Builds the static library rivula_<name> from every .cpp in the calling folder.
+# In the sanitizer build its precompiled header holds RIVULA_PCH_HEADERS and,
+# for a library above the common layer (rivula_common among its DEPS), the
+# model (model/model.h).
 function(rivula_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,12 +30,40 @@ function(rivula_add_library name)
     if(RIVULA_BOUNDS_CHECK)
       target_compile_definitions(rivula_${name} PUBLIC RIVULA_BOUNDS_CHECK=1)
     endif()
+    if(RIVULA_SANITIZE)
+      target_precompile_headers(rivula_${name} PRIVATE ${RIVULA_PCH_HEADERS})
+      if(rivula_common IN_LIST ARG_DEPS)
+        target_precompile_headers(rivula_${name} PRIVATE <model/model.h>)
+      endif()
+    endif()
   else()
     add_library(rivula_${name} INTERFACE)
     target_include_directories(rivula_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(rivula_${name} INTERFACE ${ARG_DEPS} OpenMP::OpenMP_CXX)
     if(RIVULA_BOUNDS_CHECK)
       target_compile_definitions(rivula_${name} INTERFACE RIVULA_BOUNDS_CHECK=1)
+    endif()
+  endif()
+endfunction()
+
+# rivula_test_options(<target>)
+# The compile options of every test translation unit and of the precompiled
+# header they share (which must be built with the same options to be used).
+# Test code only drives the libraries and checks their results; the libraries
+# under test keep their own optimisation. The test code is compiled at -O1 in
+# the optimised build (a third less compile time than -O2). In the sanitizer
+# build it is compiled at -O0 and not instrumented: that build is there to find
+# the faults of the libraries, which stay instrumented and are linked with the
+# sanitizer runtimes, and the instrumented test code took more than half of
+# its time. x86-64 arithmetic is the same at every -O level here (SSE, no
+# contraction, no fast math), so no expected value moves.
+function(rivula_test_options target)
+  if(RIVULA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
   endif()
 endfunction()
@@ -34,6 +82,13 @@ function(rivula_add_tests name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} rivula_testing GTest::gtest_main)
+  rivula_test_options(test_${name})
+  # GoogleTest, the standard headers and the model, compiled once for all test programs.
+  target_precompile_headers(test_${name} REUSE_FROM rivula_testing)
+  # Every test is a process of its own (about a thousand per build): a
+  # position-dependent program starts without relocating itself, which under
+  # the sanitizers was a fifth of each start.
+  target_link_options(test_${name} PRIVATE -no-pie)
   set(labels unit ${ARG_LABELS})
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "common/data_errors_dialog.h"
 #include "driver/hooks.h"
 #include "driver/preprocessor.h"
 #include "driver/run_phases.h"
@@ -73,17 +74,6 @@ const Layout& data_error_record_layout() {
     return layout;
 }
 
-ui::DialogRequest data_errors_dialog() {
-    ui::DialogRequest r;
-    r.number = 102;
-    r.title = "Data Input Errors";
-    r.lines = {"DATA INPUT ERRORS WERE ENCOUNTERED. PLEASE REVIEW THE 'ERROR.CHK' FILE. IF THE STORM DRAIN IS ON, "
-               "PLEASE ALSO REVIEW THE 'STORMDRAIN_ERROR.CHK'."};
-    r.buttons = {ui::DialogButton{}};
-    r.mode = ui::DialogMode::modal;
-    return r;
-}
-
 // The stability notices (floodplain, channel, street) of the codes at 98 or above, to one file.
 template <class Write>
 bool stability_notices(const Model& m, Write write) {
@@ -124,7 +114,7 @@ void inundated_areas_at_end(Model& m) {
     d.MAX_INUNDATED_AREA_DEEP = d.FP_WETTED_AREA_DEEP + d.CHAN_WETTED_AREA_DEEP;
 }
 
-// Step 9: the closing lines of "SUMMARY.OUT" and "BASE.OUT".
+// The closing lines of "SUMMARY.OUT" and "BASE.OUT".
 void closing_lines(Model& m, ui::Ui& ui) {
     DriverState& d = m.driver;
     d.COMPUTER_RUN_TIME =
@@ -168,7 +158,7 @@ void closing_lines(Model& m, ui::Ui& ui) {
     if (summary != nullptr) summary->write(terminated_layout(), stamp);
 }
 
-// Step 10: the run summary unless a batch cycle is on.
+// The run summary unless a batch cycle is on.
 void run_summary(Model& m, ui::Ui& ui) {
     const auto& dir = m.files.project_dir();
     bool show = true;
@@ -187,7 +177,7 @@ void run_summary(Model& m, ui::Ui& ui) {
     }
 }
 
-// Step 11: the scratch files of the run (the structure and levee-overtopping
+// The scratch files of the run (the structure and levee-overtopping
 // files stay while IBACKUP is 1: a continued run appends to them).
 void delete_scratch_files(Model& m) {
     const auto& c = m.control;
@@ -262,14 +252,14 @@ int loop_end_status(LoopEnd end) {
 
 void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
     DriverState& d = m.driver;
-    // 1-2. Without the groundwater coupling the stress-period loop runs once.
+    // Without the groundwater coupling the stress-period loop runs once and the
+    // groundwater clock stays at zero.
     d.NUMBER_OF_STRESS_PERIODS = 1;
-    // 4.
     d.TIME_MODFLOW = 0.0f;
     d.MODFLOW_STEP_LENGTH = 0.0f;
-    // 5.
+    // Every cell starts able to infiltrate.
     if (m.control.INFIL == 1) m.infil.OVR_NO_INFIL.fill(0);
-    // 6. Report headers.
+    // Report headers.
     const ui::DateTimeValues t = ui.date_time();
     const std::initializer_list<Value> stamp = {I(t.month), I(t.day), I(t.year), I(t.hour), I(t.minute), I(t.second)};
     if (m.control.NOPRTFP != 2) {
@@ -283,7 +273,7 @@ void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
         static const Layout banner(R"~(( 32X "SUMMARY.OUT FILE" / 18X A / ))~");
         summary->write(banner, {Value(std::string_view(BUILD_BANNER))});
     }
-    // 7. The start clock: a monotonic clock, so the run time survives midnight and New Year.
+    // The start clock: a monotonic clock, so the run time survives midnight and New Year.
     d.START_CLOCK = ui.now();
     // Messages from here on belong to the run, not to the last data file read.
     m.input.check.CURRENT_DATA_FILE.clear();
@@ -291,7 +281,7 @@ void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
 
 void data_error_exit(Model& m, ui::Ui& ui) {
     if (m.control.LGPLOT == 9) return;  // no dialog in silent mode; the run ends all the same
-    ui.show_dialog(data_errors_dialog());
+    ui.show_dialog(data_errors_dialog(ui::DialogMode::modal));
     ui.wait(std::chrono::seconds(2));
 }
 
@@ -320,11 +310,11 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
     if (lgplot >= 9) return finish();
     if (input_status == INPUT_OUTFLOW_NODE_ERRORS) {
         if (lgplot == 1 || lgplot == 3) return finish();
-        ui.show_dialog(data_errors_dialog());
+        ui.show_dialog(data_errors_dialog(ui::DialogMode::modal));
     }
     if (input_status == INPUT_FATAL) {
         if (lgplot == 1 || lgplot == 3) return finish();
-        ui.show_dialog(data_errors_dialog());
+        ui.show_dialog(data_errors_dialog(ui::DialogMode::modal));
         ui.wait(std::chrono::seconds(2));
     }
     if (input_status == INPUT_REVIEW_WARNINGS) {

@@ -122,7 +122,7 @@ std::string record_1_fault(const Model& m) {
     return {};
 }
 
-// Step 2: no "CONT.DAT" in the folder.
+// No "CONT.DAT" in the folder: nothing to run.
 StartUpResult no_project(Model& m, ui::Ui& ui, const records::FoundFile& found) {
     ui.show_dialog(message_dialog(0, "NO PROJECT FILES AVAILABLE",
                                   {"There are no RIVULA data files in this folder.", "Use the QOX to open the project.",
@@ -145,7 +145,7 @@ StartUpResult no_project(Model& m, ui::Ui& ui, const records::FoundFile& found) 
     return StartUpResult{StartUpEnd::stopped, 1};
 }
 
-// Step 21: the dialog of the reader's warning state.
+// The dialog of the reader's warning state.
 void reader_warning_dialog(Model& m, ui::Ui& ui) {
     using ui::DialogMode;
     switch (m.input.INPUT_STATUS) {
@@ -215,7 +215,7 @@ void reader_warning_dialog(Model& m, ui::Ui& ui) {
     }
 }
 
-// Step 23: the headers of the running reports.
+// The headers of the running reports.
 void running_report_headers(Model& m) {
     const bool metric = m.units.metric();
     if (records::RecordFile* out = m.files.file(SUMMARY_UNIT)) {
@@ -270,7 +270,7 @@ void running_report_headers(Model& m) {
     }
 }
 
-// Step 25: the header of "TIME.OUT" (a tolerance in (0, 0.0001] writes both).
+// The header of "TIME.OUT" (a tolerance in (0, 0.0001] writes both).
 void time_out_header(Model& m) {
     records::RecordFile* out = m.files.file(TIME_OUT_UNIT);
     if (out == nullptr) return;
@@ -404,7 +404,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         }
     }
 
-    // 9-10. Pre-processor marker and the continue decision.
+    // 9. Pre-processor marker and the continue decision.
     d.QOXRUN = 0;
     d.QOXRUN_STOP_CODE = -1;
     m.input.CONTINUE_SIMULATION = 0;
@@ -413,7 +413,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     // A continued run checks its snapshot before anything of the previous run is written over.
     if (m.input.CONTINUE_SIMULATION == 1 && !snapshot_intact(m)) return StartUpResult{StartUpEnd::stopped, 2};
 
-    // 11. The project reader behind dialog 129.
+    // 10. The project reader behind dialog 129.
     m.input.BUILD_NO_TEXT = "20.07.22";
     ui.show_dialog(message_dialog(129, "Loading and Formating Data - Please Wait",
                                   {"RIVULA is loading and formatting data.  PLEASE WAIT!",
@@ -440,7 +440,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         }
     }
 
-    // 12. A large grid whose graphics the reader turned off.
+    // 11. A large grid whose graphics the reader turned off.
     if (m.grid.GRID_ELEMENT_COUNT > LARGE_GRID_CELLS && m.input.GRAPHICS_OFF == 1) {
         ui.show_dialog(message_dialog(
             128, "Graphics Display Turned Off",
@@ -452,17 +452,17 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         ui.close_dialog(128);
     }
 
-    // 13. "BASE.OUT".
+    // 12. "BASE.OUT".
     if (c.NOPRTFP != 2) {
         if (const auto r = m.files.open(BASE_UNIT, "BASE.OUT", OpenMode::unknown); !r.ok()) {
             return startup_error(m, "BASE.OUT", "BASE.OUT CANNOT BE CREATED: " + r.message);
         }
     }
 
-    // 14. Stage-storage cells.
+    // 13. Stage-storage cells.
     if (m.storage.STORAGE_SWITCH == 1) stage_storage_adjustment(m);
 
-    // 15. The restart files (IBACKUP 2 was turned into 0 by the reader).
+    // 14. The restart files (IBACKUP 2 was turned into 0 by the reader).
     if (c.IBACKUP == 1) {
         struct Restart {
             int unit;
@@ -487,33 +487,33 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
         }
     }
 
-    // 16. The pre-processor's window closes (with the display).
+    // 15. The pre-processor's window closes (with the display).
 
-    // 17. The reader's status.
+    // 16. The reader's status.
     if (m.input.INPUT_STATUS == INPUT_FATAL) return StartUpResult{StartUpEnd::exit_dialogs, 0};
     if (m.input.INPUT_STATUS == INPUT_DATA_ERROR) return StartUpResult{StartUpEnd::data_error_exit, 0};
 
-    // 18. Grid geometry and interface lengths.
+    // 17. Grid geometry and interface lengths.
     hooks.GRIDGEO(m);
     OVR_PRISFLOW(m);
 
-    // 21. The reader's warnings.
+    // 18. The reader's warnings.
     reader_warning_dialog(m, ui);
 
-    // 22. The hydrograph window (gridded rainfall has none).
+    // 19. The hydrograph window (gridded rainfall has none).
     if ((c.LGPLOT == -1 || c.LGPLOT == 2) && !(c.IRAIN == 1 && m.rain.RAINCELL_SWITCH == 1)) hooks.WINHYD(m);
 
-    // 23. Running-report headers.
+    // 20. Running-report headers.
     running_report_headers(m);
 
-    // 24. The text panel.
+    // 21. The text panel.
     d.TEXT_PANEL_ROW_Y = 975.0f;
     if (c.LGPLOT == 0) {
         ui.clear_text_panel();
         text_panel_heading(m, ui, false);
     }
 
-    // 25. "TIME.OUT".
+    // 22. "TIME.OUT".
     time_out_header(m);
     return StartUpResult{StartUpEnd::run, 0};
 }

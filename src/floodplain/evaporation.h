@@ -46,7 +46,7 @@ namespace rivula {
 void EVAPORATION(Model& m);
 
 // The evaporation of the accepted floodplain step: the cells' depths and
-// EVAP_FP_VOLUME (step 5 of the accepted-step update).
+// EVAP_FP_VOLUME (in item 3 of the accepted-step update, update_step).
 void evaporate_floodplain(Model& m);
 
 }  // namespace rivula

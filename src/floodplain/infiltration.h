@@ -94,8 +94,8 @@ void infiltrate_cells(const InfilView& v, const InfilParams& p);
 
 namespace rivula {
 
-// The infiltration of the accepted floodplain step on the model (step 4 of the
-// accepted-step update).
+// The infiltration of the accepted floodplain step on the model (in item 3 of
+// the accepted-step update, update_step).
 void infiltrate_floodplain(Model& m);
 
 }  // namespace rivula

@@ -39,7 +39,7 @@ struct OutflowView {
     std::span<double> OUTFLOW_NODE_Q, OUTFLOW_STEP_VOL, OUTFLOW_WATER_VOL, OUTFLOW_NODE_CONC;
 };
 
-// Step 2 of the accepted-step update: the discharge leaving the grid at every
+// Item 1 of the accepted-step update (update_step): the discharge leaving the grid at every
 // node in the step and its volume. At the cell of a withdrawal node the
 // discharge is the rate the withdrawal took. Returns the volume that entered the
 // grid at nodes whose discharge was negative (water runs; added to the starting
@@ -83,7 +83,7 @@ struct TimeStageView {
     std::span<float> OVR_WSE, TIMESTAGE_FP_WSE;
 };
 
-// Step 11 of the accepted-step update: every floodplain time-stage node whose
+// Item 5 of the accepted-step update (update_step): every floodplain time-stage node whose
 // stage stands at least 0.01 above the ground and not below the cell's water
 // surface gives the cell its depth. `added` receives the volume put in (ft3 or
 // m3), `removed` the volume taken out.
@@ -93,12 +93,12 @@ void time_stage_cells(const TimeStageView& v, double time, double& added, double
 
 namespace rivula {
 
-// Step 2 of the accepted-step update on the model.
+// Item 1 of the accepted-step update on the model.
 void update_outflow_node_discharges(Model& m);
 // OUTFLOW_NODE_DEPTH on the model (floodplain nodes; called by the driver after
-// every accepted step).
+// every accepted step, item 8 of its accepted-step sequence in time_loop.cpp).
 void OUTFLOW_NODE_DEPTH(Model& m);
-// Step 11 of the accepted-step update on the model.
+// Item 5 of the accepted-step update on the model.
 void update_time_stage_cells(Model& m);
 
 }  // namespace rivula

@@ -54,6 +54,12 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                     const ConvergenceSink& sink);
 void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
                bool volume_change_seeded);
+// The accepted-step update (OVR_UPDATE), in its order:
+//   1. the outflow-node discharges of the step (hooks.update_outflow_nodes);
+//   2. the limiting-Froude n rates, then the new depths and water surfaces;
+//   3. the losses: interception, infiltration, evaporation (hooks.update_losses);
+//   4. the spreading of the floodway cells;
+//   5. the time-stage cells (hooks.update_components).
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks);
 
 // Flags one stability test raises besides the cell's own tables.

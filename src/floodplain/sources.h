@@ -26,8 +26,8 @@ void prepare_floodplain_sources(Model& m);
 // interception while below the capacity, and never beyond it.
 void update_interception(Model& m);
 
-// Steps 3 (interception), 4 (infiltration) and 5 (evaporation) of the
-// accepted-step update, after the new depths. In gridded-rain runs the cells'
+// Item 3 of the accepted-step update (update_step): interception, infiltration
+// and evaporation, after the new depths. In gridded-rain runs the cells'
 // rain depth of the step is cleared once the infiltration has used it.
 void update_losses(Model& m);
 

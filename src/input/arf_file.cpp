@@ -141,7 +141,7 @@ int partial_values(RecordFile& in, long line, IoResult& result) {
     return 0;
 }
 
-// Step 9: "ARF.BAC" written again in its corrected form.
+// "ARF.BAC" written again in its corrected form, after the records have been checked.
 void rewrite_arf_bac(Model& m, float s_value) {
     const auto& fp = m.floodplain;
     RecordFile* bac = m.files.file(ARF_BAC_UNIT);
@@ -170,7 +170,7 @@ void rewrite_arf_bac(Model& m, float s_value) {
     }
 }
 
-// Step 10: building-collapse types.
+// The building-collapse types of "BUILDING_COLLAPSE.DAT".
 Flow read_building_collapse(Model& m) {
     auto& lv = m.levee;
     RecordFile* in = m.files.file(COLLAPSE_UNIT);
@@ -201,7 +201,7 @@ Flow read_building_collapse(Model& m) {
     return Flow::go_on;
 }
 
-// Steps 1 to 10 (ARF_SWITCH not 0).
+// The whole of "ARF.DAT" and the building-collapse types (ARF_SWITCH not 0).
 Flow read_area_reduction(Model& m) {
     auto& chk = m.input.check;
     auto& fp = m.floodplain;
@@ -403,7 +403,7 @@ Flow read_area_reduction(Model& m) {
     return Flow::go_on;
 }
 
-// Steps 11 and 12, in every run: storage areas, full area for outflow nodes,
+// In every run, after "ARF.DAT": storage areas, full area for outflow nodes,
 // one width factor for each shared side, and the pervious share.
 Flow setup_areas_and_widths(Model& m) {
     auto& fp = m.floodplain;

@@ -222,7 +222,7 @@ Flow read_control_file(Model& m) {
         if (auto f = open_output_file(m, 24, "VELOC.OUT"); f != Flow::go_on) return f;
     }
 
-    // Tests of record 5 and 6 values (step 19), kept beside the values.
+    // Tests of record 5 and 6 values (run at item 19 below), kept beside the values.
     const std::vector<Threshold> xconc_tests{{T::above, 1.0f}};
     const std::vector<Threshold> xarf_tests{{T::below, 0.0f}, {T::above, 1.0f}};
     const std::vector<Threshold> froudl_tests{{T::abs_above, 9.0f}};

@@ -281,7 +281,7 @@ Flow coordinates_error(Model& m, long k) {
         DebugNote{k, "200", "Grid element coordinates exceed 1000000000. Reduce the coordinate values before proceeding", true});
 }
 
-// Step 6 of the section: the cell size.
+// The cell size of the grid; a grid whose cell 1 has no neighbour has none.
 Flow cell_size_step(Model& m, std::string_view code) {
     m.grid.CELL_SIZE = grid_cell_size(m.grid);
     if (m.grid.CELL_SIZE >= ROW_TOLERANCE) return Flow::go_on;
@@ -290,7 +290,7 @@ Flow cell_size_step(Model& m, std::string_view code) {
         DebugNote{1, code, "General Error. Grid element 1 has no neighbor grid elements. Check the CADPTS.DAT file", true});
 }
 
-// Step 7 of the section: cell 1 needs a side neighbour one cell size away.
+// Cell 1 needs a side neighbour one cell size away.
 void side_length_step(Model& m, std::string_view grid_file) {
     const auto& g = m.grid;
     const long n = g.GRID_ELEMENT_COUNT;

@@ -42,7 +42,7 @@ constexpr float MM_PER_METRE = 1000.0f;
 constexpr float IN_PER_HR_PER_FT_PER_S = 43200.0f;   // in/hr to ft/s: divide
 constexpr float MM_PER_HR_PER_M_PER_S = 3600000.0f;  // mm/hr to m/s: divide
 
-// Single-precision thresholds of the Parts.
+// Thresholds compared with the file's single-precision values, in single precision.
 constexpr float POROS_MIN = 0.01f;          // below it POROS is taken as 1.0
 constexpr float POROS_MAX = 1.01f;          // above it: M3
 constexpr float POROS_FULL = 0.99f;         // at or above it the deficit is not scaled by POROS

@@ -1,7 +1,7 @@
 // INPUTD: the frame of the project input reader.
 //
-// The reader runs its 33 steps in a fixed order; each step runs under its
-// condition. A section returns a Flow; anything other than go_on takes one of
+// The reader runs its 33 steps in a fixed order, numbered in the comments of
+// INPUTD below (the step table); each step runs under its condition. A section returns a Flow; anything other than go_on takes one of
 // the exits below at once:
 // - read-error exit: the file marker again (outside the check mode) and
 //   INPUT_STATUS 1; in the check mode the run ends (status 1), as a partly read
@@ -111,7 +111,7 @@ std::optional<ProgramEnd> take_exit(Model& m, Flow flow) {
     return std::nullopt;
 }
 
-// Step 33: end of reading.
+// Step 33 of INPUTD: end of reading.
 std::optional<ProgramEnd> end_of_reading(Model& m) {
     auto& chk = m.input.check;
     if (chk.DATA_ERROR_FLAG == 1) return data_error_exit(m);
@@ -125,7 +125,7 @@ std::optional<ProgramEnd> end_of_reading(Model& m) {
     return std::nullopt;
 }
 
-// Step 31, second half: the end of the check mode.
+// Step 31 of INPUTD, second half: the end of the check mode.
 std::optional<ProgramEnd> end_of_check_mode(Model& m) {
     auto& chk = m.input.check;
     if (const Flow f = overlap_checker(m); f == Flow::end_of_program) return take_exit(m, f);

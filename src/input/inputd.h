@@ -50,10 +50,10 @@ std::optional<ProgramEnd> INPUTD(Model& m);
 // Takes the exit a section asked for (read error, data error, status-1 end,
 // end of program; nothing for go_on and return_now).
 std::optional<ProgramEnd> take_exit(Model& m, Flow flow);
-// Step 33: the data-error exit when DATA_ERROR_FLAG is set, otherwise the
+// Step 33 of INPUTD: the data-error exit when DATA_ERROR_FLAG is set, otherwise the
 // closing line of "ERROR.CHK" and the input files closed.
 std::optional<ProgramEnd> end_of_reading(Model& m);
-// End of the check mode (step 31): the overlap checker, the closing note, and the
+// End of the check mode (step 31 of INPUTD): the overlap checker, the closing note, and the
 // end of the program (status 1 when a data error was logged, else 0).
 std::optional<ProgramEnd> end_of_check_mode(Model& m);
 

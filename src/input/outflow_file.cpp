@@ -437,7 +437,7 @@ Flow read_outflow_file(Model& m) {
     return Flow::go_on;
 }
 
-// Step 26. The channel parts (channel-bed infiltration, starting channel
+// Step 26 of INPUTD. The channel parts (channel-bed infiltration, starting channel
 // volumes, the storm-drain outfall invert note) come with the channel and
 // storm-drain components; with channels on the reading does not get here yet.
 // Then the per-node tables of the floodplain outflow nodes, whatever ICHANNEL is.

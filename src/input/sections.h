@@ -7,7 +7,8 @@
 // for each check, read_error() for a failed free-format read, missing_file()
 // for a data file that a switch asks for and that does not exist.
 //
-// The frame (inputd.cpp) tests the switch conditions of the step table and the
+// The step numbers below are those of INPUTD's step table (inputd.cpp).
+// The frame tests the switch conditions of the step table and the
 // test points of DATA_ERROR_FLAG; a section whose step runs "when the file
 // exists" looks the file up itself and returns go_on when it is absent.
 //

@@ -5,6 +5,7 @@
 // that this version does not support (stop after the checks), so that a
 // project that needs it is never run without it. Each section is one function
 // between its own markers; the file of a built section replaces its block here.
+// The markers carry the step numbers of INPUTD's step table (inputd.cpp).
 #include "input/sections.h"
 
 namespace rivula::input {

@@ -3,8 +3,8 @@
 // The first record of "CONT.DAT" is read by the driver: SIMUL and
 // OUTPUT_INTERVAL live in the Clock, UNITS_SWITCH in the UnitSystem, LGPLOT and
 // IBACKUP here. The input reader reads records 2 to 9 and "TOLER.DAT". "real"
-// values of the files are single precision (float); the Parts name the double
-// precision ones. Thresholds compared with them are single-precision constants.
+// values of the files are single precision (float) unless their member below is
+// a double. Thresholds compared with them are single-precision constants.
 #pragma once
 
 #include "common/table.h"

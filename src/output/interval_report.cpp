@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/data_errors_dialog.h"
 #include "model/model.h"
 #include "output/interval_records.h"
 #include "platform/records/records.h"
@@ -66,17 +67,6 @@ std::string line_of(const Layout& layout, std::initializer_list<Value> values) {
     return s;
 }
 
-ui::DialogRequest data_errors_dialog() {
-    ui::DialogRequest r;
-    r.number = 102;
-    r.title = "Data Input Errors";
-    r.lines = {"DATA INPUT ERRORS WERE ENCOUNTERED. PLEASE REVIEW THE 'ERROR.CHK' FILE. IF THE STORM DRAIN IS ON, "
-               "PLEASE ALSO REVIEW THE 'STORMDRAIN_ERROR.CHK'."};
-    r.buttons = {ui::DialogButton{}};
-    r.mode = ui::DialogMode::modeless;
-    return r;
-}
-
 // Item 1.
 void interval_means(Model& m) {
     DriverState& d = m.driver;
@@ -127,7 +117,7 @@ void roughness_error(Model& m, ui::Ui& ui, IntervalParts& parts, int cell) {
                 {Value(static_cast<long long>(cell)), Value(m.floodplain.OVR_MANNING_N(cell))});
     check.CURRENT_DATA_FILE = "FPLAIN.DAT";
     parts.close_hydrograph_window(m);
-    ui.show_dialog(data_errors_dialog());
+    ui.show_dialog(data_errors_dialog(ui::DialogMode::modeless));
     ui.wait(ROUGHNESS_ERROR_WAIT);
     m.input.INPUT_STATUS = INPUT_FATAL;
     m.driver.END = LoopEnd::data_error;

@@ -21,7 +21,7 @@
 //  17. the pre-processor's stop request (hook): a stop ends the sequence;
 //  18. the structure records (hook); 19. the levee and breach records (hook);
 //  20. the restart snapshot (IBACKUP 1; hook).
-// Item 21, NEXT_OUTPUT_TIME += OUTPUT_INTERVAL, is the time loop's, right after
+// Moving NEXT_OUTPUT_TIME on by OUTPUT_INTERVAL is the time loop's, right after
 // this sequence (it does not run after a stop or an error).
 //
 // Roughness check: the first cell whose n is 0 or less in a project without

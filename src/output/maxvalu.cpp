@@ -49,7 +49,7 @@ bool timing_open(const MaximaParams& p) {
            (p.ARRIVAL_FROM_FAILURE == 1 && p.ARRIVAL_TIME_REF > static_cast<double>(ARRIVAL_SET));
 }
 
-// The wet test of a cell (step 4).
+// The wet test of a cell.
 bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
     const double h = v.OVR_DEPTH[i];
     const double tol = v.CELL_TOL[i];
@@ -61,7 +61,7 @@ bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     return true;  // street gutter
 }
 
-// The maximum-depth update with depth `h` (step 8).
+// The maximum-depth update with depth `h`.
 void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h) {
     // The largest water surface starts at 0 for every cell; a cell whose ground lies
     // below 0 would keep that 0 if the first maximum were only compared with it.
@@ -105,7 +105,7 @@ void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t 
     }
 }
 
-// Steps 1 to 13 for cell index i.
+// The maxima of cell index i after an accepted step, in the order of the numbered comments.
 void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
     // 1. The step tables of the cell.
     v.STEP_VEL_DIR[i] = 0;
@@ -122,7 +122,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     if (i < v.BUILDING_COLLAPSE_DEPTH.size()) v.BUILDING_COLLAPSE_DEPTH[i] = 0.0;
     if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
 
-    // 3. Mixture density.
+    // 2. Mixture density.
     const double cv = at_or(v.OVR_CV, i, 0.0);
     double density = 0.0;
     if (p.MUD == 1) {
@@ -131,7 +131,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
     }
 
-    // 4. Wet test.
+    // 3. Wet test.
     if (!cell_is_wet(v, p, i)) return;
 
     const double h = v.OVR_DEPTH[i];
@@ -144,10 +144,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
 
-    // 5.
+    // 4. The signed outflow velocity of the step.
     v.MAX_VEL_SIGNED[i] = v.OVR_OUTFLOW_VELOCITY[i];
 
-    // 6. Resolved velocity from the outflow sides, in single precision.
+    // 5. Resolved velocity from the outflow sides, in single precision.
     float out[9] = {};
     for (int d = 1; d <= 8; ++d) out[d] = vel[d - 1] < 0.0 ? static_cast<float>(vel[d - 1]) : 0.0f;
     const float N = out[1], E = out[2], S = out[3], W = out[4];
@@ -184,7 +184,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         v.MAX_RESOLVED_VY[i] = vy;
     }
 
-    // 7. Directions with a neighbour.
+    // 6. Directions with a neighbour.
     const float time_f = static_cast<float>(p.TIME);
     const double two_g = 2.0 * p.GRAVITY;
     for (int d = 1; d <= 8; ++d) {
@@ -192,7 +192,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         const double Q = q[d - 1];
         const double V = vel[d - 1];
         const std::size_t k = i * 8 + static_cast<std::size_t>(d - 1);
-        // 7.1 Largest side outflow.
+        // 6.1 Largest side outflow.
         if (Q < 0.0) {
             const float qa = static_cast<float>(-Q);
             if (qa > v.MAX_Q[i]) {
@@ -210,13 +210,13 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
                     v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
                 }
             }
-            // 7.2 Largest outflow of this side.
+            // 6.2 Largest outflow of this side.
             if (qa > v.MAX_Q_BYDIR[k]) {
                 v.MAX_Q_BYDIR[k] = qa;
                 v.MAX_Q_BYDIR_TIME[k] = time_f;
             }
         }
-        // 7.3 Resolved discharge of the direction with its two neighbouring sides.
+        // 6.3 Resolved discharge of the direction with its two neighbouring sides.
         const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
         v.QRES_STEP[i] = sum;
         if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
@@ -229,12 +229,12 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         }
         if (V < 0.0) {
             const double va = -V;
-            // 7.4 Step velocity.
+            // 6.4 Step velocity.
             if (va > v.STEP_VEL_MAX[i]) {
                 v.STEP_VEL_MAX[i] = va;
                 v.STEP_VEL_DIR[i] = d;
             }
-            // 7.5 Run velocity.
+            // 6.5 Run velocity.
             if (va > std::fabs(v.MAX_VEL_SIGNED[i])) {
                 v.MAX_VEL_SIGNED[i] = V;
                 v.MAX_VEL_DIR[i] = d;
@@ -247,7 +247,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
                 }
             }
         }
-        // 7.6 Impact force of the side, any sign of V.
+        // 6.6 Impact force of the side, any sign of V.
         if (p.MUD == 0) {
             v.IMPACT_STEP[i] = static_cast<float>((p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH) * h * V * V);
         } else if (p.MUD == 1) {
@@ -256,16 +256,16 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
                 static_cast<float>(MUD_IMPACT_COEF * density * h * V * V * std::pow(MUD_IMPACT_BASE, c / (1.0 + c)));
         }
         v.MAX_IMPACT[i] = std::max(v.MAX_IMPACT[i], v.IMPACT_STEP[i]);
-        // 7.7 Specific energy of the side.
+        // 6.7 Specific energy of the side.
         const float energy = static_cast<float>(h + V * V / two_g);
         if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;
-        // 7.8 The building-collapse test runs after the cell loop.
+        // 6.8 The building-collapse test runs after the cell loop.
     }
 
-    // 8. Maximum depth.
+    // 7. Maximum depth.
     if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
 
-    // 9. Flood timing.
+    // 8. Flood timing.
     if (timing_open(p)) {
         const double ref = p.ARRIVAL_TIME_REF;
         const double one = static_cast<double>(p.DEPTH_ONEFT);
@@ -288,10 +288,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         }
     }
 
-    // 10. Multiple channel.
+    // 9. Multiple channel.
     if (channel_depth) multchn_maxima(v, p, i);
 
-    // 11. Static pressure at the (possibly raised) maximum depth.
+    // 10. Static pressure at the (possibly raised) maximum depth.
     const double H = v.MAX_DEPTH[i];
     if (p.MUD == 1) {
         v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * density * H * H * p.GRAVITY);
@@ -300,7 +300,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * p.WATER_UNIT_WEIGHT * H * H);
     }
 
-    // 12. Specific energy at the maximum depth.
+    // 11. Specific energy at the maximum depth.
     const double sv = v.SPEC_ENERGY_VEL[i];
     const float energy = static_cast<float>(H + sv * sv / two_g);
     if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;

@@ -135,7 +135,7 @@ struct ChannelMaximaView {
     std::span<int> CHAN_FLOODED, CHAN_DEFLOODED;
 };
 
-// The cell part of MAXVALU (its steps 1 to 13 for every cell, the multiple-
+// The cell part of MAXVALU (the maxima of every wet cell, the multiple-
 // channel maxima included), then the collapse test of the wet cells in
 // element order when BUILDING_COLLAPSE_SWITCH is 1 and a test is given.
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse);

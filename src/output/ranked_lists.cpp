@@ -124,6 +124,32 @@ Table<double> keys_of(const Table<double>* t, int n) {
 }
 Table<double> keys_of(const Table<double>& t, int n) { return keys_of(&t, n); }
 
+// What a list makes of one element of its ranking.
+enum class Entry {
+    skipped,  // below the list's threshold: no row
+    listed,   // one row (or, for the cells of "ROUGH.OUT", one counted cell)
+    stop,     // the list's file cannot be opened: the list ends here
+};
+
+// What bounds a list at LIST_ROWS: the rows it lists, or the elements it
+// examines from the top of the ranking, listed or not (the street velocities).
+enum class Bound { rows_listed, elements_examined };
+
+// Gives the elements of a ranking to `entry` from the largest key down until
+// the bound reaches LIST_ROWS or `entry` stops the list. Returns the rows listed.
+template <class EntryFn>
+int walk_down(const std::vector<int>& ranking, Bound bound, EntryFn entry) {
+    int listed = 0;
+    int counted = 0;
+    for (int k = static_cast<int>(ranking.size()); k >= 1 && counted < LIST_ROWS; --k) {
+        const Entry e = entry(ranking[static_cast<std::size_t>(k - 1)]);
+        if (e == Entry::stop) break;
+        if (e == Entry::listed) ++listed;
+        if (e == Entry::listed || bound == Bound::elements_examined) ++counted;
+    }
+    return listed;
+}
+
 const Layout& super_row() {
     static const Layout l("( 2X I9 5X F8.2 8X F10.2 10X F8.2 3X I20 )");
     return l;
@@ -162,13 +188,11 @@ void supercritical_cells(Model& m, EndOfRunContext& ctx) {
     const std::vector<int> ranking = rank(keys, n);
     std::string text;
     records::RecordFile* f = nullptr;
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int cell = ranking[static_cast<std::size_t>(k - 1)];
-        if (!(keys(cell) > static_cast<double>(THRESHOLD_0_001))) continue;
+    walk_down(ranking, Bound::rows_listed, [&](int cell) {
+        if (!(keys(cell) > static_cast<double>(THRESHOLD_0_001))) return Entry::skipped;
         if (f == nullptr) {
             f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
-            if (f == nullptr) return;
+            if (f == nullptr) return Entry::stop;
             text += header.format({});
         }
         const bool levee = m.control.LEVEE_SWITCH == 1 && at(m.levee.LEVEE_OF_CELL, cell) > 0;
@@ -186,9 +210,27 @@ void supercritical_cells(Model& m, EndOfRunContext& ctx) {
                                                D(at(fp.OVR_FROUDE_MAX_TIME, cell)), I(at(fp.OVR_SUPER_COUNT, cell)),
                                                S(remark)});
         }
-        ++rows;
-    }
+        return Entry::listed;
+    });
     if (f != nullptr && !text.empty()) f->write(text);
+}
+
+// A list of the largest velocities ("VELTIMEFP.OUT", "VELTIMEC.OUT",
+// "VELTIMEST.OUT"): the elements whose key exceeds 0.01, by descending key,
+// each row made by `row` from the element and its key.
+template <class RowFn>
+void velocity_list(Model& m, int unit, const Layout& header, const Table<double>& keys, int n, Bound bound,
+                   RowFn row) {
+    records::RecordFile* f = report_file(m, unit);
+    const std::vector<int> ranking = rank(keys, n);
+    std::string text = header.format({});
+    walk_down(ranking, bound, [&](int e) {
+        const double v = keys(e);
+        if (!(v > static_cast<double>(THRESHOLD_0_01))) return Entry::skipped;
+        text += row(e, v);
+        return Entry::listed;
+    });
+    if (f != nullptr) f->write(text);
 }
 
 void velocity_list_fp(Model& m, EndOfRunContext& ctx) {
@@ -197,19 +239,11 @@ void velocity_list_fp(Model& m, EndOfRunContext& ctx) {
         "'MAXIMUM VELOCITY' 2X 'DEPTH AT MAX. VELOCITY' 4X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 8X "
         "'(FT OR M)' 20X '(HRS)' )");
     static const Layout row("( I9 F12.2 9X F10.2 17X F10.3 )");
-    records::RecordFile* f = report_file(m, UNIT_VELTIMEFP);
-    const int n = m.grid.GRID_ELEMENT_COUNT;
-    const std::vector<int> ranking = rank(ctx.fp_velocity_key, n);
-    std::string text = header.format({});
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int cell = ranking[static_cast<std::size_t>(k - 1)];
-        const double v = ctx.fp_velocity_key(cell);
-        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
-        text += row.format({I(cell), D(v), F(at(m.output.MAX_VEL_DEPTH, cell)), D(at(m.output.MAX_VEL_TIME, cell))});
-        ++rows;
-    }
-    if (f != nullptr) f->write(text);
+    velocity_list(m, UNIT_VELTIMEFP, header, ctx.fp_velocity_key, m.grid.GRID_ELEMENT_COUNT, Bound::rows_listed,
+                  [&m](int cell, double v) {
+                      return row.format({I(cell), D(v), F(at(m.output.MAX_VEL_DEPTH, cell)),
+                                         D(at(m.output.MAX_VEL_TIME, cell))});
+                  });
 }
 
 void roughness_cells(Model& m, EndOfRunContext& ctx) {
@@ -223,16 +257,16 @@ void roughness_cells(Model& m, EndOfRunContext& ctx) {
     const bool multchn = m.control.MULTCHN_SWITCH == 1;
     std::string text;
     records::RecordFile* f = nullptr;
-    int counted = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && counted < LIST_ROWS; --k) {
-        const int cell = ranking[static_cast<std::size_t>(k - 1)];
+    bool unopened = false;  // "ROUGH.OUT" could not be opened: the cell that found it out still counts
+    ctx.rough_cell_count = walk_down(ranking, Bound::rows_listed, [&](int cell) {
+        if (unopened) return Entry::stop;
         const double n_max = ctx.fp_n_max(cell);
         const double n_orig = at(ctx.fp_n_orig, cell);
-        if (!(std::fabs(n_max - n_orig) >= static_cast<double>(THRESHOLD_0_001))) continue;
-        ++counted;
+        if (!(std::fabs(n_max - n_orig) >= static_cast<double>(THRESHOLD_0_001))) return Entry::skipped;
         if (f == nullptr) {
             f = rough_file(m, ctx);
-            if (f == nullptr) break;
+            unopened = f == nullptr;
+            if (unopened) return Entry::listed;
         }
         const std::initializer_list<records::Value> values = {I(cell), D(n_max), D(n_orig),
                                                               D(at(m.floodplain.OVR_N_MAX, cell))};
@@ -252,8 +286,8 @@ void roughness_cells(Model& m, EndOfRunContext& ctx) {
                 if (steep == 1 && raised) text += ms_row.format(values);
             }
         }
-    }
-    ctx.rough_cell_count = counted;
+        return Entry::listed;
+    });
     if (f != nullptr && !text.empty()) f->write(text);
 }
 
@@ -262,19 +296,11 @@ void velocity_list_channels(Model& m, EndOfRunContext& ctx) {
         "( 2X 'TOP 1000 MAXIMUM CHANNEL VELOCITIES LISTED IN DESCENDING ORDER' / / 5X 'NODE' 2X "
         "'MAXIMUM VELOCITY' 2X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 10X '(HRS)' )");
     static const Layout row("( I9 F12.2 9X F10.2 )");
-    records::RecordFile* f = report_file(m, UNIT_VELTIMEC);
-    const int n = ctx.CHAN_ELEMENT_COUNT;
-    const std::vector<int> ranking = rank(ctx.chan_velocity_key, n);
-    std::string text = header.format({});
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int e = ranking[static_cast<std::size_t>(k - 1)];
-        const double v = ctx.chan_velocity_key(e);
-        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
-        text += row.format({I(at(m.channel.CHAN_GRID_ELEMENT, e)), D(v), D(at(m.channel.MAX_CHAN_VEL_TIME, e))});
-        ++rows;
-    }
-    if (f != nullptr) f->write(text);
+    velocity_list(m, UNIT_VELTIMEC, header, ctx.chan_velocity_key, ctx.CHAN_ELEMENT_COUNT, Bound::rows_listed,
+                  [&m](int e, double v) {
+                      return row.format(
+                          {I(at(m.channel.CHAN_GRID_ELEMENT, e)), D(v), D(at(m.channel.MAX_CHAN_VEL_TIME, e))});
+                  });
 }
 
 void supercritical_channels(Model& m, EndOfRunContext& ctx) {
@@ -291,13 +317,11 @@ void supercritical_channels(Model& m, EndOfRunContext& ctx) {
     const std::vector<int> ranking = rank(keys, n);
     std::string text;
     records::RecordFile* f = nullptr;
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int e = ranking[static_cast<std::size_t>(k - 1)];
-        if (!(keys(e) >= 1.0)) continue;
+    walk_down(ranking, Bound::rows_listed, [&](int e) {
+        if (!(keys(e) >= 1.0)) return Entry::skipped;
         if (f == nullptr) {
             f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
-            if (f == nullptr) return;
+            if (f == nullptr) return Entry::stop;
             text += header.format({});
         }
         const int g = at(ch.CHAN_GRID_ELEMENT, e);
@@ -310,8 +334,8 @@ void supercritical_channels(Model& m, EndOfRunContext& ctx) {
             text += super_row().format({I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
                                         D(at(ch.CHAN_MAX_FROUDE_TIME, e)), I(at(ch.CHAN_SUPERCRITICAL_STEPS, e))});
         }
-        ++rows;
-    }
+        return Entry::listed;
+    });
     if (f != nullptr && !text.empty()) f->write(text);
 }
 
@@ -324,19 +348,17 @@ void roughness_changes(Model& m, EndOfRunContext& ctx, const Layout& sub_header,
     const std::vector<int> ranking = rank(keys, n);
     std::string text;
     records::RecordFile* f = nullptr;
-    int rows = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && rows < LIST_ROWS; --k) {
-        const int e = ranking[static_cast<std::size_t>(k - 1)];
+    walk_down(ranking, Bound::rows_listed, [&](int e) {
         const double orig = at(orig_n, e);
-        if (!(keys(e) - orig > static_cast<double>(N_RAISED))) continue;
+        if (!(keys(e) - orig > static_cast<double>(N_RAISED))) return Entry::skipped;
         if (f == nullptr) {
             f = rough_file(m, ctx);
-            if (f == nullptr) return;
+            if (f == nullptr) return Entry::stop;
             text += sub_header.format({});
         }
         text += row.format({I(at(grid_element, e)), D(keys(e)), D(orig), D(at(max_time, e))});
-        ++rows;
-    }
+        return Entry::listed;
+    });
     if (f != nullptr && !text.empty()) f->write(text);
 }
 
@@ -353,18 +375,10 @@ void velocity_list_streets(Model& m, EndOfRunContext& ctx) {
         "( 2X 'TOP 1000 MAXIMUM STREET VELOCITIES LISTED IN DESCENDING ORDER' / / 5X 'NODE' 2X 'MAXIMUM VELOCITY' "
         "2X 'TIME OF OCCURRENCE' / 13X '(FPS OR MPS)' 10X '(HRS)' )");
     static const Layout row("( I9 F12.2 9X F10.2 )");
-    records::RecordFile* f = report_file(m, UNIT_VELTIMEST);
-    const int n = ctx.STREET_ELEMENT_COUNT;
-    const std::vector<int> ranking = rank(ctx.street_velocity_key, n);
-    std::string text = header.format({});
-    int examined = 0;
-    for (int k = static_cast<int>(ranking.size()); k >= 1 && examined < LIST_ROWS; --k, ++examined) {
-        const int s = ranking[static_cast<std::size_t>(k - 1)];
-        const double v = ctx.street_velocity_key(s);
-        if (!(v > static_cast<double>(THRESHOLD_0_01))) continue;
-        text += row.format({I(at(m.street.IGRIDN, s)), D(v), D(at(m.street.STR_MAX_VELOCITY_TIME, s))});
-    }
-    if (f != nullptr) f->write(text);
+    velocity_list(m, UNIT_VELTIMEST, header, ctx.street_velocity_key, ctx.STREET_ELEMENT_COUNT,
+                  Bound::elements_examined, [&m](int s, double v) {
+                      return row.format({I(at(m.street.IGRIDN, s)), D(v), D(at(m.street.STR_MAX_VELOCITY_TIME, s))});
+                  });
 }
 
 void roughness_streets(Model& m, EndOfRunContext& ctx) {

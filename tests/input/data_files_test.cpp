@@ -1,4 +1,4 @@
-// Opening of the component files by switch (step 5 of the reader).
+// Opening of the component files by switch (open_data_files, step 5 of INPUTD).
 #include <algorithm>
 
 #include "reader_fixture.h"

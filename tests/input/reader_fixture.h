@@ -89,7 +89,7 @@ inline void finish(Reading& r) {
     r.m().files.close_all();
 }
 
-// The frame with steps 1 to 5 (check file, check mode, control file, tolerance
+// The frame with steps 1 to 5 of INPUTD (check file, check mode, control file, tolerance
 // file, data files), the test point before the street file and the end of the
 // reading (or of the check mode): what the reader does for a project whose grid
 // and component sections have nothing to report.
