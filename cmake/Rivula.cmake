@@ -15,13 +15,34 @@ set(RIVULA_PCH_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <filesystem> <functional>
   <limits> <memory> <span> <string> <string_view> <system_error> <utility> <vector>)
 
-# rivula_add_library(<name> [DEPS <targets>...])
+# rivula_pch_holders()
+# In the sanitizer build every library reuses one of two precompiled headers,
+# compiled once: the standard headers alone (platform layers below the common
+# layer) or with the model. Each library compiling its own cost as much as the
+# compile of the smaller libraries themselves.
+function(rivula_pch_holders)
+  if(NOT RIVULA_SANITIZE)
+    return()
+  endif()
+  set(anchor ${CMAKE_BINARY_DIR}/pch_anchor.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Anchor of the shared precompiled headers.\n")
+  endif()
+  add_library(rivula_pch_std STATIC ${anchor})
+  target_link_libraries(rivula_pch_std PRIVATE rivula_records OpenMP::OpenMP_CXX)
+  target_precompile_headers(rivula_pch_std PRIVATE ${RIVULA_PCH_HEADERS})
+  add_library(rivula_pch_model STATIC ${anchor})
+  target_link_libraries(rivula_pch_model PRIVATE rivula_common OpenMP::OpenMP_CXX)
+  target_precompile_headers(rivula_pch_model PRIVATE ${RIVULA_PCH_HEADERS} <model/model.h>)
+endfunction()
+
+# rivula_add_library(<name> [DEPS <targets>...] [OPTIONS <compile options>...])
 # Builds the static library rivula_<name> from every .cpp in the calling folder.
-# In the sanitizer build its precompiled header holds RIVULA_PCH_HEADERS and,
-# for a library above the common layer (rivula_common among its DEPS), the
-# model (model/model.h).
+# In the sanitizer build it reuses the shared precompiled header: with the
+# model (model/model.h) for a library above the common layer (rivula_common
+# among its DEPS), the standard headers alone below it.
 function(rivula_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;OPTIONS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(rivula_${name} STATIC ${sources})
@@ -30,10 +51,18 @@ function(rivula_add_library name)
     if(RIVULA_BOUNDS_CHECK)
       target_compile_definitions(rivula_${name} PUBLIC RIVULA_BOUNDS_CHECK=1)
     endif()
-    if(RIVULA_SANITIZE)
+    target_compile_options(rivula_${name} PRIVATE ${ARG_OPTIONS})
+    if(RIVULA_SANITIZE AND ARG_OPTIONS)
+      # Options of its own make a shared header unusable: compile its own.
       target_precompile_headers(rivula_${name} PRIVATE ${RIVULA_PCH_HEADERS})
       if(rivula_common IN_LIST ARG_DEPS)
         target_precompile_headers(rivula_${name} PRIVATE <model/model.h>)
+      endif()
+    elseif(RIVULA_SANITIZE)
+      if(rivula_common IN_LIST ARG_DEPS)
+        target_precompile_headers(rivula_${name} REUSE_FROM rivula_pch_model)
+      else()
+        target_precompile_headers(rivula_${name} REUSE_FROM rivula_pch_std)
       endif()
     endif()
   else()
