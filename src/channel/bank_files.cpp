@@ -44,11 +44,6 @@ bool open_optional(Model& m, int unit, std::string_view name) {
     return true;
 }
 
-std::string outside_grid(const Model& m, long cell, std::string_view what) {
-    return std::string(what) + " " + std::to_string(cell) + " IS OUTSIDE THE GRID (1 TO " +
-           std::to_string(m.grid.GRID_ELEMENT_COUNT) + ")";
-}
-
 Flow read_interior_nodes(Model& m, records::RecordFile& in) {
     ChannelState& ch = m.channel;
     ch.CHAN_INTERIOR_CELL.fill(0);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "common/check_file.h"
@@ -70,5 +71,7 @@ void channel_error(Model& m, const records::Layout& layout, std::initializer_lis
 // A data error of one record of `file`, written "<file> LINE <line>: <what>",
 // with the same effect.
 void channel_record_error(Model& m, std::string_view file, long line, std::string_view what);
+// "<what> <cell> IS OUTSIDE THE GRID (1 TO <cells>)", the text of a cell out of range.
+std::string outside_grid(const Model& m, long cell, std::string_view what);
 
 }  // namespace rivula::channel

@@ -81,6 +81,11 @@ void channel_record_error(Model& m, std::string_view file, long line, std::strin
     if (!m.input.check.check_mode()) m.channel.CHAN_READ_ERROR = 1;
 }
 
+std::string outside_grid(const Model& m, long cell, std::string_view what) {
+    return std::string(what) + " " + std::to_string(cell) + " IS OUTSIDE THE GRID (1 TO " +
+           std::to_string(m.grid.GRID_ELEMENT_COUNT) + ")";
+}
+
 Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     ChannelState& ch = m.channel;
     auto& chk = m.input.check;

@@ -64,11 +64,6 @@ struct Confluence {
     int bank_left = 0;
 };
 
-std::string outside_grid(const Model& m, long cell, std::string_view what) {
-    return std::string(what) + " " + std::to_string(cell) + " IS OUTSIDE THE GRID (1 TO " +
-           std::to_string(m.grid.GRID_ELEMENT_COUNT) + ")";
-}
-
 class ConfluencePass {
 public:
     ConfluencePass(Model& m, RecordFile& in) : m_(m), ch_(m.channel), in_(in), maps_(build_maps(m)) {}

@@ -6,8 +6,9 @@
 //      break depth [, a1', a2', p1', p2', t1', t2' when the break depth is above 0.0001]
 //   T  [left bank, right bank,] n, bottom width, bank-full depth, length, z1, z2
 // A first value above 0.5 in magnitude is the left bank elevation; otherwise it
-// is the Manning n. Natural sections (N) are not read by this version: an N
-// record is a data error.
+// is the Manning n.
+//   N  n, length, cross-section number of "XSEC.DAT" (the section is analysed for
+//      the element at once)
 //
 // Every record read is echoed to "CHAN.BAC" (IBACKUP 1). A record that cannot
 // be read, is cut short, or whose defining value (bank-full depth of R, a1 of
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "channel/channel_reader.h"
+#include "channel/xsec.h"
 #include "common/record_checks.h"
 
 namespace rivula::channel {
@@ -59,6 +61,10 @@ const Layout& t_layout(bool banks) {
     static const Layout plain("( A1 1X I9 F6.3 F8.2 F7.2 F8.2 2F5.2 )");
     static const Layout with_banks("( A1 1X I9 2F8.2 F6.3 F8.2 F7.2 F8.2 2F5.2 )");
     return banks ? with_banks : plain;
+}
+const Layout& n_layout() {
+    static const Layout l("( A1 1X I9 3X F6.3 F8.2 I5 )");
+    return l;
 }
 const Layout& elevation_warning_layout() {
     static const Layout l(
@@ -117,11 +123,13 @@ private:
     void fail(const ElementRecord& rec, const std::string& why);
     void warn_elevations(const ElementRecord& rec);
     void place(const ElementRecord& rec, int k, int s, int shape, bool placed);
+    bool read_n(ElementRecord& rec, int k, int s);
 
     Model& m_;
     ChannelState& ch_;
     RecordFile& in_;
     int k_ = 1;                 // next element index
+    Flow stop_ = Flow::go_on;   // the natural sections ended the program
     bool file_ended_ = false;   // an element step met the end of the file
 };
 
@@ -142,6 +150,7 @@ Flow SegmentReader::run(int& initial_depth_flag) {
             if (k_ > ch_.CHAN_ELEMENT_COUNT) break;  // the file changed since it was counted
             ch_.CHAN_ROUGHADJ(k_) = ch_.ROUGHADJ(s);
             if (read_element(s)) ++k_;
+            if (stop_ != Flow::go_on) return stop_;
         }
     }
     return Flow::go_on;
@@ -326,6 +335,43 @@ void SegmentReader::place(const ElementRecord& rec, int k, int s, int shape, boo
     if (in_cell) ch_.CHAN_ELEMENT_OF_CELL(rec.cell) = k;
 }
 
+// N record: n, length, cross-section number. The section is analysed for the
+// element, which takes its width, bank-full depth and bank elevations from it.
+bool SegmentReader::read_n(ElementRecord& rec, int k, int s) {
+    ch_.CHAN_BANK_CODE(k) = 2;
+    if (ch_.XSEC_STARTED == 0) {
+        stop_ = start_natural_sections(m_);
+        if (stop_ != Flow::go_on) return false;
+    }
+    int number = 0;
+    rec.result = in_.read({records::text(rec.tag, 1), rec.cell, ch_.CHAN_MANNING_N(k), ch_.CHAN_LENGTH(k), number});
+    ch_.CHAN_XSEC_NUMBER(k) = number;
+    if (rec.result.ok() && rec.cell == 0) return false;
+    if (rec.result.ok()) {
+        echo(m_, CHAN_BAC_UNIT, n_layout(),
+             {text_value(rec.tag), int_v(rec.cell), Value(ch_.CHAN_MANNING_N(k)), Value(ch_.CHAN_LENGTH(k)),
+              int_v(number)});
+    } else {
+        fail(rec, reason(rec.result));
+        if (rec.result.eof()) file_ended_ = true;
+        place(rec, k, s, 3, false);
+        return true;
+    }
+    const bool inside = in_grid(m_, rec.cell);
+    if (!inside) {
+        channel_record_error(m_, CHAN_FILE, rec.line, outside_grid(m_, rec.cell, "GRID ELEMENT"));
+    }
+    place(rec, k, s, 3, inside);
+    if (number < 1 || number > ch_.XSEC_COUNT || ch_.XSEC_POINT_COUNT(number) < 1) {
+        channel_record_error(m_, CHAN_FILE, rec.line,
+                             "CROSS SECTION NUMBER " + std::to_string(number) + " IS NOT DEFINED IN XSEC.DAT");
+        return true;
+    }
+    stop_ = XSECREAD(m_, number, k, rec.cell);
+    ch_.CHAN_TOP_WIDTH_BANKFULL(k) = ch_.CHAN_WIDTH(k);
+    return true;
+}
+
 bool SegmentReader::read_element(int s) {
     const int k = k_;
     ElementRecord rec;
@@ -341,15 +387,9 @@ bool SegmentReader::read_element(int s) {
     const bool r = rec.tag == "R";
     const bool v = rec.tag == "V";
     const bool t = rec.tag == "T";
+    if (rec.tag == "N") return read_n(rec, k, s);
     if (!r && !v && !t) {
         in_.read({records::text(rec.tag, 1)});  // the record is consumed
-        if (rec.tag == "N") {
-            channel_record_error(m_, CHAN_FILE, rec.line,
-                                 "NATURAL CROSS SECTIONS (N RECORDS) ARE NOT SUPPORTED BY THIS VERSION YET. GRID ELEMENT " +
-                                     std::to_string(rec.cell));
-            place(rec, k, s, 3, true);
-            return true;
-        }
         fail(rec, "A RECORD WITH TAG \"" + records::printable(rec.tag) +
                       "\" STANDS WHERE A CHANNEL ELEMENT RECORD (R, V, T OR N) IS EXPECTED");
         return false;
@@ -390,9 +430,7 @@ bool SegmentReader::read_element(int s) {
     if (rec.failed && rec.cell >= 1) fail(rec, reason(rec.result));
     const bool inside = in_grid(m_, rec.cell);
     if (!inside) {
-        channel_record_error(m_, CHAN_FILE, rec.line,
-                             "GRID ELEMENT " + std::to_string(rec.cell) + " IS OUTSIDE THE GRID (1 TO " +
-                                 std::to_string(m_.grid.GRID_ELEMENT_COUNT) + ")");
+        channel_record_error(m_, CHAN_FILE, rec.line, outside_grid(m_, rec.cell, "GRID ELEMENT"));
     }
     place(rec, k, s, shape, inside);
     return true;

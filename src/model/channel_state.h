@@ -4,6 +4,8 @@
 // in every run.
 #pragma once
 
+#include <string>
+
 #include "common/table.h"
 
 namespace rivula {
@@ -65,6 +67,29 @@ struct ChannelState {
 
     // ---- derived at reading
     Table<float> CHAN_TOP_WIDTH_BANKFULL;  // top width at bank-full depth, ft or m
+
+    // ---- natural cross sections ("XSEC.DAT"), by section number 1..XSEC_COUNT
+    //      (exist once the first N element record was met)
+    int XSEC_STARTED = 0;                  // 1 once the first N record opened the sections
+    int XSEC_COUNT = 0;                    // sections of "XSEC.DAT"
+    Table<int> XSEC_FILE_NUMBER;           // by file position: the section number of the j-th section
+    Table<std::string> XSEC_NAME;          // section name (first 15 characters)
+    Table<int> XSEC_POINT_COUNT;           // points of the section
+    Table2<float> XSEC_STATION;            // (section, point) station, ft or m
+    Table2<float> XSEC_ELEV;               // (section, point) bed elevation, ft or m
+    Table<int> XSEC_LEFT_BANK_POINT;       // point of the left top of bank
+    Table<int> XSEC_RIGHT_BANK_POINT;      // point of the right top of bank
+    Table<float> XSEC_SECTION_THALWEG_ELEV;       // thalweg elevation, ft or m (changed by bed change)
+    Table<float> XSEC_SECTION_THALWEG_ELEV_ORIG;  // thalweg elevation as surveyed, ft or m
+
+    // ---- depth tables of the natural elements, by channel element (levels 1..XSEC_TABLE_LEVELS)
+    Table<int> XSEC_TABLE_LEVELS;          // levels of the element's table (0: no table)
+    Table2<double> XSEC_TABLE_DEPTH;       // (element, level) depth above the thalweg, ft or m
+    Table2<double> XSEC_TABLE_AREA;        // flow area, ft2 or m2
+    Table2<double> XSEC_TABLE_WP;          // wetted perimeter, ft or m
+    Table2<double> XSEC_TABLE_TOPWIDTH;    // top width, ft or m
+    Table<double> XSEC_BANKFULL_AREA;      // flow area at bank-full depth, ft2 or m2
+    Table<double> XSEC_BANKFULL_WP;        // wetted perimeter at bank-full depth, ft or m
 
     // ---- channel-bed infiltration per channel element (INFIL 1 and CHAN_INFIL_SWITCH above 0)
     Table<double> INFIL_CHAN_K_INIT;       // initial bed conductivity, ft/s or m/s

@@ -343,8 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "CHAN.DAT LINE 2: GRID ELEMENT -3 IS OUTSIDE THE GRID"},
         BadCase{"break_depth_above_bankfull", "0 0.9 0.3\nV 5 0.04 4 100 2 1.5 3 0.6 10 0.5 5 2 1.5 3 0.6 12 1\n", "",
                 "", "BREAK DEPTH MUST BE LESS THAN THE BANK-FULL DEPTH. GRID ELEMENT =            5"},
-        BadCase{"natural_section", "0 0.9 0.3\nN 5 0.04 100 4\n", "", "",
-                "CHAN.DAT LINE 2: NATURAL CROSS SECTIONS (N RECORDS) ARE NOT SUPPORTED BY THIS VERSION YET"},
         BadCase{"no_exchange_without_channel", "0 0.9 0.3\nR 5 0.04 10 2 50\nE 6\n", "", "",
                 "CHAN.DAT LINE 3: NO-EXCHANGE RECORD (E): GRID ELEMENT 6 CARRIES NO CHANNEL ELEMENT"},
         BadCase{"no_exchange_outside_grid", "0 0.9 0.3\nR 5 0.04 10 2 50\nE 401\n", "", "",
