@@ -28,7 +28,32 @@ int Hooks::INPUTD(Model& m, std::string& message) {
 }
 
 void Hooks::GRIDGEO(Model& m) { rivula::GRIDGEO(m); }
-std::string Hooks::unsupported_component(const Model&) { return {}; }
+// The components a project may switch on that this build reads but cannot
+// simulate yet: each entry is its switch test and its name. Entries leave the
+// list as their components are built.
+namespace {
+
+struct UnbuiltComponent {
+    bool (*used)(const Model&);
+    const char* name;
+};
+
+constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
+    {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
+    {[](const Model& m) { return m.control.IMODFLOW == 1; }, "THE GROUNDWATER COUPLING (IMODFLOW = 1)"},
+};
+
+}  // namespace
+
+std::string Hooks::unsupported_component(const Model& m) {
+    std::string names;
+    for (const UnbuiltComponent& c : UNBUILT_COMPONENTS) {
+        if (!c.used(m)) continue;
+        if (!names.empty()) names += " AND ";
+        names += c.name;
+    }
+    return names;
+}
 
 void Hooks::WINDOW(Model&) {}
 void Hooks::WINHYD(Model&) {}

@@ -37,9 +37,10 @@ public:
     // is then in `message`), or -1 when it returned to the driver.
     virtual int INPUTD(Model& m, std::string& message);
     virtual void GRIDGEO(Model& m);
-    // A component the project uses that this build cannot run yet: its name, or
-    // empty when the project can run. The reader refuses the components that
-    // are not built (with a data error naming them); a test may name one here.
+    // The components the project uses that this build reads but cannot run yet:
+    // their names joined by " AND ", or empty when the project can run (the
+    // channels and the groundwater coupling for now). The reader refuses the
+    // components it cannot read (with a data error naming them).
     virtual std::string unsupported_component(const Model& m);
 
     // ---- windows of the start-up

@@ -173,16 +173,6 @@ Flow open_output_file(Model& m, int unit, std::string_view name) {
                                {Value(name), Value(std::string_view(r.message))}, DebugNote{1, "100", text, true});
 }
 
-Flow required_record(Model& m, const records::IoResult& result, std::string_view what) {
-    if (result.ok()) return Flow::go_on;
-    records::IoResult r = result;
-    if (r.eof()) {
-        r.status = records::Status::error;
-        r.message = "the file ends before " + std::string(what) + " is complete";
-    }
-    return m.input.check.read_error(r);
-}
-
 // ------------------------------------------------------------------ step 1
 
 Flow open_check_file(Model& m) {
@@ -267,7 +257,7 @@ std::optional<ProgramEnd> INPUTD(Model& m) {
         if (stop(read_levee_files(m))) return take_exit(m, flow);
         if (in.INPUT_STATUS == INPUT_FATAL) return std::nullopt;
     }
-    if (c.ICHANNEL != 0 && stop(read_channel_files(m))) return take_exit(m, flow);        // 25
+    if (stop(read_channel_files(m))) return take_exit(m, flow);                          // 25
     if (stop(channel_infiltration_and_volumes(m))) return take_exit(m, flow);    // 26
     if (stop(outflow_tables_and_stormdrain_checks(m))) return take_exit(m, flow);  // 27
     if (c.MULTCHN_SWITCH == 1 && stop(read_mult_file(m))) return take_exit(m, flow);      // 28

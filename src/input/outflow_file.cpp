@@ -16,6 +16,7 @@
 
 #include <unordered_map>
 
+#include "input/channel_infiltration.h"
 #include "input/record_checks.h"
 
 namespace rivula::input {
@@ -437,11 +438,14 @@ Flow read_outflow_file(Model& m) {
     return Flow::go_on;
 }
 
-// Step 26 of INPUTD. The channel parts (channel-bed infiltration, starting channel
-// volumes, the storm-drain outfall invert note) come with the channel and
-// storm-drain components; with channels on the reading does not get here yet.
-// Then the per-node tables of the floodplain outflow nodes, whatever ICHANNEL is.
+// Step 26 of INPUTD. With channels, the channel-bed infiltration parameters
+// (the starting channel volumes come with the initial channel water, the
+// storm-drain outfall invert note with the storm drain). Then the per-node
+// tables of the floodplain outflow nodes, whatever ICHANNEL is.
 Flow channel_infiltration_and_volumes(Model& m) {
+    if (m.control.ICHANNEL != 0 && m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0) {
+        if (auto f = channel_bed_infiltration(m); f != Flow::go_on) return f;
+    }
     auto& o = m.outflow;
     if (o.OUTFLOW_NODE_COUNT < 1) return Flow::go_on;
     const auto nodes = static_cast<std::size_t>(o.OUTFLOW_NODE_COUNT);

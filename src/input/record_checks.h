@@ -1,7 +1,6 @@
-// Helpers shared by the floodplain file sections (rainfall, infiltration,
-// evaporation, Froude, inflow, outflow, area reduction): echo lines, the range
-// test of a grid element read from a file, record-level data errors and read
-// errors that name the file in hand.
+// Helpers of the floodplain file sections (rainfall, infiltration,
+// evaporation, Froude, inflow, outflow, area reduction) beside the record-level
+// helpers they share with the component readers (common/record_checks.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/record_checks.h"
 #include "input/sections.h"
 
 namespace rivula::input {
@@ -16,62 +16,6 @@ namespace rivula::input {
 // Largest number of entries a table sized by counts read from a file may have
 // (8 bytes each: 4 GB). A file asking for more is a data error, not an allocation.
 inline constexpr std::size_t MAX_TABLE_ENTRIES = 500'000'000;
-
-inline records::Value int_value(long long v) { return records::Value(v); }
-
-// Writes one echo line to the echo copy open on `unit` (nothing when the unit is
-// closed: echo copies are opened only with IBACKUP 1).
-inline void echo(Model& m, int unit, const records::Layout& layout, std::initializer_list<records::Value> values) {
-    if (auto* f = m.files.file(unit)) f->write(layout, values);
-}
-
-// A data error of one record, written as "( / 2X A )" with the text
-// "<file> LINE <line>: <what>"; the check-mode record carries `code`.
-inline Flow record_error(Model& m, std::string_view file, long line, std::string_view what, std::string_view code,
-                         Severity severity = Severity::stop_after_checks) {
-    static const records::Layout layout(R"(( / 2X A ))");
-    std::string text(file);
-    if (line > 0) text += " LINE " + std::to_string(line);
-    text += ": ";
-    text += what;
-    const std::string note = "General Error. " + text;
-    return m.input.check.error(severity, layout, {records::Value(std::string_view(text))},
-                               DebugNote{1, code, note, true});
-}
-
-// True when `cell` is a grid element of the project (1..GRID_ELEMENT_COUNT).
-inline bool in_grid(const Model& m, long cell) { return cell >= 1 && cell <= m.grid.GRID_ELEMENT_COUNT; }
-
-// Range test of a grid element read from a file: a cell outside the grid is a
-// data error (stop after the checks) naming the file and line; the caller
-// stores nothing for the record. Sets `flow` to the flow of the error.
-inline bool cell_in_grid(Model& m, long cell, std::string_view file, long line, std::string_view code, Flow& flow) {
-    flow = Flow::go_on;
-    if (in_grid(m, cell)) return true;
-    flow = record_error(m, file, line,
-                        "GRID ELEMENT " + std::to_string(cell) + " IS OUTSIDE THE GRID (1 TO " +
-                            std::to_string(m.grid.GRID_ELEMENT_COUNT) + ")",
-                        code);
-    return false;
-}
-
-// A read that failed in `file`: the read-error exit names that file.
-inline Flow read_error_in(Model& m, std::string_view file, const records::IoResult& result) {
-    m.input.check.CURRENT_DATA_FILE = std::string(file);
-    return m.input.check.read_error(result);
-}
-
-// A record that must be there in `file` (a read error or a file cut short is a
-// read error naming that file).
-inline Flow required_in(Model& m, std::string_view file, const records::IoResult& result, std::string_view what) {
-    if (result.ok()) return Flow::go_on;
-    m.input.check.CURRENT_DATA_FILE = std::string(file);
-    return required_record(m, result, what);
-}
-
-// End of the file met before the first value of a record: the records end
-// normally. An end of file inside a record is a record cut short.
-inline bool clean_end(const records::IoResult& r) { return r.eof() && r.item <= 1; }
 
 // Opens an optional input file that exists (looked up case-insensitively) on
 // `unit`; returns go_on with the unit closed when the file is absent.
@@ -106,12 +50,6 @@ inline Flow unrecognised_file(Model& m, records::RecordFile& in, std::string_vie
                         "THE FILE HOLDS NO RECORD OF ITS KINDS (" + std::string(kinds) + "), IT CANNOT BE READ: \"" +
                             records::printable(text) + "\"",
                         code, Severity::stop_now);
-}
-
-// Reads the one-character tag of the next record (the rest of the line is passed over).
-inline records::IoResult read_tag(records::RecordFile& f, std::string& tag) {
-    tag.clear();
-    return f.read({records::text(tag, 1)});
 }
 
 }  // namespace rivula::input

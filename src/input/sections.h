@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "common/check_file.h"
+#include "common/record_checks.h"
 #include "model/model.h"
 
 namespace rivula::input {
@@ -44,10 +45,6 @@ Flow open_data_file(Model& m, int unit, std::string_view name, std::string_view 
 // naming the file (stop after the checks).
 Flow open_output_file(Model& m, int unit, std::string_view name);
 
-// Reads one free-format record that must be there: a read error, or an end of
-// file (a file cut short), is reported with m.input.check.read_error() and
-// returns read_error_exit; go_on otherwise.
-Flow required_record(Model& m, const records::IoResult& result, std::string_view what);
 
 // ---- the sections
 
@@ -98,8 +95,9 @@ Flow setup_floodway(Model& m);
 Flow read_arf_files(Model& m);
 // ---- step 24: levee reader (LEVEE_SWITCH 1); the frame returns when INPUT_STATUS is 99
 Flow read_levee_files(Model& m);
-// ---- step 25: channel reader and channel cross checks (ICHANNEL not 0); the section
-//      returns return_now when the channel reader left INPUT_STATUS 1
+// ---- step 25: channel reader and channel cross checks (ICHANNEL not 0; without
+//      channels only the count and NOPRTC); the section returns return_now when the
+//      channel reader left INPUT_STATUS 1
 Flow read_channel_files(Model& m);
 // ---- step 26: channel-bed infiltration, starting channel volumes, storm-drain outfall
 //      invert note (with channels); sizing of the outflow-node tables (always)

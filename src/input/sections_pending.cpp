@@ -50,12 +50,6 @@ Flow read_levee_files(Model& m) {
 }
 // ==================================================================== end step 24
 
-// ==================================================================== step 25: channels
-Flow read_channel_files(Model& m) {
-    return not_supported(m, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)", "1000");
-}
-// ==================================================================== end step 25
-
 // ==================================================================== step 27: outflow tables, storm-drain checks
 // Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).
 Flow outflow_tables_and_stormdrain_checks(Model&) { return Flow::go_on; }

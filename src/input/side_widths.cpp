@@ -1,7 +1,7 @@
 // The side pass over all cells: the flow width and roughness of every cell
 // side used by floodplain routing and floodplain sediment transport, the list
 // of channel interior cells, and the conductivities of the Green-Ampt cells
-// ("INFILHY.OUT").
+// ("INFILHY.OUT"); then the channel-element conductivity records of "INFIL.DAT".
 //
 // A cell is seen as an octagon: each of its eight sides is 0.4142136 of the
 // cell size wide (times the side's width factor). Where the grid has no
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/directions.h"
+#include "input/channel_infiltration.h"
 #include "input/record_checks.h"
 
 namespace rivula::input {
@@ -118,6 +119,9 @@ Flow cell_side_widths(Model& m) {
         }
     }
     chk.write(empty_line());
+
+    // The channel-element conductivities of "INFIL.DAT".
+    if (m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH == 1) return read_channel_infiltration_records(m);
     return Flow::go_on;
 }
 

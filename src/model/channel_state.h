@@ -4,11 +4,114 @@
 // in every run.
 #pragma once
 
+#include <string>
+
 #include "common/table.h"
 
 namespace rivula {
 
 struct ChannelState {
+    // ==== inputs read from "CHAN.DAT", "CHANBANK.DAT" and "CHAN_INTERIOR_NODES.DAT"
+
+    // ---- per segment 1..ICHNSEG (segment header and water-surface records)
+    Table<float> CHAN_SEG_INITIAL_DEPTH;   // initial depth, ft or m (below 0: two water-surface records)
+    Table<float> CHAN_SEG_FROUDE_LIMIT;    // limiting Froude number
+    Table<float> ROUGHADJ;                 // coefficient of the depth-integrated n at low flow
+    Table<int> ISEDN;                      // sediment size-fraction group (ISED 1 only)
+    Table<int> CHAN_SEG_WSE_FIRST_CELL;    // grid element of the first water-surface record
+    Table<int> CHAN_SEG_WSE_LAST_CELL;     // grid element of the second water-surface record
+    Table<float> CHAN_SEG_WSE_FIRST;       // water-surface elevations of those records, ft or m
+    Table<float> CHAN_SEG_WSE_LAST;
+
+    // ---- per channel element 1..CHAN_ELEMENT_COUNT (element records R, V, T, N)
+    Table<int> CHAN_SHAPE;                 // 0 rectangular, 1 power law, 2 trapezoidal, 3 natural
+    Table<float> CHAN_MANNING_N;           // Manning n
+    Table<float> CHAN_WIDTH;               // width (R), bank-full top width (V), bottom width (T), ft or m
+    Table<double> CHAN_BANKFULL_DEPTH;     // ft or m
+    Table<float> CHAN_LENGTH;              // channel length inside the cell, ft or m
+    Table<float> CHAN_BANKEL_LEFT;         // left bank elevation, ft or m (0: none given)
+    Table<float> CHAN_BANKEL_RIGHT;        // right bank elevation, ft or m (0: none given)
+    Table<int> CHAN_BANK_CODE;             // 1 no separate bank elevations, 2 bank elevations in use
+    Table<float> CHAN_BREAK_DEPTH;         // V: depth above which the second set applies (0 one set), ft or m
+    Table<float> CHAN_AREA_COEF;           // V: a1; T: left side slope z1
+    Table<float> CHAN_AREA_EXP;            // V: a2; T: right side slope z2
+    Table<float> CHAN_WP_COEF;             // V: p1
+    Table<float> CHAN_WP_EXP;              // V: p2
+    Table<float> CHAN_TW_COEF;             // V: t1
+    Table<float> CHAN_TW_EXP;              // V: t2
+    Table<float> CHAN_AREA_COEF2;          // V second set: a1', a2', p1', p2', t1', t2'
+    Table<float> CHAN_AREA_EXP2;
+    Table<float> CHAN_WP_COEF2;
+    Table<float> CHAN_WP_EXP2;
+    Table<float> CHAN_TW_COEF2;
+    Table<float> CHAN_TW_EXP2;
+    Table<int> CHAN_XSEC_NUMBER;           // N: natural cross-section number
+    Table<float> CHAN_ROUGHADJ;            // ROUGHADJ of the element's segment
+    Table<int> CHAN_SEGMENT_OF_ELEMENT;    // segment of each element (1..ICHNSEG)
+    Table<long> CHAN_RECORD_LINE;          // line of "CHAN.DAT" holding the element record (for messages)
+
+    // ---- banks per channel element ("CHANBANK.DAT", or the element's own cell)
+    Table<int> CHAN_LEFT_BANK_CELL;        // left bank grid element
+    Table<int> CHAN_RIGHT_BANK_CELL;       // right bank grid element (0: no separate right bank)
+    Table<int> CHAN_EXTENSION_DIR;         // extension direction 1..8 (0: none)
+
+    // ---- confluence ("C") and no-exchange ("E") records
+    int CHAN_CONFLUENCE_COUNT = 0;
+    Table<int> CHAN_CONFLUENCE_TRIB;       // tributary grid element, by confluence
+    Table<int> CHAN_CONFLUENCE_MAIN;       // main-channel grid element, by confluence
+    Table<int> CHAN_CONFLUENCE_BANK_TRIB;  // main given as a right bank: the tributary grid element, else 0
+    Table<int> CHAN_CONFLUENCE_BANK_LEFT;  // main given as a right bank: its left bank grid element, else 0
+    Table<int> CHAN_CONFLUENCE_MAIN_FLAG;  // by channel element: 1 = main-channel element of a confluence
+    Table<int> CHAN_CONFLUENCE_TRIB_FLAG;  // by channel element: 1 = tributary element of a confluence
+    Table<int> CHAN_NO_EXCHANGE;           // by channel element: 1 = no exchange with the floodplain
+
+    // ---- derived at reading
+    Table<float> CHAN_TOP_WIDTH_BANKFULL;  // top width at bank-full depth, ft or m
+
+    // ---- natural cross sections ("XSEC.DAT"), by section number 1..XSEC_COUNT
+    //      (exist once the first N element record was met)
+    int XSEC_STARTED = 0;                  // 1 once the first N record opened the sections
+    int XSEC_COUNT = 0;                    // sections of "XSEC.DAT"
+    Table<int> XSEC_FILE_NUMBER;           // by file position: the section number of the j-th section
+    Table<std::string> XSEC_NAME;          // section name (first 15 characters)
+    Table<int> XSEC_POINT_COUNT;           // points of the section
+    Table2<float> XSEC_STATION;            // (section, point) station, ft or m
+    Table2<float> XSEC_ELEV;               // (section, point) bed elevation, ft or m
+    Table<int> XSEC_LEFT_BANK_POINT;       // point of the left top of bank
+    Table<int> XSEC_RIGHT_BANK_POINT;      // point of the right top of bank
+    Table<float> XSEC_SECTION_THALWEG_ELEV;       // thalweg elevation, ft or m (changed by bed change)
+    Table<float> XSEC_SECTION_THALWEG_ELEV_ORIG;  // thalweg elevation as surveyed, ft or m
+
+    // ---- depth tables of the natural elements, by channel element (levels 1..XSEC_TABLE_LEVELS)
+    Table<int> XSEC_TABLE_LEVELS;          // levels of the element's table (0: no table)
+    Table2<double> XSEC_TABLE_DEPTH;       // (element, level) depth above the thalweg, ft or m
+    Table2<double> XSEC_TABLE_AREA;        // flow area, ft2 or m2
+    Table2<double> XSEC_TABLE_WP;          // wetted perimeter, ft or m
+    Table2<double> XSEC_TABLE_TOPWIDTH;    // top width, ft or m
+    Table<double> XSEC_BANKFULL_AREA;      // flow area at bank-full depth, ft2 or m2
+    Table<double> XSEC_BANKFULL_WP;        // wetted perimeter at bank-full depth, ft or m
+
+    // ---- channel-bed infiltration per channel element (INFIL 1 and CHAN_INFIL_SWITCH above 0)
+    Table<double> INFIL_CHAN_K_INIT;       // initial bed conductivity, ft/s or m/s
+    Table<float> CHAN_K_FINAL;             // final bed conductivity, ft/s or m/s
+    Table<float> CHAN_INFIL_FRONT_LIMIT;   // front depth at which the decay starts, ft or m
+    Table<float> CHAN_INFIL_FRONT_DEPTH;   // wetting-front depth, ft or m
+    Table<int> CHAN_KDECAY_FLAG;           // 1 once the conductivity decay started
+    Table<double> CHAN_KDECAY_TIME;        // start of the decay, hours
+    float CHAN_INFIL_DEFICIT = 0.0f;       // soil moisture deficit of the channel bed
+
+    // ---- reader state (one per Model, so that two Models can live in one process)
+    int CHAN_INITIAL_DEPTH_FLAG = 0;       // 1 = a segment header gives an initial depth
+    int CHANBANK_SWITCH = 0;               // 1 = "CHANBANK.DAT" gave at least one right bank
+    int CHAN_ANY_RIGHT_BANK = 0;           // 1 once a bank record gave a right bank
+    int CHAN_READ_ERROR = 0;               // 1 after a data error of the channel files
+    int XSEC_TABLE_MODE = 0;               // 0 natural sections integrated, 1 read from depth tables
+    int CHAN_LAST_COURANT_FAIL = -1;       // run-time flags reset by the reader
+    int CHAN_CONVERGENCE_FILE_OPEN = 0;
+    double CHAN_INITIAL_VOLUME = 0.0;      // total initial channel volume, ft3 or m3
+    double CHAN_SHALLOW_DEPTH = 0.0;       // shallow reference depth, ft or m
+    float CHAN_WIDTH_LIMIT = 0.0f;         // 0.95 x CELL_SIZE, ft or m
+
     // ---- per grid element, channels on
     Table<int> CHAN_ELEMENT_OF_CELL;     // channel element of the cell (0 none)
     Table<int> CHAN_INTERIOR_CELL;       // interior-cell marker of a channel crossing the cell
@@ -16,6 +119,8 @@ struct ChannelState {
     Table<int> CHAN_LEFT_OF_RIGHT;       // left-bank cell of a right-bank cell
     Table<int> CHAN_LEFT_BANK_OF_CELL;   // left-bank cell of a right-bank or interior cell
     Table<int> CHAN_BANK_CELL_FLAG;      // 1 = bank cell of a channel (filled by the channel reader)
+    Table<int> CHAN_LEFT_BANK_MARK;      // 1 = left bank cell of a channel element
+    Table<int> CHAN_RIGHT_OF_LEFT;       // right bank cell of a left bank cell
     int CHAN_ELEMENT_COUNT = 0;          // number of channel elements (set by the channel reader)
 
     // ---- every run

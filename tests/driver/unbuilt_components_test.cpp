@@ -35,12 +35,18 @@ struct UnbuiltCase {
     const char* named;     // the component as "ERROR.CHK" names it
     const char* courant = "";  // the Courant numbers of channels or streets after the floodplain's in "TOLER.DAT"
     const char* record_7 = "";  // NOPRTC, the record 7 of "CONT.DAT" with channels
+    const char* file_text = "";  // the data file's content
+    // The "ERROR.CHK" line: empty for the reader's "DOES NOT SUPPORT <named> YET";
+    // otherwise the start-up refusal of a component that is read but not simulated.
+    const char* refusal = "";
 };
 
 const std::vector<UnbuiltCase>& unbuilt_cases() {
     static const std::vector<UnbuiltCase> cases = {
         {"channels", "    1    0    0    0    0\n", RECORD_3, RECORD_4, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)",
-         "  0.600", "    0\n"},
+         "  0.600", "    0\n", "0 0.9 0.3\nR 301 0.04 20 3 100\nR 302 0.04 20 3 100\nT 303 0.04 10 2 100 2 2\n",
+         "THIS PROJECT USES THE CHANNEL COMPONENT (ICHANNEL NOT 0), WHICH THIS VERSION OF THE PROGRAM CANNOT "
+         "SIMULATE YET"},
         {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
          "  0.600"},
         {"levees", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)"},
@@ -72,7 +78,7 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
     std::string toler = dir.read("TOLER.DAT");
     toler.insert(toler.find(" C  0.600") + 9, c.courant);
     dir.write("TOLER.DAT", toler);
-    dir.write(c.file, "");
+    dir.write(c.file, c.file_text);
 
     auto m = model_for(dir);
     m->input.check.set_echo(nullptr);
@@ -82,11 +88,52 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
 
     EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);  // no step of the run was tried
     const std::string errors = dir.read("ERROR.CHK");
-    EXPECT_NE(errors.find(std::string("DOES NOT SUPPORT ") + c.named + " YET"), std::string::npos) << errors;
+    const std::string expected = *c.refusal ? std::string(c.refusal) : std::string("DOES NOT SUPPORT ") + c.named + " YET";
+    EXPECT_NE(errors.find(expected), std::string::npos) << errors;
+}
+
+// A check-mode run of the channel project reads it in full and completes.
+TEST(UnbuiltComponentCheckMode, ChannelProjectIsCheckedToTheEnd) {
+    const UnbuiltCase& c = unbuilt_cases().front();
+    ASSERT_EQ(std::string(c.name), "channels");
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
+    control.replace(control.find(switches), switches.size(), c.record_2 + c.record_3 + c.record_4);
+    control.insert(control.rfind("    0    0.000\n"), c.record_7);
+    dir.write("CONT.DAT", control);
+    std::string toler = dir.read("TOLER.DAT");
+    toler.insert(toler.find(" C  0.600") + 9, c.courant);
+    dir.write("TOLER.DAT", toler);
+    dir.write(c.file, c.file_text);
+    dir.write("QGISDEBUG.DAT", "");
+
+    auto m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    DefaultHooks hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    EXPECT_EQ(m->channel.CHAN_ELEMENT_COUNT, 3);
+    EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
                          [](const ::testing::TestParamInfo<UnbuiltCase>& info) { return std::string(info.param.name); });
+
+// The components read but not simulated yet are named together at start-up.
+TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
+    Model m;
+    DefaultHooks hooks;
+    EXPECT_EQ(hooks.unsupported_component(m), "");
+    m.control.ICHANNEL = 1;
+    EXPECT_EQ(hooks.unsupported_component(m), "THE CHANNEL COMPONENT (ICHANNEL NOT 0)");
+    m.control.IMODFLOW = 1;
+    EXPECT_EQ(hooks.unsupported_component(m),
+              "THE CHANNEL COMPONENT (ICHANNEL NOT 0) AND THE GROUNDWATER COUPLING (IMODFLOW = 1)");
+    m.control.ICHANNEL = 0;
+    EXPECT_EQ(hooks.unsupported_component(m), "THE GROUNDWATER COUPLING (IMODFLOW = 1)");
+}
 
 }  // namespace
 }  // namespace rivula::driver

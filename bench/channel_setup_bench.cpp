@@ -1,0 +1,83 @@
+// Channel set-up benchmark: writes a "CHAN.DAT" of 100,000 channel elements
+// (20 segments, a bank file, confluence and no-exchange records) for a grid of
+// 4 million cells, and times the channel reader on it. The reader must stay
+// near-linear: one counting pass, element lookups through maps built once.
+//
+// Usage: channel_setup_bench [elements, default 100000] [cells, default 4000000]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "channel/channel_reader.h"
+#include "channel/channel_tables.h"
+#include "model/model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Elements run along the grid rows, one element per cell, in segments of equal length.
+void write_project(const fs::path& dir, long elements, long cells) {
+    std::FILE* chan = std::fopen((dir / "CHAN.DAT").c_str(), "w");
+    std::FILE* bank = std::fopen((dir / "CHANBANK.DAT").c_str(), "w");
+    if (chan == nullptr || bank == nullptr) {
+        std::perror("cannot write the benchmark project");
+        std::exit(2);
+    }
+    const long segments = 20;
+    const long per_segment = elements / segments;
+    long cell = 1;
+    for (long s = 1; s <= segments; ++s) {
+        std::fprintf(chan, "0.0 0.9 0.3\n");
+        for (long e = 1; e <= per_segment; ++e) {
+            const long right = cell + 1 <= cells && e % 3 == 0 ? cell + 1 : 0;
+            std::fprintf(chan, "R %ld 100.5 100.0 0.040 20 4 100\n", cell);
+            std::fprintf(bank, "%ld %ld\n", cell, right);
+            cell += 2;
+        }
+    }
+    for (long s = 2; s <= segments; ++s) std::fprintf(chan, "C %ld %ld\n", 1 + (s - 1) * per_segment * 2, 1 + per_segment);
+    for (long e = 1; e <= elements; e += 100) std::fprintf(chan, "E %ld\n", 2 * e - 1);
+    std::fclose(chan);
+    std::fclose(bank);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long elements = argc > 1 ? std::atol(argv[1]) : 100000;
+    const long cells = argc > 2 ? std::atol(argv[2]) : 4000000;
+    const fs::path dir = fs::temp_directory_path() / ("rivula_channel_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    write_project(dir, elements, cells);
+
+    auto model = std::make_unique<rivula::Model>();
+    rivula::Model& m = *model;
+    m.files = rivula::records::UnitTable(dir);
+    m.input.check.set_echo(nullptr);
+    if (!m.input.check.open(dir).ok()) return 2;
+    m.grid.GRID_ELEMENT_COUNT = static_cast<int>(cells);
+    m.grid.CELL_SIZE = 100.0f;
+    m.control.ICHANNEL = 1;
+    rivula::channel::size_channel_tables(m);
+    if (!m.files.open(rivula::channel::CHAN_DAT_UNIT, "CHAN.DAT", rivula::records::OpenMode::existing).ok()) return 2;
+    m.input.check.begin_file("CHAN.DAT");
+
+    const auto start = Clock::now();
+    int flag = 0;
+    const rivula::Flow f = rivula::channel::CHNREAD(m, flag);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("channel reader: %ld elements, %d segments, %d confluences on %ld cells: %.2f s (%s, read error %d)\n",
+                static_cast<long>(m.channel.CHAN_ELEMENT_COUNT), m.channel.ICHNSEG, m.channel.CHAN_CONFLUENCE_COUNT,
+                cells, seconds, f == rivula::Flow::go_on ? "read" : "stopped", m.channel.CHAN_READ_ERROR);
+    m.input.check.close();
+    m.files.close_all();
+    fs::remove_all(dir);
+    return 0;
+}

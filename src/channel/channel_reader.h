@@ -1,0 +1,77 @@
+// The channel reader: reads the channel network of a project ("CHAN.DAT" with
+// the optional bank file "CHANBANK.DAT" and interior-node file
+// "CHAN_INTERIOR_NODES.DAT") into the channel tables of ChannelState.
+//
+// The input reader opens "CHAN.DAT" (and "CHAN.BAC" with IBACKUP 1), names
+// the file in "ERROR.CHK" and calls CHNREAD once when channels are on. The
+// reader counts the segments and elements, sizes the tables from the counts,
+// reads the bank files, the segment headers and element records, and the
+// confluence and no-exchange records. Every data error of the channel files is
+// written to "ERROR.CHK" with the file, line and value; it sets
+// CHAN_READ_ERROR outside the check mode (debug record "1000" in it), and the
+// reader goes on so that all errors of the channel files are reported at once.
+// At its end a reader that found errors writes the closing note and leaves
+// INPUT_STATUS 1.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/check_file.h"
+
+namespace rivula {
+struct Model;
+}
+
+namespace rivula::channel {
+
+inline constexpr int CHAN_DAT_UNIT = 36;          // "CHAN.DAT"
+inline constexpr int CHAN_BAC_UNIT = 46;          // "CHAN.BAC" (IBACKUP 1)
+inline constexpr int CHANBANK_UNIT = 2101;        // "CHANBANK.DAT" (optional)
+inline constexpr int CHAN_INTERIOR_DAT_UNIT = 2102;  // "CHAN_INTERIOR_NODES.DAT" (optional)
+inline constexpr int CONFLUENCE_UNIT = 2103;      // "CONFLUENCE.OUT"
+inline constexpr std::string_view CHAN_FILE = "CHAN.DAT";
+inline constexpr std::string_view CHANBANK_FILE = "CHANBANK.DAT";
+inline constexpr std::string_view CHAN_INTERIOR_FILE = "CHAN_INTERIOR_NODES.DAT";
+inline constexpr std::string_view CHAN_CODE = "1000";   // debug-log code of the channel data errors
+
+// Reads the channel network. CHAN_INITIAL_DEPTH_FLAG becomes 1 when a segment
+// header gives an initial depth. Returns go_on, or the read-error exit when a
+// record that must be readable is not (the reader then stops at once). When
+// data errors were found outside the check mode, INPUT_STATUS is 1 on return.
+Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG);
+
+// Sizes the channel tables from ICHNSEG, CHAN_ELEMENT_COUNT and the grid, with
+// the switch-dependent ones by their switches; every entry starts at 0.
+void ALLOCHAN(Model& m);
+
+// ---- steps of the reader (one source each)
+
+// Opens "CHANBANK.DAT" when it exists (CHANBANK_SWITCH 1), and reads
+// "CHAN_INTERIOR_NODES.DAT" when it exists (its cells marked 2 in CHAN_INTERIOR_CELL).
+Flow open_bank_files(Model& m);
+// One bank record per channel element: the left and right bank cells and the
+// per-cell maps of each bank pair. CHANBANK_SWITCH falls to 0 when no record
+// gives a right bank.
+Flow read_bank_records(Model& m);
+// The segment pass: segment headers and element records R, V, T (N records are
+// refused for now), with "CHAN.BAC" and the reading messages.
+Flow read_segments(Model& m, int& CHAN_INITIAL_DEPTH_FLAG);
+// The confluence ("C") and no-exchange ("E") records, read from the start of "CHAN.DAT".
+Flow read_confluence_records(Model& m);
+
+// ---- messages of the channel files
+
+// A data error of the channel files under its own layout: the message, the
+// debug record (element, code "1000", `note`) in the check mode, and
+// CHAN_READ_ERROR outside it.
+void channel_error(Model& m, const records::Layout& layout, std::initializer_list<records::Value> values,
+                   long element, std::string_view note);
+// A data error of one record of `file`, written "<file> LINE <line>: <what>",
+// with the same effect.
+void channel_record_error(Model& m, std::string_view file, long line, std::string_view what);
+// "<what> <cell> IS OUTSIDE THE GRID (1 TO <cells>)", the text of a cell out of range.
+std::string outside_grid(const Model& m, long cell, std::string_view what);
+
+}  // namespace rivula::channel

@@ -1,0 +1,156 @@
+// Step 25 of INPUTD: the channel step. Without channels it only clears the
+// element count and sets NOPRTC to 2. With channels it names "CHAN.DAT" in
+// "ERROR.CHK", runs the channel reader and then the cross checks that need
+// the channel network:
+// - every channel inflow node of "INFLOW.DAT" must lie in a channel element;
+// - every channel outflow node ("K") of "OUTFLOW.DAT" must lie in a channel
+//   element; a node without rating and table (normal-depth outflow) marks
+//   its element as an outflow element;
+// then the floodplain cross sections that cross a channel, and the
+// channel-bed infiltration tables.
+#include <vector>
+
+#include "channel/channel_reader.h"
+#include "input/record_checks.h"
+
+namespace rivula::input {
+
+namespace {
+
+using records::Layout;
+using records::Value;
+
+constexpr int OUTFLOW_UNIT = 126;  // "OUTFLOW.DAT"
+constexpr std::string_view CHAN_CODE = "1000";
+
+const Layout& x2_layout() {
+    static const Layout l(R"(( / 2X "INFLOW CHANNEL ELEMENT: " I9 " IS NOT A CHANNEL ELEMENT IN CHAN.DAT" ))");
+    return l;
+}
+const Layout& x4_layout() {
+    static const Layout l(
+        R"(( / 2X "CHANNEL OUTFLOW VARIABLE - KOUT - IN THE OUTFLOW.DAT FILE MUST BE A CHANNEL ELEMENT IN THE CHAN.DAT FILE" ))");
+    return l;
+}
+const Layout& detail_layout() {
+    static const Layout l("( 2X A )");
+    return l;
+}
+
+// The channel element in a cell (0: none, or a cell outside the grid).
+int element_of(const Model& m, long cell) {
+    const auto& ch = m.channel;
+    return ch.CHAN_ELEMENT_OF_CELL.holds(cell) ? ch.CHAN_ELEMENT_OF_CELL(cell) : 0;
+}
+
+// Lines of the "K" records of "OUTFLOW.DAT", in file order (for messages).
+std::vector<long> k_record_lines(Model& m) {
+    std::vector<long> lines;
+    records::RecordFile* in = m.files.file(OUTFLOW_UNIT);
+    if (in == nullptr) return lines;
+    in->rewind();
+    for (;;) {
+        const long line = in->next_line();
+        std::string tag;
+        if (!read_tag(*in, tag).ok()) break;
+        if (tag == "K") lines.push_back(line);
+    }
+    in->rewind();
+    return lines;
+}
+
+// Channel inflow nodes outside the channel network (message X2).
+Flow check_inflow_nodes(Model& m) {
+    const auto& in = m.inflow;
+    if (in.CHAN_INFLOW_COUNT < 1) return Flow::go_on;
+    auto& chk = m.input.check;
+    chk.begin_file("INFLOW.DAT");
+    for (int i = 1; i <= in.CHAN_INFLOW_COUNT; ++i) {
+        const int node = in.CHAN_INFLOW_NODE(i);
+        if (element_of(m, node) >= 1) continue;
+        chk.error(Severity::stop_after_checks, x2_layout(), {int_value(node)},
+                  DebugNote{node, CHAN_CODE, "Inflow channel element is not a channel element in CHAN.DAT", true});
+    }
+    return chk.test_point();
+}
+
+// Channel outflow nodes: the outflow-element flag, and message X4 for every
+// node that lies in no channel element.
+Flow check_outflow_nodes(Model& m) {
+    auto& o = m.outflow;
+    if (o.CHAN_OUTFLOW_COUNT < 1) return Flow::go_on;
+    auto& chk = m.input.check;
+    chk.begin_file("OUTFLOW.DAT");
+    std::vector<long> lines;
+    bool unmatched = false;
+    for (int k = 1; k <= o.CHAN_OUTFLOW_COUNT; ++k) {
+        const int node = o.KOUT(k);
+        const int e = element_of(m, node);
+        if (e < 1) {
+            if (lines.empty()) lines = k_record_lines(m);
+            const std::size_t at = static_cast<std::size_t>(k - 1);
+            std::string where = "OUTFLOW.DAT";
+            if (at < lines.size()) where += " LINE " + std::to_string(lines[at]);
+            where += ": CHANNEL OUTFLOW NODE " + std::to_string(k) + ", GRID ELEMENT " + std::to_string(node) +
+                     ", CARRIES NO CHANNEL ELEMENT";
+            chk.error(Severity::stop_after_checks, x4_layout(), std::initializer_list<Value>{},
+                      DebugNote{1, CHAN_CODE,
+                                "General Error. Channel outflow variable - KOUT - in the OUTFLOW.DAT file must be a "
+                                "channel element in the chan.DAT file",
+                                true});
+            chk.write(detail_layout(), {Value(std::string_view(where))});
+            unmatched = true;
+            continue;
+        }
+        if (o.CHAN_OUTFLOW_RATING_ROWS(k) == 0 && o.CHAN_OUTFLOW_TABLE_ROWS(k) == 0.0f) {
+            m.channel.CHAN_OUTFLOW_FLAG(e) = 1;  // normal-depth outflow
+        }
+    }
+    return unmatched ? chk.act(Severity::stop_now) : Flow::go_on;
+}
+
+// Floodplain cross sections that include a channel cell.
+void mark_fpxsec_channels(Model& m) {
+    auto& x = m.fpxsec;
+    if (x.FPXSEC_COUNT < 1) return;
+#pragma omp parallel for schedule(static)
+    for (int s = 1; s <= x.FPXSEC_COUNT; ++s) {
+        for (int c = 1; c <= x.FPXSEC_NCELLS(s); ++c) {
+            if (element_of(m, x.FPXSEC_CELLS(s, c)) > 0) {
+                x.FPXSEC_HAS_CHANNEL(s) = 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Flow read_channel_files(Model& m) {
+    auto& ch = m.channel;
+    if (m.control.ICHANNEL == 0) {
+        ch.CHAN_ELEMENT_COUNT = 0;
+        m.control.NOPRTC = 2;
+        return Flow::go_on;
+    }
+    auto& chk = m.input.check;
+    chk.begin_file("CHAN.DAT");
+    if (auto f = channel::CHNREAD(m, ch.CHAN_INITIAL_DEPTH_FLAG); f != Flow::go_on) return f;
+    if (m.input.INPUT_STATUS == INPUT_DATA_ERROR) return Flow::return_now;
+    chk.step_back(2);
+
+    if (auto f = check_inflow_nodes(m); f != Flow::go_on) return f;
+    if (auto f = check_outflow_nodes(m); f != Flow::go_on) return f;
+    mark_fpxsec_channels(m);
+
+    if (m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0) {
+        const auto e = static_cast<std::size_t>(ch.CHAN_ELEMENT_COUNT);
+        ch.INFIL_CHAN_K_INIT.assign(e, 0.0);
+        ch.CHAN_KDECAY_FLAG.assign(e, 0);
+        ch.CHAN_INFIL_FRONT_DEPTH.assign(e, 0.0f);
+        ch.CHAN_K_FINAL.assign(e, 0.0f);
+    }
+    return Flow::go_on;
+}
+
+}  // namespace rivula::input
