@@ -65,6 +65,8 @@ private:
     std::string error_;
 };
 
+// A snapshot this version cannot write (a component whose records it does not
+// know): one warning, and the previous snapshot stays.
 void warn_once(Model& m, const std::string& reason) {
     if (m.results.SNAPSHOT_WARNED == 1) return;
     m.results.SNAPSHOT_WARNED = 1;
@@ -238,21 +240,21 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     const auto temporary = [&dir](const char* name) { return dir / (std::string(name) + SNAPSHOT_TEMP_SUFFIX); };
 
     std::string error;
-    auto write_file = [&error](const fs::path& path, auto&& records) {
+    auto write_file = [&error, &temporary](const char* name, auto&& records) {
         records::BinaryFile file;
-        if (const auto r = file.open(path, records::OpenMode::replace); !r.ok()) {
-            error = r.message;
+        if (const auto r = file.open(temporary(name), records::OpenMode::replace); !r.ok()) {
+            error = std::string(name) + ": " + r.message;
             return false;
         }
         FileWriter writer(file);
         const bool ok = records(writer);
         const auto closed = file.close();
         if (!ok) {
-            error = writer.error();
+            error = std::string(name) + ": " + writer.error();
             return false;
         }
         if (!closed.ok()) {
-            error = closed.message;
+            error = std::string(name) + ": " + closed.message;
             return false;
         }
         return true;
@@ -260,11 +262,11 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     std::vector<const char*> names = {VOLUMEBINARY_FILE, FPLAINBINARY_FILE};
     if (m.fpxsec.FPXSEC_COUNT > 0) names.push_back(CROSSBINARY_FILE);
     const bool written =
-        write_file(temporary(VOLUMEBINARY_FILE),
+        write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
-        write_file(temporary(FPLAINBINARY_FILE), [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
+        write_file(FPLAINBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
         (names.size() < 3 ||
-         write_file(temporary(CROSSBINARY_FILE), [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
+         write_file(CROSSBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -276,12 +278,14 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         SnapshotMember member;
         member.name = names[i];
         error = file_digest(temporary(names[i]), member.bytes, member.digest);
+        if (!error.empty()) error = std::string(names[i]) + ": " + error;
         described = error.empty();
         set.members.push_back(std::move(member));
     }
     if (described) {
         error = write_snapshot_set(temporary(SNAPSHOT_SET_FILE), set);
         described = error.empty();
+        if (!described) error = std::string(SNAPSHOT_SET_FILE) + ": " + error;
     }
     if (described) {
         names.push_back(SNAPSHOT_SET_FILE);
@@ -289,7 +293,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         for (const char* name : names) {
             if (renames++ == stop_after) return false;  // the test seam: stopped dead
             if (const auto r = records::replace_file(temporary(name), dir / name); !r.ok()) {
-                error = r.message;
+                error = std::string(name) + ": " + r.message;
                 break;
             }
         }
@@ -302,7 +306,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }
-    warn_once(m, error);
+    // The previous snapshot stays; the time loop ends the run on the failure.
+    note_write_failure(m.results, error);
     return false;
 }
 

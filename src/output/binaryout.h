@@ -96,8 +96,9 @@ bool snapshot_fplain_records(Model& m, SnapshotRecords& io);
 bool snapshot_cross_records(Model& m, SnapshotRecords& io);
 
 // Writes the snapshot of the current state with the step `dt` and the next
-// time-dependent output time `timdep_next`. A failure keeps the previous
-// snapshot, writes a warning to "ERROR.CHK" (once per run) and returns false.
+// time-dependent output time `timdep_next`. A write failure keeps the previous
+// snapshot, is kept in m.results.WRITE_FAILURE (the file and the cause; the
+// time loop ends the run on it with status 2) and returns false.
 bool BINARYOUT(Model& m, double dt, double timdep_next);
 // Fault-injection seam for tests: as BINARYOUT, but the writer stops dead (as
 // a killed process would) after `renames` of its renames into place.
