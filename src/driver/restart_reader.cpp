@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "floodplain/floodplain.h"
+#include "floodplain/floodplain_snapshot.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
@@ -20,7 +21,6 @@ namespace rivula::driver {
 namespace {
 
 namespace fs = std::filesystem;
-using output::SnapshotItem;
 using records::Layout;
 using records::Value;
 
@@ -60,19 +60,19 @@ bool holds_snapshot(const fs::path& dir, const char* name) {
 
 // Reads the records a file's record list asks for into their items (or, when
 // checking only, reads and checks them and leaves the items as they are).
-class FileReader final : public output::SnapshotRecords {
+class FileReader final : public SnapshotRecords {
 public:
     FileReader(records::BinaryFile& file, std::string file_name, bool store)
         : file_(file), file_name_(std::move(file_name)), store_(store) {}
 
     bool record(long cell, std::string_view what, std::initializer_list<SnapshotItem> items) override {
         const records::IoResult r = file_.read_record(data_);
-        if (r.eof()) return fail("it ends before " + output::snapshot_record_name(cell, what));
-        if (!r.ok()) return fail(r.message + " (at " + output::snapshot_record_name(cell, what) + ")");
+        if (r.eof()) return fail("it ends before " + snapshot_record_name(cell, what));
+        if (!r.ok()) return fail(r.message + " (at " + snapshot_record_name(cell, what) + ")");
         std::size_t expected = 0;
-        for (const SnapshotItem& item : items) expected += output::snapshot_item_bytes(item);
+        for (const SnapshotItem& item : items) expected += snapshot_item_bytes(item);
         if (data_.size() != expected) {
-            return fail(output::snapshot_record_name(cell, what) + " holds " + std::to_string(data_.size()) +
+            return fail(snapshot_record_name(cell, what) + " holds " + std::to_string(data_.size()) +
                         " bytes where this project calls for " + std::to_string(expected));
         }
         if (!store_) return true;
@@ -195,19 +195,19 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
         refuse(m, "THIS VERSION CANNOT RESTORE THE STATE OF " + missing);
         return false;
     }
-    output::prepare_snapshot_tables(m);
+    prepare_snapshot_tables(m);
     const fs::path dir = m.files.project_dir();
     double dt = m.clock.DT;
     std::string error = output::snapshot_set_fault(dir, m.results.SNAPSHOT_NUMBER);
     const bool ok = error.empty() &&
         read_file(dir, output::VOLUMEBINARY_FILE, store,
-                  [&](output::SnapshotRecords& io) { return output::snapshot_volume_records(m, io, dt, timdep_next); },
+                  [&](SnapshotRecords& io) { return output::snapshot_volume_records(m, io, dt, timdep_next); },
                   error) &&
         read_file(dir, output::FPLAINBINARY_FILE, store,
-                  [&](output::SnapshotRecords& io) { return output::snapshot_fplain_records(m, io); }, error) &&
+                  [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }, error) &&
         (m.fpxsec.FPXSEC_COUNT < 1 ||
          read_file(dir, output::CROSSBINARY_FILE, store,
-                   [&](output::SnapshotRecords& io) { return output::snapshot_cross_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
