@@ -4,18 +4,15 @@
 #include "driver/hooks.h"
 
 #include "driver/step_bookkeeping.h"
-#include "floodplain/cross_sections.h"
 #include "floodplain/floodplain.h"
 #include "grid/gridgeo.h"
 #include "input/inputd.h"
 #include "model/model.h"
 #include "outflow/outnq.h"
-#include "output/binaryout.h"
 #include "output/comparison.h"
 #include "output/cross_section_reports.h"
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
-#include "output/qox_snapshot.h"
 #include "platform/ui/headless_ui.h"
 
 namespace rivula::driver {
@@ -65,30 +62,7 @@ void Hooks::cumulative_volumes(Model& m, bool floodplain_applied) {
     rivula::cumulative_volumes(m, floodplain_applied);
 }
 
-namespace {
-
-// The pieces of the interval sequence other components supply; those not
-// built yet keep the base behaviour (nothing).
-class IntervalHooks : public output::IntervalParts {
-public:
-    void snapshot_start(Model& m) override { output::QOX_SNAPSHOT_START(m); }
-    void snapshot_cell_record(Model& m, int cell) override { output::qox_snapshot_record(m, cell); }
-    bool stop_request(Model& m) override { return output::QOX_STOP_CHECK(m); }
-    void CROSS2(Model& m) override { rivula::CROSS2(m); }
-    void restart_snapshot(Model& m) override { output::BINARYOUT(m, m.clock.DT, m.driver.TIMDEP_NEXT); }
-};
-
-}  // namespace
-
-void Hooks::interval_report(Model& m, ui::Ui& ui) {
-    IntervalHooks parts;
-    output::IntervalCounts counts;
-    counts.CHAN_ELEMENT_COUNT = m.channel.CHAN_ELEMENT_COUNT;
-    counts.FPXSEC_COUNT = m.fpxsec.FPXSEC_COUNT;
-    counts.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
-    counts.HYDSTR_COUNT = 0;  // structures are refused by the reader until they are built
-    output::interval_report(m, ui, parts, counts);
-}
+void Hooks::interval_report(Model& m, ui::Ui& ui) { output::interval_report(m, ui); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "floodplain/floodplain.h"
+#include "floodplain/floodplain_snapshot.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
@@ -20,7 +21,6 @@ namespace rivula::driver {
 namespace {
 
 namespace fs = std::filesystem;
-using output::SnapshotItem;
 using records::Layout;
 using records::Value;
 
@@ -58,21 +58,24 @@ bool holds_snapshot(const fs::path& dir, const char* name) {
     return !error && size > 0;
 }
 
-// Reads the records a file's record list asks for into their items.
-class FileReader final : public output::SnapshotRecords {
+// Reads the records a file's record list asks for into their items (or, when
+// checking only, reads and checks them and leaves the items as they are).
+class FileReader final : public SnapshotRecords {
 public:
-    FileReader(records::BinaryFile& file, std::string file_name) : file_(file), file_name_(std::move(file_name)) {}
+    FileReader(records::BinaryFile& file, std::string file_name, bool store)
+        : file_(file), file_name_(std::move(file_name)), store_(store) {}
 
     bool record(long cell, std::string_view what, std::initializer_list<SnapshotItem> items) override {
         const records::IoResult r = file_.read_record(data_);
-        if (r.eof()) return fail("it ends before " + output::snapshot_record_name(cell, what));
-        if (!r.ok()) return fail(r.message + " (at " + output::snapshot_record_name(cell, what) + ")");
+        if (r.eof()) return fail("it ends before " + snapshot_record_name(cell, what));
+        if (!r.ok()) return fail(r.message + " (at " + snapshot_record_name(cell, what) + ")");
         std::size_t expected = 0;
-        for (const SnapshotItem& item : items) expected += output::snapshot_item_bytes(item);
+        for (const SnapshotItem& item : items) expected += snapshot_item_bytes(item);
         if (data_.size() != expected) {
-            return fail(output::snapshot_record_name(cell, what) + " holds " + std::to_string(data_.size()) +
+            return fail(snapshot_record_name(cell, what) + " holds " + std::to_string(data_.size()) +
                         " bytes where this project calls for " + std::to_string(expected));
         }
+        if (!store_) return true;
         records::RecordReader in(data_);
         for (const SnapshotItem& item : items) {
             std::visit(
@@ -110,13 +113,14 @@ private:
 
     records::BinaryFile& file_;
     std::string file_name_;
+    bool store_;
     std::vector<std::byte> data_;
     std::string error_;
 };
 
 // Reads one snapshot file through its record list. False with `error` set.
 template <class Records>
-bool read_file(const fs::path& dir, const char* name, Records records, std::string& error) {
+bool read_file(const fs::path& dir, const char* name, bool store, Records records, std::string& error) {
     const records::FoundFile found = records::find_file(dir, name);
     if (found.status != records::Lookup::found) {
         error = std::string(name) + (found.status == records::Lookup::ambiguous
@@ -129,7 +133,7 @@ bool read_file(const fs::path& dir, const char* name, Records records, std::stri
         error = std::string(name) + ": " + r.message;
         return false;
     }
-    FileReader reader(file, name);
+    FileReader reader(file, name, store);
     if (!records(reader) || !reader.at_end()) {
         error = reader.error();
         return false;
@@ -182,30 +186,46 @@ bool snapshot_intact(Model& m) {
     return false;
 }
 
-bool restart_reader(Model& m) {
+namespace {
+
+// Reads (`store`) or checks every file of the snapshot through its record list.
+// False, with the refusal written, when the snapshot does not fit the project.
+bool read_snapshot(Model& m, bool store, double& timdep_next) {
     if (const std::string missing = output::snapshot_component_missing(m); !missing.empty()) {
         refuse(m, "THIS VERSION CANNOT RESTORE THE STATE OF " + missing);
         return false;
     }
-    output::prepare_snapshot_tables(m);
+    prepare_snapshot_tables(m);
     const fs::path dir = m.files.project_dir();
-    double timdep_next = m.driver.TIMDEP_NEXT;
+    double dt = m.clock.DT;
     std::string error = output::snapshot_set_fault(dir, m.results.SNAPSHOT_NUMBER);
     const bool ok = error.empty() &&
-        read_file(dir, output::VOLUMEBINARY_FILE,
-                  [&](output::SnapshotRecords& io) {
-                      return output::snapshot_volume_records(m, io, m.clock.DT, timdep_next);
-                  },
+        read_file(dir, output::VOLUMEBINARY_FILE, store,
+                  [&](SnapshotRecords& io) { return output::snapshot_volume_records(m, io, dt, timdep_next); },
                   error) &&
-        read_file(dir, output::FPLAINBINARY_FILE,
-                  [&](output::SnapshotRecords& io) { return output::snapshot_fplain_records(m, io); }, error) &&
+        read_file(dir, output::FPLAINBINARY_FILE, store,
+                  [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }, error) &&
         (m.fpxsec.FPXSEC_COUNT < 1 ||
-         read_file(dir, output::CROSSBINARY_FILE,
-                   [&](output::SnapshotRecords& io) { return output::snapshot_cross_records(m, io); }, error));
+         read_file(dir, output::CROSSBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
     }
+    if (store) m.clock.DT = dt;
+    return true;
+}
+
+}  // namespace
+
+bool snapshot_fits_project(Model& m) {
+    double timdep_next = m.driver.TIMDEP_NEXT;
+    return read_snapshot(m, false, timdep_next);
+}
+
+bool restart_reader(Model& m) {
+    double timdep_next = m.driver.TIMDEP_NEXT;
+    if (!read_snapshot(m, true, timdep_next)) return false;
 
     // The clock of the time-dependent output.
     m.driver.TIMDEP_NEXT = m.control.TIMDEP_SWITCH == 1

@@ -49,4 +49,12 @@ bool restart_reader(Model& m);
 // and the run ends with status 2 leaving the previous run's results as they are.
 bool snapshot_intact(Model& m);
 
+// The check of a continued run right after the project is read, before any
+// result file of the previous run is written over (the unit table holds the
+// replacements until then): every record of the snapshot, read against the
+// switches and counts of the project as it is now, without restoring
+// anything. False when the snapshot does not fit: the refusal is in
+// "ERROR.CHK" and the run ends with status 2, the previous results unchanged.
+bool snapshot_fits_project(Model& m);
+
 }  // namespace rivula::driver

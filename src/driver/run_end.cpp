@@ -219,9 +219,8 @@ int write_failure_status(Model& m, const records::IoResult& closed, int status) 
         check.CURRENT_DATA_FILE.clear();
         if (check.is_open() && check.write_failure().empty()) {
             check.write(write_failure_layout(), {Value(std::string_view(closed.message))});
-        } else {
-            std::fprintf(stderr, "rivula: the results of the run cannot be written: %s\n", closed.message.c_str());
         }
+        std::fprintf(stderr, "rivula: the results of the run cannot be written: %s\n", closed.message.c_str());
     }
     check.close();
     if (!check.write_failure().empty()) std::fprintf(stderr, "rivula: %s\n", check.write_failure().c_str());
@@ -297,6 +296,10 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
         const records::IoResult convergence = m.floodplain.convergence_file.close();
         records::IoResult closed = m.files.close_all();
         if (closed.ok()) closed = convergence;
+        if (closed.ok() && !m.results.WRITE_FAILURE.empty()) {
+            closed.status = records::Status::error;
+            closed.message = m.results.WRITE_FAILURE;
+        }
         return write_failure_status(m, closed, status);  // closes "ERROR.CHK"
 
     };

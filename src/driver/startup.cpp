@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/driver.h"
 #include "driver/hooks.h"
 #include "driver/initial_state.h"
 #include "driver/preprocessor.h"
@@ -411,7 +412,9 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     preprocessor_marker(m);
     continue_decision(m, ui);
     // A continued run checks its snapshot before anything of the previous run is written over.
-    if (m.input.CONTINUE_SIMULATION == 1 && !snapshot_intact(m)) return StartUpResult{StartUpEnd::stopped, 2};
+    if (m.input.CONTINUE_SIMULATION == 1 && !snapshot_intact(m)) {
+        return StartUpResult{StartUpEnd::stopped, EXIT_RUN_ERROR};
+    }
 
     // 10. The project reader behind dialog 129.
     m.input.BUILD_NO_TEXT = "20.07.22";
@@ -422,8 +425,18 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
                                   ui::DialogMode::modeless, false));
     m.input.DATE_TIME_VALUES = ui.date_time();
     m.input.INPUT_STATUS = INPUT_OK;
+    // A continued run keeps the previous results until its snapshot is known to
+    // fit the project as it is now.
+    const bool continued = m.input.CONTINUE_SIMULATION == 1;
+    if (continued) m.files.hold_replacements();
     const int program_end = hooks.INPUTD(m, message);
     ui.close_dialog(129);
+    if (continued) {
+        const bool read = program_end < 0 && m.input.INPUT_STATUS != INPUT_DATA_ERROR &&
+                          m.input.INPUT_STATUS != INPUT_FATAL;
+        if (read && !snapshot_fits_project(m)) return StartUpResult{StartUpEnd::stopped, EXIT_RUN_ERROR};
+        m.files.release_replacements();
+    }
     if (program_end >= 0) {
         if (!message.empty()) std::fprintf(stderr, "rivula: %s\n", message.c_str());
         m.input.check.close();

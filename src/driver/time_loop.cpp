@@ -315,7 +315,14 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
     d.INTERVAL_DT_SUM += clock.DT;
     ++d.TOTAL_STEP_COUNT;
     // 16. Time-dependent output.
-    if (c.TIMDEP_SWITCH > 0 && clock.TIME >= d.TIMDEP_NEXT) output::TTIME_TEP(m);
+    if (c.TIMDEP_SWITCH > 0 && clock.TIME >= d.TIMDEP_NEXT) {
+        output::TTIME_TEP(m);
+        // A result file that cannot be written ends the run at its first failure.
+        if (!m.results.WRITE_FAILURE.empty()) {
+            d.END = LoopEnd::write_error;
+            return;
+        }
+    }
     // 17. Run-time display (the depth plot DEPPLT and zoom ZOOMIT, or the
     //     hydrograph plot HYDPLOT, come with the display).
     if (c.LGPLOT == 2 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
@@ -364,7 +371,7 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
             hooks.interval_report(m, ui);
             // The reports reach the disk at every interval end, so a hard stop loses at
             // most the interval in progress; a result file that failed ends the run.
-            if (!m.files.flush_all().ok()) d.END = LoopEnd::write_error;
+            if (!m.files.flush_all().ok() || !m.results.WRITE_FAILURE.empty()) d.END = LoopEnd::write_error;
             // In display mode 0 the text panel's row of the interval is the progress line.
             if (m.control.LGPLOT != 0) progress_line(m, ui);
             if (d.END != LoopEnd::none) return d.END;

@@ -219,22 +219,57 @@ void VOLUME(Model& m) {
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
 }
 
+namespace {
+
+// The first cell (in cell order) whose depth, water volume or discharge is not
+// a finite number, with the quantity found; {0, ""} when every cell is finite.
+struct NonFiniteCell {
+    long cell = 0;
+    const char* what = "";
+};
+
+NonFiniteCell first_non_finite_cell(const Model& m) {
+    const FloodplainState& fp = m.floodplain;
+    const long n = m.grid.GRID_ELEMENT_COUNT;
+    const long q_rows = static_cast<long>(fp.OVR_Q_DIR.rows());
+    const long q_cols = static_cast<long>(fp.OVR_Q_DIR.cols());
+    for (long c = 1; c <= n; ++c) {
+        if (fp.OVR_DEPTH.holds(c) && !std::isfinite(fp.OVR_DEPTH(c))) return {c, "DEPTH"};
+        if (fp.CELL_VOLUME.holds(c) && !std::isfinite(fp.CELL_VOLUME(c))) return {c, "VOLUME"};
+        if (fp.OVR_NEW_VOLUME.holds(c) && !std::isfinite(fp.OVR_NEW_VOLUME(c))) return {c, "VOLUME"};
+        if (fp.OVR_QSUM.holds(c) && !std::isfinite(fp.OVR_QSUM(c))) return {c, "DISCHARGE"};
+        for (long dir = 1; c <= q_rows && dir <= q_cols; ++dir) {
+            if (!std::isfinite(fp.OVR_Q_DIR(c, dir))) return {c, "DISCHARGE"};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 bool balance_is_finite(Model& m) {
     const BalanceState& b = m.balance;
     if (std::isfinite(m.driver.VOLUME_ERROR) && std::isfinite(b.VOL_FP_STORAGE) && std::isfinite(b.VOL_INFLOW) &&
         std::isfinite(m.driver.OUTFLOW_FP_VOL))
         return true;
-    long cell = 0;
-    const Table<double>& depth = m.floodplain.OVR_DEPTH;
-    for (long c = 1; c <= static_cast<long>(depth.size()) && cell == 0; ++c) {
-        if (!std::isfinite(depth(c))) cell = c;
-    }
-    static const records::Layout layout(
+    const NonFiniteCell found = first_non_finite_cell(m);
+    static const records::Layout at_cell(
+        R"~(( / 2X "*** A VOLUME, DEPTH OR DISCHARGE IS NOT A FINITE NUMBER AT STEP " I12 ", TIME " F12.6 " HRS, )~"
+        R"~(GRID ELEMENT " I9 " (" A ")" / )~"
+        R"~(2X "    THE RUN ENDS HERE. LOOK FOR INFLOW OR RAINFALL VALUES TOO LARGE FOR THE MODEL." ))~");
+    static const records::Layout in_totals(
         R"(( / 2X "*** A VOLUME, DEPTH OR DISCHARGE IS NOT A FINITE NUMBER AT STEP " I12 ", TIME " F12.6 " HRS, )"
-        R"(GRID ELEMENT " I9 / 2X "    THE RUN ENDS HERE. LOOK FOR INFLOW OR RAINFALL VALUES TOO LARGE FOR THE MODEL." ))");
+        R"(IN THE VOLUME TOTALS OF THE BALANCE" / )"
+        R"(2X "    THE RUN ENDS HERE. LOOK FOR INFLOW OR RAINFALL VALUES TOO LARGE FOR THE MODEL." ))");
     m.input.check.CURRENT_DATA_FILE.clear();
-    m.input.check.write(layout, {records::Value(static_cast<long long>(m.driver.TOTAL_STEP_COUNT)),
-                                 records::Value(m.clock.TIME), records::Value(static_cast<long long>(cell))});
+    const records::Value step(static_cast<long long>(m.driver.TOTAL_STEP_COUNT));
+    const records::Value time(m.clock.TIME);
+    if (found.cell > 0) {
+        m.input.check.write(at_cell, {step, time, records::Value(static_cast<long long>(found.cell)),
+                                      records::Value(std::string_view(found.what))});
+    } else {
+        m.input.check.write(in_totals, {step, time});
+    }
     return false;
 }
 

@@ -109,9 +109,11 @@ std::string volume_balance_line(const Model& m);
 // After the balance of an accepted step: true while its totals are finite
 // numbers. A value too large for the model (an inflow or rain of 1e38) makes a
 // volume, depth or discharge infinite or NaN somewhere, and then the totals;
-// only then are the cells searched for the first one whose depth is not a
-// finite number, and the message names the step, the time and that cell
-// (0 when every depth is finite) in "ERROR.CHK" and on standard error.
+// only then are the cells searched, in cell order, for the first one whose
+// depth, water volume or discharge (net, or through a side) is not a finite
+// number, and the message names the step, the time, that cell and the
+// quantity (or the volume totals, when every cell is finite) in "ERROR.CHK"
+// and on standard error.
 bool balance_is_finite(Model& m);
 
 }  // namespace rivula

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "common/table.h"
 
@@ -37,13 +38,22 @@ struct ResultFilesState {
     // ---- HDF5 result files ("TIMDEP.HDF5", "TIMDEPNC.HDF5"); empty until the first output
     std::shared_ptr<output::Hdf5Results> hdf5;
 
+    // ---- result files written outside the unit table (HDF5 results, restart snapshot)
+    std::string WRITE_FAILURE;           // first failure: the file and the cause (empty: none); ends the run
+
     // ---- restart snapshot
-    int SNAPSHOT_WARNED = 0;             // 1 once a failed snapshot write has been reported
+    int SNAPSHOT_WARNED = 0;             // 1 once a snapshot the version cannot write has been reported
     long SNAPSHOT_NUMBER = 0;            // number of the last snapshot written or read ("SNAPSHOTSET.OUT")
 
     // ---- pre-processor run protocol
     int QOX_SNAPSHOT_SEQ = 1;            // number of the next depth snapshot QOXRUN.nnnn
     int QOX_END_WAIT_TIMED_OUT = 0;      // 1 when the end wait gave up on the pre-processor's answer
 };
+
+// Keeps the first write failure of a result file (the file and the cause); the
+// time loop ends the run on it with status 2.
+inline void note_write_failure(ResultFilesState& r, std::string failure) {
+    if (r.WRITE_FAILURE.empty()) r.WRITE_FAILURE = std::move(failure);
+}
 
 }  // namespace rivula

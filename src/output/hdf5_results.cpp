@@ -2,7 +2,6 @@
 #include "output/hdf5_results.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,9 +12,6 @@
 namespace rivula::output {
 
 namespace {
-
-using records::Layout;
-using records::Value;
 
 constexpr const char* TIMDEP_FILE = "TIMDEP.HDF5";
 constexpr const char* TIMDEP_GROUP = "TIMDEP NETCDF OUTPUT RESULTS";
@@ -44,21 +40,13 @@ void close_file(Hdf5ResultFile& f) {
     f.active = false;
 }
 
-// The one warning of a result file that cannot be created or written; the file
-// is given up and the run goes on.
+// A result file that cannot be created or written: the file is closed and the
+// failure kept; the time loop ends the run on it (status 2, the message naming
+// the file and the cause on standard error and in "ERROR.CHK").
 void give_up(Model& m, Hdf5ResultFile& f, const char* name, const hdf5::Status& status) {
     close_file(f);
-    if (f.warned) return;
-    f.warned = true;
-    static const Layout layout(R"(( / 2X "*** WARNING: THE HDF5 RESULT FILE " A " CANNOT BE WRITTEN (" A ")." / )"
-                               R"(2X "    THE RUN GOES ON WITHOUT IT." ))");
     const std::string reason = status.message.empty() ? std::string("HDF5 ERROR") : status.message;
-    if (m.input.check.is_open()) {
-        m.input.check.write(layout, {Value(std::string_view(name)), Value(std::string_view(reason))});
-    } else {
-        std::fprintf(stderr, "rivula: the HDF5 result file %s cannot be written (%s); the run goes on without it\n",
-                     name, reason.c_str());
-    }
+    note_write_failure(m.results, std::string(name) + ": " + reason);
 }
 
 // Creates the file and its group. False (the file given up) on a failure.
@@ -159,24 +147,10 @@ void WRITE_HDF5_TIMDEP_NETCDF(Model& m) {
         if (!create_file_and_group(m, f, TIMDEPNC_FILE, TIMDEPNC_GROUP)) return;
         if (!create_scalars(m, f, TIMDEPNC_FILE, TIMDEPNC_DATASETS, TIMDEPNC_HDF5_COMPRESSION)) return;
         f.active = true;
-        // The coordinates, once. When they cannot be written the two datasets are
-        // closed and this call writes nothing more; later calls go on.
+        // The coordinates, once.
         hdf5::Status s = hdf5::write_scalar_timestep(f.datasets[0], time, first(m.output.TIMDEP_X.span(), n));
         if (s.ok()) s = hdf5::write_scalar_timestep(f.datasets[1], time, first(m.output.TIMDEP_Y.span(), n));
-        if (!s.ok()) {
-            hdf5::close(f.datasets[0]);
-            hdf5::close(f.datasets[1]);
-            if (!f.warned) {
-                f.warned = true;
-                static const Layout layout(R"(( / 2X "*** WARNING: THE COORDINATES OF THE HDF5 RESULT FILE " A )"
-                                           R"(" CANNOT BE WRITTEN (" A ")." ))");
-                if (m.input.check.is_open()) {
-                    m.input.check.write(layout, {Value(std::string_view(TIMDEPNC_FILE)),
-                                                 Value(std::string_view(s.message))});
-                }
-            }
-            return;
-        }
+        if (!s.ok()) return give_up(m, f, TIMDEPNC_FILE, s);
     }
     if (!f.active) return;
 

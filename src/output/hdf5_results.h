@@ -20,8 +20,9 @@
 // failed creation is not tried again. The file is flushed after every call,
 // so it can be read while the run goes on, and closed at the first call at or
 // after SIMUL, or by close_hdf5_results at any run end. A failure to create or
-// write a file writes one warning to "ERROR.CHK" and gives that file up; the
-// run goes on.
+// write a file closes it and is kept in m.results.WRITE_FAILURE (the file and
+// the cause): the time loop ends the run on it with status 2, since a result
+// file cut short must not pass for a complete one.
 #pragma once
 
 #include <vector>
@@ -46,7 +47,6 @@ struct Hdf5ResultFile {
     hdf5::Group group;
     std::vector<hdf5::Dataset> datasets;
     bool active = false;  // created and not given up or closed
-    bool warned = false;  // its one warning has been written
 };
 
 // The open result files of a run (held by the model: m.results.hdf5).

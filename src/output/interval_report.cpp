@@ -8,8 +8,11 @@
 #include <string>
 
 #include "common/data_errors_dialog.h"
+#include "floodplain/cross_sections.h"
 #include "model/model.h"
+#include "output/binaryout.h"
 #include "output/interval_records.h"
+#include "output/qox_snapshot.h"
 #include "platform/records/records.h"
 
 namespace rivula::output {
@@ -110,13 +113,13 @@ void outflow_nodes(Model& m, const BaseOutSwitches& s, int count) {
 }
 
 // Algorithm 7: a cell without roughness in a project without channels.
-void roughness_error(Model& m, ui::Ui& ui, IntervalParts& parts, int cell) {
+void roughness_error(Model& m, ui::Ui& ui, int cell) {
     auto& check = m.input.check;
     check.write(roughness_error_layout(), {});
     check.write(roughness_cell_layout(),
                 {Value(static_cast<long long>(cell)), Value(m.floodplain.OVR_MANNING_N(cell))});
     check.CURRENT_DATA_FILE = "FPLAIN.DAT";
-    parts.close_hydrograph_window(m);
+    // The hydrograph window closes here with the display.
     ui.show_dialog(data_errors_dialog(ui::DialogMode::modeless));
     ui.wait(ROUGHNESS_ERROR_WAIT);
     m.input.INPUT_STATUS = INPUT_FATAL;
@@ -125,7 +128,7 @@ void roughness_error(Model& m, ui::Ui& ui, IntervalParts& parts, int cell) {
 
 }  // namespace
 
-BaseOutSwitches base_out_switches(const Model& m, const IntervalCounts& counts) {
+BaseOutSwitches base_out_switches(const Model& m) {
     BaseOutSwitches s;
     s.NOPRTFP = m.control.NOPRTFP;
     // A project without channels has no channel results (the reader leaves NOPRTC 2 then).
@@ -134,8 +137,8 @@ BaseOutSwitches base_out_switches(const Model& m, const IntervalCounts& counts) 
     s.ISED = m.control.ISED;
     s.HYDSTR_SWITCH = m.control.HYDSTR_SWITCH;
     s.metric = m.units.metric();
-    s.FPXSEC_COUNT = counts.FPXSEC_COUNT;
-    s.CHAN_ELEMENT_COUNT = counts.CHAN_ELEMENT_COUNT;
+    s.FPXSEC_COUNT = m.fpxsec.FPXSEC_COUNT;
+    s.CHAN_ELEMENT_COUNT = m.channel.CHAN_ELEMENT_COUNT;
     return s;
 }
 
@@ -154,68 +157,61 @@ float text_panel_row(Model& m, ui::Ui& ui) {
     return y;
 }
 
-IntervalEnd interval_report(Model& m, ui::Ui& ui, IntervalParts& parts, const IntervalCounts& counts) {
+IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     const ControlState& c = m.control;
     DriverState& d = m.driver;
-    const BaseOutSwitches s = base_out_switches(m, counts);
+    const BaseOutSwitches s = base_out_switches(m);
     RecordFile* base = c.NOPRTFP != 2 ? m.files.file(BASE_UNIT) : nullptr;
+    const int chan_elements = m.channel.CHAN_ELEMENT_COUNT;
 
     // 1-3.
     interval_means(m);
     summary_line(m);
     surfarea_line(m);
-    // 4-5.
-    if (counts.CHAN_ELEMENT_COUNT > 0 && (c.IMODFLOW == 0 || c.IMODFLOW == 1)) parts.channel_volume_line(m);
-    if (c.ISED == 1) parts.sediment_conservation_line(m);
+    // 4-5. The channel volume line and the sediment conservation line join here
+    // with the channels and the sediment transport.
     // 6.
     if (c.LGPLOT == 0) text_panel_row(m, ui);
     // 7.
     base_heading(base, s, m.clock.TIME, static_cast<double>(d.TOTAL_STEP_COUNT));
     // 8.
-    if (counts.FPXSEC_COUNT > 0 && (c.NOPRTFP == 2 || c.CHANNEL_ON != 0 || counts.CHAN_ELEMENT_COUNT == 0)) {
-        parts.CROSS2(m);
-    }
-    // 9.
-    if (c.SWMM_SWITCH == 1) parts.storm_drain_records(m);
+    if (m.fpxsec.FPXSEC_COUNT > 0 && (c.NOPRTFP == 2 || c.CHANNEL_ON != 0 || chan_elements == 0)) rivula::CROSS2(m);
+    // 9. The storm-drain records join here with the storm drain.
     // 10.
-    outflow_nodes(m, s, counts.OUTFLOW_NODE_COUNT);
-    // 11.
-    const ChannelReportLines lines = base != nullptr ? parts.channel_report_lines(m) : ChannelReportLines{};
+    outflow_nodes(m, s, m.outflow.OUTFLOW_NODE_COUNT);
+    // 11. The channel inflow, outflow and withdrawal lines and the channel
+    // element pass join here with the channels; without them the lines are empty.
+    const ChannelReportLines lines{};
     base_channel_heading(base, s, lines.inflow);
-    if (counts.CHAN_ELEMENT_COUNT > 0 && counts.ICHNSEG > 0) parts.channel_element_pass(m);
     base_channel_outflow_lines(base, s, lines);
-    // 12.
-    if (c.HYDSTR_SWITCH == 1 && counts.HYDSTR_COUNT > 0) parts.structure_averages(m);
+    // 12. The structure averages and maxima join here with the structures.
     // 13.
     base_time_steps(base, s, d.INTERVAL_DT_MIN, d.INTERVAL_DT_MAX, d.INTERVAL_DT_SUM);
     // 14.
-    if (d.QOXRUN == 1) parts.snapshot_start(m);
-    // 15.
+    if (d.QOXRUN == 1) QOX_SNAPSHOT_START(m);
+    // 15. The street depth changes are reset here with the streets.
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
-    if (c.STREET_SWITCH == 1) parts.street_interval_reset(m);
-    // 16. The cell pass.
+    // 16. The cell pass; the floodplain sediment report line joins here with
+    // the sediment transport.
     const auto& n_value = m.floodplain.OVR_MANNING_N;
     const int cells = static_cast<int>(std::min<std::size_t>(
         m.grid.GRID_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT) : 0, n_value.size()));
-    const int sediment_cell = c.ISED == 1 ? parts.sediment_report_cell(m) : 0;
     for (int cell = 1; cell <= cells; ++cell) {
-        if (d.QOXRUN == 1) parts.snapshot_cell_record(m, cell);
-        if (n_value(cell) > 0.0) {
-            if (cell == sediment_cell) parts.floodplain_sediment_line(m);
-        } else if (c.ICHANNEL == 0) {
-            roughness_error(m, ui, parts, cell);
+        if (d.QOXRUN == 1) qox_snapshot_record(m, cell);
+        if (!(n_value(cell) > 0.0) && c.ICHANNEL == 0) {
+            roughness_error(m, ui, cell);
             return IntervalEnd::roughness_error;
         }
     }
     // 17.
-    if (d.QOXRUN == 1 && parts.stop_request(m)) {
+    if (d.QOXRUN == 1 && QOX_STOP_CHECK(m)) {
         d.END = LoopEnd::preprocessor_stop;
         return IntervalEnd::preprocessor_stop;
     }
-    // 18-20.
-    if (c.HYDSTR_SWITCH == 1) parts.structure_records(m);
-    if (c.LEVEE_SWITCH == 1) parts.levee_records(m);
-    if (c.IBACKUP == 1) parts.restart_snapshot(m);
+    // 18-19. The structure records and the levee and breach records join here
+    // with the structures and the levees.
+    // 20.
+    if (c.IBACKUP == 1) BINARYOUT(m, m.clock.DT, d.TIMDEP_NEXT);
     return IntervalEnd::go_on;
 }
 

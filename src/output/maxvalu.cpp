@@ -553,11 +553,10 @@ CellMaximaView cell_maxima_view(Model& m) {
     return v;
 }
 
-void MAXVALU(Model& m, const MaximaComponents& parts) {
-    const MaximaParams p = maxima_params(m);
-    cell_maxima(cell_maxima_view(m), p, parts.collapse);
-    if (m.control.STREET_SWITCH == 1 && parts.street != nullptr) street_maxima(*parts.street, p);
-    if (m.control.ICHANNEL == 1 && parts.channel != nullptr) MAXVAL_CHAN(*parts.channel, p);
+void MAXVALU(Model& m) {
+    // The collapse test, the street maxima and the channel maxima join here with
+    // the levees, the streets and the channels.
+    cell_maxima(cell_maxima_view(m), maxima_params(m), nullptr);
 }
 
 }  // namespace rivula::output

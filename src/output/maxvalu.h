@@ -146,21 +146,14 @@ void street_maxima(const StreetMaximaView& v, const MaximaParams& p);
 // MAXVAL_CHAN: the channel maxima, a plain loop in element order.
 void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p);
 
-// What the components add to MAXVALU on the model: the collapse test and the
-// kernel views of the streets and channels. Null: the component has no part
-// in the step. (The multiple channels' depths are read from the model.)
-struct MaximaComponents {
-    BuildingCollapseTest* collapse = nullptr;
-    const StreetMaximaView* street = nullptr;
-    const ChannelMaximaView* channel = nullptr;
-};
-
 // The parameters and the cell view of the model.
 MaximaParams maxima_params(const Model& m);
 CellMaximaView cell_maxima_view(Model& m);
 
-// MAXVALU on the model: the cells, then the streets (STREET_SWITCH 1), then
-// the channels (ICHANNEL 1).
-void MAXVALU(Model& m, const MaximaComponents& parts = {});
+// MAXVALU on the model: the cells (their views read from the model). The
+// street maxima (STREET_SWITCH 1, street_maxima), the channel maxima
+// (ICHANNEL 1, MAXVAL_CHAN) and the building-collapse test join here with
+// those components, their views built from their state tables.
+void MAXVALU(Model& m);
 
 }  // namespace rivula::output

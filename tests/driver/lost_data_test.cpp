@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "driver/driver.h"
 #include "driver/restart_reader.h"
+#include "driver/volume_balance.h"
 #include "driver_fixtures.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
@@ -50,6 +53,49 @@ TEST(FullDisk, AFailedReportWriteEndsTheRunWithStatus2NamingFileAndCause) {
     EXPECT_TRUE(holds(check, "SUMMARY.OUT")) << check;
     EXPECT_TRUE(holds(check, "No space left on device")) << check;
 }
+
+// A result file written outside the report files (the HDF5 results, the restart
+// snapshot) whose name is taken by a folder: the first failure ends the run.
+struct ResultFileCase {
+    const char* name;
+    const char* record_1;   // of "CONT.DAT"
+    const char* record_8;   // TIMDEP_SWITCH, TIMDEP_INTERVAL
+    const char* blocked;    // the folder put where the file is written
+    const char* named;      // the file the message names
+};
+
+class ResultFileFailure : public ::testing::TestWithParam<ResultFileCase> {};
+
+TEST_P(ResultFileFailure, EndsTheRunWithStatus2NamingFileAndCause) {
+    const ResultFileCase& k = GetParam();
+    ProjectDir dir;
+    dir.copy_fixture("driver_plain");
+    dir.write("CONT.DAT", std::string(k.record_1) + "\n0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n" +
+                              k.record_8 + "\n");
+    fs::create_directory(dir.file(k.blocked));
+    ui::ScriptedUi ui;
+    ::testing::internal::CaptureStderr();
+    const int status = run_project(dir.path(), ui);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, EXIT_RUN_ERROR);
+    const std::string check = dir.read("ERROR.CHK");
+    EXPECT_TRUE(holds(check, "THE RESULTS OF THE RUN CANNOT BE WRITTEN")) << check;
+    EXPECT_TRUE(holds(check, k.named)) << check;
+    EXPECT_TRUE(holds(err, k.named)) << err;
+    EXPECT_TRUE(holds(err, "Is a directory") || holds(err, "directory") || holds(err, "folder")) << err;
+    // The run ended at the first failure: no end-of-run report was written.
+    EXPECT_FALSE(holds(dir.read("SUMMARY.OUT"), "TOTAL NUMBER OF GRID ELEMENTS")) << dir.read("SUMMARY.OUT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ResultFileFailure,
+    ::testing::Values(ResultFileCase{"Hdf5Results", "0.1 0.02 1 0 0", "2 0.02", "TIMDEP.HDF5", "TIMDEP.HDF5"},
+                      ResultFileCase{"Hdf5NetcdfResults", "0.1 0.02 1 0 0", "3 0.02", "TIMDEPNC.HDF5",
+                                     "TIMDEPNC.HDF5"},
+                      ResultFileCase{"RestartSnapshot", "0.1 0.02 1 0 1", "0 0", "FPLAINBINARY.OUT.new",
+                                     "FPLAINBINARY.OUT"}),
+    [](const ::testing::TestParamInfo<ResultFileCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- abrupt stops
 
@@ -141,6 +187,50 @@ TEST(TornSnapshot, AWholeSnapshotCountsOnThroughTheRuns) {
     EXPECT_EQ(number, 3);
 }
 
+// ---------------------------------------------------------------- a value no longer finite
+
+struct NonFiniteCase {
+    const char* name;
+    std::function<void(Model&)> spoil;
+    const char* where;  // the end of the message's first line
+};
+
+class NonFinite : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFinite, NamesStepTimeAndTheFirstCellWithTheQuantity) {
+    ProjectDir dir;
+    auto m = grid_model(dir);  // 3 x 3 cells, every value finite
+    ASSERT_TRUE(m->input.check.open(dir.path()).ok());
+    m->driver.TOTAL_STEP_COUNT = 12;
+    m->clock.TIME = 1.25;
+    m->driver.VOLUME_ERROR = std::numeric_limits<double>::quiet_NaN();
+    GetParam().spoil(*m);
+    EXPECT_FALSE(balance_is_finite(*m));
+    m->input.check.close();
+    const std::string check = dir.read("ERROR.CHK");
+    // I12 of 12, F12.6 of 1.25.
+    const std::string line = "*** A VOLUME, DEPTH OR DISCHARGE IS NOT A FINITE NUMBER AT STEP           12, TIME"
+                             "     1.250000 HRS, " + std::string(GetParam().where);
+    EXPECT_TRUE(holds(check, line)) << check;
+}
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, NonFinite,
+    ::testing::Values(
+        NonFiniteCase{"OnlyTheTotals", [](Model&) {}, "IN THE VOLUME TOTALS OF THE BALANCE"},
+        NonFiniteCase{"ADepth", [](Model& m) { m.floodplain.OVR_DEPTH(7) = INF; }, "GRID ELEMENT         7 (DEPTH)"},
+        NonFiniteCase{"AVolumeBeforeALaterDepth",
+                      [](Model& m) {
+                          m.floodplain.CELL_VOLUME(4) = -INF;
+                          m.floodplain.OVR_DEPTH(8) = INF;
+                      },
+                      "GRID ELEMENT         4 (VOLUME)"},
+        NonFiniteCase{"ASideDischarge", [](Model& m) { m.floodplain.OVR_Q_DIR(6, 3) = std::nan(""); },
+                      "GRID ELEMENT         6 (DISCHARGE)"}),
+    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- a failed continue
 
 void write_control(const ProjectDir& dir, double simul) {
@@ -161,13 +251,25 @@ struct DamageCase {
     const char* name;
     std::function<void(const ProjectDir&)> damage;
     const char* word;  // in the refusal
+    const char* fixture = "driver_plain";
+    // The snapshot is refused only once the project is read (it no longer fits
+    // the project): the reader has by then rewritten "CONT.DAT" in its layout
+    // and the files it derives from the input files (the echo copies "*.BAC",
+    // "NEIGHBORS.DAT"), as every run does; every result file stays as it was.
+    bool project_read = false;
 };
+
+// A file the reader writes from the input files of the project.
+bool derived_from_inputs(const std::string& name) {
+    return name == "CONT.DAT" || name == "NEIGHBORS.DAT" ||
+           (name.size() > 4 && name.compare(name.size() - 4, 4, ".BAC") == 0);
+}
 
 class FailedContinue : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(FailedContinue, LeavesThePreviousResultsByteForByte) {
     ProjectDir dir;
-    dir.copy_fixture("driver_plain");
+    dir.copy_fixture(GetParam().fixture);
     write_control(dir, 0.1);
     ui::ScriptedUi first_ui;
     ASSERT_EQ(run_project(dir.path(), first_ui), EXIT_COMPLETED);
@@ -181,7 +283,13 @@ TEST_P(FailedContinue, LeavesThePreviousResultsByteForByte) {
     EXPECT_EQ(run_project(dir.path(), ui), EXIT_RUN_ERROR);
 
     std::map<std::string, std::string> after = folder_files(dir);
-    EXPECT_EQ(after.at("CONT.DAT"), control);
+    if (GetParam().project_read) {
+        for (auto& [name, bytes] : after) {
+            if (derived_from_inputs(name) && before.count(name) == 1) bytes = before.at(name);
+        }
+    } else {
+        EXPECT_EQ(after.at("CONT.DAT"), control);
+    }
     after["CONT.DAT"] = before.at("CONT.DAT");
     // The report and scratch files opened at start-up are created empty when missing.
     for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name) == 1 || bytes.empty()) << name;
@@ -209,7 +317,20 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::remove(d.file(output::SNAPSHOT_SET_FILE));
                        fs::resize_file(d.file("FPLAINBINARY.OUT"), fs::file_size(d.file("FPLAINBINARY.OUT")) - 7);
                    },
-                   "cut short"}),
+                   "cut short"},
+        // The snapshot is whole, but the project changed since: it no longer fits.
+        DamageCase{"ACellLessInTheProject",
+                   [](const ProjectDir& d) {
+                       for (const char* name : {"TOPO.DAT", "MANNINGS_N.DAT"}) {
+                           std::string text = d.read(name);
+                           text.erase(text.rfind('\n', text.size() - 2) + 1);  // the last line
+                           d.write(name, text);
+                       }
+                   },
+                   "more records", "driver_plain", true},
+        DamageCase{"ACrossSectionMoreInTheProject",
+                   [](const ProjectDir& d) { d.write("FPXSEC.DAT", d.read("FPXSEC.DAT") + "X 2 2 4 9\n"); },
+                   "cross section 2", "xsec_storage", true}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "driver/driver.h"
 #include "driver/restart_reader.h"
+#include "floodplain/floodplain_snapshot.h"
 #include "driver_fixtures.h"
 #include "output/hdf5_reading.h"
 #include "output/binaryout.h"
@@ -21,7 +22,7 @@
 namespace rivula::driver {
 namespace {
 
-using output::SnapshotItem;
+using rivula::SnapshotItem;
 using testing::make_grid;
 using testing::model_for;
 using testing::ProjectDir;
@@ -29,7 +30,7 @@ using testing::ProjectDir;
 // ---------------------------------------------------------------- the snapshot items
 
 // Visits every item of the snapshot of a model, in file order.
-class ItemVisitor final : public output::SnapshotRecords {
+class ItemVisitor final : public SnapshotRecords {
 public:
     explicit ItemVisitor(std::function<void(const SnapshotItem&)> f) : f_(std::move(f)) {}
     bool record(long, std::string_view, std::initializer_list<SnapshotItem> items) override {
@@ -44,7 +45,7 @@ private:
 void visit_items(Model& m, double& dt, double& timdep_next, const std::function<void(const SnapshotItem&)>& f) {
     ItemVisitor v(f);
     output::snapshot_volume_records(m, v, dt, timdep_next);
-    output::snapshot_fplain_records(m, v);
+    snapshot_fplain_records(m, v);
 }
 
 // Every item of the snapshot as a number, in file order.
@@ -82,7 +83,7 @@ std::unique_ptr<Model> switched_model(const ProjectDir& dir, int cols = 3) {
 
 // Gives every item of the snapshot a value of its own.
 void fill_distinct(Model& m) {
-    output::prepare_snapshot_tables(m);
+    prepare_snapshot_tables(m);
     double dt = 0.0;
     double timdep_next = 0.0;
     int k = 0;

@@ -130,29 +130,24 @@ TEST(RestartSnapshot, EachSnapshotReplacesThePreviousOne) {
     EXPECT_EQ(records::RecordReader(volume[0]).get_double(), 2.5);
 }
 
-TEST(RestartSnapshot, AFailedWriteKeepsThePreviousSnapshot) {
+TEST(RestartSnapshot, AFailedWriteKeepsThePreviousSnapshotAndTheFailure) {
     ProjectDir dir;
     auto m = snapshot_model(dir, 2);
-    ASSERT_TRUE(m->input.check.open(dir.path()).ok());
     ASSERT_TRUE(BINARYOUT(*m, 1.0, 2.0));
+    EXPECT_EQ(m->results.WRITE_FAILURE, "");
     const std::string before = dir.read("FPLAINBINARY.OUT");
     // The temporary name of the floodplain file is taken by a folder: that file cannot be written.
     std::filesystem::create_directory(dir.file("FPLAINBINARY.OUT.new"));
     m->clock.TIME = 3.0;
     m->floodplain.OVR_DEPTH(1) = 9.0;
     EXPECT_FALSE(BINARYOUT(*m, 1.0, 2.0));
-    EXPECT_FALSE(BINARYOUT(*m, 1.0, 2.0));
-    m->input.check.close();
 
-    // Both files still hold the first snapshot (the clock too), and one warning was written.
+    // Both files still hold the first snapshot (the clock too), and the failure
+    // names the file for the run's end.
     EXPECT_EQ(dir.read("FPLAINBINARY.OUT"), before);
     EXPECT_EQ(records::RecordReader(records_of(dir.file("VOLUMEBINARY.OUT"))[0]).get_double(), 1.5);
     EXPECT_FALSE(dir.exists("VOLUMEBINARY.OUT.new"));
-    const std::string chk = dir.read("ERROR.CHK");
-    const std::string warning = "THE RESTART SNAPSHOT CANNOT BE WRITTEN";
-    const auto first = chk.find(warning);
-    ASSERT_NE(first, std::string::npos) << chk;
-    EXPECT_EQ(chk.find(warning, first + 1), std::string::npos) << chk;
+    EXPECT_EQ(m->results.WRITE_FAILURE.rfind("FPLAINBINARY.OUT: ", 0), 0u) << m->results.WRITE_FAILURE;
 }
 
 }  // namespace

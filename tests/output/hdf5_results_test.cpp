@@ -168,29 +168,19 @@ TEST(Hdf5Results, ReadableWhileTheRunGoesOn) {
     EXPECT_EQ(h5_doubles(set.get(), "Times"), (std::vector<double>{0.26, 0.51}));
 }
 
-TEST(Hdf5Results, AFileThatCannotBeCreatedWarnsOnceAndTheRunGoesOn) {
+TEST(Hdf5Results, AFileThatCannotBeCreatedIsKeptAsTheRunsWriteFailure) {
     ProjectDir dir;
     std::filesystem::create_directory(dir.file("TIMDEP.HDF5"));  // the name is taken by a folder
     auto m = three_cells(dir, 4);
-    ASSERT_TRUE(m->input.check.open(dir.path()).ok());
     m->clock.SIMUL = 10.0;
     TTIME_TEP(*m);
+    EXPECT_EQ(m->input.TIMDEP_HDF5_OPEN, 1);  // not tried again
+    const std::string failure = m->results.WRITE_FAILURE;
+    EXPECT_EQ(failure.rfind("TIMDEP.HDF5: ", 0), 0u) << failure;  // the file first, then the cause
     m->clock.TIME = 0.51;
     TTIME_TEP(*m);
-    EXPECT_EQ(m->input.TIMDEP_HDF5_OPEN, 1);  // not tried again
-    m->input.check.close();
+    EXPECT_EQ(m->results.WRITE_FAILURE, failure);  // the first failure is the one kept
     close_hdf5_results(*m);
-
-    const std::string chk = dir.read("ERROR.CHK");
-    const std::string warning = "THE HDF5 RESULT FILE TIMDEP.HDF5 CANNOT BE WRITTEN";
-    const auto first = chk.find(warning);
-    ASSERT_NE(first, std::string::npos) << chk;
-    EXPECT_EQ(chk.find(warning, first + 1), std::string::npos) << chk;
-    // The other file is written all the same.
-    H5Id file = open_h5(dir.file("TIMDEPNC.HDF5"));
-    ASSERT_TRUE(file.ok());
-    H5Id set(H5Gopen2(file.get(), "TIMDEP OUTPUT RESULTS/FLOW DEPTH", H5P_DEFAULT), H5Gclose);
-    EXPECT_EQ(h5_doubles(set.get(), "Times"), (std::vector<double>{0.26, 0.51}));
 }
 
 }  // namespace

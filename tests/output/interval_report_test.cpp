@@ -1,7 +1,7 @@
 // The interval sequence on models built in code: the summary and surface-area
 // lines, the text panel, the "BASE.OUT" blocks selected by NOPRTFP, the
-// "OUTNQ.TMP" records, the order of the component pieces and the roughness
-// check.
+// "OUTNQ.TMP" records, the pre-processor's snapshot and stop request, the
+// restart snapshot and the roughness check.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +15,7 @@
 namespace rivula::testing {
 namespace {
 
-using output::IntervalCounts;
 using output::IntervalEnd;
-using output::IntervalParts;
 using records::OpenMode;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -27,8 +25,6 @@ struct IntervalRun {
     ProjectDir dir;
     std::unique_ptr<Model> m = output_model(3, 3);
     ui::ScriptedUi ui;
-    IntervalParts parts;
-    IntervalCounts counts;
 
     IntervalRun() {
         m->files = records::UnitTable(dir.path());
@@ -61,10 +57,9 @@ struct IntervalRun {
         std::copy(cells.begin(), cells.end(), out.OUTFLOW_NODE_CELL.begin());
         std::copy(q.begin(), q.end(), out.OUTFLOW_NODE_Q.begin());
         std::copy(conc.begin(), conc.end(), out.OUTFLOW_NODE_CONC.begin());
-        counts.OUTFLOW_NODE_COUNT = out.OUTFLOW_NODE_COUNT;
     }
 
-    IntervalEnd report() { return output::interval_report(*m, ui, parts, counts); }
+    IntervalEnd report() { return output::interval_report(*m, ui); }
 
     std::vector<std::string> file(int unit, const char* name) {
         m->files.close(unit);
@@ -225,99 +220,45 @@ TEST(IntervalReport, OutflowRecordsCarryTheNominalIntervalEnd) {
     }
 }
 
-// Records the component pieces in the order the sequence calls them.
-class RecordingParts : public IntervalParts {
-public:
-    std::vector<std::string> calls;
-    bool stop = false;
-    void channel_volume_line(Model&) override { calls.push_back("CHVOLUME"); }
-    void sediment_conservation_line(Model&) override { calls.push_back("SEDCONSERV"); }
-    void CROSS2(Model&) override { calls.push_back("CROSS2"); }
-    void storm_drain_records(Model&) override { calls.push_back("storm drain"); }
-    output::ChannelReportLines channel_report_lines(const Model&) override {
-        calls.push_back("channel lines");
-        return {};
+TEST(IntervalReport, TheRestartSnapshotFollowsIbackup) {
+    for (const int ibackup : {0, 1}) {
+        IntervalRun r;
+        r.m->control.IBACKUP = ibackup;
+        EXPECT_EQ(r.report(), IntervalEnd::go_on);
+        EXPECT_EQ(r.dir.exists("SNAPSHOTSET.OUT"), ibackup == 1) << ibackup;
+        EXPECT_EQ(r.dir.exists("FPLAINBINARY.OUT"), ibackup == 1) << ibackup;
+        EXPECT_EQ(r.m->driver.END, LoopEnd::none);
     }
-    void channel_element_pass(Model&) override { calls.push_back("channel pass"); }
-    void structure_averages(Model&) override { calls.push_back("structure averages"); }
-    void snapshot_start(Model&) override { calls.push_back("snapshot start"); }
-    void street_interval_reset(Model&) override { calls.push_back("street reset"); }
-    void snapshot_cell_record(Model&, int cell) override { calls.push_back("snapshot " + std::to_string(cell)); }
-    int sediment_report_cell(const Model&) override { return 2; }
-    void floodplain_sediment_line(Model&) override { calls.push_back("sediment line"); }
-    void close_hydrograph_window(Model&) override { calls.push_back("close hydrograph window"); }
-    bool stop_request(Model&) override {
-        calls.push_back("stop request");
-        return stop;
+}
+
+TEST(IntervalReport, APreprocessorRunWritesTheDepthSnapshotAndMayStopBeforeTheRestartSnapshot) {
+    for (const bool stop : {false, true}) {
+        IntervalRun r;
+        r.m->control.IBACKUP = 1;
+        r.m->driver.QOXRUN = 1;
+        r.m->floodplain.OVR_INFLOW_STEP_VOLUME.fill(5.0);
+        if (stop) r.dir.write("QOXRUN.END", "2\n");
+        EXPECT_EQ(r.report(), stop ? IntervalEnd::preprocessor_stop : IntervalEnd::go_on);
+        EXPECT_EQ(r.m->driver.END, stop ? LoopEnd::preprocessor_stop : LoopEnd::none);
+        EXPECT_EQ(r.m->floodplain.OVR_INFLOW_STEP_VOLUME(5), 0.0);
+        r.m->files.close_all();
+        // The time line and one line per cell of the 3 x 3 grid.
+        EXPECT_EQ(lines_of(r.dir.read("QOXRUN.0001")).size(), 10u) << stop;
+        EXPECT_EQ(r.dir.exists("SNAPSHOTSET.OUT"), !stop) << stop;
     }
-    void structure_records(Model&) override { calls.push_back("structure records"); }
-    void levee_records(Model&) override { calls.push_back("levee records"); }
-    void restart_snapshot(Model&) override { calls.push_back("restart snapshot"); }
-};
-
-void every_component_on(Model& m, IntervalCounts& counts) {
-    auto& c = m.control;
-    c.ICHANNEL = 1;
-    c.CHANNEL_ON = 1;
-    c.ISED = 1;
-    c.SWMM_SWITCH = 1;
-    c.HYDSTR_SWITCH = 1;
-    c.LEVEE_SWITCH = 1;
-    c.STREET_SWITCH = 1;
-    c.IBACKUP = 1;
-    m.driver.QOXRUN = 1;
-    counts.CHAN_ELEMENT_COUNT = 4;
-    counts.ICHNSEG = 1;
-    counts.FPXSEC_COUNT = 1;
-    counts.HYDSTR_COUNT = 2;
-}
-
-TEST(IntervalReport, ComponentPiecesRunInTheirOrder) {
-    IntervalRun r;
-    RecordingParts parts;
-    every_component_on(*r.m, r.counts);
-    r.m->floodplain.OVR_INFLOW_STEP_VOLUME.fill(5.0);
-    EXPECT_EQ(output::interval_report(*r.m, r.ui, parts, r.counts), IntervalEnd::go_on);
-    const std::vector<std::string> expected = {
-        "CHVOLUME", "SEDCONSERV", "CROSS2", "storm drain", "channel lines", "channel pass", "structure averages",
-        "snapshot start", "street reset", "snapshot 1", "snapshot 2", "sediment line", "snapshot 3", "snapshot 4",
-        "snapshot 5", "snapshot 6", "snapshot 7", "snapshot 8", "snapshot 9", "stop request", "structure records",
-        "levee records", "restart snapshot"};
-    EXPECT_EQ(parts.calls, expected);
-    EXPECT_EQ(r.m->floodplain.OVR_INFLOW_STEP_VOLUME(5), 0.0);
-    EXPECT_EQ(r.m->driver.END, LoopEnd::none);
-}
-
-TEST(IntervalReport, StopRequestEndsTheSequenceBeforeTheRecordsAndTheSnapshot) {
-    IntervalRun r;
-    RecordingParts parts;
-    parts.stop = true;
-    every_component_on(*r.m, r.counts);
-    EXPECT_EQ(output::interval_report(*r.m, r.ui, parts, r.counts), IntervalEnd::preprocessor_stop);
-    EXPECT_EQ(parts.calls.back(), "stop request");
-    EXPECT_EQ(r.m->driver.END, LoopEnd::preprocessor_stop);
-}
-
-TEST(IntervalReport, ComponentsOffCallNoPieces) {
-    IntervalRun r;
-    RecordingParts parts;
-    EXPECT_EQ(output::interval_report(*r.m, r.ui, parts, r.counts), IntervalEnd::go_on);
-    // only the channel lines of "BASE.OUT" are asked for (none without channels)
-    EXPECT_EQ(parts.calls, std::vector<std::string>{"channel lines"});
 }
 
 TEST(IntervalReport, CellWithoutRoughnessEndsTheRun) {
     IntervalRun r;
-    RecordingParts parts;
     r.m->control.IBACKUP = 1;
     r.m->floodplain.OVR_MANNING_N(4) = 0.0;
     r.m->floodplain.OVR_MANNING_N(7) = -0.1;
-    EXPECT_EQ(output::interval_report(*r.m, r.ui, parts, r.counts), IntervalEnd::roughness_error);
+    EXPECT_EQ(r.report(), IntervalEnd::roughness_error);
     EXPECT_EQ(r.m->input.INPUT_STATUS, INPUT_FATAL);
     EXPECT_EQ(r.m->driver.END, LoopEnd::data_error);
     EXPECT_EQ(r.m->input.check.CURRENT_DATA_FILE, "FPLAIN.DAT");
     // no restart snapshot of this interval
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"channel lines", "close hydrograph window"}));
+    EXPECT_FALSE(r.dir.exists("SNAPSHOTSET.OUT"));
     ASSERT_EQ(r.ui.dialogs().size(), 1u);
     EXPECT_EQ(r.ui.dialogs()[0].request.number, 102);
     EXPECT_EQ(r.ui.dialogs()[0].request.mode, ui::DialogMode::modeless);
@@ -334,14 +275,15 @@ TEST(IntervalReport, CellWithoutRoughnessEndsTheRun) {
 
 TEST(IntervalReport, CellWithoutRoughnessPassesWithChannels) {
     IntervalRun r;
-    RecordingParts parts;
     r.m->control.ICHANNEL = 1;
     r.m->control.IBACKUP = 1;
     r.m->floodplain.OVR_MANNING_N(4) = 0.0;
-    EXPECT_EQ(output::interval_report(*r.m, r.ui, parts, r.counts), IntervalEnd::go_on);
+    EXPECT_EQ(r.report(), IntervalEnd::go_on);
     EXPECT_EQ(r.m->input.INPUT_STATUS, 0);
     EXPECT_TRUE(r.ui.dialogs().empty());
-    EXPECT_EQ(parts.calls.back(), "restart snapshot");
+    // The sequence went on to the restart snapshot, which this version cannot
+    // write with channels: its one warning.
+    EXPECT_EQ(r.m->results.SNAPSHOT_WARNED, 1);
 }
 
 }  // namespace

@@ -283,10 +283,8 @@ TEST(Maxima, CollapseTestRunsAfterTheCellsInElementOrder) {
     m->floodplain.OVR_DEPTH(9) = 1.0;
     set_side(*m, CENTRE, 2, -1.0, -1.0);
     RecordingCollapse collapse(*m);
-    output::MaximaComponents parts;
-    parts.collapse = &collapse;
     m->clock.TIME = 1.0;
-    MAXVALU(*m, parts);
+    output::cell_maxima(output::cell_maxima_view(*m), output::maxima_params(*m), &collapse);
     // Cell 1 (north-west corner): east, south, south-east; cell 5 was dried by the
     // first collapse before its turn; cell 9 (south-east corner): north, west, north-west.
     const std::vector<std::pair<int, int>> expected = {{1, 2}, {1, 4}, {1, 5}, {9, 6}, {9, 8}, {9, 5}};
@@ -297,7 +295,7 @@ TEST(Maxima, CollapseTestRunsAfterTheCellsInElementOrder) {
 
     m->levee.BUILDING_COLLAPSE_SWITCH = 0;
     collapse.calls.clear();
-    MAXVALU(*m, parts);
+    output::cell_maxima(output::cell_maxima_view(*m), output::maxima_params(*m), &collapse);
     EXPECT_TRUE(collapse.calls.empty());
 }
 
@@ -372,10 +370,9 @@ TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
     m->multchn.MULTCHN_FLAG(CENTRE) = 1;
     m->multchn.MULTCHN_DEPTH(CENTRE) = 0.6;  // above half a foot, below a foot
     m->floodplain.OVR_DEPTH(CENTRE) = 0.001;  // below its tolerance: the gully depth decides
-    output::MaximaComponents parts;
     m->floodplain.FIRST_WET_TIME = 0.5;
     m->clock.TIME = 2.0;
-    MAXVALU(*m, parts);
+    MAXVALU(*m);
     const auto& o = m->output;
     EXPECT_EQ(o.MAX_DEPTH(CENTRE), 0.6);
     EXPECT_DOUBLE_EQ(o.MAX_WSE(CENTRE), 100.6);

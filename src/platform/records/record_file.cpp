@@ -471,6 +471,8 @@ bool RecordFile::at_end() const {
     return impl_->pos >= impl_->starts.size();
 }
 
+bool RecordFile::holds_old_content() const { return is_open() && !impl_->indexed; }
+
 IoResult RecordFile::flush() {
     if (!is_open()) return IoResult{};
     return impl_->flush_pending();  // nothing waiting: ok, unless a write failed before

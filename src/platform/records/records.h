@@ -214,6 +214,10 @@ public:
     // True when the position is at or after the end of the data.
     bool at_end() const;
 
+    // True while an existing file opened as unknown has been neither written
+    // nor read: its old content is still on the disk as it was.
+    bool holds_old_content() const;
+
     // Hands buffered written data to the system, so that other programs see it.
     IoResult flush();
     // Closes the file; with remove the file is deleted.
@@ -323,6 +327,16 @@ public:
     // Closes every file; the result is that of write_failure() afterwards.
     IoResult close_all();
 
+    // Keeping the previous results while a run may still be refused (a
+    // continued run before its snapshot is checked against the project): from
+    // hold_replacements on, a text file opened in OpenMode::replace is opened
+    // as OpenMode::unknown (its old content stays until its first write);
+    // release_replacements empties those still holding their old content, as
+    // the replace would have, and ends the hold. Files closed under the hold
+    // without a write keep their old content.
+    void hold_replacements();
+    IoResult release_replacements();
+
     // Output files and failures. An output file that cannot be opened, or whose
     // write, flush or close fails, is remembered: the first such failure of the
     // run is kept (sticky), so that the run can end with it instead of reporting
@@ -347,6 +361,8 @@ private:
     std::map<int, BinaryFile> binary_;
     IoResult failure_;
     std::map<std::string, std::uint64_t, std::less<>> space_limits_;
+    bool holding_ = false;
+    std::map<int, std::string> held_;  // unit -> name of the files opened under the hold
 };
 
 // ---------------------------------------------------------------- project folder

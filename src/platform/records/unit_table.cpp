@@ -44,6 +44,11 @@ UnitTable::UnitTable(fs::path project_dir) : project_dir_(std::move(project_dir)
 
 IoResult UnitTable::open(int unit, std::string_view name, OpenMode mode) {
     close(unit);
+    held_.erase(unit);
+    if (holding_ && mode == OpenMode::replace) {
+        held_.emplace(unit, std::string(name));
+        mode = OpenMode::unknown;
+    }
     fs::path path;
     IoResult r = resolve(project_dir_, name, mode, path);
     if (!r.ok()) return r;
@@ -136,6 +141,22 @@ IoResult UnitTable::close(int unit, bool remove) {
         binary_.erase(it);
     }
     remember(r);
+    return r;
+}
+
+void UnitTable::hold_replacements() { holding_ = true; }
+
+IoResult UnitTable::release_replacements() {
+    holding_ = false;
+    IoResult r;
+    std::map<int, std::string> held;
+    held.swap(held_);
+    for (const auto& [unit, name] : held) {
+        const auto it = text_.find(unit);
+        if (it == text_.end() || !it->second.holds_old_content()) continue;  // closed, or written since
+        const IoResult opened = open(unit, name, OpenMode::replace);
+        if (r.ok()) r = opened;
+    }
     return r;
 }
 

@@ -63,6 +63,29 @@ TEST(WriteFailure, AFolderWhereAnOutputFileBelongsIsAFailureNamingIt) {
     EXPECT_TRUE(units.write_failure().error());  // remembered for the run end
 }
 
+TEST(HeldReplacements, KeepTheOldContentUntilReleasedOrWritten) {
+    ProjectDir dir;
+    for (const char* name : {"A.OUT", "B.OUT", "C.OUT", "D.OUT"}) dir.write(name, std::string("old ") + name + "\n");
+    UnitTable units(dir.path());
+    units.hold_replacements();
+    ASSERT_TRUE(units.open(1, "A.OUT", OpenMode::replace).ok());
+    ASSERT_TRUE(units.open(2, "B.OUT", OpenMode::replace).ok());
+    ASSERT_TRUE(units.open(3, "C.OUT", OpenMode::replace).ok());
+    ASSERT_TRUE(units.file(2)->write(LINE, {"new B"}).ok());
+    units.close(3);  // closed under the hold without a write
+    ASSERT_TRUE(units.flush_all().ok());
+    EXPECT_EQ(dir.read("A.OUT"), "old A.OUT\n");  // held: still the previous content
+    EXPECT_EQ(dir.read("B.OUT"), "new B\n");      // a write replaces it as a replace would
+
+    ASSERT_TRUE(units.release_replacements().ok());
+    EXPECT_EQ(dir.read("A.OUT"), "");  // emptied at the release, as the replace would have
+    ASSERT_TRUE(units.open(4, "D.OUT", OpenMode::replace).ok());
+    EXPECT_EQ(dir.read("D.OUT"), "");  // no hold any more: replaced at the open
+    ASSERT_TRUE(units.close_all().ok());
+    EXPECT_EQ(dir.read("B.OUT"), "new B\n");
+    EXPECT_EQ(dir.read("C.OUT"), "old C.OUT\n");
+}
+
 TEST(UnknownMode, AnExistingFileIsNotLoadedAtOpen) {
     ProjectDir dir;
     dir.write("OLD.OUT", "old report\n");

@@ -1,12 +1,12 @@
 // The records of the floodplain cross sections in the restart snapshot
-// ("CROSSBINARY.OUT"), shared by the writer and the restart reader.
+// ("CROSSBINARY.OUT").
 #include <algorithm>
 #include <string>
 
+#include "floodplain/floodplain_snapshot.h"
 #include "model/model.h"
-#include "output/binaryout.h"
 
-namespace rivula::output {
+namespace rivula {
 
 bool snapshot_cross_records(Model& m, SnapshotRecords& io) {
     FpxsecState& x = m.fpxsec;
@@ -27,4 +27,4 @@ bool snapshot_cross_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
-}  // namespace rivula::output
+}  // namespace rivula
