@@ -39,17 +39,21 @@ int team_for(std::size_t n) {
     return std::clamp(std::min(omp_get_max_threads(), useful), 1, MAX_TEAM);
 }
 
-// Per-thread results of a pass, one cache line each.
+// Per-thread results of a pass, one cache line each. A trivial type: a thread
+// starts from a zeroed value (Tally{}) and writes its entry of the pass's table
+// whole, and only the team's entries are read, so the table is left
+// uninitialised and a step does not clear MAX_TEAM lines.
 struct alignas(64) Tally {
-    std::size_t lo = 0;       // first item of the thread's block
-    std::size_t listed = 0;   // entries of the thread's work list (from lo on)
-    int fail_cell = 0;        // last failing cell of the block (1-based), 0 none
-    int fail_code = 0;
-    bool supercritical = false;
-    bool n_adjust = false;
-    bool limit_used = false;
-    std::int64_t computations = 0;
+    std::size_t lo;       // first item of the thread's block
+    std::size_t listed;   // entries of the thread's work list (from lo on)
+    int fail_cell;        // last failing cell of the block (1-based), 0 none
+    int fail_code;
+    bool supercritical;
+    bool n_adjust;
+    bool limit_used;
+    std::int64_t computations;
 };
+using TallyTable = std::array<Tally, MAX_TEAM>;
 
 // ------------------------------------------------------------------ interfaces
 
@@ -862,7 +866,7 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     // Switches whose rules live only in the general path send every interface there.
     const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.MULTCHN_SWITCH == 1 ||
                              p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
-    std::array<Tally, MAX_TEAM> tally;
+    TallyTable tally;
     int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
 #pragma omp parallel num_threads(team_for(count))
@@ -890,9 +894,11 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                 route_reservoir_pair(k++, v, p, out, computations);
             }
         }
-        tally[static_cast<std::size_t>(t)].lo = blk.lo;
-        tally[static_cast<std::size_t>(t)].listed = static_cast<std::size_t>(out - list);
-        tally[static_cast<std::size_t>(t)].computations = computations;
+        Tally ty{};
+        ty.lo = blk.lo;
+        ty.listed = static_cast<std::size_t>(out - list);
+        ty.computations = computations;
+        tally[static_cast<std::size_t>(t)] = ty;
     }
     const auto t1 = std::chrono::steady_clock::now();
     s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
@@ -942,7 +948,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     const std::size_t cells = v.OVR_DEPTH.size();
     const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
     const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
-    std::array<Tally, MAX_TEAM> tally;
+    TallyTable tally;
     int used = 1;
 #pragma omp parallel num_threads(team_for(cells))
     {
@@ -950,7 +956,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         const int nt = omp_get_num_threads();
         if (t == 0) used = nt;
         const Block blk = block_of(cells, t, nt);
-        Tally ty;
+        Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
         for (std::size_t i = blk.lo; i < blk.hi; ++i) {
