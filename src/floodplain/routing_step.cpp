@@ -422,21 +422,15 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
 // the per-interface results are kept), reports nothing and counts no computation.
-// A batch made only of such interfaces is booked at once, with the very bits the
-// computation would book (+0 on the second cell's slots, -0 on the first's), so
-// skipping its computation cannot change a result. (Testing each interface and
-// batching only the others costs the wet grid more than it saves on dry ground.)
-RIVULA_HOT_INLINE bool plain_batch_dry(std::size_t k0, int count, const RoutingView& v) {
-    for (int j = 0; j < count; ++j) {
-        const std::size_t k = k0 + static_cast<std::size_t>(j);
-        const auto a = static_cast<std::size_t>(v.route_cell_a[k] - 1);
-        const auto b = static_cast<std::size_t>(v.route_cell_b[k] - 1);
-        if (!(v.OVR_DEPTH[a] <= v.CELL_TOL[a]) || !(v.OVR_DEPTH[b] <= v.CELL_TOL[b])) return false;
-    }
-    return true;
-}
-
-RIVULA_HOT_INLINE void plain_book_dry(std::size_t k0, int count, const RoutingView& v, const RoutingParams& p) {
+// Such interfaces are booked at once, with the very bits the computation would
+// book (+0 on the second cell's slots, -0 on the first's), so a batch made only of
+// them needs no computation and skipping it cannot change a result. (Batching only
+// the interfaces that are not dry costs the wet grid more than it saves.)
+//
+// Books the interfaces k0 .. k0 + count - 1 while they are dry; returns false at
+// the first that is not (the batch then computes all of them, and books the same
+// bits again on the ones booked here).
+RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, int count, const RoutingView& v, const RoutingParams& p) {
     const bool iface = p.store_interface_values;
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + static_cast<std::size_t>(j);
@@ -444,6 +438,7 @@ RIVULA_HOT_INLINE void plain_book_dry(std::size_t k0, int count, const RoutingVi
         const int b = v.route_cell_b[k] - 1;
         const auto ua = static_cast<std::size_t>(a);
         const auto ub = static_cast<std::size_t>(b);
+        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
         if (iface && !(v.route_class[k] & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 &&
             v.OVR_SURFACE_AREA[ub] > 0.0) {
             v.OVR_IFACE_DEPTH[k] = 0.5 * (v.OVR_DEPTH[ua] + v.OVR_DEPTH[ub]);
@@ -451,6 +446,7 @@ RIVULA_HOT_INLINE void plain_book_dry(std::size_t k0, int count, const RoutingVi
         const int d = v.route_dir[k];
         book(k, slot(a, d), slot(b, opposite_direction(d)), 0.0, 0.0, v, iface);
     }
+    return true;
 }
 
 // Computes and books the ordinary interfaces lo .. hi - 1, PLAIN_BATCH at a time.
@@ -460,10 +456,7 @@ void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const
     PlainBatch B;
     for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
         const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
-        if (plain_batch_dry(k0, count, v)) {
-            plain_book_dry(k0, count, v, p);
-            continue;
-        }
+        if (plain_book_dry(k0, count, v, p)) continue;
         for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, count, v), p);
         for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
         plain_iterate(B);
