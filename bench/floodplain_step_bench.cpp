@@ -2,15 +2,19 @@
 // wall time of the time loop) of a 1000 x 1000 grid that is wet everywhere,
 // on one thread and on all threads.
 //
-//   floodplain_step_bench [nx] [steps]
+//   floodplain_step_bench [nx] [steps] [wet_percent]
 //
-// The grid is a gently tilted plane with small bumps, 1 to 2 ft of water on
-// every cell, closed at its edges; the time loop is the floodplain step with
-// its step control (harness of the floodplain tests).
+// The grid is a gently tilted plane with small bumps, closed at its edges; the
+// time loop is the floodplain step with its step control (harness of the
+// floodplain tests). With wet_percent 100 (the default) every cell holds 1 to
+// 2 ft of water; with less, only the band of columns at the high end of the
+// plane that makes up that share of the cells does, and the flood spreads from
+// there down over the dry rest (the cost of a mostly dry floodplain).
 #include <omp.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +42,7 @@ struct Result {
     double depth_sum = 0.0;
 };
 
-Result run(int threads, int nx, int steps) {
+Result run(int threads, int nx, int steps, int wet_percent) {
     GridSpec g;
     g.nx = nx;
     g.ny = nx;
@@ -51,7 +55,8 @@ Result run(int threads, int nx, int steps) {
         for (int x = 0; x < g.nx; ++x) {
             const int c = rivula::testing::cell_of(g, x, y);
             m->grid.CELL_ELEV(c) = 100.0 - 0.02 * x - 0.01 * y + 0.1 * rivula::testing::hash01(1, c);
-            m->floodplain.OVR_DEPTH(c) = 1.0 + rivula::testing::hash01(2, c);
+            const bool wet = 100 * x < wet_percent * g.nx;
+            m->floodplain.OVR_DEPTH(c) = wet ? 1.0 + rivula::testing::hash01(2, c) : 0.0;
         }
     }
     rivula::testing::finish_setup(*m);
@@ -75,15 +80,17 @@ Result run(int threads, int nx, int steps) {
 int main(int argc, char** argv) {
     const int nx = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int wet_percent = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 100) : 100;
     const int all = omp_get_num_procs();
     const double cells = static_cast<double>(nx) * nx;
-    std::printf("floodplain step: %d x %d cells, %d accepted steps\n", nx, nx, steps);
+    std::printf("floodplain step: %d x %d cells, %d %% wet at the start, %d accepted steps\n", nx, nx, wet_percent,
+                steps);
     double one = 0.0;
     double first_sum = 0.0;
     const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
-        const Result r = run(threads, nx, steps);
+        const Result r = run(threads, nx, steps, wet_percent);
         const double rate = cells * r.accepted / r.seconds;
         if (threads == 1) {
             one = rate;

@@ -39,17 +39,21 @@ int team_for(std::size_t n) {
     return std::clamp(std::min(omp_get_max_threads(), useful), 1, MAX_TEAM);
 }
 
-// Per-thread results of a pass, one cache line each.
+// Per-thread results of a pass, one cache line each. A trivial type: a thread
+// starts from a zeroed value (Tally{}) and writes its entry of the pass's table
+// whole, and only the team's entries are read, so the table is left
+// uninitialised and a step does not clear MAX_TEAM lines.
 struct alignas(64) Tally {
-    std::size_t lo = 0;       // first item of the thread's block
-    std::size_t listed = 0;   // entries of the thread's work list (from lo on)
-    int fail_cell = 0;        // last failing cell of the block (1-based), 0 none
-    int fail_code = 0;
-    bool supercritical = false;
-    bool n_adjust = false;
-    bool limit_used = false;
-    std::int64_t computations = 0;
+    std::size_t lo;       // first item of the thread's block
+    std::size_t listed;   // entries of the thread's work list (from lo on)
+    int fail_cell;        // last failing cell of the block (1-based), 0 none
+    int fail_code;
+    bool supercritical;
+    bool n_adjust;
+    bool limit_used;
+    std::int64_t computations;
 };
+using TallyTable = std::array<Tally, MAX_TEAM>;
 
 // ------------------------------------------------------------------ interfaces
 
@@ -414,6 +418,37 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     book(k, sa, B.sb[j], B.Q[j], B.V[j], v, iface);
 }
 
+// Dry ground. An interface whose two cells both hold no more than their dry
+// tolerance carries nothing: the dry test of the computation gives it zero
+// discharge and velocity, it stores nothing else (the interface depth aside, when
+// the per-interface results are kept), reports nothing and counts no computation.
+// Such interfaces are booked at once, with the very bits the computation would
+// book (+0 on the second cell's slots, -0 on the first's), so a batch made only of
+// them needs no computation and skipping it cannot change a result. (Batching only
+// the interfaces that are not dry costs the wet grid more than it saves.)
+//
+// Books the interfaces k0 .. k0 + count - 1 while they are dry; returns false at
+// the first that is not (the batch then computes all of them, and books the same
+// bits again on the ones booked here).
+RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, int count, const RoutingView& v, const RoutingParams& p) {
+    const bool iface = p.store_interface_values;
+    for (int j = 0; j < count; ++j) {
+        const std::size_t k = k0 + static_cast<std::size_t>(j);
+        const int a = v.route_cell_a[k] - 1;
+        const int b = v.route_cell_b[k] - 1;
+        const auto ua = static_cast<std::size_t>(a);
+        const auto ub = static_cast<std::size_t>(b);
+        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+        if (iface && !(v.route_class[k] & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 &&
+            v.OVR_SURFACE_AREA[ub] > 0.0) {
+            v.OVR_IFACE_DEPTH[k] = 0.5 * (v.OVR_DEPTH[ua] + v.OVR_DEPTH[ub]);
+        }
+        const int d = v.route_dir[k];
+        book(k, slot(a, d), slot(b, opposite_direction(d)), 0.0, 0.0, v, iface);
+    }
+    return true;
+}
+
 // Computes and books the ordinary interfaces lo .. hi - 1, PLAIN_BATCH at a time.
 RIVULA_VECTOR_CLONES
 void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const RoutingParams& p, int*& report_out,
@@ -421,6 +456,7 @@ void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const
     PlainBatch B;
     for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
         const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
+        if (plain_book_dry(k0, count, v, p)) continue;
         for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, count, v), p);
         for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
         plain_iterate(B);
@@ -823,7 +859,7 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     // Switches whose rules live only in the general path send every interface there.
     const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.MULTCHN_SWITCH == 1 ||
                              p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
-    std::array<Tally, MAX_TEAM> tally;
+    TallyTable tally;
     int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
 #pragma omp parallel num_threads(team_for(count))
@@ -851,9 +887,11 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                 route_reservoir_pair(k++, v, p, out, computations);
             }
         }
-        tally[static_cast<std::size_t>(t)].lo = blk.lo;
-        tally[static_cast<std::size_t>(t)].listed = static_cast<std::size_t>(out - list);
-        tally[static_cast<std::size_t>(t)].computations = computations;
+        Tally ty{};
+        ty.lo = blk.lo;
+        ty.listed = static_cast<std::size_t>(out - list);
+        ty.computations = computations;
+        tally[static_cast<std::size_t>(t)] = ty;
     }
     const auto t1 = std::chrono::steady_clock::now();
     s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
@@ -903,7 +941,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     const std::size_t cells = v.OVR_DEPTH.size();
     const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
     const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
-    std::array<Tally, MAX_TEAM> tally;
+    TallyTable tally;
     int used = 1;
 #pragma omp parallel num_threads(team_for(cells))
     {
@@ -911,7 +949,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         const int nt = omp_get_num_threads();
         if (t == 0) used = nt;
         const Block blk = block_of(cells, t, nt);
-        Tally ty;
+        Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
         for (std::size_t i = blk.lo; i < blk.hi; ++i) {

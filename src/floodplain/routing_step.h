@@ -5,7 +5,9 @@
 //   2. rain on the cells (through the rain hook);
 //   3. interface pass: every interface once, its discharge booked on both cells'
 //      direction slots with opposite signs (no two interfaces share a slot);
-//      ordinary interfaces in batches of 32, four at a time in vector registers;
+//      ordinary interfaces in batches of 32, four at a time in vector registers,
+//      a batch whose interfaces all join two dry cells booked as carrying nothing
+//      without being computed (the bits the computation gives them);
 //      reported non-convergent interfaces are written and their sign-conflict
 //      roughness raises applied after the pass, in interface order;
 //   4./5. cell pass: each cell sums its eight slots, forms its volume and depth
@@ -16,6 +18,17 @@
 // Every pass is one parallel region with a static block partition; per-thread
 // results are combined in block order, so the results are the same, bit for
 // bit, for any thread count. Nothing in a pass allocates, locks or touches a file.
+//
+// Where the terms of other components go (levee sides that block an interface,
+// structure discharges, mudflow and gully interfaces, street and channel
+// exchange): an interface that carries such a term is classed once at set-up
+// (route_class) and goes through the general path, in interface order, with the
+// hooks of RoutingHooks; the batched path never sees it. A term that acts
+// between the interface pass and the cell pass is computed from the state of the
+// step before the interface pass, or in a serial pass over its few nodes, and
+// reaches the cells through their own entries (cell_sources), never by reading
+// slots another interface books in the same pass. The batched and the general
+// path share the formulas of the interface computation (qfp.h, lanes.h).
 #pragma once
 
 #include <concepts>

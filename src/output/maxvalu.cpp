@@ -1,6 +1,8 @@
 // MAXVALU: the per-step maxima of cells, street elements and channel elements.
 #include "output/maxvalu.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,8 +13,9 @@ namespace rivula::output {
 
 namespace {
 
-// Passes over fewer cells than this run on the calling thread: MAXVALU runs
-// after every accepted step, and on a small grid a team costs more than it saves.
+// Every thread of a pass gets at least this many cells (a pass over fewer runs
+// on the calling thread): MAXVALU runs after every accepted step, and a thread
+// with little work costs more than it saves.
 constexpr long PARALLEL_MIN_CELLS = 4096;
 constexpr float VELRES_MIN_DIFF = 0.01f;      // smallest velocity difference of a contributing pair, single precision
 constexpr float DIAGONAL_WEIGHT = 0.707107f;  // weight of the diagonal sides in the resolved velocity
@@ -38,6 +41,11 @@ constexpr int KIND_GULLY = 1;  // rill or gully
 // E and S, SW with S and W, NW with W and N.
 constexpr int BESIDE_1[9] = {0, 5, 5, 6, 7, 1, 2, 3, 4};
 constexpr int BESIDE_2[9] = {0, 8, 6, 7, 8, 2, 3, 4, 1};
+
+// Threads for a pass over n cells (the partition never changes a result).
+int team_for(long n) {
+    return static_cast<int>(std::clamp<long>(n / PARALLEL_MIN_CELLS, 1, omp_get_max_threads()));
+}
 
 template <class T>
 T at_or(std::span<const T> s, std::size_t i, T fallback) {
@@ -184,9 +192,21 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         v.MAX_RESOLVED_VY[i] = vy;
     }
 
-    // 6. Directions with a neighbour.
+    // 6. Directions with a neighbour. The values of the cell that the directions
+    //    compare and replace one after the other are held in locals and stored
+    //    once after the loop (the tables are distinct, so this changes no value).
     const float time_f = static_cast<float>(p.TIME);
     const double two_g = 2.0 * p.GRAVITY;
+    const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
+    double qres_step = 0.0;        // QRES_STEP
+    float impact_step = 0.0f;      // IMPACT_STEP
+    float max_impact = v.MAX_IMPACT[i];
+    float max_energy = v.MAX_SPECIFIC_ENERGY[i];
+    float max_q = v.MAX_Q[i];
+    float max_qres = v.MAX_QRES[i];
+    double step_vel = 0.0;         // STEP_VEL_MAX
+    int step_vel_dir = 0;          // STEP_VEL_DIR
+    double vel_signed = v.MAX_VEL_SIGNED[i];
     for (int d = 1; d <= 8; ++d) {
         if (nb[d - 1] == 0) continue;
         const double Q = q[d - 1];
@@ -195,8 +215,8 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         // 6.1 Largest side outflow.
         if (Q < 0.0) {
             const float qa = static_cast<float>(-Q);
-            if (qa > v.MAX_Q[i]) {
-                v.MAX_Q[i] = qa;
+            if (qa > max_q) {
+                max_q = qa;
                 v.MAX_Q_DIR[i] = d;
                 v.MAX_Q_TIME[i] = time_f;
                 v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(V));
@@ -218,25 +238,25 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         }
         // 6.3 Resolved discharge of the direction with its two neighbouring sides.
         const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
-        v.QRES_STEP[i] = sum;
+        qres_step = sum;
         if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
             const float ra = static_cast<float>(-sum);
             if (ra > v.MAX_QRES_BYDIR[k]) v.MAX_QRES_BYDIR[k] = ra;
-            if (ra > v.MAX_QRES[i]) {
-                v.MAX_QRES[i] = ra;
+            if (ra > max_qres) {
+                max_qres = ra;
                 v.MAX_QRES_DIR[i] = d;
             }
         }
         if (V < 0.0) {
             const double va = -V;
             // 6.4 Step velocity.
-            if (va > v.STEP_VEL_MAX[i]) {
-                v.STEP_VEL_MAX[i] = va;
-                v.STEP_VEL_DIR[i] = d;
+            if (va > step_vel) {
+                step_vel = va;
+                step_vel_dir = d;
             }
             // 6.5 Run velocity.
-            if (va > std::fabs(v.MAX_VEL_SIGNED[i])) {
-                v.MAX_VEL_SIGNED[i] = V;
+            if (va > std::fabs(vel_signed)) {
+                vel_signed = V;
                 v.MAX_VEL_DIR[i] = d;
                 v.OVR_OUTFLOW_VELOCITY[i] = va;
                 v.MAX_VEL_TIME[i] = p.TIME;
@@ -249,18 +269,27 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         }
         // 6.6 Impact force of the side, any sign of V.
         if (p.MUD == 0) {
-            v.IMPACT_STEP[i] = static_cast<float>((p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH) * h * V * V);
+            impact_step = static_cast<float>(impact_coef * h * V * V);
         } else if (p.MUD == 1) {
             const double c = MUD_CONC_FACTOR * cv;
-            v.IMPACT_STEP[i] =
+            impact_step =
                 static_cast<float>(MUD_IMPACT_COEF * density * h * V * V * std::pow(MUD_IMPACT_BASE, c / (1.0 + c)));
         }
-        v.MAX_IMPACT[i] = std::max(v.MAX_IMPACT[i], v.IMPACT_STEP[i]);
+        max_impact = std::max(max_impact, impact_step);
         // 6.7 Specific energy of the side.
         const float energy = static_cast<float>(h + V * V / two_g);
-        if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;
+        if (energy > max_energy) max_energy = energy;
         // 6.8 The building-collapse test runs after the cell loop.
     }
+    v.QRES_STEP[i] = qres_step;
+    v.IMPACT_STEP[i] = impact_step;
+    v.MAX_IMPACT[i] = max_impact;
+    v.MAX_SPECIFIC_ENERGY[i] = max_energy;
+    v.MAX_Q[i] = max_q;
+    v.MAX_QRES[i] = max_qres;
+    v.STEP_VEL_MAX[i] = step_vel;
+    v.STEP_VEL_DIR[i] = step_vel_dir;
+    v.MAX_VEL_SIGNED[i] = vel_signed;
 
     // 7. Maximum depth.
     if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
@@ -359,7 +388,7 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
     const long n = static_cast<long>(cell_count(v));
-#pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_CELLS)
+#pragma omp parallel for schedule(static) num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
     for (long i = 0; i < n; ++i) cell_update(v, p, static_cast<std::size_t>(i));
 
     // The collapse test changes neighbouring cells and appends to its report:
@@ -381,7 +410,7 @@ void street_maxima(const StreetMaximaView& v, const MaximaParams& p) {
                       v.STR_MAX_DEPTH_TIME.size(), v.STR_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_TIME.size(),
                       v.STR_DEPTH_AT_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_DIR.size()});
     const long n = static_cast<long>(count);
-#pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_CELLS)
+#pragma omp parallel for schedule(static) num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
     for (long e = 0; e < n; ++e) {
         const std::size_t i = static_cast<std::size_t>(e);
         const double depth = v.STR_DEPTH[i];

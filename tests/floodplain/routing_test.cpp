@@ -196,12 +196,17 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
 
 // A small wet grid of varied roughness, shallow-flow n, free areas and reservoir
 // cells: the plain path and the general path give the same bits under every
-// variant of the rules.
+// variant of the rules. On a grid whose wet cells border a wide dry band the
+// plain path books the batches of interfaces between two dry cells without
+// computing them; the general path computes every interface through the whole
+// dry test, so the two agreeing bit for bit (the signed zeros of the booked
+// slots included) shows that leaving them out changes nothing.
 struct PathCase {
     int units;
     int small_grid_mode;
     float adjust;   // MANNING_N_ADJUST
     bool reservoirs;
+    bool dry_band = false;  // the cells past the first fifth of the grid start dry
 };
 
 class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
@@ -221,7 +226,8 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         const double scale = c.units == 1 ? 0.3 : 1.0;
         for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
             m.grid.CELL_ELEV(cell) = scale * 3.0 * testing::hash01(7, cell);
-            fp.OVR_DEPTH(cell) = testing::hash01(8, cell) < 0.15 ? 0.0 : scale * 3.0 * testing::hash01(9, cell);
+            const bool dry = c.dry_band ? 5 * cell > m.grid.GRID_ELEMENT_COUNT : testing::hash01(8, cell) < 0.15;
+            fp.OVR_DEPTH(cell) = dry ? 0.0 : scale * 3.0 * testing::hash01(9, cell);
             fp.OVR_MANNING_N(cell) = 0.015 + 0.08 * testing::hash01(10, cell);
             fp.OVR_SHALLOWN(cell) = testing::hash01(11, cell) < 0.5 ? 0.0f : 0.12f;
             fp.OVR_FREE_AREA_FRACTION(cell) = testing::hash01(12, cell) < 0.05 ? 0.2 : 1.0;
@@ -252,6 +258,8 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         }
         std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
         out.insert(out.end(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.data() + fp.OVR_V_DIR.size());
+        out.insert(out.end(), fp.OVR_Q_DIR.data(), fp.OVR_Q_DIR.data() + fp.OVR_Q_DIR.size());
+        out.insert(out.end(), fp.OVR_IFACE_Q.begin(), fp.OVR_IFACE_Q.end());
         out.insert(out.end(), fp.OVR_IFACE_SLOPE.begin(), fp.OVR_IFACE_SLOPE.end());
         out.insert(out.end(), fp.OVR_IFACE_DEPTH.begin(), fp.OVR_IFACE_DEPTH.end());
         out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
@@ -267,7 +275,8 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                          ::testing::Values(PathCase{0, 0, 0.0f, false}, PathCase{1, 0, 0.0f, false},
                                            PathCase{0, 2, 0.0f, false}, PathCase{0, 0, -98.0f, false},
-                                           PathCase{0, 0, 0.0f, true}));
+                                           PathCase{0, 0, 0.0f, true}, PathCase{0, 0, 0.0f, false, true},
+                                           PathCase{1, 2, 0.0f, true, true}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
