@@ -104,6 +104,14 @@ TEST(CoupledStrip, SteadyHeadsFollowDarcysLawForTheInfiltrationRate) {
     const double handed = value_after(listing, "RIVULA FP IN=");
     EXPECT_NEAR(handed, 20 * RATE * CELL_AREA * 10.0, 0.001 * handed);
     EXPECT_NEAR(value_after(listing, "  RECHARGE ="), handed, 0.01);
+    // The surface lines stand under the cumulative column: "=" in column 22, the
+    // value in columns 23 to 39.
+    const auto at = listing.find("RIVULA FP IN=");
+    const auto start = listing.rfind('\n', at) + 1;
+    const std::string line = listing.substr(start, listing.find('\n', at) - start);
+    EXPECT_EQ(line.size(), 39u) << line;
+    EXPECT_EQ(line.find('='), 21u) << line;
+    EXPECT_NEAR(std::stod(line.substr(22, 17)), handed, 1e-4);
     const double in = value_after(listing, "TOTAL IN ="), out = value_after(listing, "TOTAL OUT =");
     EXPECT_LT(std::abs(in - out) / in, 1e-4);
     // One step, one block of the infiltration grid; no return flow, no recharge grid.
@@ -201,6 +209,19 @@ TEST(CoupledStrip, AStepThatStopsTheGroundwaterModelEndsTheRunWithItsReports) {
     EXPECT_NE(dir.read("MODFLOW.OUT").find("FAILURE TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos);
     EXPECT_NE(dir.read("MODFLOW_ERROR.CHK").find("DID NOT CONVERGE"), std::string::npos);
     EXPECT_NE(dir.read("SUMMARY.OUT").find("TOTAL INFLOW FROM FP TO MODFLOW"), std::string::npos);
+}
+
+TEST(CoupledStrip, ANameWithoutItsExtensionFindsTheNameFileAndItsOwnConversionFile) {
+    // "MODFLOW.DAT" names "strip": the name file is "strip.nam", the conversion
+    // file "strip.GEN" (the name as given, with ".GEN").
+    ProjectDir dir;
+    dir.copy_fixture("groundwater_strip");
+    dir.write("MODFLOW.DAT", "strip\n");
+    dir.write("strip.GEN", dir.read("strip.nam.GEN"));
+    std::filesystem::remove(dir.file("strip.nam.GEN"));
+    CoupledRun r = run(dir);
+    ASSERT_EQ(r.status, 0) << dir.read("ERROR.CHK");
+    EXPECT_EQ(count(dir.read("RIVULA MODFLOW INFILTRATION.OUT"), "RIVULA INFILTRATION IN LAYER"), 1u);
 }
 
 // A set-up that cannot go on: the data-error exit before the first step, with
