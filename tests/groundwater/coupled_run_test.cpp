@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <omp.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST(CoupledStrip, ANameWithoutItsExtensionFindsTheNameFileAndItsOwnConversionFi
     CoupledRun r = run(dir);
     ASSERT_EQ(r.status, 0) << dir.read("ERROR.CHK");
     EXPECT_EQ(count(dir.read("RIVULA MODFLOW INFILTRATION.OUT"), "RIVULA INFILTRATION IN LAYER"), 1u);
+}
+
+TEST(CoupledStrip, OneThreadAndFourThreadsHandOverTheSameVolumesAndHeads) {
+    std::string grids[2], heads[2];
+    const int threads[2] = {1, 4};
+    const int before = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        ProjectDir dir;
+        dir.copy_fixture("groundwater_strip");
+        ASSERT_EQ(run(dir).status, 0);
+        grids[k] = dir.read("RIVULA MODFLOW INFILTRATION.OUT");
+        const std::string listing = dir.read("MODFLOW.OUT");
+        heads[k] = listing.substr(listing.find("HEAD IN LAYER"), listing.find("VOLUMETRIC BUDGET") - listing.find("HEAD IN LAYER"));
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(grids[0], grids[1]);
+    EXPECT_EQ(heads[0], heads[1]);
 }
 
 // A set-up that cannot go on: the data-error exit before the first step, with
