@@ -36,7 +36,10 @@ int run_model(Model& m, ui::Ui& ui, Hooks& hooks) {
     if (m.input.CONTINUE_SIMULATION == 1 && !restart_reader(m)) {
         return exit_dialogs(m, ui, EXIT_RUN_ERROR);
     }
-    run_headers_and_start_clock(m, ui);
+    if (!run_headers_and_start_clock(m, ui)) {  // a data error of the groundwater set-up
+        data_error_exit(m, ui);
+        return exit_dialogs(m, ui, EXIT_DATA_ERRORS);
+    }
 
     const LoopEnd end = run_time_loop(m, ui, hooks);
     return run_end(m, ui, hooks, end);

@@ -5,6 +5,7 @@
 
 #include "driver/driver.h"
 #include "common/data_errors_dialog.h"
+#include "driver/groundwater_steps.h"
 #include "driver/hooks.h"
 #include "driver/preprocessor.h"
 #include "driver/run_phases.h"
@@ -242,6 +243,7 @@ int loop_end_status(LoopEnd end) {
         case LoopEnd::data_error:  // found during the run (a cell without roughness)
         case LoopEnd::write_error:
         case LoopEnd::numeric_error:
+        case LoopEnd::groundwater_error:  // the end-of-run reports are written
             return 2;
     }
     return 0;
@@ -249,13 +251,14 @@ int loop_end_status(LoopEnd end) {
 
 }  // namespace
 
-void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
+bool run_headers_and_start_clock(Model& m, ui::Ui& ui) {
     DriverState& d = m.driver;
-    // Without the groundwater coupling the stress-period loop runs once and the
-    // groundwater clock stays at zero.
+    // Without the groundwater coupling the stress-period loop runs once; the
+    // groundwater clock starts at zero.
     d.NUMBER_OF_STRESS_PERIODS = 1;
     d.TIME_MODFLOW = 0.0f;
     d.MODFLOW_STEP_LENGTH = 0.0f;
+    if (!groundwater_set_up(m)) return false;  // groundwater coupling: link, trace, initialised model
     // Every cell starts able to infiltrate.
     if (m.control.INFIL == 1) m.infil.OVR_NO_INFIL.fill(0);
     // Report headers.
@@ -276,6 +279,7 @@ void run_headers_and_start_clock(Model& m, ui::Ui& ui) {
     d.START_CLOCK = ui.now();
     // Messages from here on belong to the run, not to the last data file read.
     m.input.check.CURRENT_DATA_FILE.clear();
+    return true;
 }
 
 void data_error_exit(Model& m, ui::Ui& ui) {
@@ -348,8 +352,9 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
         end == LoopEnd::numeric_error)
         return exit_dialogs(m, ui, status);
 
-    // 1. The groundwater model is finished on the end-time path only (the coupling
-    //    is refused by the reader until it is built).
+    // 1. The groundwater model is finished on the end-time path; the link listings
+    //    without volume are removed.
+    groundwater_run_end(m, end);
     // 2. The storm-drain engine's last call (SWMM_FINAL, with the storm drain).
     // 3. The pre-processor's end handshake.
     if (d.QOXRUN == 1) preprocessor_end(m, ui);

@@ -27,8 +27,9 @@ struct StartUpResult {
 // Start-up and project check, up to the report headers.
 StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks);
 
-// Groundwater set-up, the run headers of "BASE.OUT" and "SUMMARY.OUT" and the start clock.
-void run_headers_and_start_clock(Model& m, ui::Ui& ui);
+// Groundwater set-up, the run headers of "BASE.OUT" and "SUMMARY.OUT" and the
+// start clock. False after a data error of the groundwater set-up.
+bool run_headers_and_start_clock(Model& m, ui::Ui& ui);
 
 // The data-error exit: dialog 102 and its 2-second wait (in every display mode
 // the run then ends).

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/groundwater_steps.h"
 #include "driver/hooks.h"
 #include "driver/stability_dialog.h"
 #include "driver/step_bookkeeping.h"
@@ -349,35 +350,45 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
     inundated_areas(m);
 }
 
+LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& sources) {
+    DriverState& d = m.driver;
+    reset_interval(d);
+    m.balance.CHAN_BALANCE_STORAGE = 0.0;
+    AttemptEnd end = AttemptEnd::next_attempt;
+    while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks, sources);
+    if (end == AttemptEnd::loops_end) return d.END;
+
+    // The end of the output interval.
+    groundwater_exchange_if_due(m);  // groundwater coupling: the exchange at the end of a groundwater step
+    d.LAST_INTERVAL_DT_MEAN = d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
+    hooks.interval_report(m, ui);
+    // The reports reach the disk at every interval end, so a hard stop loses at
+    // most the interval in progress; a result file that failed ends the run.
+    if (!m.files.flush_all().ok() || !m.results.WRITE_FAILURE.empty()) d.END = LoopEnd::write_error;
+    // In display mode 0 the text panel's row of the interval is the progress line.
+    if (m.control.LGPLOT != 0) progress_line(m, ui);
+    if (d.END != LoopEnd::none) return d.END;
+    m.clock.NEXT_OUTPUT_TIME += m.clock.OUTPUT_INTERVAL;
+    return LoopEnd::none;
+}
+
 LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
     DriverState& d = m.driver;
     Clock& clock = m.clock;
     d.END = LoopEnd::none;
     FloodplainSources sources(m);  // bound anew at each attempt, without allocating
 
-    // Without the groundwater coupling there is one stress period and no call
-    // of the groundwater model.
-    for (int kper = 1; kper <= d.NUMBER_OF_STRESS_PERIODS; ++kper) {
-        for (;;) {  // output intervals
-            reset_interval(d);
-            m.balance.CHAN_BALANCE_STORAGE = 0.0;
-            AttemptEnd end = AttemptEnd::next_attempt;
-            while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks, sources);
-            if (end == AttemptEnd::loops_end) return d.END;
-
-            // The end of the output interval.
-            d.LAST_INTERVAL_DT_MEAN =
-                d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
-            hooks.interval_report(m, ui);
-            // The reports reach the disk at every interval end, so a hard stop loses at
-            // most the interval in progress; a result file that failed ends the run.
-            if (!m.files.flush_all().ok() || !m.results.WRITE_FAILURE.empty()) d.END = LoopEnd::write_error;
-            // In display mode 0 the text panel's row of the interval is the progress line.
-            if (m.control.LGPLOT != 0) progress_line(m, ui);
-            if (d.END != LoopEnd::none) return d.END;
-            clock.NEXT_OUTPUT_TIME += clock.OUTPUT_INTERVAL;
-            if (clock.TIME >= clock.SIMUL) break;
-        }
+    // With the groundwater coupling the output intervals run inside the
+    // groundwater steps until the groundwater model is finished or the run ends.
+    if (m.control.IMODFLOW == 1) {
+        const LoopEnd end = groundwater_loops(m, ui, hooks, sources);
+        if (end != LoopEnd::none) return d.END = end;
+        if (clock.TIME >= clock.SIMUL) return d.END = LoopEnd::end_time;
+    }
+    // The surface run alone: output intervals until TIME reaches SIMUL.
+    for (;;) {
+        if (const LoopEnd end = run_output_interval(m, ui, hooks, sources); end != LoopEnd::none) return end;
+        if (clock.TIME >= clock.SIMUL) break;
     }
     d.END = LoopEnd::end_time;
     return d.END;

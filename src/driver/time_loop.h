@@ -15,6 +15,7 @@
 
 namespace rivula {
 struct Model;
+class FloodplainSources;
 }
 
 namespace rivula::driver {
@@ -24,6 +25,11 @@ class Hooks;
 // Runs the loops from the state the start-up and the initial state left until
 // they end; returns how they ended (also left in m.driver.END).
 LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks);
+
+// One output interval: step attempts until an accepted step reaches
+// NEXT_OUTPUT_TIME, the groundwater exchange when it is due, the interval
+// report; then NEXT_OUTPUT_TIME moves on. LoopEnd::none when the loops go on.
+LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& sources);
 
 // The accepted-step sequence from item `first_item` (1 or 2) on.
 // `floodplain_applied` is false when the floodplain update of the attempt did

@@ -78,11 +78,9 @@ Flow conflict_checks(Model&) { return Flow::go_on; }
 // ==================================================================== end step 30 (conflicts)
 
 // ==================================================================== groundwater coupling
-// The groundwater model is set up after the reader; the project is refused
-// here, once everything else has been read and checked.
-Flow read_groundwater_files(Model& m) {
-    return not_supported(m, "MODFLOW.DAT", "THE GROUNDWATER COMPONENT (IMODFLOW = 1)", "7000");
-}
+// "MODFLOW.DAT", its grid conversion file and the groundwater model's files are
+// read by the groundwater set-up after the initial state (the driver).
+Flow read_groundwater_files(Model&) { return Flow::go_on; }
 // ==================================================================== end groundwater coupling
 
 // ==================================================================== step 31: overlap checker of the check mode

@@ -136,6 +136,7 @@ struct ChannelState {
     Table<int> CHAN_SEG_ELEMENT_COUNT;     // elements of each segment, in segment order
     Table<int> CHAN_GRID_ELEMENT;          // grid element of each channel element
     Table<int> CHAN_OUTFLOW_FLAG;          // 1 = channel outflow element
+    Table<int> CHAN_GW_RETURN_FLAG;        // 1 = the element receives groundwater return flow (empty: none does)
 
     // maxima: interval averages kept by the driver, step maxima, with times in hours
     Table<double> CHAN_MAX_Q;              // cfs or m3/s, signed

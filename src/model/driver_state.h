@@ -37,6 +37,7 @@ enum class LoopEnd {
     data_error,           // a data error found during the run (INPUT_STATUS 99 at an interval end)
     write_error,          // a result file could not be written (full disk, a folder in its place)
     numeric_error,        // a volume, depth or discharge became infinite or NaN
+    groundwater_error,    // a groundwater step stopped the groundwater model (no convergence)
 };
 
 struct DriverState {
@@ -134,6 +135,8 @@ struct DriverState {
     int NUMBER_OF_STRESS_PERIODS = 1;  // groundwater stress periods (1 without the coupling)
     float TIME_MODFLOW = 0.0f;       // end of the current groundwater step, hours
     float MODFLOW_STEP_LENGTH = 0.0f;  // groundwater step length, hours
+    float TIME_FACTOR = 0.0f;        // hours per groundwater time unit
+    float MODFLOW_TOTAL_TIME = 0.0f; // length of the groundwater simulation, hours
 
     // ---- measured water surfaces ("WSTIME.DAT")
     int WSTIME_COUNT = 0;

@@ -53,8 +53,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
         {"multiple_channels", "    0    0    0    0    1\n", RECORD_3, RECORD_4, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
         {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT",
          "SEDIMENT TRANSPORT AND MUDFLOW (ISED = 1 OR MUD = 1)"},
-        {"groundwater", RECORD_2, "    1    1    0    0    0    1    0\n", RECORD_4,
-         "MODFLOW.DAT", "THE GROUNDWATER COMPONENT (IMODFLOW = 1)"},
         {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4,
          "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)"},
         {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},

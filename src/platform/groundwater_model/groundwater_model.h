@@ -64,6 +64,10 @@ struct ExtraBudgetLine {
 
 class Model;
 
+// Length of step kstp (1-based) of a stress period of length perlen with nstp
+// steps growing by the factor tsmult.
+double step_length(double perlen, int nstp, double tsmult, int kstp);
+
 // Base of every package. The stages throw InputError on bad input (the model
 // catches it); formulate and budget never throw.
 class Package {

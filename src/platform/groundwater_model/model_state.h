@@ -111,7 +111,5 @@ struct SolverWork {
     std::vector<double> b, x;
 };
 
-// Step length of step kstp of a period.
-double step_length(double perlen, int nstp, double tsmult, int kstp);
 
 }  // namespace rivula::groundwater
