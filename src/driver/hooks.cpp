@@ -28,7 +28,13 @@ int Hooks::INPUTD(Model& m, std::string& message) {
 }
 
 void Hooks::GRIDGEO(Model& m) { rivula::GRIDGEO(m); }
-std::string Hooks::unsupported_component(const Model&) { return {}; }
+// Components the reader reads and checks in full but the run cannot route
+// yet: the project is refused at start-up.
+std::string Hooks::unsupported_component(const Model& m) {
+    if (m.control.ISED == 1) return "SEDIMENT TRANSPORT (ISED = 1)";
+    if (m.control.MUD == 1) return "MUDFLOW (MUD = 1)";
+    return {};
+}
 
 void Hooks::WINDOW(Model&) {}
 void Hooks::WINHYD(Model&) {}

@@ -31,6 +31,9 @@ struct ChannelState {
     Table<int> CHAN_SEG_ELEMENT_COUNT;     // elements of each segment, in segment order
     Table<int> CHAN_GRID_ELEMENT;          // grid element of each channel element
     Table<int> CHAN_OUTFLOW_FLAG;          // 1 = channel outflow element
+    Table<int> ISEDN;                      // by segment: sediment size group of the segment (0 none)
+    Table<double> CHAN_LENGTH;             // element length, ft or m
+    Table<double> CHAN_WIDTH;              // element bed width, ft or m
 
     // maxima: interval averages kept by the driver, step maxima, with times in hours
     Table<double> CHAN_MAX_Q;              // cfs or m3/s, signed
