@@ -35,6 +35,8 @@ struct UnbuiltCase {
     const char* named;     // the component as "ERROR.CHK" names it
     const char* courant = "";  // the Courant numbers of channels or streets after the floodplain's in "TOLER.DAT"
     const char* record_7 = "";  // NOPRTC, the record 7 of "CONT.DAT" with channels
+    const char* file_text = "";  // the data file's content
+    const char* refusal = "";    // a component read in full and refused at start-up: the message
 };
 
 const std::vector<UnbuiltCase>& unbuilt_cases() {
@@ -45,8 +47,9 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "  0.600"},
         {"levees", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)"},
         {"multiple_channels", "    0    0    0    0    1\n", RECORD_3, RECORD_4, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
-        {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT",
-         "SEDIMENT TRANSPORT AND MUDFLOW (ISED = 1 OR MUD = 1)"},
+        {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT", "", "", "",
+         "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n",
+         "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
         {"groundwater", RECORD_2, "    1    1    0    0    0    1    0\n", RECORD_4,
          "MODFLOW.DAT", "THE GROUNDWATER COMPONENT (IMODFLOW = 1)"},
         {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4,
@@ -72,7 +75,7 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
     std::string toler = dir.read("TOLER.DAT");
     toler.insert(toler.find(" C  0.600") + 9, c.courant);
     dir.write("TOLER.DAT", toler);
-    dir.write(c.file, "");
+    dir.write(c.file, c.file_text);
 
     auto m = model_for(dir);
     m->input.check.set_echo(nullptr);
@@ -82,7 +85,9 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
 
     EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);  // no step of the run was tried
     const std::string errors = dir.read("ERROR.CHK");
-    EXPECT_NE(errors.find(std::string("DOES NOT SUPPORT ") + c.named + " YET"), std::string::npos) << errors;
+    const std::string message =
+        *c.refusal != '\0' ? std::string(c.refusal) : std::string("DOES NOT SUPPORT ") + c.named + " YET";
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
