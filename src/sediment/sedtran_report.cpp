@@ -34,14 +34,14 @@ const Layout& row_layout_metric() {
     return l;
 }
 
-const Layout& woo_layout() {
+}  // namespace
+
+const Layout& woo_warning_layout() {
     static const Layout l(
         R"(( 2X "TIME: " F12.3 " GRID ELEMENT: " I9 "   THE SEDIMENT CONCENTRATION " F8.5 )"
         R"("  EXCEEDS THE RECOMMENDED MAXIMUM SEDIMENT CONCENTRATION BY VOLUME " F8.5 "  FOR THE WOO EQUATION" ))");
     return l;
 }
-
-}  // namespace
 
 std::string sedtran_header(int element) { return header_layout().format({Value(static_cast<long long>(element))}); }
 
@@ -54,7 +54,7 @@ std::string sedtran_row(bool metric, double time_h, const std::array<float, SED_
 }
 
 std::string woo_warning_line(double time_h, int element, double cv, double cv_max) {
-    return woo_layout().format({Value(time_h), Value(static_cast<long long>(element)), Value(cv), Value(cv_max)});
+    return woo_warning_layout().format({Value(time_h), Value(static_cast<long long>(element)), Value(cv), Value(cv_max)});
 }
 
 }  // namespace rivula::sediment

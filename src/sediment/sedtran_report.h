@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "platform/records/records.h"
 #include "sediment/sedtran.h"
 
 namespace rivula::sediment {
@@ -16,7 +17,9 @@ std::string sedtran_header(int element);
 // One row: time (hours) and the eleven capacities (ft3/s or m3/s).
 std::string sedtran_row(bool metric, double time_h, const std::array<float, SED_EQUATION_COUNT>& totals);
 
-// The warning line for the first MPM-Woo concentration above its maximum.
+// The warning line for the first MPM-Woo concentration above its maximum:
+// time (hours), grid element, the concentration and the maximum by volume.
+const records::Layout& woo_warning_layout();
 std::string woo_warning_line(double time_h, int element, double cv, double cv_max);
 
 }  // namespace rivula::sediment

@@ -283,3 +283,77 @@ TEST(SedFile, CheckModeReportsEveryErrorAndReadsOn) {
 
 }  // namespace
 }  // namespace rivula::input::test
+
+namespace rivula::input::test {
+namespace {
+
+// Two segments of two elements each (segment 1 without sediment, segment 2
+// of group 1), 100 ft long and 20 ft wide, element 4 on a rigid bed.
+void two_segments(Model& m) {
+    ChannelState& ch = m.channel;
+    ch.CHAN_ELEMENT_COUNT = 4;
+    ch.ICHNSEG = 2;
+    ch.CHAN_SEG_ELEMENT_COUNT.assign(2, 2);
+    ch.ISEDN.assign(2, 0);
+    ch.ISEDN(2) = 1;
+    ch.CHAN_LENGTH.assign(4, 100.0);
+    ch.CHAN_WIDTH.assign(4, 20.0);
+    ch.CHAN_ELEMENT_OF_CELL.assign(12, 0);
+    for (int e = 1; e <= 4; ++e) ch.CHAN_ELEMENT_OF_CELL(e) = e;
+    m.control.ICHANNEL = 1;
+}
+
+TEST(SedFile, ChannelElementsTakeTheGroupOfTheirSegment) {
+    ProjectDir dir;
+    dir.write("SED.DAT",
+              "C 3 1 0.5 2.0 2.65 100.0 0.15 0 0\n"
+              "Z 5 2.0 0.15\n"
+              "P 0.1 0.3\nP 1.0 0.8\nP 2.0 1.0\n"
+              "R 4\n");
+    auto run = run_section(dir, sediment_setup(), read_sediment_file, two_segments);
+    ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
+    const SedimentState& sed = run.m().sediment;
+    // Segment 1 keeps cleared beds.
+    EXPECT_EQ(sed.CHAN_SED_PERCENT_FINER(1, 1), 0.0f);
+    EXPECT_EQ(sed.CHAN_ISEDN(2), 0);
+    // Element 3: shares 0.3, 0.5, 0.2; bed 100 x 20 x 2 ft = 4000 ft3.
+    EXPECT_EQ(sed.CHAN_ISEDN(3), 5);
+    EXPECT_NEAR(sed.CHAN_SED_PERCENT_FINER(3, 2), 0.5f, 1e-6);
+    EXPECT_NEAR(sed.CHAN_SED_BED_VOLUME(3), 4000.0, 1e-3);
+    EXPECT_NEAR(sed.CHAN_SED_DIAMETER(3, 3), std::sqrt(2.0f), 1e-6);
+    // The cumulative shares pass 0.9 at the third fraction (0.3, 0.8, 1.0):
+    // t = (0.9 - 0.8) / (1.0 - 0.8) = 0.5 between the fraction diameters
+    // sqrt(0.1 x 1) and sqrt(1 x 2): D = sqrt((1 - 0.5^0.2) x 0.1 + 0.25 x 2.0)
+    // = sqrt(0.0129449 + 0.5) = 0.716208 mm; thickness 0.00984 x D ft.
+    const double d = std::sqrt((1.0 - std::pow(0.5, 0.2)) * 0.1 + 0.25 * 2.0);
+    EXPECT_NEAR(sed.CHAN_SED_EXCH_THICKNESS(3), 0.00984 * d, 1e-8);
+    EXPECT_NEAR(sed.CHAN_SED_EXCH_FRACTION_VOLUME(3, 1), 2000.0 * 0.00984 * d * 0.3, 1e-5);
+    // Element 4 on a rigid bed: no exchange layer, its bed still in the total.
+    EXPECT_EQ(sed.CHAN_RIGID_BED(4), 1);
+    EXPECT_EQ(sed.CHAN_SED_EXCH_VOLUME(4), 0.0f);
+    EXPECT_EQ(sed.CHAN_SED_PERCENT_FINER(4, 1), 0.0f);
+    EXPECT_NEAR(sed.SED_CHAN_BED_VOLUME, 8000.0f, 1e-2);
+}
+
+TEST(SedFile, AnIsednOutsideTheGroupsIsReported) {
+    ProjectDir dir;
+    dir.write("SED.DAT", "C 3 1 0.5 2.0 2.65 100.0 0.15 0 0\nZ 5 2.0 0.15\nP 0.1 0.3\nP 1.0 1.0\n");
+    auto run = run_section(dir, sediment_setup(), read_sediment_file, [](Model& m) {
+        two_segments(m);
+        m.channel.ISEDN(2) = 3;
+    });
+    EXPECT_TRUE(contains(run.chk, "ISEDN VARIABLE MUST EQUAL ONE OF THE SEDIMENT SIZE FRACTION GROUPS"));
+    EXPECT_EQ(run.m().input.check.DATA_ERROR_FLAG, 1);
+    EXPECT_EQ(run.m().sediment.CHAN_SED_PERCENT_FINER(3, 1), 0.0f);  // left cleared
+}
+
+TEST(SedFile, WithoutFractionsChannelsTakeTheFloodplainsWooParameter) {
+    ProjectDir dir;
+    dir.write("SED.DAT", "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n");
+    auto run = run_section(dir, sediment_setup(), read_sediment_file, two_segments);
+    ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
+    EXPECT_NEAR(run.m().sediment.CHAN_SED_COEF(4), 0.543624, 1e-6);
+}
+
+}  // namespace
+}  // namespace rivula::input::test
