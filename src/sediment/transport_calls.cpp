@@ -17,15 +17,25 @@ SedProject sed_project(const Model& m) {
     return p;
 }
 
-SedSizeView floodplain_sizes(const SedimentState& s, int element, int upwind) {
+namespace {
+
+// Size data on the floodplain grid: the distribution and own bed of
+// `element`, the shares of the bed the sediment comes from.
+SedSizeView grid_sizes(const SedimentState& s, int element, std::span<const float> source_shares) {
     SedSizeView v;
     v.count = s.SED_FRACTION_COUNT;
     v.cumulative = s.OVR_SED_SIZE_DIST.row(element);
     v.diameter = s.SED_FRACTION_DIAMETER;
-    v.share = s.OVR_SED_PERCENT_FINER.row(upwind);
+    v.share = source_shares;
     v.share_toffaleti = s.OVR_SED_PERCENT_FINER.row(element);
     v.fall_velocity = s.SED_FRACTION_FALL_VELOCITY;
     return v;
+}
+
+}  // namespace
+
+SedSizeView floodplain_sizes(const SedimentState& s, int element, int upwind) {
+    return grid_sizes(s, element, s.OVR_SED_PERCENT_FINER.row(upwind));
 }
 
 SedSizeView channel_sizes(const SedimentState& s, int size_element, int work_element) {
@@ -41,14 +51,7 @@ SedSizeView channel_sizes(const SedimentState& s, int size_element, int work_ele
 }
 
 SedSizeView street_sizes(const SedimentState& s, int element, int street_element) {
-    SedSizeView v;
-    v.count = s.SED_FRACTION_COUNT;
-    v.cumulative = s.OVR_SED_SIZE_DIST.row(element);
-    v.diameter = s.SED_FRACTION_DIAMETER;
-    v.share = s.STR_SED_PERCENT_FINER.row(street_element);
-    v.share_toffaleti = s.OVR_SED_PERCENT_FINER.row(element);
-    v.fall_velocity = s.SED_FRACTION_FALL_VELOCITY;
-    return v;
+    return grid_sizes(s, element, s.STR_SED_PERCENT_FINER.row(street_element));
 }
 
 void book_transport_call(Model& m, int element, int report_call_element, const SedResult& r) {
