@@ -302,7 +302,11 @@ Flow SedRecords::read_c(long line) {
                            sed_.SED_GRADATION, sed_.SED_SPECIFIC_GRAVITY, sed_.SED_DRY_WEIGHT, sed_.SED_COEF_CONC,
                            sed_.SED_INFLOW_BED_SWITCH, sed_.SED_REPORT_ELEMENT},
                           ok);
-    if (!ok) return f;
+    if (!ok) {
+        // The check mode reads on: the later records find the element tables.
+        allocate_cells();
+        return f;
+    }
     echo(m_, SED_BAC_UNIT, echo_c(),
          {I(sed_.SED_EQUATION), I(sed_.SED_SIZE_FRACTION_SWITCH), Value(sed_.SED_D50), Value(sed_.SED_GRADATION),
           Value(sed_.SED_SPECIFIC_GRAVITY), Value(sed_.SED_DRY_WEIGHT), Value(sed_.SED_COEF_CONC),

@@ -83,7 +83,9 @@ TEST(SedFile, WarningsOfTheControlRecord) {
         EXPECT_EQ(run.m().input.INPUT_STATUS, c.yang_warning || c.dry_warning ? 11 : 0) << c.record;
         EXPECT_EQ(run.m().input.check.DATA_ERROR_FLAG, 0);
         // No bed weight: no pores, so every bed change stays finite.
-        if (c.dry_warning) EXPECT_EQ(run.m().sediment.SED_POROSITY, 0.0);
+        if (c.dry_warning) {
+            EXPECT_EQ(run.m().sediment.SED_POROSITY, 0.0);
+        }
     }
 }
 
@@ -266,6 +268,28 @@ TEST(SedFile, BadInputIsReportedWithItsLine) {
         EXPECT_TRUE(contains(run.chk, c.message)) << c.text << "\n" << run.chk;
         EXPECT_EQ(run.m().input.check.DATA_ERROR_FLAG, 1) << c.text;
     }
+}
+
+TEST(SedFile, CheckModeReadsOnAfterAnUnreadableControlRecord) {
+    ProjectDir dir;
+    FloodplainSetup s = sediment_setup();
+    s.check_mode = true;
+    auto run = run_sed("C 3 0 x 2.0 2.65 100.0 0.15 0 0\nR 4\nE 1.0\nS 5 0 1.0 1.0\n", dir, s);
+    EXPECT_EQ(run.flow, Flow::go_on);
+    EXPECT_TRUE(contains(run.chk, "ERROR IN LINE 2 (S-LINE) OF THE SED.DAT FILE"));
+    EXPECT_EQ(run.m().sediment.OVR_RIGID_BED(4), 1);
+    EXPECT_EQ(run.m().sediment.OVR_SCOURDEP(1), 1.0);
+}
+
+TEST(SedFile, SupplyRecordsAreNotLimitedToAHundred) {
+    ProjectDir dir;
+    std::string text = "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n";
+    for (int j = 1; j <= 130; ++j) text += "S " + std::to_string(1 + j % 12) + " 0 " + std::to_string(j) + ".0 1.0\n";
+    auto run = run_sed(text, dir);
+    ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
+    EXPECT_EQ(run.m().sediment.SED_SUPPLY_COUNT, 130);
+    // a = 130 x 0.02315 / 100 lb/ft3.
+    EXPECT_NEAR(run.m().sediment.SED_SUPPLY_COEF(130), 130.0 * 0.02315 / 100.0, 1e-6);
 }
 
 TEST(SedFile, CheckModeReportsEveryErrorAndReadsOn) {
