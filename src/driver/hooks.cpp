@@ -37,7 +37,8 @@ struct UnbuiltComponent {
 
 constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
-    {[](const Model& m) { return m.control.IMODFLOW == 1; }, "THE GROUNDWATER COUPLING (IMODFLOW = 1)"},
+    {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
+    {[](const Model& m) { return m.control.MUD == 1; }, "MUDFLOW (MUD = 1)"},
 };
 
 }  // namespace

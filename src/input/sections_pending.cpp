@@ -61,12 +61,6 @@ Flow read_mult_file(Model& m) {
 }
 // ==================================================================== end step 28
 
-// ==================================================================== step 29: sediment and mudflow
-Flow read_sediment_file(Model& m) {
-    return not_supported(m, "SED.DAT", "SEDIMENT TRANSPORT AND MUDFLOW (ISED = 1 OR MUD = 1)", "6000");
-}
-// ==================================================================== end step 29
-
 // ==================================================================== step 30: steep-slope multiple channels
 // Runs only with multiple channels, which step 28 reports.
 Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }

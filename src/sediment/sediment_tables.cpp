@@ -33,6 +33,10 @@ void size_sediment_tables(Model& m) {
 void start_sediment_run(Model& m) {
     if (m.control.ISED != 1) return;
     SedimentState& sed = m.sediment;
+    // The run's sediment totals and the MPM-Woo count start at zero.
+    sed.SED_INFLOW_VOLUME = 0.0;
+    sed.SED_OUTFLOW_VOLUME = 0.0;
+    sed.SED_WOO_WARNING_COUNT = 0;
     sed.OVR_SED_BED_CHANGE.fill(0.0);
     sed.OVR_SED_MAX_DEPOSIT.fill(0.0);
     sed.OVR_SED_MAX_SCOUR.fill(0.0);

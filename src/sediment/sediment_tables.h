@@ -14,7 +14,8 @@ namespace rivula::sediment {
 // The per-cell sediment and mudflow tables (empty when both are off).
 void size_sediment_tables(Model& m);
 
-// The start of a run with sediment transport (ISED 1): the bed changes and
+// The start of a run with sediment transport (ISED 1): the sediment totals,
+// the MPM-Woo warning count, the bed changes and
 // their extremes start at zero, and the ground as it is is the reference of
 // the bed change.
 void start_sediment_run(Model& m);

@@ -27,6 +27,8 @@ struct FloodplainSetup {
     int ARF_SWITCH = 0;
     int ICHANNEL = 0;
     int MUD = 0;
+    int ISED = 0;
+    int DEBRIS_BASIN_SWITCH = 0;
     int LGPLOT = 0;
     double SIMUL = 24.0;
     float XCONC = 0.0f;
@@ -62,6 +64,8 @@ inline std::unique_ptr<Model> floodplain_model(const testing::ProjectDir& dir, c
     c.ARF_SWITCH = s.ARF_SWITCH;
     c.ICHANNEL = s.ICHANNEL;
     c.MUD = s.MUD;
+    c.ISED = s.ISED;
+    c.DEBRIS_BASIN_SWITCH = s.DEBRIS_BASIN_SWITCH;
     c.LGPLOT = s.LGPLOT;
     c.XCONC = s.XCONC;
     c.LEVEE_LOW_CREST_LIMIT = s.units == 1 ? 1.0f : 3.0f;

@@ -1,0 +1,30 @@
+// The components a real run refuses at start-up until their routing is built.
+#include <gtest/gtest.h>
+
+#include "driver/default_hooks.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+TEST(RefusalList, SedimentAndMudflowAreReadButNotRun) {
+    struct Case {
+        int ised, mud;
+        const char* component;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {1, 0, "SEDIMENT TRANSPORT (ISED = 1)"},
+        {0, 1, "MUDFLOW (MUD = 1)"},
+    };
+    for (const Case& c : cases) {
+        auto m = std::make_unique<Model>();
+        m->control.ISED = c.ised;
+        m->control.MUD = c.mud;
+        DefaultHooks hooks;
+        EXPECT_EQ(hooks.unsupported_component(*m), c.component);
+    }
+}
+
+}  // namespace
+}  // namespace rivula::driver
