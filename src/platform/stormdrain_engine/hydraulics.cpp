@@ -49,6 +49,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     fwd_ok_.assign(m_ + 1, 1);
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
+    move_.assign(n_ + 1, 0.0);
     std::vector<int> count(n_ + 2, 0);
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
@@ -257,7 +258,7 @@ void Hydraulics::linearise(const std::vector<double>& h) {
         const double ym = 0.5 * (std::min(h1 - z1_[l], k.xs.depth) + std::min(h2 - z2_[l], k.xs.depth));
         const Flow f = section_at(k.xs, ym);
         const double area = k.xs.barrels * f.area;
-        const double conv = 1.486 / k.roughness * area * std::cbrt(f.radius * f.radius);
+        const double conv = 1.486 / k.roughness * k.xs.barrels * f.factor;
         const double dh = h1 - h2;
         double c = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
@@ -453,6 +454,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         rev_ok_[l] = !k.flap && !(row_[k.to] < 0 && drive.flap[k.to]);
     }
     out.closed = false;
+    std::fill(move_.begin(), move_.end(), 0.0);
     for (int trial = 0; trial < net_->options.max_trials; ++trial) {
         outfall_heads(drive, head_);
         linearise(head_);
@@ -462,15 +464,19 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         bool set_changed = false;
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const int i = order_[k];
-            // from the second trial on, half steps damp the swing between a
-            // dry and a full node (the tangent area of a dry node is small)
-            double h = std::max(trial == 0 ? x_[k] : 0.5 * (x_[k] + head_[i]), net_->nodes[i].invert);
+            // a node whose head turns back against its last move takes a half
+            // step: this damps the swing between a dry and a full node (the
+            // tangent area of a dry node is small) without slowing the nodes
+            // that converge from one side
+            const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
+            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), net_->nodes[i].invert);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;
                 h = drive.cap[i];
             }
             change = std::max(change, std::abs(h - head_[i]));
+            move_[i] = h - head_[i];
             head_[i] = h;
         }
         // release capped nodes that now draw down

@@ -71,6 +71,7 @@ private:
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
     std::vector<char> capped_;
+    std::vector<double> move_;  // last change of each head in the Picard iteration
 
     double end_head(int link, bool from_end, const std::vector<double>& h) const;
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
