@@ -108,14 +108,10 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     order_.assign(queue.begin(), queue.end());
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
-    // Lower entries per row, one per pair of neighbouring unknowns, sorted by column.
+    // Lower entries per row, one per pair of neighbouring unknowns, sorted by
+    // column, plus the fill of a complete factor when it stays small.
     const int rows = static_cast<int>(order_.size());
-    std::vector<std::vector<int>> cols(rows);
-    for (int l = 1; l <= m_; ++l) {
-        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
-        if (a < 0 || b < 0) continue;
-        cols[std::max(a, b)].push_back(std::min(a, b));
-    }
+    std::vector<std::vector<int>> cols = factor_pattern(net, rows);
     low_start_.assign(rows + 1, 0);
     low_col_.clear();
     for (int r = 0; r < rows; ++r) {
@@ -135,6 +131,40 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     for (auto* v : {&diag_, &rhs_, &ldiag_, &x_, &r_, &z_, &p_, &q_}) v->assign(rows, 0.0);
     off_.assign(low_col_.size(), 0.0);
     loff_.assign(low_col_.size(), 0.0);
+}
+
+// Rows of the lower factor entries: the neighbouring unknowns of each row
+// (columns before it), and the fill that eliminating the rows in order adds.
+// On a tree the order leaves no fill; a relief pipe that closes a local loop
+// adds an entry or two, and the factor is then exact, so that the conjugate
+// gradients close in one iteration. When the fill would grow beyond a few
+// entries per link (large meshes of pipes), the factor keeps only the
+// entries of the network itself and the iteration does the rest.
+std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows) const {
+    std::vector<std::vector<int>> below(rows), later(rows);  // below[r]: columns < r; later[c]: rows > c
+    for (int l = 1; l <= m_; ++l) {
+        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
+        if (a < 0 || b < 0 || a == b) continue;
+        below[std::max(a, b)].push_back(std::min(a, b));
+        later[std::min(a, b)].push_back(std::max(a, b));
+    }
+    const std::size_t limit = 4 * static_cast<std::size_t>(m_) + 16;
+    std::size_t entries = 0;
+    for (int c = 0; c < rows; ++c) {
+        std::vector<int>& col = later[c];
+        std::sort(col.begin(), col.end());
+        col.erase(std::unique(col.begin(), col.end()), col.end());
+        entries += col.size();
+        if (entries > limit) return below;
+        if (col.empty()) continue;
+        // the rows below the first later row join that row's column
+        std::vector<int>& parent = later[col.front()];
+        parent.insert(parent.end(), col.begin() + 1, col.end());
+    }
+    std::vector<std::vector<int>> filled(rows);
+    for (int c = 0; c < rows; ++c)
+        for (const int r : later[c]) filled[r].push_back(c);
+    return filled;
 }
 
 double Hydraulics::highest_crown(int i) const {

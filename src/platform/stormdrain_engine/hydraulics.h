@@ -77,6 +77,7 @@ private:
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
     void linearise(const std::vector<double>& h);
     void assemble(const StepDrive& drive);
+    std::vector<std::vector<int>> factor_pattern(const Network& net, int rows) const;
     void factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
