@@ -177,51 +177,45 @@ double Hydraulics::highest_crown(int i) const {
     return top;
 }
 
-double Hydraulics::conduit_half_volume(int i, double h) const {
-    double v = 0.0;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
-        const Link& l = net_->links[ends_[e].link];
-        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h > z) v += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).area;
-    }
-    return v;
-}
-
-double Hydraulics::node_volume(int i, double h) const {
+// Volume and surface area of a node at head h: its own area (the minimum
+// surface area, the storage curve, the ponded area above the rim) plus half
+// of each connected conduit at that head, each cross-section looked up once.
+NodeStore Hydraulics::node_store(int i, double h) const {
     const Node& n = net_->nodes[i];
-    if (n.kind == NodeKind::outfall) return 0.0;
     const double d = std::max(h - n.invert, 0.0);
     const double below = std::min(d, n.max_depth), above = d - below;
-    double own = 0.0;
+    double own = 0.0, a = 0.0;
     if (n.kind == NodeKind::junction) {
         own = net_->options.min_surface_area * below;
-    } else {
+        a = net_->options.min_surface_area;
+    } else if (n.kind == NodeKind::storage) {
         const Storage& s = net_->storages[n.index];
         own = s.tabular ? curve_volume(net_->curves[s.curve], below)
                         : s.a * std::pow(below, s.b + 1.0) / (s.b + 1.0) + s.c * below;
-    }
-    return own + above_rim_area_[i] * above + conduit_half_volume(i, h);
-}
-
-double Hydraulics::node_area(int i, double h) const {
-    const Node& n = net_->nodes[i];
-    const double d = std::max(h - n.invert, 0.0);
-    double a = 0.0;
-    if (d > n.max_depth) {
-        a = above_rim_area_[i];
-    } else if (n.kind == NodeKind::junction) {
-        a = net_->options.min_surface_area;
-    } else {
-        const Storage& s = net_->storages[n.index];
         a = s.tabular ? net_->curves[s.curve].at(d) : s.a * std::pow(d, s.b) + s.c;
+    } else {
+        a = net_->options.min_surface_area;
     }
+    if (d > n.max_depth) a = above_rim_area_[i];
+    double conduits = 0.0;
     for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
         const Link& l = net_->links[ends_[e].link];
         const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h > z) a += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).width;
+        if (h <= z) continue;
+        const Flow f = section_at(l.xs, h - z);
+        const double half = 0.5 * l.length * l.xs.barrels;
+        conduits += half * f.area;
+        a += half * f.width;
     }
-    return std::max(a, net_->options.min_surface_area);
+    NodeStore s;
+    s.volume = n.kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
+    s.area = std::max(a, net_->options.min_surface_area);
+    return s;
 }
+
+double Hydraulics::node_volume(int i, double h) const { return node_store(i, h).volume; }
+
+double Hydraulics::node_area(int i, double h) const { return node_store(i, h).area; }
 
 double Hydraulics::total_volume() const {
     double v = 0.0;
@@ -313,8 +307,9 @@ void Hydraulics::assemble(const StepDrive& drive) {
             rhs_[r] = drive.cap[i];
             continue;
         }
-        const double a = node_area(i, head_[i]);
-        double d = a, b = a * head_[i] - (node_volume(i, head_[i]) - v0_[i]) + dt * drive.inflow[i];
+        const NodeStore st = node_store(i, head_[i]);
+        const double a = st.area;
+        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
         for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
@@ -460,10 +455,11 @@ double Hydraulics::depth_for_volume(int i, double v, double guess) const {
     while (node_volume(i, hi) < v) hi = invert + 2.0 * (hi - invert);
     double h = std::clamp(guess, lo, hi);
     for (int it = 0; it < 100; ++it) {
-        const double f = node_volume(i, h) - v;
+        const NodeStore st = node_store(i, h);
+        const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
         (f > 0.0 ? hi : lo) = h;
-        double next = h - f / node_area(i, h);
+        double next = h - f / st.area;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
         if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
         h = next;

@@ -33,6 +33,11 @@ struct StepResult {
     bool closed = true;              // the Picard iteration met the head tolerance
 };
 
+struct NodeStore {
+    double volume = 0.0;  // ft3
+    double area = 0.0;    // ft2, the change of volume with head
+};
+
 class Hydraulics {
 public:
     // Builds the incidence, the node ordering and the work tables; no
@@ -44,6 +49,7 @@ public:
     double total_volume() const;
     double node_volume(int i, double h) const;
     double node_area(int i, double h) const;
+    NodeStore node_store(int i, double h) const;
     // Sets every node to its initial depth (outfalls to their inverts).
     void set_initial_state();
     void step(StepDrive& drive, StepResult& out);
@@ -85,7 +91,6 @@ private:
     void final_flows(StepResult& out);
     void limit_outflows(const StepDrive& drive);
     double depth_for_volume(int i, double v, double guess) const;
-    double conduit_half_volume(int i, double h) const;
 };
 
 }  // namespace rivula::stormdrain
