@@ -43,13 +43,10 @@ struct CircleTable {
     }
 };
 
-const CircleTable& circle() {
-    static const CircleTable table;  // read-only after its construction
-    return table;
-}
+const CircleTable kCircle;  // read-only after its construction
 
 Flow circular_section(const XSection& x, double y) {
-    const CircleTable& t = circle();
+    const CircleTable& t = kCircle;
     const double d = x.depth;
     const double s = y / d * kCircleRows;
     const int k = std::min(static_cast<int>(s), kCircleRows - 1);

@@ -45,6 +45,8 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     z1_.assign(m_ + 1, 0.0);
     z2_.assign(m_ + 1, 0.0);
     c_.assign(m_ + 1, 0.0);
+    g_.assign(m_ + 1, 0.0);
+    s_.assign(m_ + 1, 0.0);
     flow_.assign(m_ + 1, 0.0);
     fwd_ok_.assign(m_ + 1, 1);
     rev_ok_.assign(m_ + 1, 1);
@@ -243,10 +245,6 @@ void Hydraulics::resize(StepDrive& drive, StepResult& out) const {
     out.peak_head.assign(n_ + 1, 0.0);
 }
 
-double Hydraulics::end_head(int link, bool from_end, const std::vector<double>& h) const {
-    const Link& l = net_->links[link];
-    return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
-}
 
 // Boundary heads of the outfalls from their rules and the surface water.
 void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
@@ -284,15 +282,28 @@ void Hydraulics::linearise(const std::vector<double>& h) {
         const double area = k.xs.barrels * f.area;
         const double conv = 1.486 / k.roughness * k.xs.barrels * f.factor;
         const double dh = h1 - h2;
-        double c = 0.0;
+        double c = 0.0, g = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
             const double resistance =
                 k.length / (conv * conv) + (k.k_entry + k.k_exit + k.k_avg) / (2.0 * kG * area * area);
             c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
+            // A full conduit's flow grows with the root of the head
+            // difference alone: its tangent, half the secant, closes the
+            // iteration fast. A part-full conduit's conveyance also grows
+            // with the depth, which the secant stands in for.
+            const bool full = h1 - z1_[l] >= k.xs.depth && h2 - z2_[l] >= k.xs.depth;
+            g = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
         }
         c_[l] = c;
         flow_[l] = c * dh;
+        g_[l] = g;
+        s_[l] = (c - g) * dh;
     }
+}
+
+// Flow of a link at the heads head_ by its linearisation at the last iterate.
+double Hydraulics::linear_flow(int l) const {
+    return g_[l] * (end_head(l, true, head_) - end_head(l, false, head_)) + s_[l];
 }
 
 // Fills the node system of the implicit step around the iterate head_.
@@ -313,15 +324,17 @@ void Hydraulics::assemble(const StepDrive& drive) {
         for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
-            const double c = dt * c_[l];
+            const double c = dt * c_[l], g = dt * g_[l];
             const double zi = end.sign > 0 ? z1_[l] : z2_[l], zj = end.sign > 0 ? z2_[l] : z1_[l];
             const bool j_known = row_[j] < 0 || capped_[j] || head_[j] < zj;
             const double hj = std::max(head_[j], zj);
             if (head_[i] < zi) {
                 b += c * (hj - zi);  // free fall at this end: the inflow is taken from the iterate
             } else {
-                d += c;
-                if (j_known) b += c * hj;
+                // outflow to j, linearised at the iterate: g (hi - hj) + sign s
+                d += g;
+                b -= end.sign * dt * s_[l];
+                if (j_known) b += g * hj;
             }
         }
         diag_[r] = d;
@@ -334,7 +347,7 @@ void Hydraulics::assemble(const StepDrive& drive) {
         const Link& k = net_->links[l];
         const bool free1 = !capped_[k.from] && head_[k.from] >= z1_[l];
         const bool free2 = !capped_[k.to] && head_[k.to] >= z2_[l];
-        if (free1 && free2) off_[e] -= dt * c_[l];
+        if (free1 && free2) off_[e] -= dt * g_[l];
     }
 }
 
@@ -419,7 +432,7 @@ void Hydraulics::solve() {
 
 void Hydraulics::final_flows(StepResult& out) {
     for (int l = 1; l <= m_; ++l) {
-        double q = c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+        double q = linear_flow(l);
         if ((q > 0.0 && !fwd_ok_[l]) || (q < 0.0 && !rev_ok_[l])) q = 0.0;
         flow_[l] = q;
         out.link_flow[l] = q;
@@ -512,7 +525,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             double net = drive.inflow[i] - (node_volume(i, head_[i]) - v0_[i]) / dt;
             for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
                 const int l = ends_[e].link;
-                net -= ends_[e].sign * c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+                net -= ends_[e].sign * linear_flow(l);
             }
             if (net < 0.0) {
                 capped_[i] = 0;

@@ -5,6 +5,7 @@
 // keeps continuity to round-off.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -69,7 +70,8 @@ private:
     std::vector<int> end_start_;
     std::vector<End> ends_;
     std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
-    std::vector<double> c_, flow_;      // linearisation and flow per link
+    std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
+    std::vector<double> g_, s_;         // linearisation per link: q = g (h1 - h2) + s
     std::vector<char> fwd_ok_, rev_ok_;
     // node system in elimination order
     std::vector<int> order_, row_;  // row_[node] = row or -1 for outfalls
@@ -79,9 +81,15 @@ private:
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
 
-    double end_head(int link, bool from_end, const std::vector<double>& h) const;
+    // Head at one end of a link: the node head, or the end invert when the
+    // node stands below it (free fall).
+    double end_head(int link, bool from_end, const std::vector<double>& h) const {
+        const Link& l = net_->links[link];
+        return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
+    }
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
     void linearise(const std::vector<double>& h);
+    double linear_flow(int l) const;
     void assemble(const StepDrive& drive);
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows) const;
     void factor();
