@@ -69,9 +69,9 @@ bool is_closed(const XSection& x) { return x.shape == Shape::circular || x.shape
 
 Flow section_at(const XSection& x, double y) {
     const double d = x.depth;
-    y = std::clamp(y, 0.0, d);
     Flow f;
-    if (y <= 0.0) return f;
+    if (!(y > 0.0)) return f;  // dry, and no table row for a head that is not a number
+    y = std::min(y, d);
     double perimeter = 0.0;
     switch (x.shape) {
     case Shape::circular:
