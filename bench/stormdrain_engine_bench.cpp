@@ -1,7 +1,10 @@
 // Cost of a 30-s step call of the storm-drain engine on random tree networks
 // with some loops, at 10,000 and 40,000 nodes, on one thread and on all.
+// With arguments "nodes threads calls" it times that one case only (for a
+// profiler: the start and the warm-up calls are the same in every case).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,7 +53,12 @@ double time_calls(int nodes, int threads, int calls) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 4) {
+        const int nodes = std::atoi(argv[1]), threads = std::atoi(argv[2]), calls = std::atoi(argv[3]);
+        std::printf("%8d %8d %14.3f\n", nodes, threads, time_calls(nodes, threads, calls));
+        return 0;
+    }
     const int all = omp_get_max_threads();
     std::printf("%8s %8s %14s\n", "nodes", "threads", "ms per call");
     for (int nodes : {10000, 40000})

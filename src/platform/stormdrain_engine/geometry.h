@@ -9,9 +9,12 @@ struct Flow {
     double area = 0.0;
     double radius = 0.0;  // hydraulic radius
     double width = 0.0;   // top width (0 for a full closed section)
+    double factor = 0.0;  // section factor A R^(2/3), for the conveyance
 };
 
 bool is_closed(const XSection& x);
+// Sets the derived sizes of a section once its shape and sizes are known.
+void complete_section(XSection& x);
 // Geometry at depth y, clamped to [0, full depth].
 Flow section_at(const XSection& x, double y);
 // Conveyance 1.486 / n * A * R^(2/3) of one barrel.

@@ -45,10 +45,13 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     z1_.assign(m_ + 1, 0.0);
     z2_.assign(m_ + 1, 0.0);
     c_.assign(m_ + 1, 0.0);
+    g_.assign(m_ + 1, 0.0);
+    s_.assign(m_ + 1, 0.0);
     flow_.assign(m_ + 1, 0.0);
     fwd_ok_.assign(m_ + 1, 1);
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
+    move_.assign(n_ + 1, 0.0);
     std::vector<int> count(n_ + 2, 0);
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
@@ -107,14 +110,10 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     order_.assign(queue.begin(), queue.end());
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
-    // Lower entries per row, one per pair of neighbouring unknowns, sorted by column.
+    // Lower entries per row, one per pair of neighbouring unknowns, sorted by
+    // column, plus the fill of a complete factor when it stays small.
     const int rows = static_cast<int>(order_.size());
-    std::vector<std::vector<int>> cols(rows);
-    for (int l = 1; l <= m_; ++l) {
-        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
-        if (a < 0 || b < 0) continue;
-        cols[std::max(a, b)].push_back(std::min(a, b));
-    }
+    std::vector<std::vector<int>> cols = factor_pattern(net, rows);
     low_start_.assign(rows + 1, 0);
     low_col_.clear();
     for (int r = 0; r < rows; ++r) {
@@ -136,6 +135,40 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     loff_.assign(low_col_.size(), 0.0);
 }
 
+// Rows of the lower factor entries: the neighbouring unknowns of each row
+// (columns before it), and the fill that eliminating the rows in order adds.
+// On a tree the order leaves no fill; a relief pipe that closes a local loop
+// adds an entry or two, and the factor is then exact, so that the conjugate
+// gradients close in one iteration. When the fill would grow beyond a few
+// entries per link (large meshes of pipes), the factor keeps only the
+// entries of the network itself and the iteration does the rest.
+std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows) const {
+    std::vector<std::vector<int>> below(rows), later(rows);  // below[r]: columns < r; later[c]: rows > c
+    for (int l = 1; l <= m_; ++l) {
+        const int a = row_[net.links[l].from], b = row_[net.links[l].to];
+        if (a < 0 || b < 0 || a == b) continue;
+        below[std::max(a, b)].push_back(std::min(a, b));
+        later[std::min(a, b)].push_back(std::max(a, b));
+    }
+    const std::size_t limit = 4 * static_cast<std::size_t>(m_) + 16;
+    std::size_t entries = 0;
+    for (int c = 0; c < rows; ++c) {
+        std::vector<int>& col = later[c];
+        std::sort(col.begin(), col.end());
+        col.erase(std::unique(col.begin(), col.end()), col.end());
+        entries += col.size();
+        if (entries > limit) return below;
+        if (col.empty()) continue;
+        // the rows below the first later row join that row's column
+        std::vector<int>& parent = later[col.front()];
+        parent.insert(parent.end(), col.begin() + 1, col.end());
+    }
+    std::vector<std::vector<int>> filled(rows);
+    for (int c = 0; c < rows; ++c)
+        for (const int r : later[c]) filled[r].push_back(c);
+    return filled;
+}
+
 double Hydraulics::highest_crown(int i) const {
     double top = net_->nodes[i].invert;
     for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
@@ -146,51 +179,45 @@ double Hydraulics::highest_crown(int i) const {
     return top;
 }
 
-double Hydraulics::conduit_half_volume(int i, double h) const {
-    double v = 0.0;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
-        const Link& l = net_->links[ends_[e].link];
-        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h > z) v += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).area;
-    }
-    return v;
-}
-
-double Hydraulics::node_volume(int i, double h) const {
+// Volume and surface area of a node at head h: its own area (the minimum
+// surface area, the storage curve, the ponded area above the rim) plus half
+// of each connected conduit at that head, each cross-section looked up once.
+NodeStore Hydraulics::node_store(int i, double h) const {
     const Node& n = net_->nodes[i];
-    if (n.kind == NodeKind::outfall) return 0.0;
     const double d = std::max(h - n.invert, 0.0);
     const double below = std::min(d, n.max_depth), above = d - below;
-    double own = 0.0;
+    double own = 0.0, a = 0.0;
     if (n.kind == NodeKind::junction) {
         own = net_->options.min_surface_area * below;
-    } else {
+        a = net_->options.min_surface_area;
+    } else if (n.kind == NodeKind::storage) {
         const Storage& s = net_->storages[n.index];
         own = s.tabular ? curve_volume(net_->curves[s.curve], below)
                         : s.a * std::pow(below, s.b + 1.0) / (s.b + 1.0) + s.c * below;
-    }
-    return own + above_rim_area_[i] * above + conduit_half_volume(i, h);
-}
-
-double Hydraulics::node_area(int i, double h) const {
-    const Node& n = net_->nodes[i];
-    const double d = std::max(h - n.invert, 0.0);
-    double a = 0.0;
-    if (d > n.max_depth) {
-        a = above_rim_area_[i];
-    } else if (n.kind == NodeKind::junction) {
-        a = net_->options.min_surface_area;
-    } else {
-        const Storage& s = net_->storages[n.index];
         a = s.tabular ? net_->curves[s.curve].at(d) : s.a * std::pow(d, s.b) + s.c;
+    } else {
+        a = net_->options.min_surface_area;
     }
+    if (d > n.max_depth) a = above_rim_area_[i];
+    double conduits = 0.0;
     for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
         const Link& l = net_->links[ends_[e].link];
         const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h > z) a += 0.5 * l.length * l.xs.barrels * section_at(l.xs, h - z).width;
+        if (h <= z) continue;
+        const Flow f = section_at(l.xs, h - z);
+        const double half = 0.5 * l.length * l.xs.barrels;
+        conduits += half * f.area;
+        a += half * f.width;
     }
-    return std::max(a, net_->options.min_surface_area);
+    NodeStore s;
+    s.volume = n.kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
+    s.area = std::max(a, net_->options.min_surface_area);
+    return s;
 }
+
+double Hydraulics::node_volume(int i, double h) const { return node_store(i, h).volume; }
+
+double Hydraulics::node_area(int i, double h) const { return node_store(i, h).area; }
 
 double Hydraulics::total_volume() const {
     double v = 0.0;
@@ -218,10 +245,6 @@ void Hydraulics::resize(StepDrive& drive, StepResult& out) const {
     out.peak_head.assign(n_ + 1, 0.0);
 }
 
-double Hydraulics::end_head(int link, bool from_end, const std::vector<double>& h) const {
-    const Link& l = net_->links[link];
-    return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
-}
 
 // Boundary heads of the outfalls from their rules and the surface water.
 void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
@@ -257,17 +280,30 @@ void Hydraulics::linearise(const std::vector<double>& h) {
         const double ym = 0.5 * (std::min(h1 - z1_[l], k.xs.depth) + std::min(h2 - z2_[l], k.xs.depth));
         const Flow f = section_at(k.xs, ym);
         const double area = k.xs.barrels * f.area;
-        const double conv = 1.486 / k.roughness * area * std::cbrt(f.radius * f.radius);
+        const double conv = 1.486 / k.roughness * k.xs.barrels * f.factor;
         const double dh = h1 - h2;
-        double c = 0.0;
+        double c = 0.0, g = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
             const double resistance =
                 k.length / (conv * conv) + (k.k_entry + k.k_exit + k.k_avg) / (2.0 * kG * area * area);
             c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
+            // A full conduit's flow grows with the root of the head
+            // difference alone: its tangent, half the secant, closes the
+            // iteration fast. A part-full conduit's conveyance also grows
+            // with the depth, which the secant stands in for.
+            const bool full = h1 - z1_[l] >= k.xs.depth && h2 - z2_[l] >= k.xs.depth;
+            g = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
         }
         c_[l] = c;
         flow_[l] = c * dh;
+        g_[l] = g;
+        s_[l] = (c - g) * dh;
     }
+}
+
+// Flow of a link at the heads head_ by its linearisation at the last iterate.
+double Hydraulics::linear_flow(int l) const {
+    return g_[l] * (end_head(l, true, head_) - end_head(l, false, head_)) + s_[l];
 }
 
 // Fills the node system of the implicit step around the iterate head_.
@@ -282,20 +318,23 @@ void Hydraulics::assemble(const StepDrive& drive) {
             rhs_[r] = drive.cap[i];
             continue;
         }
-        const double a = node_area(i, head_[i]);
-        double d = a, b = a * head_[i] - (node_volume(i, head_[i]) - v0_[i]) + dt * drive.inflow[i];
+        const NodeStore st = node_store(i, head_[i]);
+        const double a = st.area;
+        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
         for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
-            const double c = dt * c_[l];
+            const double c = dt * c_[l], g = dt * g_[l];
             const double zi = end.sign > 0 ? z1_[l] : z2_[l], zj = end.sign > 0 ? z2_[l] : z1_[l];
             const bool j_known = row_[j] < 0 || capped_[j] || head_[j] < zj;
             const double hj = std::max(head_[j], zj);
             if (head_[i] < zi) {
                 b += c * (hj - zi);  // free fall at this end: the inflow is taken from the iterate
             } else {
-                d += c;
-                if (j_known) b += c * hj;
+                // outflow to j, linearised at the iterate: g (hi - hj) + sign s
+                d += g;
+                b -= end.sign * dt * s_[l];
+                if (j_known) b += g * hj;
             }
         }
         diag_[r] = d;
@@ -308,7 +347,7 @@ void Hydraulics::assemble(const StepDrive& drive) {
         const Link& k = net_->links[l];
         const bool free1 = !capped_[k.from] && head_[k.from] >= z1_[l];
         const bool free2 = !capped_[k.to] && head_[k.to] >= z2_[l];
-        if (free1 && free2) off_[e] -= dt * c_[l];
+        if (free1 && free2) off_[e] -= dt * g_[l];
     }
 }
 
@@ -393,7 +432,7 @@ void Hydraulics::solve() {
 
 void Hydraulics::final_flows(StepResult& out) {
     for (int l = 1; l <= m_; ++l) {
-        double q = c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+        double q = linear_flow(l);
         if ((q > 0.0 && !fwd_ok_[l]) || (q < 0.0 && !rev_ok_[l])) q = 0.0;
         flow_[l] = q;
         out.link_flow[l] = q;
@@ -429,10 +468,11 @@ double Hydraulics::depth_for_volume(int i, double v, double guess) const {
     while (node_volume(i, hi) < v) hi = invert + 2.0 * (hi - invert);
     double h = std::clamp(guess, lo, hi);
     for (int it = 0; it < 100; ++it) {
-        const double f = node_volume(i, h) - v;
+        const NodeStore st = node_store(i, h);
+        const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
         (f > 0.0 ? hi : lo) = h;
-        double next = h - f / node_area(i, h);
+        double next = h - f / st.area;
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
         if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
         h = next;
@@ -453,6 +493,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         rev_ok_[l] = !k.flap && !(row_[k.to] < 0 && drive.flap[k.to]);
     }
     out.closed = false;
+    std::fill(move_.begin(), move_.end(), 0.0);
     for (int trial = 0; trial < net_->options.max_trials; ++trial) {
         outfall_heads(drive, head_);
         linearise(head_);
@@ -462,15 +503,19 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         bool set_changed = false;
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const int i = order_[k];
-            // from the second trial on, half steps damp the swing between a
-            // dry and a full node (the tangent area of a dry node is small)
-            double h = std::max(trial == 0 ? x_[k] : 0.5 * (x_[k] + head_[i]), net_->nodes[i].invert);
+            // a node whose head turns back against its last move takes a half
+            // step: this damps the swing between a dry and a full node (the
+            // tangent area of a dry node is small) without slowing the nodes
+            // that converge from one side
+            const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
+            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), net_->nodes[i].invert);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;
                 h = drive.cap[i];
             }
             change = std::max(change, std::abs(h - head_[i]));
+            move_[i] = h - head_[i];
             head_[i] = h;
         }
         // release capped nodes that now draw down
@@ -480,7 +525,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             double net = drive.inflow[i] - (node_volume(i, head_[i]) - v0_[i]) / dt;
             for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
                 const int l = ends_[e].link;
-                net -= ends_[e].sign * c_[l] * (end_head(l, true, head_) - end_head(l, false, head_));
+                net -= ends_[e].sign * linear_flow(l);
             }
             if (net < 0.0) {
                 capped_[i] = 0;

@@ -5,6 +5,7 @@
 // keeps continuity to round-off.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct StepResult {
     bool closed = true;              // the Picard iteration met the head tolerance
 };
 
+struct NodeStore {
+    double volume = 0.0;  // ft3
+    double area = 0.0;    // ft2, the change of volume with head
+};
+
 class Hydraulics {
 public:
     // Builds the incidence, the node ordering and the work tables; no
@@ -44,6 +50,7 @@ public:
     double total_volume() const;
     double node_volume(int i, double h) const;
     double node_area(int i, double h) const;
+    NodeStore node_store(int i, double h) const;
     // Sets every node to its initial depth (outfalls to their inverts).
     void set_initial_state();
     void step(StepDrive& drive, StepResult& out);
@@ -63,7 +70,8 @@ private:
     std::vector<int> end_start_;
     std::vector<End> ends_;
     std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
-    std::vector<double> c_, flow_;      // linearisation and flow per link
+    std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
+    std::vector<double> g_, s_;         // linearisation per link: q = g (h1 - h2) + s
     std::vector<char> fwd_ok_, rev_ok_;
     // node system in elimination order
     std::vector<int> order_, row_;  // row_[node] = row or -1 for outfalls
@@ -71,11 +79,19 @@ private:
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
     std::vector<char> capped_;
+    std::vector<double> move_;  // last change of each head in the Picard iteration
 
-    double end_head(int link, bool from_end, const std::vector<double>& h) const;
+    // Head at one end of a link: the node head, or the end invert when the
+    // node stands below it (free fall).
+    double end_head(int link, bool from_end, const std::vector<double>& h) const {
+        const Link& l = net_->links[link];
+        return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
+    }
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
     void linearise(const std::vector<double>& h);
+    double linear_flow(int l) const;
     void assemble(const StepDrive& drive);
+    std::vector<std::vector<int>> factor_pattern(const Network& net, int rows) const;
     void factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
@@ -83,7 +99,6 @@ private:
     void final_flows(StepResult& out);
     void limit_outflows(const StepDrive& drive);
     double depth_for_volume(int i, double v, double guess) const;
-    double conduit_half_volume(int i, double h) const;
 };
 
 }  // namespace rivula::stormdrain

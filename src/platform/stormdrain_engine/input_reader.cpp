@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/records/records.h"
+#include "platform/stormdrain_engine/geometry.h"
 
 namespace rivula::stormdrain {
 namespace {
@@ -536,6 +537,7 @@ void Reader::read_xsections() {
         if (*barrels < 1.0) return void(fail(code::not_positive, r.line, r.f[6], "barrels must be positive"));
         x.barrels = static_cast<int>(*barrels);
         if (r.f.size() > 7 && r.f[7] != "0" && r.f[7] != "*") return void(refuse(r, r.f[7], "culvert inlet code"));
+        complete_section(x);
         x.set = true;
     }
 }

@@ -67,6 +67,7 @@ struct XSection {
     double left = 0.0, right = 0.0;  // side slopes, horizontal per vertical (trapezoid)
     int barrels = 1;
     bool set = false;
+    double depth_23 = 0.0;  // depth^(2/3), scales the section factor of the circle table
 };
 
 struct Link {
