@@ -6,6 +6,7 @@
 
 #include "display/bands.h"
 #include "display/display.h"
+#include "display/number_text.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -24,11 +25,6 @@ constexpr int CHANNEL_COLOUR = 144;
 constexpr long VECTOR_CELL_LIMIT = 200000;  // no vectors on grids this large
 constexpr int POLY_POINTS = 5;
 
-std::string fixed(const Layout& layout, double v) {
-    std::string s = layout.format({Value(v)});
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
 
 void size_tables(Model& m) {
     DisplayState& d = m.display;
@@ -63,23 +59,23 @@ void panel_texts(const Model& m, ui::Ui& ui) {
     ui.set_char_size(0.5, 0.5);
     ui.set_colour(TEXT_COLOUR);
     ui.text(800.0, 987.0, metric ? "Node Spacing (m):" : "Node Spacing (ft):");
-    ui.text(935.0, 987.0, fixed(f8_2, m.grid.CELL_SIZE));
+    ui.text(935.0, 987.0, number_text(f8_2, m.grid.CELL_SIZE));
     ui.text(800.0, 967.0, "Simulation Time:");
-    ui.text(935.0, 967.0, fixed(f8_2, m.clock.TIME));
+    ui.text(935.0, 967.0, number_text(f8_2, m.clock.TIME));
     ui.set_colour(CURRENT_COLOUR);
     ui.text(800.0, 947.0, "Current");
     ui.set_colour(TEXT_COLOUR);
     ui.text(840.0, 947.0, "/Ave Timestep:");
     ui.set_colour(CURRENT_COLOUR);
-    ui.text(928.0, 947.0, fixed(f7_4, m.clock.DT));
+    ui.text(928.0, 947.0, number_text(f7_4, m.clock.DT));
     ui.set_colour(TEXT_COLOUR);
-    ui.text(968.0, 947.0, fixed(f6_2, d.DT_AVERAGE));
+    ui.text(968.0, 947.0, number_text(f6_2, d.DT_AVERAGE));
     ui.text(830.0, 928.0, "Volume Conservation");
     ui.text(815.0, 910.0, metric ? "  cu meters" : "   acre-ft");
     ui.text(915.0, 910.0, "% of inflow");
     ui.set_colour(VOLUME_COLOUR);
-    ui.text(std::fabs(d.VOLUME_ERROR) < 100.0 ? 805.0 : 810.0, 890.0, fixed(f14_6, d.VOLUME_ERROR));
-    ui.text(920.0, 890.0, fixed(f9_6, d.VOLUME_ERROR_PERCENT));
+    ui.text(std::fabs(d.VOLUME_ERROR) < 100.0 ? 805.0 : 810.0, 890.0, number_text(f14_6, d.VOLUME_ERROR));
+    ui.text(920.0, 890.0, number_text(f9_6, d.VOLUME_ERROR_PERCENT));
 }
 
 // Line from the centre of a cell to the tip of its vector.

@@ -21,10 +21,11 @@ bool days(const DisplayState& d) { return d.DISPLAY_HYD_TMAX > DAYS_AFTER_HOURS;
 // The largest time and (bulked) discharge of one inflow hydrograph.
 void hydrograph_maxima(Model& m, const Table3<double>& hyd, const Table<int>& npts, int node) {
     DisplayState& d = m.display;
-    if (!npts.holds(node) || hyd.extent1() < static_cast<std::size_t>(node) || hyd.extent3() < 3) return;
+    if (!npts.holds(node) || hyd.extent1() < static_cast<std::size_t>(node) || hyd.extent3() < 2) return;
     const int n = std::min(npts(node), static_cast<int>(hyd.extent2()));
     for (int j = 1; j <= n; ++j) {
-        const double t = hyd(node, j, 1), q = hyd(node, j, 2), c = hyd(node, j, 3);
+        const double t = hyd(node, j, 1), q = hyd(node, j, 2);
+        const double c = hyd.extent3() >= 3 ? hyd(node, j, 3) : 0.0;  // the concentration column of mudflow runs
         d.DISPLAY_HYD_TMAX = std::max(d.DISPLAY_HYD_TMAX, static_cast<float>(t));
         double bulked = q;
         if (m.control.MUD == 1) {

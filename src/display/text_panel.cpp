@@ -1,6 +1,7 @@
 // The text panel of display mode 0 on the main window: the heading and one
 // row of time, mean step and volume conservation per output interval.
 #include "display/display.h"
+#include "display/number_text.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -13,11 +14,6 @@ using records::Value;
 
 constexpr int PANEL_COLOUR = 223;
 
-std::string formatted(const Layout& layout, double v) {
-    std::string s = layout.format({Value(v)});
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
 
 void panel_style(ui::Ui& ui) {
     ui.select_window(ui::WindowId::main);
@@ -44,10 +40,10 @@ void text_panel_heading(Model& m, ui::Ui& ui, bool with_row) {
     if (with_row) {
         static const Layout f7_2("(F7.2)"), f6_2("(F6.2)"), f14_6("(F14.6)"), f10_6("(F10.6)");
         const DriverState& d = m.driver;
-        ui.text(130.0, 975.0, formatted(f7_2, m.clock.TIME));
-        ui.text(270.0, 975.0, formatted(f6_2, d.LAST_INTERVAL_DT_MEAN));
-        ui.text(360.0, 975.0, formatted(f14_6, d.VOLUME_ERROR));
-        ui.text(490.0, 975.0, formatted(f10_6, d.VOLUME_ERROR_PERCENT));
+        ui.text(130.0, 975.0, number_text(f7_2, m.clock.TIME));
+        ui.text(270.0, 975.0, number_text(f6_2, d.LAST_INTERVAL_DT_MEAN));
+        ui.text(360.0, 975.0, number_text(f14_6, d.VOLUME_ERROR));
+        ui.text(490.0, 975.0, number_text(f10_6, d.VOLUME_ERROR_PERCENT));
     }
     present(m, ui, ui::WindowId::main);
 }
@@ -56,10 +52,10 @@ void text_panel_row(Model& m, ui::Ui& ui, float y, double mean_step) {
     if (!ui.window_open(ui::WindowId::main)) return;
     static const Layout f8_3("(F8.3)"), f14_6("(F14.6)"), f10_6("(F10.6)");
     panel_style(ui);
-    ui.text(125.0, y, formatted(f8_3, m.clock.TIME));
-    ui.text(265.0, y, formatted(f8_3, mean_step));
-    ui.text(360.0, y, formatted(f14_6, m.driver.VOLUME_ERROR));
-    ui.text(490.0, y, formatted(f10_6, m.driver.VOLUME_ERROR_PERCENT));
+    ui.text(125.0, y, number_text(f8_3, m.clock.TIME));
+    ui.text(265.0, y, number_text(f8_3, mean_step));
+    ui.text(360.0, y, number_text(f14_6, m.driver.VOLUME_ERROR));
+    ui.text(490.0, y, number_text(f10_6, m.driver.VOLUME_ERROR_PERCENT));
     present(m, ui, ui::WindowId::main);
 }
 

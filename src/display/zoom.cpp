@@ -8,6 +8,7 @@
 
 #include "display/bands.h"
 #include "display/display.h"
+#include "display/number_text.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -32,11 +33,6 @@ constexpr float SPAN = 1060.0f;           // zoom units of the box's larger side
 constexpr float CLICK_BOX = 5.0f;         // box of a click, screen units
 constexpr auto SELECTION_TIMEOUT = std::chrono::minutes(10);
 
-std::string formatted(const Layout& layout, Value v) {
-    std::string s = layout.format({v});
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
 
 // Element numbers in 4, 5, 7 or 9 columns by the size of the grid.
 const Layout& number_layout(long n) {
@@ -117,10 +113,10 @@ void zoom_cell(Model& m, ui::Ui& ui, const DisplayView& v, const ZoomBox& b, lon
     ui.set_colour(label_colour(z, scale));
     ui.set_char_size(cs, cs);
     if (d.DISPLAY_ZOOM_HALF_CELL <= LABEL_HALF_CELL) return;
-    ui.text(cx - 10.0 * cs, cy, formatted(number_layout(m.grid.GRID_ELEMENT_COUNT), Value(static_cast<long long>(i))));
+    ui.text(cx - 10.0 * cs, cy, number_text(number_layout(m.grid.GRID_ELEMENT_COUNT), Value(static_cast<long long>(i))));
     if (z > tol) {
-        ui.text(cx - 10.0 * cs, cy - 30.0 * cs, formatted(f6_2, Value(z)));
-        ui.text(cx - 20.0 * cs, cy - 60.0 * cs, formatted(f8_2, Value(w)));
+        ui.text(cx - 10.0 * cs, cy - 30.0 * cs, number_text(f6_2, Value(z)));
+        ui.text(cx - 20.0 * cs, cy - 60.0 * cs, number_text(f8_2, Value(w)));
     }
 }
 

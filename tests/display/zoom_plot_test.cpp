@@ -164,7 +164,7 @@ TEST(Plot, HoursUpTo48ThenDays) {
         inf.INPLOT = 0;
         inf.DISPLAY_PLOT_NODE_INDEX = 1;
         inf.INFLOW_NPTS.assign(1, 2);
-        inf.INFLOW_HYD.assign(1, 2, 3, 0.0);
+        inf.INFLOW_HYD.assign(1, 2, 2, 0.0);  // no concentration column without mudflow
         inf.INFLOW_HYD(1, 2, 1) = c.t_end;
         inf.INFLOW_HYD(1, 2, 2) = 80.0;
         inf.INFLOW_Q.assign(1, 40.0);
@@ -234,7 +234,7 @@ TEST(Plot, NoWindowWithoutInflowOrRain) {
 }
 
 TEST(Plot, TickStepsAreRoundNumbers) {
-    EXPECT_DOUBLE_EQ(ui::tick_step(72.0), 10.0);
+    EXPECT_DOUBLE_EQ(ui::tick_step(72.0), 20.0);
     EXPECT_DOUBLE_EQ(ui::tick_step(1.0), 0.2);
     EXPECT_DOUBLE_EQ(ui::tick_step(480.0), 100.0);
     EXPECT_DOUBLE_EQ(ui::tick_step(0.0), 1.0);

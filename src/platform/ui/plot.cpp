@@ -22,7 +22,7 @@ std::string tick_text(double v, double step) {
 
 double tick_step(double range) {
     if (!std::isfinite(range) || range <= 0.0) return 1.0;
-    const double raw = range / 5.0;
+    const double raw = range / 4.0;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     const double m = raw / power;
     const double nice = m < 1.5 ? 1.0 : m < 3.5 ? 2.0 : m < 7.5 ? 5.0 : 10.0;
@@ -96,7 +96,7 @@ void plot_scale(Canvas& canvas, const PlotFrame& frame, PlotAxis axis) {
 void plot_title(Canvas& canvas, const PlotFrame& frame, std::string_view text) {
     leave_plot(canvas);
     canvas.set_justify(Justify::centre);
-    canvas.text((frame.x_from + frame.x_to) * 500.0, frame.y_to * 1000.0 + 40.0, text);
+    canvas.text((frame.x_from + frame.x_to) * 500.0, frame.y_to * 1000.0 + 60.0, text);
     canvas.set_justify(Justify::left);
 }
 
@@ -109,10 +109,12 @@ void plot_x_label(Canvas& canvas, const PlotFrame& frame, std::string_view text)
 
 void plot_y_label(Canvas& canvas, const PlotFrame& frame, PlotAxis axis, std::string_view text) {
     leave_plot(canvas);
-    // Above the axis, so that a horizontal text does not cover the numbers.
+    // Above the axis and under the title, so that a horizontal text covers
+    // neither the numbers nor the title.
     const double x = axis == PlotAxis::right ? frame.x_to * 1000.0 : frame.x_from * 1000.0;
     canvas.set_justify(axis == PlotAxis::right ? Justify::right : Justify::left);
-    canvas.text(axis == PlotAxis::right ? 1000.0 : x - 190.0, frame.y_to * 1000.0 + 10.0, text);
+    const double lift = axis == PlotAxis::right ? 45.0 : 0.0;  // clear of the top number of the right scale
+    canvas.text(axis == PlotAxis::right ? 1000.0 : x - 190.0, frame.y_to * 1000.0 + 8.0 + lift, text);
     canvas.set_justify(Justify::left);
 }
 

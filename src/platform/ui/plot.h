@@ -16,7 +16,7 @@ struct PlotFrame {
 };
 
 // The spacing of round-number ticks (1, 2 or 5 times a power of ten) that
-// divides `range` into about five parts; 1 for a range of no width.
+// divides `range` into about four parts; 1 for a range of no width.
 double tick_step(double range);
 
 // The data range actually drawn: an empty or invalid range becomes 0 to 1.
