@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "platform/ui/headless_ui.h"
 
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
     // The run works on the current folder; Ctrl-C ends it in order (status 3).
     rivula::ui::HeadlessUi ui;
     rivula::ui::install_interrupt_handler();
-    const int status = rivula::driver::run_project(".", ui);
+    // The display routines reach the Ui through the hooks.
+    rivula::driver::DefaultHooks hooks(ui);
+    const int status = rivula::driver::run_project(".", ui, hooks);
     rivula::ui::remove_interrupt_handler();
     return status;
 }

@@ -52,7 +52,7 @@ int run_project(const std::filesystem::path& dir, ui::Ui& ui, Hooks& hooks) {
 }
 
 int run_project(const std::filesystem::path& dir, ui::Ui& ui) {
-    DefaultHooks hooks;
+    DefaultHooks hooks(ui);
     return run_project(dir, ui, hooks);
 }
 

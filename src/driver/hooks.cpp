@@ -1,8 +1,9 @@
 // The hooks of a real run: the reader, the floodplain routing with its
 // sources, the booking of the step, the interval report and the end-of-run
-// reports. The windows are not built: they show nothing.
+// reports, and the windows of the run-time display.
 #include "driver/hooks.h"
 
+#include "display/display.h"
 #include "driver/step_bookkeeping.h"
 #include "floodplain/floodplain.h"
 #include "grid/gridgeo.h"
@@ -53,8 +54,13 @@ std::string Hooks::unsupported_component(const Model& m) {
     return names;
 }
 
-void Hooks::WINDOW(Model&) {}
-void Hooks::WINHYD(Model&) {}
+void Hooks::WINDOW(Model& m) {
+    if (display_ != nullptr) display::WINDOW(m, *display_);
+}
+
+void Hooks::WINHYD(Model& m) {
+    if (display_ != nullptr) display::WINHYD(m, *display_);
+}
 
 void Hooks::initial_water(Model&) {}
 
@@ -71,6 +77,8 @@ namespace {
 // the components not built yet keep the base behaviour (nothing).
 class EndOfRunHooks : public output::EndOfRunParts {
 public:
+    explicit EndOfRunHooks(ui::Ui& ui) : ui_(ui) {}
+    void DEPPLT(Model& m) override { display::DEPPLT(m, ui_); }
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
@@ -82,15 +90,17 @@ public:
     void comparison_summary(Model& m) override { comparison_.summary(m); }
 
 private:
+    ui::Ui& ui_;
     output::Comparison comparison_;
 };
 
 }  // namespace
 
-// The terminal run's user interface: the hooks do not carry the run's Ui.
+// Hooks without a display write the end-of-run reports with a terminal Ui of their own.
 void Hooks::OUTPUT(Model& m) {
-    ui::HeadlessUi ui;
-    EndOfRunHooks parts;
+    ui::HeadlessUi terminal;
+    ui::Ui& ui = display_ != nullptr ? *display_ : terminal;
+    EndOfRunHooks parts(ui);
     output::OUTPUT(m, ui, parts);
 }
 

@@ -29,6 +29,10 @@ namespace rivula::driver {
 
 class Hooks {
 public:
+    // Hooks without a display: the windows show nothing.
+    Hooks() = default;
+    // Hooks whose windows and end-of-run map are drawn through the run's Ui.
+    explicit Hooks(ui::Ui& display) : display_(&display) {}
     virtual ~Hooks() = default;
 
     // ---- the project reader
@@ -69,6 +73,9 @@ public:
 
     // ---- the end-of-run reports
     virtual void OUTPUT(Model& m);
+
+protected:
+    ui::Ui* display_ = nullptr;  // the run's Ui, when the display is drawn
 };
 
 }  // namespace rivula::driver

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "display/display.h"
 #include "driver/driver.h"
 #include "common/data_errors_dialog.h"
 #include "driver/groundwater_steps.h"
@@ -381,8 +382,11 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     }
     // 6. Inundated areas.
     inundated_areas_at_end(m);
-    // 7. The end-of-run reports.
+    // 7. The end-of-run reports (the map of maxima among them); then the zoom
+    //    and plot windows close.
     hooks.OUTPUT(m);
+    if (d.DISPLAY_ZOOM_OPEN == 1 && c.LGPLOT != 9) display::close_zoom_window(m, ui);
+    display::close_hydrograph_window(ui);
     // 8. The structure hydrograph report (with the structures).
     // 9. Closing lines of "SUMMARY.OUT" and "BASE.OUT".
     closing_lines(m, ui);

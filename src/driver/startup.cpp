@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display.h"
 #include "driver/driver.h"
 #include "driver/hooks.h"
 #include "driver/initial_state.h"
@@ -384,6 +385,11 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
 
     // 6. The main window.
     if (c.LGPLOT != 1 && c.LGPLOT != 3 && c.LGPLOT != 9) hooks.WINDOW(m);
+    // The banner goes: the window starts empty.
+    if (ui.window_open(ui::WindowId::main)) {
+        ui.select_window(ui::WindowId::main);
+        ui.clear_area();
+    }
 
     // 7. The report and scratch files of the driver.
     for (const UnitFile& f : REPORT_FILES) {
@@ -509,6 +515,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     // 17. Grid geometry and interface lengths.
     hooks.GRIDGEO(m);
     OVR_PRISFLOW(m);
+    if (c.LEVEE_SWITCH == 1) display::levee_display_lines(m);
 
     // 18. The reader's warnings.
     reader_warning_dialog(m, ui);
@@ -523,6 +530,7 @@ StartUpResult start_up(Model& m, ui::Ui& ui, Hooks& hooks) {
     d.TEXT_PANEL_ROW_Y = 975.0f;
     if (c.LGPLOT == 0) {
         ui.clear_text_panel();
+        display::text_panel_clear(m, ui);
         text_panel_heading(m, ui, false);
     }
 

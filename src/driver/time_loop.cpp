@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "display/display.h"
 #include "driver/groundwater_steps.h"
 #include "driver/hooks.h"
 #include "driver/stability_dialog.h"
@@ -78,14 +79,16 @@ ui::DialogRequest writing_dialog() {
 }
 
 // One message of the main window (at most one per attempt). Returns how the
-// loops end when the message ends them. The zoom window and the depth plot
-// (ZOOMCONT, DEPPLT) come with the run-time display.
+// loops end when the message ends them.
 LoopEnd handle_message(Model& m, ui::Ui& ui, const ui::Message& message) {
     DriverState& d = m.driver;
     const int lgplot = m.control.LGPLOT;
     switch (message.kind) {
         case ui::MessageKind::none:
         case ui::MessageKind::other:
+        case ui::MessageKind::mouse_down:  // a mouse button outside a zoom selection: ignored
+        case ui::MessageKind::mouse_up:
+        case ui::MessageKind::mouse_move:
             return LoopEnd::none;
         case ui::MessageKind::close_request:
             d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
@@ -97,21 +100,26 @@ LoopEnd handle_message(Model& m, ui::Ui& ui, const ui::Message& message) {
                     ui.close_dialog(101);
                     return LoopEnd::none;
                 case ui::MENU_ZOOM:
+                    if (lgplot == 2) display::ZOOMCONT(m, ui);
                     return LoopEnd::none;
                 case ui::MENU_CLOSE_ZOOM:
-                    d.DISPLAY_ZOOM_OPEN = 0;
+                    display::close_zoom_window(m, ui);
+                    if (lgplot == 2) display::DEPPLT(m, ui);
                     return LoopEnd::none;
                 case ui::MENU_EXIT:
                     ui.show_dialog(writing_dialog());
                     d.MIN_TIMESTEP_COUNT = MIN_TIMESTEP_EARLY_END;
-                    if (d.DISPLAY_ZOOM_OPEN == 1 && lgplot != 9) d.DISPLAY_ZOOM_OPEN = 0;
+                    if (d.DISPLAY_ZOOM_OPEN == 1 && lgplot != 9) display::close_zoom_window(m, ui);
                     return LoopEnd::user_exit;
                 default:
                     return LoopEnd::none;  // other menu items: the attempt goes on
             }
         case ui::MessageKind::expose:
         case ui::MessageKind::resize:
-            if (lgplot == 2 && d.DISPLAY_EXPOSED == 1) d.DISPLAY_AXES_DONE = 0;
+            if (lgplot == 2 && d.DISPLAY_EXPOSED == 1) {
+                d.DISPLAY_AXES_DONE = 0;
+                display::DEPPLT(m, ui);
+            }
             if (lgplot == 0) {
                 text_panel_heading(m, ui, true);
                 d.TEXT_PANEL_ROW_Y = TEXT_PANEL_ROW_AFTER_EXPOSE;
@@ -232,7 +240,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
         }
     }
 
-    accepted_step_sequence(m, hooks, first_item, !failed);
+    accepted_step_sequence(m, ui, hooks, first_item, !failed);
     if (d.END != LoopEnd::none) return AttemptEnd::loops_end;
 
     // End of the accepted step: reaching NEXT_OUTPUT_TIME exactly closes the interval.
@@ -263,7 +271,7 @@ EvapClock evaporation_clock(float start_hour, int start_day, double time_hours) 
     return e;
 }
 
-void text_panel_heading(const Model& m, ui::Ui& ui, bool with_row) {
+void text_panel_heading(Model& m, ui::Ui& ui, bool with_row) {
     const bool metric = m.units.metric();
     ui.text_panel_line(metric ? "NEGATIVE VOLUME CONSERVATION (CUBIC METERS)INDICATES EXCESS VOLUME (OUTFLOW + "
                                 "STORAGE > INFLOW)"
@@ -277,9 +285,10 @@ void text_panel_heading(const Model& m, ui::Ui& ui, bool with_row) {
         ui.text_panel_line(line_of(panel_row_layout(), {Value(m.clock.TIME), Value(d.LAST_INTERVAL_DT_MEAN),
                                                         Value(d.VOLUME_ERROR), Value(d.VOLUME_ERROR_PERCENT)}));
     }
+    display::text_panel_heading(m, ui, with_row);
 }
 
-void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodplain_applied) {
+void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, bool floodplain_applied) {
     DriverState& d = m.driver;
     const ControlState& c = m.control;
     const Clock& clock = m.clock;
@@ -324,12 +333,14 @@ void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodpl
             return;
         }
     }
-    // 17. Run-time display (the depth plot DEPPLT and zoom ZOOMIT, or the
-    //     hydrograph plot HYDPLOT, come with the display).
+    // 17. Run-time display: the depth map and the zoom view, or the hydrograph plot.
     if (c.LGPLOT == 2 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
         d.DT_AVERAGE = d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT;
+        display::DEPPLT(m, ui);
+        if (d.DISPLAY_ZOOM_OPEN == 1) display::ZOOMIT(m, ui);
         d.DISPLAY_NEXT_TIME += c.GRAPTIM;
     } else if (c.LGPLOT == -1 && clock.TIME > static_cast<double>(d.DISPLAY_NEXT_TIME)) {
+        display::HYDPLOT(m, ui);
         d.DISPLAY_NEXT_TIME += c.GRAPTIM;
     }
     // 18. Volumes handed to the balance; long culverts (with the structures).

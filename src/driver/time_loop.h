@@ -35,7 +35,7 @@ LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSource
 // `floodplain_applied` is false when the floodplain update of the attempt did
 // not run (a stability outcome after a failed attempt). A storm-drain engine
 // error ends the loops (m.driver.END = engine_error).
-void accepted_step_sequence(Model& m, Hooks& hooks, int first_item, bool floodplain_applied);
+void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, bool floodplain_applied);
 
 // The per-interval values at the start of an output interval.
 void reset_interval(DriverState& d);
@@ -51,6 +51,6 @@ EvapClock evaporation_clock(float start_hour, int start_day, double time_hours);
 
 // The heading of the text panel (display mode 0) and, when `with_row` is set,
 // the row of the current values.
-void text_panel_heading(const Model& m, ui::Ui& ui, bool with_row);
+void text_panel_heading(Model& m, ui::Ui& ui, bool with_row);
 
 }  // namespace rivula::driver

@@ -2,6 +2,8 @@
 // the per-cell values drawn. Screen units run 0..1000.
 #pragma once
 
+#include <string>
+
 #include "common/table.h"
 
 namespace rivula {
@@ -27,6 +29,30 @@ struct DisplayState {
     Table<float> DISPLAY_VEC_TIP_X;      // screen x of the vector tip
     Table<float> DISPLAY_VEC_TIP_Y;      // screen y of the vector tip
     Table<int> DISPLAY_CELL_COLOUR;      // colour number of the cell by depth band
+
+    // ---- depth map scalars, held between drawings
+    float DISPLAY_DEPTH_MAX = 0.0f;      // largest DISPLAY_DEPTH; selects the band scale
+    float DISPLAY_TOL_MAX = 0.0f;        // largest CELL_TOL; lower bound of the first wet class in the legend
+    float DISPLAY_VEL_MAX = 0.0f;        // largest MAX_RESOLVED_VEL, ft/s or m/s
+    float DISPLAY_CELL_SIDE = 0.0f;      // screen length of one cell side
+    std::string DISPLAY_DIR_NAME;        // the project folder, shown in the status bar
+
+    // ---- zoom box (screen units of the main window) and magnification
+    float DISPLAY_ZOOM_X1 = 0.0f;
+    float DISPLAY_ZOOM_Y1 = 0.0f;
+    float DISPLAY_ZOOM_X2 = 0.0f;
+    float DISPLAY_ZOOM_Y2 = 0.0f;
+    float DISPLAY_ZOOM_HALF_CELL = 0.0f; // half the screen width of a cell times the magnification
+    float DISPLAY_SCREEN_ASPECT = 0.0f;  // screen width / height, taken when the zoom window opens
+    // (cell, direction 1..8, point 1..3) screen points of the levee line of a side
+    Table3<float> LEVEE_DISPLAY_X;
+    Table3<float> LEVEE_DISPLAY_Y;
+
+    // ---- inflow hydrograph and rainfall plot axes
+    float DISPLAY_HYD_TMAX = 0.0f;       // last time of the plotted hydrograph (or rainfall), hours
+    float DISPLAY_HYD_QMAX = 0.0f;       // top of the discharge axis
+    float DISPLAY_PLOT_TAXIS = 0.0f;     // right end of the time axis, hours or days
+    int DISPLAY_PICTURE_WARNED = 0;      // 1 once a picture file could not be written (warned once)
 };
 
 }  // namespace rivula

@@ -1,6 +1,8 @@
 // The end of an output interval.
 #include "output/interval_report.h"
 
+#include "display/display.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -147,9 +149,11 @@ float text_panel_row(Model& m, ui::Ui& ui) {
     const float y = d.TEXT_PANEL_ROW_Y;
     ui.text_panel_line(line_of(text_panel_layout(), {Value(m.clock.TIME), Value(d.INTERVAL_DT_SUM),
                                                      Value(d.VOLUME_ERROR), Value(d.VOLUME_ERROR_PERCENT)}));
+    display::text_panel_row(m, ui, y, d.INTERVAL_DT_SUM);
     const float next = y - TEXT_PANEL_ROW_STEP;
     if (next < TEXT_PANEL_BOTTOM) {
         ui.clear_text_panel();
+        display::text_panel_clear(m, ui);
         d.TEXT_PANEL_ROW_Y = TEXT_PANEL_TOP;
     } else {
         d.TEXT_PANEL_ROW_Y = next;

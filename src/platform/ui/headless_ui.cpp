@@ -2,6 +2,10 @@
 #include "platform/ui/headless_ui.h"
 
 #include <algorithm>
+
+#include "platform/ui/png_file.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -115,6 +119,17 @@ void HeadlessUi::text_panel_line(std::string_view line) {
 }
 
 void HeadlessUi::clear_text_panel() {}
+
+bool HeadlessUi::present(WindowId window, const std::string& path) {
+    const Canvas* picture = canvas(window);
+    if (picture == nullptr) return true;
+    if (!write_png(*picture, path)) return false;
+    if (std::find(announced_.begin(), announced_.end(), path) == announced_.end()) {
+        announced_.push_back(path);
+        out_ << "The run-time display is drawn into " << path << '\n' << std::flush;
+    }
+    return true;
+}
 
 void HeadlessUi::wait(std::chrono::milliseconds) {}
 

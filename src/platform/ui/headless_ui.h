@@ -8,10 +8,14 @@
 //   Ctrl-C makes (install_interrupt_handler in ui.h).
 // - Waits that only keep something on screen return at once; polling loops
 //   pause for real, bounded by their time-outs.
+// - A window's picture is written as a PNG file at each present; the name of
+//   each file is printed once, when it is first written.
 #pragma once
 
 #include <iostream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -41,7 +45,10 @@ public:
     std::string current_dir() override;
     DateTimeValues date_time() override;
 
+    bool present(WindowId window, const std::string& path) override;
+
 private:
+    std::vector<std::string> announced_;  // picture files named on the output stream
     std::ostream& out_;
     std::ostream& err_;
 };

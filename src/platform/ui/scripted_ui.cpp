@@ -1,6 +1,8 @@
 // A scripted user interface for tests.
 #include "platform/ui/scripted_ui.h"
 
+#include "platform/ui/png_file.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -113,5 +115,14 @@ std::string ScriptedUi::current_dir() {
     const std::filesystem::path dir = std::filesystem::current_path(error);
     return error ? std::string(".") : dir.string();
 }
+
+bool ScriptedUi::present(WindowId window, const std::string& path) {
+    presented_.push_back({window, path});
+    const Canvas* picture = canvas(window);
+    if (!write_pictures_ || picture == nullptr) return true;
+    return write_png(*picture, path);
+}
+
+void ScriptedUi::enable_messages(MessageKind kind, bool enabled) { message_switches_.emplace_back(kind, enabled); }
 
 }  // namespace rivula::ui

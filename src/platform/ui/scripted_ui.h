@@ -10,6 +10,8 @@
 // - Messages: queued, one taken per peek; an empty queue gives `none`.
 // - Waits and polling pauses move the virtual clock on and return.
 // - Renames are done in the file system (and recorded) unless told to fail.
+// - Drawing: every drawing call is recorded and drawn on the window's canvas;
+//   a present is recorded (and written as a PNG when told to).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,11 @@ struct StatusText {
     std::string text;
 };
 
+struct Presented {
+    WindowId window = WindowId::main;
+    std::string path;
+};
+
 struct Rename {
     std::string from;
     std::string to;
@@ -47,7 +54,7 @@ inline constexpr DateTimeValues SCRIPTED_DATE_TIME{2024, 6, 15, 60, 14, 30, 45, 
 
 class ScriptedUi final : public Ui {
 public:
-    ScriptedUi() = default;
+    ScriptedUi() { set_recording(true); }
 
     // ---- the script
     // Queues the user's answer for the next showing of dialog `number`.
@@ -58,6 +65,9 @@ public:
     void set_current_dir(std::string dir) { current_dir_ = std::move(dir); }
     // Makes every later rename fail without touching the file system.
     void fail_renames(bool fail) { fail_renames_ = fail; }
+    void set_screen_size(ScreenSize size) { screen_ = size; }
+    // Makes every later present write its PNG file (or fail, as told).
+    void write_pictures(bool write) { write_pictures_ = write; }
     // Moves the virtual clock on.
     void advance(std::chrono::milliseconds duration) { elapsed_ += duration; }
 
@@ -72,6 +82,11 @@ public:
     const std::vector<Rename>& renames() const { return renames_; }
     // Every wait that kept something on screen, in order.
     const std::vector<std::chrono::milliseconds>& waits() const { return waits_; }
+    const std::vector<DrawCall>& draw_calls() const { return draw_calls_; }
+    void clear_draw_calls() { draw_calls_.clear(); }
+    const std::vector<Presented>& presented() const { return presented_; }
+    // Message kinds enabled and disabled, in order.
+    const std::vector<std::pair<MessageKind, bool>>& message_switches() const { return message_switches_; }
     // Virtual time passed since the start.
     std::chrono::milliseconds elapsed() const { return elapsed_; }
     // Messages and dialog answers of the script not yet taken.
@@ -93,8 +108,19 @@ public:
     bool rename_file(const std::string& from, const std::string& to) override;
     std::string current_dir() override;
     DateTimeValues date_time() override { return date_time_; }
+    ScreenSize screen_size() override { return screen_; }
+    bool present(WindowId window, const std::string& path) override;
+    void enable_messages(MessageKind kind, bool enabled) override;
+
+protected:
+    void record(const DrawCall& call) override { draw_calls_.push_back(call); }
 
 private:
+    ScreenSize screen_;
+    bool write_pictures_ = false;
+    std::vector<DrawCall> draw_calls_;
+    std::vector<Presented> presented_;
+    std::vector<std::pair<MessageKind, bool>> message_switches_;
     std::map<int, std::deque<DialogAnswer>> answers_;
     std::deque<Message> messages_;
     DateTimeValues date_time_ = SCRIPTED_DATE_TIME;

@@ -11,9 +11,12 @@
 // - `ScriptedUi` (scripted_ui.h), for tests: answers and messages come from a
 //   script, everything shown is recorded, time runs on a virtual clock.
 //
-// Drawing (an off-screen canvas per window in units 0..1000, written as a PNG
-// at each present) and the windows that carry it join this interface with the
-// run-time display.
+// Drawing: every window of the run-time display (the main window, the zoom
+// view, the hydrograph plot) is an off-screen canvas (canvas.h) held by the
+// Ui. Drawing calls go to the selected window; a window that is not open
+// takes them and draws nothing. present() shows a window's picture: the
+// terminal run writes it as a PNG file, the scripted run records it. Every
+// drawing call is recorded when recording is on (ScriptedUi).
 //
 // A dialog is shown as one call: the caller describes it in a DialogRequest
 // (its resource number, title, texts, fields, buttons, time-out and the answer
@@ -24,12 +27,20 @@
 // Every call belongs to the main thread.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/plot.h"
 
 namespace rivula::ui {
 
@@ -105,12 +116,17 @@ enum class MessageKind {
     menu_command,   // a menu item was chosen; `item` holds its identifier
     expose,         // the window must be drawn again
     resize,         // the window changed its size
-    other,          // anything else (mouse, keys): ignored by the run
+    mouse_down,     // a mouse button was pressed at (x, y)
+    mouse_up,       // a mouse button was released at (x, y)
+    mouse_move,     // the mouse moved to (x, y)
+    other,          // anything else (keys): ignored by the run
 };
 
 struct Message {
     MessageKind kind = MessageKind::none;
     int item = 0;  // menu item identifier for menu_command
+    double x = 0.0;  // mouse position in the units of the window (mouse messages)
+    double y = 0.0;
 
     friend bool operator==(const Message&, const Message&) = default;
 };
@@ -135,6 +151,25 @@ struct DateTimeValues {
     int millisecond = 0;
 
     friend bool operator==(const DateTimeValues&, const DateTimeValues&) = default;
+};
+
+// ---------------------------------------------------------------- windows and drawing
+
+enum class WindowId { main = 0, zoom = 1, hydrograph = 2 };
+inline constexpr int WINDOW_COUNT = 3;
+
+struct ScreenSize {
+    int width = 1920;   // pixels
+    int height = 1080;
+};
+
+// One drawing call as recorded: the window it went to, its name, its numbers
+// and its text.
+struct DrawCall {
+    WindowId window = WindowId::main;
+    std::string op;            // "open", "close", "colour", "line", "polygon", "text", ...
+    std::vector<double> args;  // the call's numbers in order (polygon: x1, y1, x2, y2, ...)
+    std::string text;          // title or text drawn
 };
 
 // ---------------------------------------------------------------- the interface
@@ -180,6 +215,69 @@ public:
     virtual std::string current_dir() = 0;
     // Local date and time of the system clock.
     virtual DateTimeValues date_time() = 0;
+
+    // ---- windows and drawing (ui_drawing.cpp)
+    // The size of the screen the windows are sized from (a nominal 1920 x 1080).
+    virtual ScreenSize screen_size() { return {}; }
+    // Shows the picture of a window: writes it to `path` (terminal run) or
+    // records it (scripted run). False when the picture could not be written.
+    virtual bool present(WindowId window, const std::string& path);
+    // Lets mouse messages of a kind through (or stops them).
+    virtual void enable_messages(MessageKind kind, bool enabled);
+    // The mouse cursor's shape (none on a terminal).
+    virtual void set_cursor_shape(int shape);
+
+    void open_window(WindowId window, int width, int height, std::string_view title);
+    void close_window(WindowId window);
+    bool window_open(WindowId window) const;
+    // The window that receives drawing.
+    void select_window(WindowId window);
+    WindowId selected_window() const { return selected_; }
+    // The canvas of a window; nothing when it is not open.
+    const Canvas* canvas(WindowId window) const;
+
+    // Drawing on the selected window (canvas.h tells the units).
+    void set_area(double x_from, double y_from, double x_to, double y_to);
+    void set_units(double x_from, double y_from, double x_to, double y_to);
+    void clear_area();
+    void set_colour(int colour);
+    void set_line_width(int width);
+    void set_line_type(int type);
+    void set_fill_solid(bool solid);
+    void move_to(double x, double y);
+    void line_to(double x, double y);
+    void line(double x1, double y1, double x2, double y2);
+    void rectangle(double x1, double y1, double x2, double y2);
+    void polygon(std::span<const double> x, std::span<const double> y);
+    void point(double x, double y);
+    void set_char_size(double width, double height);
+    void set_justify(Justify justify);
+    void text(double x, double y, std::string_view text);
+    // The selected window's picture, to be put back later (the rubber band).
+    std::vector<std::uint8_t> snapshot() const;
+    void restore(const std::vector<std::uint8_t>& picture);
+
+    // Presentation graphics on the selected window (plot.h).
+    void plot_axes(const PlotFrame& frame);
+    void plot_scale(const PlotFrame& frame, PlotAxis axis);
+    void plot_title(const PlotFrame& frame, std::string_view text);
+    void plot_x_label(const PlotFrame& frame, std::string_view text);
+    void plot_y_label(const PlotFrame& frame, PlotAxis axis, std::string_view text);
+    void plot_series(const PlotFrame& frame, std::span<const float> x, std::span<const float> y, std::size_t count);
+
+protected:
+    // Turns the recording of drawing calls on (ScriptedUi).
+    void set_recording(bool on) { recording_ = on; }
+    // Receives every drawing call while recording is on.
+    virtual void record(const DrawCall& call);
+
+private:
+    Canvas* selected_canvas();
+    void note(std::string op, std::initializer_list<double> args, std::string_view text = {});
+
+    std::array<std::unique_ptr<Canvas>, WINDOW_COUNT> windows_;
+    WindowId selected_ = WindowId::main;
+    bool recording_ = false;
 };
 
 // ---------------------------------------------------------------- polling with a time-out
