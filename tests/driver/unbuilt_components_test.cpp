@@ -127,11 +127,14 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.ICHANNEL = 1;
     EXPECT_EQ(hooks.unsupported_component(m), "THE CHANNEL COMPONENT (ICHANNEL NOT 0)");
-    m.control.IMODFLOW = 1;
+    m.control.ISED = 1;
     EXPECT_EQ(hooks.unsupported_component(m),
-              "THE CHANNEL COMPONENT (ICHANNEL NOT 0) AND THE GROUNDWATER COUPLING (IMODFLOW = 1)");
+              "THE CHANNEL COMPONENT (ICHANNEL NOT 0) AND SEDIMENT TRANSPORT (ISED = 1)");
     m.control.ICHANNEL = 0;
-    EXPECT_EQ(hooks.unsupported_component(m), "THE GROUNDWATER COUPLING (IMODFLOW = 1)");
+    EXPECT_EQ(hooks.unsupported_component(m), "SEDIMENT TRANSPORT (ISED = 1)");
+    m.control.ISED = 0;
+    m.control.IMODFLOW = 1;  // the groundwater coupling runs
+    EXPECT_EQ(hooks.unsupported_component(m), "");
 }
 
 }  // namespace
