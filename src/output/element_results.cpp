@@ -446,7 +446,7 @@ void infil_depth_header(Model& m) {
     if (auto* f = report_file(m, UNIT_INFIL_DEPTH)) f->write(header.format({}));
 }
 
-void multchn_header(Model& m, const EndOfRunContext& ctx) {
+void multchn_header(Model& m, const EndOfRunContext& /*ctx*/) {
     static const Layout widths("( 2X 'MULTIPLE CHANNEL WIDTH REVISIONS' / 6X 'NODE' 5X 'MAX WIDTH' 2X 'FINAL WIDTH' "
                                "2X 'ORIG WIDTH' )");
     static const Layout avulsion("( 2X 'MULTIPLE CHANNEL AVULSION - NEW CHANNEL CREATION' / 9X 'NODE' 7X 'WIDTH' "

@@ -15,7 +15,7 @@ bool mult_rgh_on(const Model& m) {
 
 }  // namespace
 
-void mult_rgh_first_record(Model& m, const EndOfRunContext& ctx) {
+void mult_rgh_first_record(Model& m, const EndOfRunContext& /*ctx*/) {
     if (!mult_rgh_on(m)) return;
     static const Layout first("( 3F8.2 I7 F6.3 2F8.5 F8.3 )");
     bool opened = false;
@@ -27,7 +27,7 @@ void mult_rgh_first_record(Model& m, const EndOfRunContext& ctx) {
                            F(mc.MULTCHN_STEEP_MAX), F(mc.AVULSION_GRAIN_SIZE)}));
 }
 
-void mult_rgh_records(Model& m, const EndOfRunContext& ctx) {
+void mult_rgh_records(Model& m, const EndOfRunContext& /*ctx*/) {
     if (!mult_rgh_on(m)) return;
     records::RecordFile* f = report_file(m, UNIT_MULT_RGH);
     if (f == nullptr) return;

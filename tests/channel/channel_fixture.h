@@ -41,7 +41,9 @@ inline std::unique_ptr<Model> channel_model(const testing::ProjectDir& dir, cons
     if (found.status == records::Lookup::found) {
         EXPECT_TRUE(m->files.open(CHAN_DAT_UNIT, found.path.filename().string(), records::OpenMode::existing).ok());
     }
-    if (s.backup) EXPECT_TRUE(m->files.open(CHAN_BAC_UNIT, "CHAN.BAC", records::OpenMode::replace).ok());
+    if (s.backup) {
+        EXPECT_TRUE(m->files.open(CHAN_BAC_UNIT, "CHAN.BAC", records::OpenMode::replace).ok());
+    }
     m->input.check.begin_file("CHAN.DAT");
     return m;
 }

@@ -22,6 +22,9 @@ std::atomic<long long> allocations{0};
 }  // namespace
 
 // Every allocation of the test program is counted.
+// The replacement operators pair malloc with free; GCC cannot see that the
+// counted operator new below is the one that allocated what free releases.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
