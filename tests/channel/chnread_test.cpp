@@ -201,8 +201,13 @@ TEST(ChannelEcho, ExampleFileGivesItsEchoLines) {
     auto m = channel_model(dir, ChannelSetup{.backup = true});
     EXPECT_EQ(read_channels(*m), Flow::go_on);
     EXPECT_EQ(m->channel.CHAN_INITIAL_DEPTH_FLAG, 1);
-    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 0);
+    // Element 201 has two bank elevations 0.5 ft apart and no bank pair: it
+    // needs a second cell, and only that is reported.
+    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1);
     close_files(*m);
+    const std::string errors = dir.read("ERROR.CHK");
+    EXPECT_TRUE(has(errors, "  THE CHANNEL GRID ELEMENT:       201  WILL REQUIRE SEPARATE LEFT AND RIGHT BANK ELEMENTS"));
+    EXPECT_FALSE(has(errors, "      202  WILL REQUIRE"));
     EXPECT_EQ(dir.read("CHAN.BAC"),
               "  -1.00   0.90 0.30\n"
               "R       201  105.50  105.00 0.045   30.00   5.00  150.00\n"
@@ -211,6 +216,8 @@ TEST(ChannelEcho, ExampleFileGivesItsEchoLines) {
               "   0.00   0.80 0.20\n"
               "V       204 0.040   4.00  150.00   2.000   1.500   3.000   0.600  10.000   0.500  0.00\n"
               "R       205 0.040   20.00   3.00  150.00\n"
+              "      201      104.00\n"
+              "      203      103.00\n"
               "C       301      202\n"
               "E       203\n");
 }
