@@ -106,6 +106,7 @@ struct RecordCase {
     double depth;
     int bank_code;
     float top_width;
+    int read_error = 0;  // 1: the element needs a second cell (bank code 2 without a bank pair)
 };
 
 class ElementRecord : public ::testing::TestWithParam<RecordCase> {};
@@ -125,22 +126,26 @@ TEST_P(ElementRecord, IsReadByItsFirstValue) {
     EXPECT_DOUBLE_EQ(ch.CHAN_BANKFULL_DEPTH(1), c.depth);
     EXPECT_EQ(ch.CHAN_BANK_CODE(1), c.bank_code);
     EXPECT_NEAR(ch.CHAN_TOP_WIDTH_BANKFULL(1), c.top_width, 1e-5);
-    EXPECT_EQ(ch.CHAN_READ_ERROR, 0);
+    EXPECT_EQ(ch.CHAN_READ_ERROR, c.read_error);
 }
 
+// The banks are those the element set-up leaves: bank code 2 without a bank
+// pair gives both banks the lower one (and needs a second cell); a left bank
+// below 0.005 counts as none given, and both banks take the cell's ground (0
+// in this grid without elevations).
 // Bank code 2 only when left minus right is 0.005 or more; V top width
 // t1 D^t2 = 10 x 4^0.5 = 20, with break depth 3: t1' (D - b)^t2' = 12 x 1 = 12;
 // T top width 10 + (2 + 3) x 2 = 20.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElementRecord,
     ::testing::Values(
-        RecordCase{"banks_100_5", "R 5 100.5 100.0 0.04 10 2 50", 100.5f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f},
+        RecordCase{"banks_100_5", "R 5 100.5 100.0 0.04 10 2 50", 100.0f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f, 1},
         RecordCase{"n_0_035", "R 5 0.035 10 2 50", 0.0f, 0.0f, 0.035f, 10.0f, 2.0, 1, 10.0f},
-        RecordCase{"banks_minus_3_2", "R 5 -3.2 -3.0 0.04 10 2 50", -3.2f, -3.0f, 0.04f, 10.0f, 2.0, 1, 10.0f},
+        RecordCase{"banks_minus_3_2", "R 5 -3.2 -3.0 0.04 10 2 50", 0.0f, 0.0f, 0.04f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"n_0_5", "R 5 0.5 10 2 50", 0.0f, 0.0f, 0.5f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"n_minus_0_5", "R 5 -0.5 10 2 50", 0.0f, 0.0f, -0.5f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"right_bank_higher", "R 5 100.0 100.2 0.04 10 2 50", 100.0f, 100.2f, 0.04f, 10.0f, 2.0, 1, 10.0f},
-        RecordCase{"left_bank_higher", "R 5 100.2 100.0 0.04 10 2 50", 100.2f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f},
+        RecordCase{"left_bank_higher", "R 5 100.2 100.0 0.04 10 2 50", 100.0f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f, 1},
         RecordCase{"v_one_set", "V 5 0.04 4 100 2 1.5 3 0.6 10 0.5 0", 0.0f, 0.0f, 0.04f, 20.0f, 4.0, 1, 20.0f},
         RecordCase{"v_two_sets", "V 5 0.04 4 100 2 1.5 3 0.6 10 0.5 3 2 1.5 3 0.6 12 1", 0.0f, 0.0f, 0.04f, 12.0f, 4.0,
                    1, 12.0f},
