@@ -227,6 +227,79 @@ TEST(BankPairRain, BothBankCellsTakeTheHalfShare) {
     EXPECT_EQ(m->floodplain.OVR_FREE_AREA_FRACTION(5), 1.0);
 }
 
+// A bank record whose left bank is not the element's cell is reported, also
+// in the check mode, where it still sets the stop flag.
+TEST(BankFileAgreement, ALeftBankOtherThanTheElementCellIsReported) {
+    for (bool check_mode : {false, true}) {
+        ProjectDir dir;
+        dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 0.04 30 2 100\n");
+        dir.write("CHANBANK.DAT", "4 6\n");
+        auto m = grid_model(dir, GridSetup{.check_mode = check_mode});
+        read_channels(*m);
+        EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1) << check_mode;
+        close_files(*m);
+        EXPECT_TRUE(has(dir.read("ERROR.CHK"),
+                        "  THE CHANNEL ELEMENT:         5 IN CHAN.DAT DOES NOT MATCH THE BANK ELEMENT         4 IN "
+                        "CHANBANK.DAT"))
+            << check_mode;
+    }
+}
+
+// Bank cells 5 and 6 in one row: band 100 + 100 = 200 ft; a top width of 210
+// ft does not fit between them (and leaves no floodplain: 20,000 - 21,000).
+TEST(BankPairTooClose, IsReportedWithTheWidthAndTheBand) {
+    ProjectDir dir;
+    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 0.04 210 2 100\n");
+    dir.write("CHANBANK.DAT", "5 6\n");
+    auto m = grid_model(dir);
+    read_channels(*m);
+    EXPECT_EQ(m->input.INPUT_STATUS, INPUT_DATA_ERROR);
+    close_files(*m);
+    const std::string errors = dir.read("ERROR.CHK");
+    EXPECT_EQ(count_of(errors, "THE FOLLOWING CHANNEL RIGHT BANK ELEMENTS NEED SOME ADJUSTMENT"), 1);
+    // 5X I9 10X I9 10X F10.2 20X F10.2 5X text
+    const std::string line = std::string(5, ' ') + "        5" + std::string(10, ' ') + "        6" +
+                             std::string(10, ' ') + "    210.00" + std::string(20, ' ') + "    200.00" +
+                             std::string(5, ' ') + "BANK ELEMENTS ARE TOO CLOSE TOGETHER";
+    EXPECT_TRUE(has(errors, line))
+        << errors;
+    EXPECT_TRUE(has(errors, "  0 THE REMAINING FLOODPLAIN SURFACE AREA"));
+    EXPECT_FALSE(has(errors, "  1 THE REMAINING FLOODPLAIN SURFACE AREA"));  // one message per element
+}
+
+// A right bank elevation above the left one is bank code 1: both cells take
+// the record's banks silently, and the extension list shows the pair.
+TEST(HigherFloodplainList, ListsABankPairWhoseRightBankStandsHigher) {
+    ProjectDir dir;
+    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 100 100.5 0.04 30 2 100\n");
+    dir.write("CHANBANK.DAT", "5 6\n");
+    auto m = grid_model(dir);
+    read_channels(*m);
+    EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(6), static_cast<double>(100.5f));
+    close_files(*m);
+    const std::string list = dir.read("CHANNEL.CHK");
+    EXPECT_TRUE(has(list, " THE FOLLOWING CHANNEL GRID ELEMENTS HAVE A HIGHER FLOODPLAIN ELEVATION")) << list;
+    // 12X I9 4X F9.2 10X I9 6X F9.2
+    const std::string line = std::string(12, ' ') + "        5" + std::string(4, ' ') + "   100.00" +
+                             std::string(10, ' ') + "        6" + std::string(6, ' ') + "   100.50";
+    EXPECT_TRUE(has(list, line)) << list;
+    EXPECT_EQ(dir.read("CHANBANKEL.CHK"), "");
+}
+
+// A section without a thalweg ends the reader after the segment pass: no
+// revised ground and no initial water.
+TEST(NoThalweg, EndsTheReaderAfterTheSegmentPass) {
+    ProjectDir dir;
+    dir.write("CHAN.DAT", "1 0.9 0.3\nR 4 0.04 10 2 100\nN 5 0.04 100 1\n");
+    dir.write("XSEC.DAT", "X 1 FLAT\n0 6\n5 8\n10 9\n");
+    auto m = grid_model(dir);
+    read_channels(*m);
+    EXPECT_EQ(m->input.INPUT_STATUS, INPUT_DATA_ERROR);
+    EXPECT_DOUBLE_EQ(m->channel.CHAN_INITIAL_VOLUME, 0.0);
+    close_files(*m);
+    EXPECT_EQ(dir.read("FPREV.NEW"), "");
+}
+
 // ------------------------------------------------------------------ flow areas
 
 TEST(ChannelAreas, PowerLawWithAndWithoutBreakDepth) {
