@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "channel/element_setup.h"
@@ -532,6 +535,36 @@ INSTANTIATE_TEST_SUITE_P(
                       WaterCase{"record_not_numeric", "-1 0.9 0.3\nR 1 0.04 10 5 100\nR 2 0.04 10 5 100\nR 3 0.04 10 5 100\n1 high\n3 100\n", 0.0, true},
                       WaterCase{"cell_without_channel", "-1 0.9 0.3\nR 1 0.04 10 5 100\nR 2 0.04 10 5 100\nR 3 0.04 10 5 100\n7 103\n3 100\n", 0.0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rivula::channel::test
+
+namespace rivula::channel::test {
+namespace {
+
+std::string read_whole(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A small network with bank pairs and R, V, T and N elements: the R pair has
+// its right bank higher (the extension list), the V pair's left bank stands
+// 1.5 ft above the ground (the bank elevation list); the golden files were
+// written by hand from the record layouts.
+TEST(ChannelNetworkFixture, GivesTheGoldenCheckFiles) {
+    ProjectDir dir;
+    dir.copy_fixture("channel_network");
+    auto m = grid_model(dir);
+    read_channels(*m);
+    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 0);
+    EXPECT_EQ(m->channel.CHAN_SHAPE(4), 3);
+    EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(45), static_cast<double>(101.5f));
+    EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(85), static_cast<double>(99.9f));
+    close_files(*m);
+    const auto fixture = testing::fixture_path("channel_network");
+    EXPECT_EQ(dir.read("CHANNEL.CHK"), read_whole(fixture / "golden_CHANNEL.CHK"));
+    EXPECT_EQ(dir.read("CHANBANKEL.CHK"), read_whole(fixture / "golden_CHANBANKEL.CHK"));
+}
 
 }  // namespace
 }  // namespace rivula::channel::test
