@@ -470,6 +470,10 @@ TEST(SedimentBedSlopes, BetweenElementCentres) {
     EXPECT_FLOAT_EQ(ch.CHAN_BED_SLOPE_NEXT(4), ch.CHAN_BED_SLOPE_NEXT(3));
     EXPECT_EQ(ch.CHAN_SEGMENT_NO(3), 1);
     EXPECT_EQ(ch.CHAN_SEGMENT_NO(4), 2);
+    // the sediment copies of the element before any bed change
+    EXPECT_EQ(ch.CHAN_ISEDN(1), 1);
+    EXPECT_FLOAT_EQ(ch.CHAN_BANKFULL_DEPTH_ORIG(1), 5.0f);
+    EXPECT_FLOAT_EQ(ch.CHAN_BED_ELEV_ORIG(3), 92.0f);
 }
 
 // ------------------------------------------------------------------ initial water
