@@ -59,6 +59,16 @@ std::unique_ptr<Model> grid_model(const ProjectDir& dir, const GridSetup& g = {}
     return m;
 }
 
+// Writes "CHAN.DAT" and "CHANBANK.DAT" and reads the network on the test grid.
+std::unique_ptr<Model> read_bank_pairs(const ProjectDir& dir, const std::string& chan, const std::string& banks,
+                                       const GridSetup& g = {}) {
+    dir.write("CHAN.DAT", chan);
+    dir.write("CHANBANK.DAT", banks);
+    auto m = grid_model(dir, g);
+    read_channels(*m);
+    return m;
+}
+
 int count_of(const std::string& text, std::string_view part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -221,10 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BankPairRain, BothBankCellsTakeTheHalfShare) {
     ProjectDir dir;
-    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 0.04 30 2 100\n");
-    dir.write("CHANBANK.DAT", "5 6\n");
-    auto m = grid_model(dir, GridSetup{.rain = 1});
-    read_channels(*m);
+    auto m = read_bank_pairs(dir, "0 0.9 0.3\nR 5 0.04 30 2 100\n", "5 6\n", GridSetup{.rain = 1});
     EXPECT_DOUBLE_EQ(m->floodplain.OVR_RAIN_AREA(5), 8500.0);
     EXPECT_DOUBLE_EQ(m->floodplain.OVR_RAIN_AREA(6), 8500.0);
     EXPECT_EQ(m->floodplain.OVR_FREE_AREA_FRACTION(5), 1.0);
@@ -235,10 +242,8 @@ TEST(BankPairRain, BothBankCellsTakeTheHalfShare) {
 TEST(BankFileAgreement, ALeftBankOtherThanTheElementCellIsReported) {
     for (bool check_mode : {false, true}) {
         ProjectDir dir;
-        dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 0.04 30 2 100\n");
-        dir.write("CHANBANK.DAT", "4 6\n");
-        auto m = grid_model(dir, GridSetup{.check_mode = check_mode});
-        read_channels(*m);
+        auto m =
+            read_bank_pairs(dir, "0 0.9 0.3\nR 5 0.04 30 2 100\n", "4 6\n", GridSetup{.check_mode = check_mode});
         EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1) << check_mode;
         close_files(*m);
         EXPECT_TRUE(has(dir.read("ERROR.CHK"),
@@ -252,10 +257,7 @@ TEST(BankFileAgreement, ALeftBankOtherThanTheElementCellIsReported) {
 // ft does not fit between them (and leaves no floodplain: 20,000 - 21,000).
 TEST(BankPairTooClose, IsReportedWithTheWidthAndTheBand) {
     ProjectDir dir;
-    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 0.04 210 2 100\n");
-    dir.write("CHANBANK.DAT", "5 6\n");
-    auto m = grid_model(dir);
-    read_channels(*m);
+    auto m = read_bank_pairs(dir, "0 0.9 0.3\nR 5 0.04 210 2 100\n", "5 6\n");
     EXPECT_EQ(m->input.INPUT_STATUS, INPUT_DATA_ERROR);
     close_files(*m);
     const std::string errors = dir.read("ERROR.CHK");
@@ -270,14 +272,29 @@ TEST(BankPairTooClose, IsReportedWithTheWidthAndTheBand) {
     EXPECT_FALSE(has(errors, "  1 THE REMAINING FLOODPLAIN SURFACE AREA"));  // one message per element
 }
 
+// A share of 0.045 of a cell with both bank cells unobstructed finds nothing
+// to release on either side: messages 1 and 3. Outside the check mode only the
+// first of them is written; the check mode writes both. Two elements too close
+// together: the heading once, in the check mode before each line.
+TEST(BankPairMessages, CheckModeSuppressesNothing) {
+    for (bool check_mode : {false, true}) {
+        ProjectDir dir;
+        auto m = read_bank_pairs(dir, "0 0.9 0.3\nR 5 0.04 191 2 100\nR 45 0.04 210 2 100\nR 85 0.04 210 2 100\n",
+                                 "5 6\n45 46\n85 86\n", GridSetup{.check_mode = check_mode});
+        close_files(*m);
+        const std::string errors = dir.read("ERROR.CHK");
+        EXPECT_TRUE(has(errors, "  1 THE REMAINING FLOODPLAIN SURFACE AREA")) << check_mode;
+        EXPECT_EQ(has(errors, "  3 THE REMAINING FLOODPLAIN SURFACE AREA"), check_mode);
+        EXPECT_EQ(count_of(errors, "NEED SOME ADJUSTMENT DUE TO THE CHANNEL WIDTH"), check_mode ? 2 : 1);
+        EXPECT_EQ(count_of(errors, "BANK ELEMENTS ARE TOO CLOSE TOGETHER"), 2);
+    }
+}
+
 // A right bank elevation above the left one is bank code 1: both cells take
 // the record's banks silently, and the extension list shows the pair.
 TEST(HigherFloodplainList, ListsABankPairWhoseRightBankStandsHigher) {
     ProjectDir dir;
-    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 100 100.5 0.04 30 2 100\n");
-    dir.write("CHANBANK.DAT", "5 6\n");
-    auto m = grid_model(dir);
-    read_channels(*m);
+    auto m = read_bank_pairs(dir, "0 0.9 0.3\nR 5 100 100.5 0.04 30 2 100\n", "5 6\n");
     EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(6), static_cast<double>(100.5f));
     close_files(*m);
     const std::string list = dir.read("CHANNEL.CHK");
@@ -391,10 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BankElevationLine, HasTheLayoutOfTheCheckFile) {
     ProjectDir dir;
-    dir.write("CHAN.DAT", "0 0.9 0.3\nR 5 101.2 100 0.04 3 2 5\n");
-    dir.write("CHANBANK.DAT", "5 6\n");
-    auto m = grid_model(dir);
-    read_channels(*m);
+    auto m = read_bank_pairs(dir, "0 0.9 0.3\nR 5 101.2 100 0.04 3 2 5\n", "5 6\n");
     close_files(*m);
     const auto lines = lines_of_file(dir, "CHANBANKEL.CHK");
     ASSERT_GE(lines.size(), 8u);  // empty line, five heading lines, empty line, the bank
