@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "channel/channel_reader.h"
 #include "channel/channel_tables.h"
@@ -66,6 +67,24 @@ int main(int argc, char** argv) {
     m.grid.CELL_SIZE = 100.0f;
     m.control.ICHANNEL = 1;
     rivula::channel::size_channel_tables(m);
+    // Ground, coordinates and floodplain surfaces of the grid, which the
+    // element set-up revises; cells lie in rows of 2,000.
+    const auto n = static_cast<std::size_t>(cells);
+    m.grid.CELL_X.assign(n);
+    m.grid.CELL_Y.assign(n);
+    m.grid.CELL_ELEV.assign(n, 100.0);
+    for (long i = 1; i <= cells; ++i) {
+        m.grid.CELL_X(i) = static_cast<double>((i - 1) % 2000) * 100.0;
+        m.grid.CELL_Y(i) = static_cast<double>((i - 1) / 2000) * 100.0;
+    }
+    m.floodplain.OVR_SURFACE_AREA.assign(n, 10000.0);
+    m.floodplain.OVR_RAIN_AREA.assign(n, 10000.0);
+    m.floodplain.OVR_FREE_AREA_FRACTION.assign(n, 1.0);
+    m.floodplain.OVR_MANNING_N.assign(n, 0.04);
+    m.floodplain.OVR_MANNING_N_ORIG.assign(n, 0.04);
+    for (auto [unit, name] : {std::pair{56, "CHANNEL.CHK"}, std::pair{86, "CHANBANKEL.CHK"}, std::pair{26, "FPREV.NEW"}}) {
+        if (!m.files.open(unit, name, rivula::records::OpenMode::replace).ok()) return 2;
+    }
     if (!m.files.open(rivula::channel::CHAN_DAT_UNIT, "CHAN.DAT", rivula::records::OpenMode::existing).ok()) return 2;
     m.input.check.begin_file("CHAN.DAT");
 

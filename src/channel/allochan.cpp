@@ -61,6 +61,27 @@ void size_element_tables(Model& m) {
     ch.CHAN_VOLUME.assign(e);
     ch.CHAN_BED_ELEV.assign(e);
 
+    // Element set-up.
+    ch.CHAN_SURFACE_AREA.assign(e);
+    ch.CHAN_BANK_ARF_RESET.assign(e);
+    ch.CHAN_AREA_MSG_FLAG.assign(e);
+    ch.CHAN_LOW_BANK_ELEV.assign(e);
+    ch.CHAN_BANKFULL_AREA.assign(e);
+    ch.CHAN_SHALLOW_AREA.assign(e);
+    ch.CHAN_BANKFULL_VOLUME.assign(e);
+    ch.CHAN_SHALLOW_VOLUME.assign(e);
+    ch.CHAN_FROUDE_LIMIT.assign(e);
+    ch.CHAN_MANNING_N_ORIG.assign(e);
+    ch.CHAN_MANNING_N_MAX.assign(e);
+    ch.CHAN_MANNING_N_MAX_TIME.assign(e);
+    const bool sediment = m.control.ISED == 1;
+    size_if(sediment, ch.CHAN_ISEDN, e);
+    size_if(sediment, ch.CHAN_BANKFULL_DEPTH_ORIG, e);
+    size_if(sediment, ch.CHAN_BED_ELEV_ORIG, e);
+    size_if(sediment, ch.CHAN_SEGMENT_NO, e);
+    size_if(sediment, ch.CHAN_BED_SLOPE_NEXT, e);
+    size_if(sediment, ch.CHAN_SEGMENT_SLOPE, count_of(ch.ICHNSEG));
+
     // Channel-bed infiltration.
     const bool bed_infiltration = m.infil.CHAN_INFIL_SWITCH > 0;
     const bool infiltration = m.control.INFIL == 1;
@@ -82,6 +103,9 @@ void ALLOCHAN(Model& m) {
     ch.CHAN_BANK_CELL_FLAG.assign(n);
     ch.CHAN_LEFT_BANK_MARK.assign(n);
     ch.CHAN_RIGHT_OF_LEFT.assign(n);
+    ch.CHAN_CELL_LISTINGS.assign(n);
+    ch.CHAN_ELEMENTS_READ = 0;
+    ch.CHAN_REPEAT_STOP = 0;
 }
 
 }  // namespace rivula::channel

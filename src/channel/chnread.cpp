@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channel/channel_reader.h"
+#include "channel/element_setup.h"
 #include "common/record_checks.h"
 
 namespace rivula::channel {
@@ -133,9 +134,21 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     }
 
     if (auto f = read_segments(m, CHAN_INITIAL_DEPTH_FLAG); f != Flow::go_on) return f;
+    if (ch.CHAN_REPEAT_STOP == 1) {
+        // A repeated element ends the reader at once.
+        chk.write(closing_note_layout());
+        m.input.INPUT_STATUS = INPUT_DATA_ERROR;
+        return Flow::go_on;
+    }
     if (m.input.INPUT_STATUS == INPUT_DATA_ERROR) return Flow::go_on;
 
-    // The end-of-network checks and the initial water come with the element set-up.
+    // End of the network: the checks over all elements, the revised ground,
+    // the sediment bed slopes and the initial water.
+    higher_floodplain_list(m);
+    write_revised_ground(m);
+    element_count_check(m);
+    sediment_bed_slopes(m);
+    initial_channel_water(m);
     ch.XSEC_TABLE_MODE = 1;
     in->rewind();
     if (auto f = read_confluence_records(m); f != Flow::go_on) return f;

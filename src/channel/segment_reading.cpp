@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "channel/channel_reader.h"
+#include "channel/element_setup.h"
 #include "channel/xsec.h"
 #include "common/record_checks.h"
 
@@ -151,8 +152,10 @@ Flow SegmentReader::run(int& initial_depth_flag) {
             ch_.CHAN_ROUGHADJ(k_) = ch_.ROUGHADJ(s);
             if (read_element(s)) ++k_;
             if (stop_ != Flow::go_on) return stop_;
+            if (ch_.CHAN_REPEAT_STOP == 1) return Flow::go_on;
         }
     }
+    ch_.CHAN_ELEMENTS_READ = k_ - 1;
     return Flow::go_on;
 }
 
@@ -369,6 +372,7 @@ bool SegmentReader::read_n(ElementRecord& rec, int k, int s) {
     }
     stop_ = XSECREAD(m_, number, k, rec.cell);
     ch_.CHAN_TOP_WIDTH_BANKFULL(k) = ch_.CHAN_WIDTH(k);
+    if (stop_ == Flow::go_on && inside) setup_element(m_, k, rec.cell);
     return true;
 }
 
@@ -433,6 +437,7 @@ bool SegmentReader::read_element(int s) {
         channel_record_error(m_, CHAN_FILE, rec.line, outside_grid(m_, rec.cell, "GRID ELEMENT"));
     }
     place(rec, k, s, shape, inside);
+    if (inside && !rec.failed) setup_element(m_, k, rec.cell);
     return true;
 }
 

@@ -32,6 +32,15 @@ const Layout& x4_layout() {
         R"(( / 2X "CHANNEL OUTFLOW VARIABLE - KOUT - IN THE OUTFLOW.DAT FILE MUST BE A CHANNEL ELEMENT IN THE CHAN.DAT FILE" ))");
     return l;
 }
+const Layout& x3_layout() {
+    static const Layout l(
+        R"(( / 2X "CHANNEL OUTFLOW NODE" I9 " MUST HAVE A LOWER BED ELEVATION THAN THE CONTIGUOUS UPSTREAM CHANNEL ELEMENT TO COMPUTE A NORMAL DEPTH OUTFLOW CONDITION" ))");
+    return l;
+}
+const Layout& stage_line_layout() {
+    static const Layout l("( 2X I9 2X F12.2 )");
+    return l;
+}
 const Layout& detail_layout() {
     static const Layout l("( 2X A )");
     return l;
@@ -43,8 +52,8 @@ int element_of(const Model& m, long cell) {
     return ch.CHAN_ELEMENT_OF_CELL.holds(cell) ? ch.CHAN_ELEMENT_OF_CELL(cell) : 0;
 }
 
-// Lines of the "K" records of "OUTFLOW.DAT", in file order (for messages).
-std::vector<long> k_record_lines(Model& m) {
+// Lines of the records of "OUTFLOW.DAT" with tag `wanted`, in file order (for messages).
+std::vector<long> record_lines(Model& m, std::string_view wanted) {
     std::vector<long> lines;
     records::RecordFile* in = m.files.file(OUTFLOW_UNIT);
     if (in == nullptr) return lines;
@@ -53,7 +62,7 @@ std::vector<long> k_record_lines(Model& m) {
         const long line = in->next_line();
         std::string tag;
         if (!read_tag(*in, tag).ok()) break;
-        if (tag == "K") lines.push_back(line);
+        if (tag == wanted) lines.push_back(line);
     }
     in->rewind();
     return lines;
@@ -87,7 +96,7 @@ Flow check_outflow_nodes(Model& m) {
         const int node = o.KOUT(k);
         const int e = element_of(m, node);
         if (e < 1) {
-            if (lines.empty()) lines = k_record_lines(m);
+            if (lines.empty()) lines = record_lines(m, "K");
             const std::size_t at = static_cast<std::size_t>(k - 1);
             std::string where = "OUTFLOW.DAT";
             if (at < lines.size()) where += " LINE " + std::to_string(lines[at]);
@@ -104,9 +113,57 @@ Flow check_outflow_nodes(Model& m) {
         }
         if (o.CHAN_OUTFLOW_RATING_ROWS(k) == 0 && o.CHAN_OUTFLOW_TABLE_ROWS(k) == 0.0f) {
             m.channel.CHAN_OUTFLOW_FLAG(e) = 1;  // normal-depth outflow
+            // The normal depth needs a bed falling into the node; channel
+            // element 1 has no element before it.
+            const auto& bed = m.channel.CHAN_BED_ELEV;
+            if (e >= 2 && bed.holds(e) && bed(e) >= bed(e - 1)) {
+                const Flow f = chk.error(
+                    Severity::stop_now, x3_layout(), {int_value(node)},
+                    DebugNote{node, CHAN_CODE,
+                              "Channel outflow node must have a lower bed elevation than the contiguous upstream "
+                              "channel element to compute a normal depth outflow condition",
+                              true});
+                if (f != Flow::go_on) return f;
+            }
         }
     }
     return unmatched ? chk.act(Severity::stop_now) : Flow::go_on;
+}
+
+// Stages of channel time-stage nodes below the channel bed are raised to the
+// bed (the first row is the starting stage and is kept); each raised stage is
+// listed with its node. A channel stage node whose cell carries no channel
+// element is a data error naming its record.
+Flow raise_channel_stages(Model& m) {
+    auto& o = m.outflow;
+    const auto& ch = m.channel;
+    std::vector<long> lines;
+    bool stray = false;
+    for (int k = 1; k <= o.STAGE_BC_COUNT; ++k) {
+        if (!o.STAGE_BC_CHANNEL.holds(k) || o.STAGE_BC_CHANNEL(k) != 1) continue;
+        const int node = o.TIMESTAGE_NODE(k);
+        if (node == 0) continue;  // rejected when it was read
+        const int e = element_of(m, node);
+        if (e < 1 || e > ch.CHAN_ELEMENT_COUNT) {
+            if (lines.empty()) lines = record_lines(m, "N");
+            const std::size_t at = static_cast<std::size_t>(k - 1);
+            record_error(m, "OUTFLOW.DAT", at < lines.size() ? lines[at] : 0,
+                         "CHANNEL TIME-STAGE NODE " + std::to_string(k) + ", GRID ELEMENT " + std::to_string(node) +
+                             ", CARRIES NO CHANNEL ELEMENT",
+                         CHAN_CODE);
+            stray = true;
+            continue;
+        }
+        const float bed = ch.CHAN_BED_ELEV(e);
+        for (int row = 2; row <= o.TIMESTAGE_PAIRS(k); ++row) {
+            float& stage = o.TIMESTAGE_TABLE(k, row, 2);
+            if (bed > stage) {
+                m.input.check.write(stage_line_layout(), {int_value(node), Value(stage)});
+                stage = bed;
+            }
+        }
+    }
+    return stray ? m.input.check.test_point() : Flow::go_on;
 }
 
 // Floodplain cross sections that include a channel cell.
@@ -139,6 +196,7 @@ Flow read_channel_files(Model& m) {
     if (m.input.INPUT_STATUS == INPUT_DATA_ERROR) return Flow::return_now;
     chk.step_back(2);
 
+    if (auto f = raise_channel_stages(m); f != Flow::go_on) return f;
     if (auto f = check_inflow_nodes(m); f != Flow::go_on) return f;
     if (auto f = check_outflow_nodes(m); f != Flow::go_on) return f;
     mark_fpxsec_channels(m);

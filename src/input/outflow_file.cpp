@@ -438,14 +438,37 @@ Flow read_outflow_file(Model& m) {
     return Flow::go_on;
 }
 
+namespace {
+
+// The initial channel water joins the starting volume of the balance. It is
+// booked whenever there is some: a segment depth too small to raise the
+// initial-depth flag may still have filled its elements. In mudflow runs the
+// starting volume is bulked inflow instead.
+void book_initial_channel_volume(Model& m) {
+    const ChannelState& ch = m.channel;
+    if (ch.CHAN_ELEMENT_COUNT < 1) return;
+    if (ch.CHAN_INITIAL_DEPTH_FLAG != 1 && ch.CHAN_INITIAL_VOLUME == 0.0) return;
+    const bool mud = m.control.MUD == 1;
+    if (!mud) m.channel.CHAN_INFLOW_VOL_BULKED = 0.0;
+    m.balance.CHAN_INFLOW_VOLUME = ch.CHAN_INITIAL_VOLUME;
+    m.driver.STARTING_WS_VOLUME += ch.CHAN_INITIAL_VOLUME;
+    if (mud) {
+        m.channel.CHAN_INFLOW_VOL_BULKED = m.driver.STARTING_WS_VOLUME;
+        m.driver.STARTING_WS_VOLUME = 0.0;
+    }
+}
+
+}  // namespace
+
 // Step 26 of INPUTD. With channels, the channel-bed infiltration parameters
-// (the starting channel volumes come with the initial channel water, the
-// storm-drain outfall invert note with the storm drain). Then the per-node
-// tables of the floodplain outflow nodes, whatever ICHANNEL is.
+// and the initial channel volume (the storm-drain outfall invert note comes
+// with the storm drain). Then the per-node tables of the floodplain outflow
+// nodes, whatever ICHANNEL is.
 Flow channel_infiltration_and_volumes(Model& m) {
     if (m.control.ICHANNEL != 0 && m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0) {
         if (auto f = channel_bed_infiltration(m); f != Flow::go_on) return f;
     }
+    if (m.control.ICHANNEL != 0) book_initial_channel_volume(m);
     auto& o = m.outflow;
     if (o.OUTFLOW_NODE_COUNT < 1) return Flow::go_on;
     const auto nodes = static_cast<std::size_t>(o.OUTFLOW_NODE_COUNT);

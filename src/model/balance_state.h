@@ -19,6 +19,9 @@ struct BalanceState {
     double VOL_INFLOW_BULKED_COPY = 0.0;      // INFLOW_VOL_BULKED (+ channel bulked inflow), mudflow runs
     double VOL_OUTFLOW_FP_BULKED_COPY = 0.0;  // OUTFLOW_FP_VOL_BULKED, mudflow runs
 
+    // ---- booked at input reading, ft3 or m3
+    double CHAN_INFLOW_VOLUME = 0.0;          // initial channel water, booked as channel inflow
+
     // ---- totals formed by VOLUME
     double VOL_INFLOW = 0.0;                  // inflow of the balance (0 in mudflow runs)
     double VOL_INFLOW_MUD = 0.0;              // bulked inflow (mudflow runs)

@@ -68,6 +68,30 @@ struct ChannelState {
     // ---- derived at reading
     Table<float> CHAN_TOP_WIDTH_BANKFULL;  // top width at bank-full depth, ft or m
 
+    // ---- element set-up (derived from the element records and the grid)
+    Table<double> CHAN_SURFACE_AREA;       // channel surface, top width at bank full x length, ft2 or m2
+    Table<int> CHAN_BANK_ARF_RESET;        // 1 = the area reduction of the left bank cell was lifted
+    Table<int> CHAN_AREA_MSG_FLAG;         // 1 once a remaining-floodplain message of the element was written
+    Table<float> CHAN_LOW_BANK_ELEV;       // lower of the two bank elevations, ft or m
+    Table<int> CHAN_ISEDN;                 // sediment group of the element (ISED 1)
+    Table<float> CHAN_BANKFULL_DEPTH_ORIG; // bank-full depth before bed change (ISED 1), ft or m
+    Table<float> CHAN_BED_ELEV_ORIG;       // bed elevation before bed change (ISED 1), ft or m
+    Table<double> CHAN_BANKFULL_AREA;      // flow area at bank-full depth, ft2 or m2
+    Table<double> CHAN_SHALLOW_AREA;       // flow area at the shallow reference depth, ft2 or m2
+    Table<double> CHAN_BANKFULL_VOLUME;    // ft3 or m3
+    Table<double> CHAN_SHALLOW_VOLUME;     // ft3 or m3
+    Table<float> CHAN_FROUDE_LIMIT;        // limiting Froude number of the element's segment
+    Table<int> CHAN_SEGMENT_NO;            // segment of each element (ISED 1)
+    Table<float> CHAN_SEGMENT_SLOPE;       // mean bed slope of each segment between end-element centres (ISED 1)
+    Table<float> CHAN_BED_SLOPE_NEXT;      // bed slope to the next element between centres (ISED 1)
+    Table<int> CHAN_CELL_LISTINGS;         // per grid element: element records that named the cell so far
+    int CHAN_ELEMENTS_READ = 0;            // element records the segment pass took
+    int CHAN_REPEAT_STOP = 0;              // 1 = a repeated element ended the reader (outside the check mode)
+    int CHAN_MULTICELL_HEADING = 0;        // header marks of the geometry checks and of "CHANBANKEL.CHK"
+    int CHAN_BANK_PAIR_HEADING = 0;
+    int CHAN_HIGHER_FP_HEADING = 0;
+    int CHAN_BANKEL_HEADING = 0;
+
     // ---- natural cross sections ("XSEC.DAT"), by section number 1..XSEC_COUNT
     //      (exist once the first N element record was met)
     int XSEC_STARTED = 0;                  // 1 once the first N record opened the sections

@@ -75,6 +75,107 @@ TEST(ChannelStep, OutflowFlagOnlyAtANormalDepthNodeAndEveryUnmatchedNodeIsReport
         << chk;
 }
 
+// Beds 98, 97 and 97 (banks less the bank-full depth of 2 ft) in cells 5, 6, 7.
+const char* const LEVEL_END = "0 0.9 0.3\nR 5 100 100 0.04 10 2 50\nR 6 99 99 0.04 10 2 50\nR 7 99 99 0.04 10 2 50\n";
+const char* const FALLING_END = "0 0.9 0.3\nR 5 100 100 0.04 10 2 50\nR 6 99 99 0.04 10 2 50\nR 7 98 98 0.04 10 2 50\n";
+
+Flow run_with_outflow_node(const ProjectDir& dir, const char* chan, int node) {
+    dir.write("CHAN.DAT", chan);
+    auto m = channel_model(dir);
+    auto& o = m->outflow;
+    o.CHAN_OUTFLOW_COUNT = 1;
+    o.KOUT.assign(1, node);
+    o.CHAN_OUTFLOW_RATING_ROWS.assign(1);
+    o.CHAN_OUTFLOW_TABLE_ROWS.assign(1);
+    const Flow f = input::read_channel_files(*m);
+    close_files(*m);
+    return f;
+}
+
+// A normal-depth outflow node needs a bed below the element before it: an
+// equal bed is reported, a lower one is not, and element 1 has none before it.
+TEST(ChannelStep, NormalDepthOutflowNodeNeedsALowerBed) {
+    const std::string x3 = "CHANNEL OUTFLOW NODE        7 MUST HAVE A LOWER BED ELEVATION THAN THE CONTIGUOUS UPSTREAM";
+    {
+        ProjectDir dir;
+        EXPECT_EQ(run_with_outflow_node(dir, LEVEL_END, 7), Flow::data_error_exit);
+        EXPECT_TRUE(has(dir.read("ERROR.CHK"), x3));
+    }
+    {
+        ProjectDir dir;
+        EXPECT_EQ(run_with_outflow_node(dir, FALLING_END, 7), Flow::go_on);
+        EXPECT_FALSE(has(dir.read("ERROR.CHK"), "MUST HAVE A LOWER BED ELEVATION"));
+    }
+    {
+        ProjectDir dir;
+        EXPECT_EQ(run_with_outflow_node(dir, LEVEL_END, 5), Flow::go_on);
+        EXPECT_FALSE(has(dir.read("ERROR.CHK"), "MUST HAVE A LOWER BED ELEVATION"));
+    }
+}
+
+// Stages 90, 95 and 99 at a channel stage node in cell 6 (bed 97): the first
+// row is kept, 95 is raised to the bed and listed, 99 stays. A second channel
+// stage node in cell 9, which carries no channel, is a data error with its line.
+TEST(ChannelStep, ChannelStagesBelowTheBedAreRaisedAfterTheFirstRow) {
+    ProjectDir dir;
+    dir.write("CHAN.DAT", LEVEL_END);
+    dir.write("OUTFLOW.DAT", "N 6 1\nS 0 90\nS 1 95\nS 2 99\nN 9 1\nS 0 90\n");
+    auto m = channel_model(dir);
+    ASSERT_TRUE(m->files.open(126, "OUTFLOW.DAT", records::OpenMode::existing).ok());
+    auto& o = m->outflow;
+    o.STAGE_BC_COUNT = 2;
+    o.TIMESTAGE_NODE.assign(2);
+    o.TIMESTAGE_NODE(1) = 6;
+    o.TIMESTAGE_NODE(2) = 9;
+    o.STAGE_BC_CHANNEL.assign(2, 1);
+    o.TIMESTAGE_PAIRS.assign(2);
+    o.TIMESTAGE_PAIRS(1) = 3;
+    o.TIMESTAGE_PAIRS(2) = 1;
+    o.TIMESTAGE_TABLE.assign(2, 3, 2);
+    o.TIMESTAGE_TABLE(1, 1, 2) = 90.0f;
+    o.TIMESTAGE_TABLE(1, 2, 2) = 95.0f;
+    o.TIMESTAGE_TABLE(1, 3, 2) = 99.0f;
+    o.TIMESTAGE_TABLE(2, 1, 2) = 90.0f;
+    EXPECT_EQ(input::read_channel_files(*m), Flow::data_error_exit);
+    EXPECT_FLOAT_EQ(o.TIMESTAGE_TABLE(1, 1, 2), 90.0f);
+    EXPECT_FLOAT_EQ(o.TIMESTAGE_TABLE(1, 2, 2), 97.0f);
+    EXPECT_FLOAT_EQ(o.TIMESTAGE_TABLE(1, 3, 2), 99.0f);
+    close_files(*m);
+    const std::string chk = dir.read("ERROR.CHK");
+    EXPECT_TRUE(has(chk, "          6         95.00\n")) << chk;
+    EXPECT_FALSE(has(chk, "         90.00")) << chk;
+    EXPECT_TRUE(has(chk, "OUTFLOW.DAT LINE 5: CHANNEL TIME-STAGE NODE 2, GRID ELEMENT 9, CARRIES NO CHANNEL ELEMENT"))
+        << chk;
+}
+
+// The initial channel water is booked as channel inflow and starting volume,
+// also when the segment depth was too small to raise the initial-depth flag;
+// in a mudflow run the whole starting volume becomes bulked inflow.
+TEST(InitialChannelVolume, IsBookedInTheBalanceTotals) {
+    struct Case {
+        int mud;
+        int flag;
+        double initial, starting_before, starting_after, bulked_after;
+    };
+    for (const Case& c : {Case{0, 0, 0.5, 10.0, 10.5, 0.0}, Case{0, 1, 300.0, 0.0, 300.0, 0.0},
+                          Case{1, 1, 50.0, 100.0, 0.0, 150.0}, Case{0, 0, 0.0, 10.0, 10.0, 0.0}}) {
+        Model m;
+        m.control.ICHANNEL = 1;
+        m.control.MUD = c.mud;
+        m.channel.CHAN_ELEMENT_COUNT = 3;
+        m.channel.CHAN_INITIAL_DEPTH_FLAG = c.flag;
+        m.channel.CHAN_INITIAL_VOLUME = c.initial;
+        m.channel.CHAN_INFLOW_VOL_BULKED = 7.0;
+        m.driver.STARTING_WS_VOLUME = c.starting_before;
+        EXPECT_EQ(input::channel_infiltration_and_volumes(m), Flow::go_on);
+        EXPECT_DOUBLE_EQ(m.balance.CHAN_INFLOW_VOLUME, c.initial) << c.initial;
+        EXPECT_DOUBLE_EQ(m.driver.STARTING_WS_VOLUME, c.starting_after) << c.initial;
+        if (c.initial != 0.0) {
+            EXPECT_DOUBLE_EQ(m.channel.CHAN_INFLOW_VOL_BULKED, c.bulked_after) << c.initial;
+        }
+    }
+}
+
 TEST(ChannelStep, CrossSectionsWithAChannelCellAreMarked) {
     ProjectDir dir;
     dir.write("CHAN.DAT", THREE_ELEMENTS);

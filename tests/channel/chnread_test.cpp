@@ -106,6 +106,7 @@ struct RecordCase {
     double depth;
     int bank_code;
     float top_width;
+    int read_error = 0;  // 1: the element needs a second cell (bank code 2 without a bank pair)
 };
 
 class ElementRecord : public ::testing::TestWithParam<RecordCase> {};
@@ -125,22 +126,26 @@ TEST_P(ElementRecord, IsReadByItsFirstValue) {
     EXPECT_DOUBLE_EQ(ch.CHAN_BANKFULL_DEPTH(1), c.depth);
     EXPECT_EQ(ch.CHAN_BANK_CODE(1), c.bank_code);
     EXPECT_NEAR(ch.CHAN_TOP_WIDTH_BANKFULL(1), c.top_width, 1e-5);
-    EXPECT_EQ(ch.CHAN_READ_ERROR, 0);
+    EXPECT_EQ(ch.CHAN_READ_ERROR, c.read_error);
 }
 
+// The banks are those the element set-up leaves: bank code 2 without a bank
+// pair gives both banks the lower one (and needs a second cell); a left bank
+// below 0.005 counts as none given, and both banks take the cell's ground (0
+// in this grid without elevations).
 // Bank code 2 only when left minus right is 0.005 or more; V top width
 // t1 D^t2 = 10 x 4^0.5 = 20, with break depth 3: t1' (D - b)^t2' = 12 x 1 = 12;
 // T top width 10 + (2 + 3) x 2 = 20.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ElementRecord,
     ::testing::Values(
-        RecordCase{"banks_100_5", "R 5 100.5 100.0 0.04 10 2 50", 100.5f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f},
+        RecordCase{"banks_100_5", "R 5 100.5 100.0 0.04 10 2 50", 100.0f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f, 1},
         RecordCase{"n_0_035", "R 5 0.035 10 2 50", 0.0f, 0.0f, 0.035f, 10.0f, 2.0, 1, 10.0f},
-        RecordCase{"banks_minus_3_2", "R 5 -3.2 -3.0 0.04 10 2 50", -3.2f, -3.0f, 0.04f, 10.0f, 2.0, 1, 10.0f},
+        RecordCase{"banks_minus_3_2", "R 5 -3.2 -3.0 0.04 10 2 50", 0.0f, 0.0f, 0.04f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"n_0_5", "R 5 0.5 10 2 50", 0.0f, 0.0f, 0.5f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"n_minus_0_5", "R 5 -0.5 10 2 50", 0.0f, 0.0f, -0.5f, 10.0f, 2.0, 1, 10.0f},
         RecordCase{"right_bank_higher", "R 5 100.0 100.2 0.04 10 2 50", 100.0f, 100.2f, 0.04f, 10.0f, 2.0, 1, 10.0f},
-        RecordCase{"left_bank_higher", "R 5 100.2 100.0 0.04 10 2 50", 100.2f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f},
+        RecordCase{"left_bank_higher", "R 5 100.2 100.0 0.04 10 2 50", 100.0f, 100.0f, 0.04f, 10.0f, 2.0, 2, 10.0f, 1},
         RecordCase{"v_one_set", "V 5 0.04 4 100 2 1.5 3 0.6 10 0.5 0", 0.0f, 0.0f, 0.04f, 20.0f, 4.0, 1, 20.0f},
         RecordCase{"v_two_sets", "V 5 0.04 4 100 2 1.5 3 0.6 10 0.5 3 2 1.5 3 0.6 12 1", 0.0f, 0.0f, 0.04f, 12.0f, 4.0,
                    1, 12.0f},
@@ -201,8 +206,13 @@ TEST(ChannelEcho, ExampleFileGivesItsEchoLines) {
     auto m = channel_model(dir, ChannelSetup{.backup = true});
     EXPECT_EQ(read_channels(*m), Flow::go_on);
     EXPECT_EQ(m->channel.CHAN_INITIAL_DEPTH_FLAG, 1);
-    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 0);
+    // Element 201 has two bank elevations 0.5 ft apart and no bank pair: it
+    // needs a second cell, and only that is reported.
+    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1);
     close_files(*m);
+    const std::string errors = dir.read("ERROR.CHK");
+    EXPECT_TRUE(has(errors, "  THE CHANNEL GRID ELEMENT:       201  WILL REQUIRE SEPARATE LEFT AND RIGHT BANK ELEMENTS"));
+    EXPECT_FALSE(has(errors, "      202  WILL REQUIRE"));
     EXPECT_EQ(dir.read("CHAN.BAC"),
               "  -1.00   0.90 0.30\n"
               "R       201  105.50  105.00 0.045   30.00   5.00  150.00\n"
@@ -211,6 +221,8 @@ TEST(ChannelEcho, ExampleFileGivesItsEchoLines) {
               "   0.00   0.80 0.20\n"
               "V       204 0.040   4.00  150.00   2.000   1.500   3.000   0.600  10.000   0.500  0.00\n"
               "R       205 0.040   20.00   3.00  150.00\n"
+              "      201      104.00\n"
+              "      203      103.00\n"
               "C       301      202\n"
               "E       203\n");
 }

@@ -71,6 +71,11 @@ TEST(NaturalSection, LowerBankGetsAWallInTheTableOnly) {
     EXPECT_DOUBLE_EQ(ch.CHAN_BANKFULL_DEPTH(1), 4.0);
     EXPECT_NEAR(ch.XSEC_BANKFULL_WP(1), sides, 1e-4);
     EXPECT_NEAR(ch.XSEC_TABLE_WP(1, 20), sides + 1.0, 1e-4);  // the wall from 9 to 10
+    // Without a right bank cell the set-up gives both banks the lower top of
+    // bank; the walls above bank full are measured from the section's own tops.
+    EXPECT_FLOAT_EQ(ch.CHAN_BANKEL_LEFT(1), 9.0f);
+    EXPECT_FLOAT_EQ(ch.CHAN_BANKEL_RIGHT(1), 9.0f);
+    ch.CHAN_BANKEL_LEFT(1) = 10.0f;
     ch.CHAN_BED_ELEV(1) = 6.0f;
     const SectionGeometry g = XSECALC(ch, 1, 5.0, 1);  // water surface 11
     EXPECT_NEAR(g.wp, ch.XSEC_BANKFULL_WP(1) + 1.0 + 2.0, 1e-9);
