@@ -57,6 +57,7 @@ void size_element_tables(Model& m) {
     ch.CHAN_CONFLUENCE_TRIB_FLAG.assign(e);
     ch.CHAN_NO_EXCHANGE.assign(e);
     ch.CHAN_OUTFLOW_FLAG.assign(e);
+    ch.CHAN_TERMINUS_ELEMENT.assign(e);
     ch.CHAN_DEPTH.assign(e);
     ch.CHAN_VOLUME.assign(e);
     ch.CHAN_BED_ELEV.assign(e);

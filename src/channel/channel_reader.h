@@ -61,6 +61,28 @@ Flow read_segments(Model& m, int& CHAN_INITIAL_DEPTH_FLAG);
 // The confluence ("C") and no-exchange ("E") records, read from the start of "CHAN.DAT".
 Flow read_confluence_records(Model& m);
 
+// Neighbour check of every channel grid element: clears CHAN_OUTFLOW_FLAG
+// and CHAN_TERMINUS_ELEMENT (set again by later steps) and reports neighbour
+// numbers outside the grid in "ERROR.CHK" without stopping the run.
+void check_channel_neighbours(Model& m);
+// Bank marks (floodway, movable-bed bank cells) and the closing of the
+// floodplain sides that cross the channel, element by element in file order.
+void block_channel_interfaces(Model& m);
+
+// The link table: segment links between consecutive elements in neighbouring
+// grid elements (diagonals only through an orthogonal neighbour), then one
+// confluence link per confluence record, with its line of "CONFLUENCE.OUT".
+void build_segment_links(Model& m);
+void add_confluence_links(Model& m);
+// Link ends meeting at each confluence's main grid element.
+void count_confluence_connections(Model& m);
+// Bed-elevation warning and the connection error (fewer than 3 link ends).
+void check_confluences(Model& m);
+// Direction codes of a segment link from a to b and of a confluence link from
+// tributary t to main grid element `main`; 0 when the rule finds none.
+int segment_link_direction(const Model& m, int a, int b);
+int confluence_link_direction(const Model& m, int t, int main);
+
 // ---- messages of the channel files
 
 // A data error of the channel files under its own layout: the message, the

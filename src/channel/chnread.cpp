@@ -152,7 +152,13 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     ch.XSEC_TABLE_MODE = 1;
     in->rewind();
     if (auto f = read_confluence_records(m); f != Flow::go_on) return f;
-    // The links, interior cells and cross-checks come with the element set-up.
+    check_channel_neighbours(m);
+    build_segment_links(m);
+    add_confluence_links(m);
+    count_confluence_connections(m);
+    check_confluences(m);
+    block_channel_interfaces(m);
+    // The interior cells, cross-checks and terminus come here.
 
     if (ch.CHAN_READ_ERROR == 1 && !chk.check_mode()) {
         chk.write(closing_note_layout());

@@ -61,6 +61,10 @@ struct ChannelState {
     Table<int> CHAN_CONFLUENCE_MAIN;       // main-channel grid element, by confluence
     Table<int> CHAN_CONFLUENCE_BANK_TRIB;  // main given as a right bank: the tributary grid element, else 0
     Table<int> CHAN_CONFLUENCE_BANK_LEFT;  // main given as a right bank: its left bank grid element, else 0
+    Table2<int> CHAN_LINK_CELL;            // (link, 1..2): upstream and downstream grid element
+    Table<int> CHAN_LINK_DIR;              // direction from the upstream to the downstream grid element, 0 none
+    int CHAN_LINK_COUNT = 0;               // links in use: segment, then confluence, then structure links
+    Table<int> CHAN_CONFLUENCE_CONNECTIONS; // link ends meeting at the main grid element, by confluence
     Table<int> CHAN_CONFLUENCE_MAIN_FLAG;  // by channel element: 1 = main-channel element of a confluence
     Table<int> CHAN_CONFLUENCE_TRIB_FLAG;  // by channel element: 1 = tributary element of a confluence
     Table<int> CHAN_NO_EXCHANGE;           // by channel element: 1 = no exchange with the floodplain
@@ -160,6 +164,7 @@ struct ChannelState {
     Table<int> CHAN_SEG_ELEMENT_COUNT;     // elements of each segment, in segment order
     Table<int> CHAN_GRID_ELEMENT;          // grid element of each channel element
     Table<int> CHAN_OUTFLOW_FLAG;          // 1 = channel outflow element
+    Table<int> CHAN_TERMINUS_ELEMENT;      // 1 = the element ends its segment in floodplain cells
     Table<int> CHAN_GW_RETURN_FLAG;        // 1 = the element receives groundwater return flow (empty: none does)
 
     // maxima: interval averages kept by the driver, step maxima, with times in hours
