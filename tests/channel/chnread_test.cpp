@@ -254,7 +254,8 @@ TEST(ChannelConfluence, RightBankOfAnEarlierElementIsMatchedFirst) {
     EXPECT_EQ(ch.CHAN_CONFLUENCE_BANK_TRIB(1), 60);
     EXPECT_EQ(ch.CHAN_CONFLUENCE_BANK_LEFT(1), 7);
     EXPECT_EQ(ch.CHAN_CONFLUENCE_TRIB(1), 60);
-    EXPECT_EQ(ch.CHAN_CONFLUENCE_MAIN(1), 50);
+    // the link joins the tributary to the left bank of the right bank named
+    EXPECT_EQ(ch.CHAN_CONFLUENCE_MAIN(1), 7);
     // the bank pair of element 7
     EXPECT_EQ(ch.CHAN_BANK_SIDE(7), 1);
     EXPECT_EQ(ch.CHAN_BANK_SIDE(50), -1);
@@ -274,9 +275,15 @@ TEST(ChannelConfluence, TributaryElementIsFlaggedAndAnUnmatchedMainSetsNothing) 
     EXPECT_EQ(ch.CHAN_CONFLUENCE_TRIB_FLAG(3), 1);
     EXPECT_EQ(ch.CHAN_CONFLUENCE_TRIB_FLAG(4), 0);
     EXPECT_EQ(ch.CHANBANK_SWITCH, 0);
-    EXPECT_EQ(ch.CHAN_READ_ERROR, 0);
+    // The grid has no neighbour table: no segment link meets 9 or 99, so both
+    // confluences have a single link end, the connection error.
+    EXPECT_EQ(ch.CHAN_READ_ERROR, 1);
     close_files(*m);
-    EXPECT_EQ(lines_of_file(dir, "CONFLUENCE.OUT").size(), 5U);
+    const auto lines = lines_of_file(dir, "CONFLUENCE.OUT");
+    ASSERT_EQ(lines.size(), 7U);
+    EXPECT_EQ(lines[5], std::string(15, ' ') + "        9");
+    EXPECT_EQ(lines[6], std::string(15, ' ') + "       99");
+    EXPECT_TRUE(has(dir.read("ERROR.CHK"), "DOES NOT HAVE SUFFICIENT CONNECTIONS"));
 }
 
 TEST(ChannelConfluence, TwoNoExchangeRecordsForOneCellActOnce) {
