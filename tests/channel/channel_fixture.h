@@ -11,6 +11,7 @@
 
 #include "channel/channel_reader.h"
 #include "channel/channel_tables.h"
+#include "common/directions.h"
 #include "model/model.h"
 #include "testing/project_dir.h"
 
@@ -79,6 +80,22 @@ inline std::vector<std::string> lines_of_file(const testing::ProjectDir& dir, st
         start = end + 1;
     }
     return lines;
+}
+
+// Neighbour table of a square grid of `columns` x `columns` cells, cell i at
+// column (i - 1) % columns and row (i - 1) / columns, rows counted from the north.
+inline void square_grid_neighbours(Model& m, int columns) {
+    const int cells = columns * columns;
+    m.grid.NEIGHBOR.assign(static_cast<std::size_t>(cells), DIRECTION_COUNT, 0);
+    for (int i = 1; i <= cells; ++i) {
+        const int col = (i - 1) % columns;
+        const int row = (i - 1) / columns;
+        for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+            const int c = col + DIR_DX[static_cast<std::size_t>(d)];
+            const int r = row - DIR_DY[static_cast<std::size_t>(d)];
+            if (c >= 0 && c < columns && r >= 0 && r < columns) m.grid.NEIGHBOR(i, d) = r * columns + c + 1;
+        }
+    }
 }
 
 }  // namespace rivula::channel::test

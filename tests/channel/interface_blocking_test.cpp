@@ -38,16 +38,7 @@ struct BlockCase {
 
 std::unique_ptr<Model> blocking_model(const ProjectDir& dir) {
     auto m = channel_model(dir, ChannelSetup{.cells = CELLS});
-    m->grid.NEIGHBOR.assign(CELLS, DIRECTION_COUNT, 0);
-    for (int i = 1; i <= CELLS; ++i) {
-        const int col = (i - 1) % COLUMNS;
-        const int row = (i - 1) / COLUMNS;
-        for (int d = 1; d <= DIRECTION_COUNT; ++d) {
-            const int c = col + DIR_DX[static_cast<std::size_t>(d)];
-            const int r = row - DIR_DY[static_cast<std::size_t>(d)];
-            if (c >= 0 && c < COLUMNS && r >= 0 && r < COLUMNS) m->grid.NEIGHBOR(i, d) = r * COLUMNS + c + 1;
-        }
-    }
+    square_grid_neighbours(*m, COLUMNS);
     m->floodplain.WRF.assign(CELLS, DIRECTION_COUNT, 1.0);
     return m;
 }
