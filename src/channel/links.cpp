@@ -38,6 +38,11 @@ const Layout& connection_line_layout() {
     return l;
 }
 
+const Layout& tributary_not_channel_layout() {
+    static const Layout l(R"(( / 2X "CONFLUENCE NO. " I5 " : THE TRIBUTARY GRID ELEMENT " I9 " IS NOT A CHANNEL ELEMENT" ))");
+    return l;
+}
+
 int neighbour_of(const Model& m, int cell, int d) {
     if (cell < 1 || static_cast<std::size_t>(cell) > m.grid.NEIGHBOR.rows()) return 0;
     return m.grid.NEIGHBOR(cell, d);
@@ -167,6 +172,13 @@ void check_confluences(Model& m) {
                                            true});
             }
             m.input.INPUT_STATUS = INPUT_REVIEW_WARNINGS;
+        }
+        // A tributary end without a channel element (itself or through its
+        // bank pair) would leave the link with no element at that end.
+        const int trib = ch.CHAN_CONFLUENCE_TRIB(c);
+        if (trib_el == 0 && at(ch.CHAN_ELEMENT_OF_CELL, at(ch.CHAN_LEFT_OF_RIGHT, trib)) == 0) {
+            channel_error(m, tributary_not_channel_layout(), {records::Value(static_cast<int>(c)), records::Value(trib)},
+                          trib, "Confluence tributary grid element is not a channel element");
         }
         if (ch.CHAN_CONFLUENCE_CONNECTIONS(c) >= 3) continue;
         if (!heading) {

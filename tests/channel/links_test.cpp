@@ -146,5 +146,17 @@ TEST(ChannelLinks, HigherMainBedWarns) {
     EXPECT_TRUE(has(dir.read("ERROR.CHK"), "CONFLUENCE NO.     1"));
 }
 
+TEST(ChannelLinks, TributaryWithoutChannelIsADataError) {
+    ProjectDir dir;
+    // 2 carries no channel element (nor is it a right bank): data error naming
+    // confluence 1 and cell 2; the connections at 13 (3 ends) are sound.
+    auto m = network(dir, {11, 12, 13, 14, 15, 3, 8}, {{8, 13}, {2, 13}});
+    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1);
+    close_files(*m);
+    const std::string err = dir.read("ERROR.CHK");
+    EXPECT_TRUE(has(err, "CONFLUENCE NO.     2 : THE TRIBUTARY GRID ELEMENT         2 IS NOT A CHANNEL ELEMENT"));
+    EXPECT_FALSE(has(err, "CONFLUENCE NO.     1 :"));
+}
+
 }  // namespace
 }  // namespace rivula::channel::test
