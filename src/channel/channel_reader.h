@@ -74,6 +74,11 @@ void block_channel_interfaces(Model& m);
 // confluence link per confluence record, with its line of "CONFLUENCE.OUT".
 void build_segment_links(Model& m);
 void add_confluence_links(Model& m);
+// Appends the link of a channel-to-channel structure from its inflow to its
+// outflow grid element: the first direction in which they are neighbours, else
+// the last direction whose cells beside both ends carry no channel, else 0.
+void append_structure_link(Model& m, int inflow, int outflow);
+int structure_link_direction(const Model& m, int inflow, int outflow);
 // Link ends meeting at each confluence's main grid element.
 void count_confluence_connections(Model& m);
 // Bed-elevation warning and the connection error (fewer than 3 link ends).

@@ -138,6 +138,27 @@ void add_confluence_links(Model& m) {
     }
 }
 
+int structure_link_direction(const Model& m, int inflow, int outflow) {
+    // The first direction in which the outflow cell is a neighbour.
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+        if (outflow != 0 && neighbour_of(m, inflow, d) == outflow) return d;
+    }
+    // Not neighbours: the last direction whose cells beside both ends carry
+    // no channel element (a missing cell carries none).
+    const ChannelState& ch = m.channel;
+    int dir = 0;
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+        const int a = neighbour_of(m, inflow, d);
+        const int b = neighbour_of(m, outflow, opposite_direction(d));
+        if (at(ch.CHAN_ELEMENT_OF_CELL, a) == 0 && at(ch.CHAN_ELEMENT_OF_CELL, b) == 0) dir = d;
+    }
+    return dir;
+}
+
+void append_structure_link(Model& m, int inflow, int outflow) {
+    store_link(m.channel, inflow, outflow, structure_link_direction(m, inflow, outflow));
+}
+
 void count_confluence_connections(Model& m) {
     ChannelState& ch = m.channel;
     // Link ends per grid element, counted once over the table.

@@ -158,5 +158,33 @@ TEST(ChannelLinks, TributaryWithoutChannelIsADataError) {
     EXPECT_FALSE(has(err, "CONFLUENCE NO.     1 :"));
 }
 
+TEST(ChannelLinks, StructureLinksAppendWithTheirDirection) {
+    ProjectDir dir;
+    auto m = network(dir, {11, 12, 13, 14, 15, 3, 8}, {{8, 13}});
+    ChannelState& ch = m->channel;
+    // 8 -> 9: 9 is the east neighbour of 8.
+    append_structure_link(*m, 8, 9);
+    ASSERT_EQ(ch.CHAN_LINK_COUNT, 7);
+    EXPECT_EQ(ch.CHAN_LINK_CELL(7, 1), 8);
+    EXPECT_EQ(ch.CHAN_LINK_CELL(7, 2), 9);
+    EXPECT_EQ(ch.CHAN_LINK_DIR(7), 2);
+    // 11 -> 15 are no neighbours. Directions d whose cell beside 11 and cell
+    // beside 15 (opposite d) both carry no channel: 1 (6, 20), 3 (16, 10),
+    // 4 (no cells), 5 (7, 19), 6 (17, 9), 7 and 8 (no cells); only 2 meets the
+    // channel (12). The last is 8.
+    append_structure_link(*m, 11, 15);
+    EXPECT_EQ(ch.CHAN_LINK_DIR(8), 8);
+    EXPECT_EQ(ch.CHAN_LINK_COUNT, 8);
+}
+
+TEST(ChannelLinks, LinkTableGrowsBeyondItsFirstRows) {
+    ProjectDir dir;
+    auto m = network(dir, {11, 12}, {});
+    for (int k = 0; k < 3000; ++k) append_structure_link(*m, 11, 12);
+    EXPECT_EQ(m->channel.CHAN_LINK_COUNT, 3001);
+    EXPECT_EQ(m->channel.CHAN_LINK_CELL(1, 2), 12);
+    EXPECT_EQ(m->channel.CHAN_LINK_DIR(3001), 2);
+}
+
 }  // namespace
 }  // namespace rivula::channel::test
