@@ -63,8 +63,9 @@ struct Confluence {
 
 // Main channel 11 -> 15 along the middle row, tributary 3 -> 8 from the north.
 std::unique_ptr<Model> network(const ProjectDir& dir, const std::vector<int>& cells,
-                               const std::vector<Confluence>& confluences, const std::vector<float>& beds = {}) {
-    auto m = channel_model(dir, ChannelSetup{.cells = 25});
+                               const std::vector<Confluence>& confluences, const std::vector<float>& beds = {},
+                               bool check_mode = false) {
+    auto m = channel_model(dir, ChannelSetup{.cells = 25, .check_mode = check_mode});
     square_grid_neighbours(*m, 5);
     ChannelState& ch = m->channel;
     const std::size_t e = cells.size();
@@ -115,6 +116,16 @@ TEST(ChannelLinks, ConfluenceMidSegmentHasThreeEndsAndASegmentStartTwo) {
     EXPECT_TRUE(has(err, "\n         11"));
     EXPECT_FALSE(has(err, "\n         13"));
     EXPECT_FALSE(has(err, "THALWEG"));  // equal beds
+}
+
+TEST(ChannelLinks, TooFewConnectionsStopTheReaderInCheckModeToo) {
+    ProjectDir dir;
+    auto m = network(dir, {11, 12, 13, 14, 15, 3, 8}, {{8, 11}}, {}, true);
+    EXPECT_EQ(m->channel.CHAN_CONFLUENCE_CONNECTIONS(1), 2);
+    EXPECT_EQ(m->channel.CHAN_READ_ERROR, 1);
+    close_files(*m);
+    // The check mode writes the debug record of the error as well.
+    EXPECT_TRUE(has(dir.read("DEBUG.OUT"), "does not have sufficient connections"));
 }
 
 TEST(ChannelLinks, NeighbouringSegmentEndsAreJoined) {
