@@ -79,6 +79,9 @@ void add_confluence_links(Model& m);
 // the last direction whose cells beside both ends carry no channel, else 0.
 void append_structure_link(Model& m, int inflow, int outflow);
 int structure_link_direction(const Model& m, int inflow, int outflow);
+// Channel-to-channel structures: a link when both nodes carry a channel
+// element, else a data error naming the structure.
+void check_channel_structures(Model& m);
 // Link ends meeting at each confluence's main grid element.
 void count_confluence_connections(Model& m);
 // Bed-elevation warning and the connection error (fewer than 3 link ends).

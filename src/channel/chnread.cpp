@@ -158,7 +158,9 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     count_confluence_connections(m);
     check_confluences(m);
     block_channel_interfaces(m);
-    // The interior cells, cross-checks and terminus come here.
+    // The interior cells, the storm-drain and levee cross-checks come here.
+    check_channel_structures(m);
+    // The terminus set-up comes here.
 
     if (ch.CHAN_READ_ERROR == 1 && !chk.check_mode()) {
         chk.write(closing_note_layout());

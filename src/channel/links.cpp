@@ -43,6 +43,11 @@ const Layout& tributary_not_channel_layout() {
     return l;
 }
 
+const Layout& structure_not_channel_layout() {
+    static const Layout l(R"(( 2X "ERROR: HYDRAULIC STRUCTURE NO. " I5 " IS HAS AN INFLOW OR OUTFLOW ELEMENT THAT IS NOT A CHANNEL" ))");
+    return l;
+}
+
 int neighbour_of(const Model& m, int cell, int d) {
     if (cell < 1 || static_cast<std::size_t>(cell) > m.grid.NEIGHBOR.rows()) return 0;
     return m.grid.NEIGHBOR(cell, d);
@@ -157,6 +162,26 @@ int structure_link_direction(const Model& m, int inflow, int outflow) {
 
 void append_structure_link(Model& m, int inflow, int outflow) {
     store_link(m.channel, inflow, outflow, structure_link_direction(m, inflow, outflow));
+}
+
+void check_channel_structures(Model& m) {
+    const StructureState& st = m.structures;
+    auto& chk = m.input.check;
+    for (long s = 1; s <= st.HYDSTR_COUNT; ++s) {
+        if (at(st.IFPORCHAN, s) != 1) continue;
+        const int in = at(st.HYDSTR_INFLOW_NODE, s);
+        const int out = at(st.HYDSTR_OUTFLOW_NODE, s);
+        if (at(m.channel.CHAN_ELEMENT_OF_CELL, in) != 0 && at(m.channel.CHAN_ELEMENT_OF_CELL, out) != 0) {
+            append_structure_link(m, in, out);
+            continue;
+        }
+        chk.write(structure_not_channel_layout(), {records::Value(static_cast<int>(s))});
+        if (chk.check_mode()) {
+            chk.debug_record(DebugNote{in, "2000", "Hydraulic structure has an inflow or outflow element that is not a channel", true});
+        } else {
+            m.channel.CHAN_READ_ERROR = 1;
+        }
+    }
 }
 
 void count_confluence_connections(Model& m) {

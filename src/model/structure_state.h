@@ -6,6 +6,12 @@
 namespace rivula {
 
 struct StructureState {
+    // ---- the structure list (empty until the structure file is read)
+    int HYDSTR_COUNT = 0;                // hydraulic structures
+    Table<int> IFPORCHAN;                // by structure: 0 floodplain, 1 channel to channel, 2 channel to floodplain, 3 floodplain to channel
+    Table<int> HYDSTR_INFLOW_NODE;       // by structure: inflow grid element
+    Table<int> HYDSTR_OUTFLOW_NODE;      // by structure: outflow grid element
+
     Table<int> HYDSTR_OF_CELL;           // structure whose inflow or outflow node is the cell (0 none)
     Table<int> HYDSTR_CELL_KIND;         // structure node kind of the cell (0 none)
     Table2<double> HYDSTR_Q;             // (structure, 1..2) discharge at the inflow and outflow node, cfs or m3/s

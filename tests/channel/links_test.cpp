@@ -188,6 +188,32 @@ TEST(ChannelLinks, StructureLinksAppendWithTheirDirection) {
     EXPECT_EQ(ch.CHAN_LINK_COUNT, 8);
 }
 
+TEST(ChannelLinks, ChannelToChannelStructuresLinkOrReportTheirNodes) {
+    ProjectDir dir;
+    auto m = network(dir, {11, 12, 13, 14, 15, 3, 8}, {{8, 13}});
+    StructureState& st = m->structures;
+    st.HYDSTR_COUNT = 3;
+    st.IFPORCHAN.assign(3);
+    st.HYDSTR_INFLOW_NODE.assign(3);
+    st.HYDSTR_OUTFLOW_NODE.assign(3);
+    // 1: channel to channel 3 -> 8 (south); 2: floodplain structure, not
+    // checked; 3: channel to channel into 25, which carries no channel.
+    st.IFPORCHAN(1) = 1; st.HYDSTR_INFLOW_NODE(1) = 3; st.HYDSTR_OUTFLOW_NODE(1) = 8;
+    st.IFPORCHAN(2) = 0; st.HYDSTR_INFLOW_NODE(2) = 1; st.HYDSTR_OUTFLOW_NODE(2) = 2;
+    st.IFPORCHAN(3) = 1; st.HYDSTR_INFLOW_NODE(3) = 15; st.HYDSTR_OUTFLOW_NODE(3) = 25;
+    check_channel_structures(*m);
+    const ChannelState& ch = m->channel;
+    ASSERT_EQ(ch.CHAN_LINK_COUNT, 7);
+    EXPECT_EQ(ch.CHAN_LINK_CELL(7, 1), 3);
+    EXPECT_EQ(ch.CHAN_LINK_CELL(7, 2), 8);
+    EXPECT_EQ(ch.CHAN_LINK_DIR(7), 3);
+    EXPECT_EQ(ch.CHAN_READ_ERROR, 1);
+    close_files(*m);
+    const std::string err = dir.read("ERROR.CHK");
+    EXPECT_TRUE(has(err, "ERROR: HYDRAULIC STRUCTURE NO.     3 IS HAS AN INFLOW OR OUTFLOW ELEMENT THAT IS NOT A CHANNEL"));
+    EXPECT_FALSE(has(err, "STRUCTURE NO.     1"));
+}
+
 TEST(ChannelLinks, LinkTableGrowsBeyondItsFirstRows) {
     ProjectDir dir;
     auto m = network(dir, {11, 12}, {});
