@@ -82,6 +82,9 @@ int structure_link_direction(const Model& m, int inflow, int outflow);
 // Channel-to-channel structures: a link when both nodes carry a channel
 // element, else a data error naming the structure.
 void check_channel_structures(Model& m);
+// Bank cells whose levee faces the channel interior or a right bank, listed in
+// "CHANNEL.CHK"; any of them is a data error (bank file and levees on).
+void check_levee_crossing(Model& m);
 // Link ends meeting at each confluence's main grid element.
 void count_confluence_connections(Model& m);
 // Bed-elevation warning and the connection error (fewer than 3 link ends).

@@ -7,6 +7,7 @@ namespace rivula {
 
 struct LeveeState {
     Table<int> LEVEE_OF_CELL;                 // levee element of the cell (0 none); levees on only
+    Table2<int> LEVEE_SIDE;                   // (levee element, direction 1..8): 1 = a levee stands on that side
     Table<int> LEVEE_DEFICIT_CLASS;           // freeboard-deficit class of the cell; levees on only
 
     // ---- building collapse (every run)

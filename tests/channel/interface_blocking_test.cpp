@@ -150,5 +150,29 @@ TEST(ChannelInterfaces, NeighbourOutsideTheGridIsReportedAndSkipped) {
     EXPECT_TRUE(has(dir.read("ERROR.CHK"), "DATA ERROR...CHECK THE CHANNEL ELEMENTS IN THE CHAN.DAT FILES"));
 }
 
+// Left bank 13 with a levee; right bank 14 to the east. A levee on the east
+// side of 13 faces the right bank: the channel runs through it. A levee on the
+// north side faces open floodplain.
+TEST(ChannelLevees, LeveeFacingTheRightBankIsACrossing) {
+    for (const int side : {DIR_EAST, DIR_NORTH}) {
+        ProjectDir dir;
+        auto m = blocking_model(dir);
+        add_elements(*m, {{13, 13, 14}});
+        m->channel.CHANBANK_SWITCH = 1;
+        m->control.LEVEE_SWITCH = 1;
+        m->channel.CHAN_BANK_SIDE(13) = 1;
+        m->channel.CHAN_BANK_SIDE(14) = -1;
+        m->levee.LEVEE_OF_CELL.assign(CELLS, 0);
+        m->levee.LEVEE_OF_CELL(13) = 1;
+        m->levee.LEVEE_SIDE.assign(1, DIRECTION_COUNT, 0);
+        m->levee.LEVEE_SIDE(1, side) = 1;
+        check_levee_crossing(*m);
+        const bool crosses = side == DIR_EAST;
+        EXPECT_EQ(m->channel.CHAN_READ_ERROR, crosses ? 1 : 0) << side;
+        close_files(*m);
+        EXPECT_EQ(has(dir.read("ERROR.CHK"), "THE CHANNEL EXTENDS PAST THE LEVEE SYSTEM"), crosses) << side;
+    }
+}
+
 }  // namespace
 }  // namespace rivula::channel::test
