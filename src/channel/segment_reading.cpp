@@ -109,6 +109,28 @@ struct ElementRecord {
     bool failed = false;  // a bad record (message written or due)
 };
 
+// The leading fields of an R, T or V record, as read and as echoed: tag,
+// grid element, the two bank elevations when the record carries them, and n.
+std::vector<Item> leading_items(ElementRecord& rec, float& left, float& right, float& n) {
+    std::vector<Item> items = {records::text(rec.tag, 1), rec.cell};
+    if (rec.banks) {
+        items.emplace_back(left);
+        items.emplace_back(right);
+    }
+    items.emplace_back(n);
+    return items;
+}
+
+std::vector<Value> leading_values(const ElementRecord& rec, float left, float right, float n) {
+    std::vector<Value> values = {text_value(rec.tag), int_v(rec.cell)};
+    if (rec.banks) {
+        values.emplace_back(left);
+        values.emplace_back(right);
+    }
+    values.emplace_back(n);
+    return values;
+}
+
 class SegmentReader {
 public:
     SegmentReader(Model& m, RecordFile& in) : m_(m), ch_(m.channel), in_(in) {}
@@ -217,12 +239,7 @@ void SegmentReader::read_r_or_t(ElementRecord& rec, int k, bool trapezoid) {
     float& length = ch_.CHAN_LENGTH(k);
     float& z1 = ch_.CHAN_AREA_COEF(k);
     float& z2 = ch_.CHAN_AREA_EXP(k);
-    std::vector<Item> items = {records::text(rec.tag, 1), rec.cell};
-    if (rec.banks) {
-        items.emplace_back(left);
-        items.emplace_back(right);
-    }
-    items.emplace_back(n);
+    std::vector<Item> items = leading_items(rec, left, right, n);
     items.emplace_back(width);
     items.emplace_back(depth);
     items.emplace_back(length);
@@ -231,12 +248,7 @@ void SegmentReader::read_r_or_t(ElementRecord& rec, int k, bool trapezoid) {
         items.emplace_back(z2);
     }
     rec.result = in_.read(items);
-    std::vector<Value> values = {text_value(rec.tag), int_v(rec.cell)};
-    if (rec.banks) {
-        values.emplace_back(left);
-        values.emplace_back(right);
-    }
-    values.emplace_back(n);
+    std::vector<Value> values = leading_values(rec, left, right, n);
     values.emplace_back(width);
     values.emplace_back(depth);
     values.emplace_back(length);
@@ -278,12 +290,7 @@ void SegmentReader::read_v(ElementRecord& rec, int k, bool& skip) {
     float& t3 = ch_.CHAN_TW_COEF2(k);
     float& t4 = ch_.CHAN_TW_EXP2(k);
 
-    std::vector<Item> items = {records::text(rec.tag, 1), rec.cell};
-    if (rec.banks) {
-        items.emplace_back(left);
-        items.emplace_back(right);
-    }
-    items.emplace_back(n);
+    std::vector<Item> items = leading_items(rec, left, right, n);
     items.emplace_back(depth);
     for (float* v : {&length, &a1, &a2, &p1, &p2, &t1, &t2, &b}) items.emplace_back(*v);
     rec.result = in_.read(items);
@@ -293,12 +300,7 @@ void SegmentReader::read_v(ElementRecord& rec, int k, bool& skip) {
         restart_at(in_, rec.line);
         rec.result = in_.read(items);
     }
-    std::vector<Value> values = {text_value(rec.tag), int_v(rec.cell)};
-    if (rec.banks) {
-        values.emplace_back(left);
-        values.emplace_back(right);
-    }
-    values.emplace_back(n);
+    std::vector<Value> values = leading_values(rec, left, right, n);
     values.emplace_back(depth);
     for (float v : {length, a1, a2, p1, p2, t1, t2, b}) values.emplace_back(v);
     if (two_sets) {
