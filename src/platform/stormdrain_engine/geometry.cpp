@@ -45,20 +45,40 @@ struct CircleTable {
 
 const CircleTable kCircle;  // read-only after its construction
 
+// The table row below relative depth y / d and the weight of the row above.
+struct CircleRow {
+    int k;
+    double w;
+    double at(const std::array<double, kCircleRows + 1>& col) const { return col[k] + w * (col[k + 1] - col[k]); }
+};
+
+CircleRow circle_row(double y, double d) {
+    const double s = y / d * kCircleRows;
+    const int k = std::min(static_cast<int>(s), kCircleRows - 1);
+    return {k, s - k};
+}
+
 Flow circular_section(const XSection& x, double y) {
     const CircleTable& t = kCircle;
     const double d = x.depth;
-    const double s = y / d * kCircleRows;
-    const int k = std::min(static_cast<int>(s), kCircleRows - 1);
-    const double w = s - k;
-    auto at = [&](const std::array<double, kCircleRows + 1>& col) { return col[k] + w * (col[k + 1] - col[k]); };
+    const CircleRow row = circle_row(y, d);
     const double d23 = x.depth_23 > 0.0 ? x.depth_23 : std::cbrt(d * d);
     Flow f;
-    f.area = d * d * at(t.area);
-    f.radius = f.area / (d * at(t.perimeter));
-    f.width = y >= d ? 0.0 : d * at(t.width);
-    f.factor = d * d * d23 * at(t.factor);
+    f.area = d * d * row.at(t.area);
+    f.radius = f.area / (d * row.at(t.perimeter));
+    f.width = y >= d ? 0.0 : d * row.at(t.width);
+    f.factor = d * d * d23 * row.at(t.factor);
     return f;
+}
+
+AreaWidth circular_area_width(const XSection& x, double y) {
+    const CircleTable& t = kCircle;
+    const double d = x.depth;
+    const CircleRow row = circle_row(y, d);
+    AreaWidth a;
+    a.area = d * d * row.at(t.area);
+    a.width = y >= d ? 0.0 : d * row.at(t.width);
+    return a;
 }
 
 }  // namespace
@@ -102,6 +122,36 @@ Flow section_at(const XSection& x, double y) {
     f.radius = perimeter > 0.0 ? f.area / perimeter : 0.0;
     f.factor = f.area * std::cbrt(f.radius * f.radius);
     return f;
+}
+
+AreaWidth area_width_at(const XSection& x, double y) {
+    const double d = x.depth;
+    AreaWidth a;
+    if (!(y > 0.0)) return a;
+    y = std::min(y, d);
+    switch (x.shape) {
+    case Shape::circular:
+        return circular_area_width(x, y);
+    case Shape::rect_closed:
+        a.area = x.width * y;
+        a.width = y >= d ? 0.0 : x.width;
+        break;
+    case Shape::rect_open:
+        a.area = x.width * y;
+        a.width = x.width;
+        break;
+    case Shape::trapezoidal:
+        a.area = (x.width + 0.5 * (x.left + x.right) * y) * y;
+        a.width = x.width + (x.left + x.right) * y;
+        break;
+    case Shape::triangular: {
+        const double z = x.width / (2.0 * d);
+        a.area = z * y * y;
+        a.width = 2.0 * z * y;
+        break;
+    }
+    }
+    return a;
 }
 
 double conveyance(const XSection& x, double n, double y) {

@@ -17,6 +17,14 @@ bool is_closed(const XSection& x);
 void complete_section(XSection& x);
 // Geometry at depth y, clamped to [0, full depth].
 Flow section_at(const XSection& x, double y);
+// Flow area and top width of one barrel at depth y, clamped as section_at
+// does (the same values, without the hydraulic radius and section factor):
+// what the storage of a node needs.
+struct AreaWidth {
+    double area = 0.0;
+    double width = 0.0;
+};
+AreaWidth area_width_at(const XSection& x, double y);
 // Conveyance 1.486 / n * A * R^(2/3) of one barrel.
 double conveyance(const XSection& x, double n, double y);
 // Depth of the largest conveyance (below the crown for a circle).

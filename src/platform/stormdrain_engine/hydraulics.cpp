@@ -204,7 +204,7 @@ NodeStore Hydraulics::node_store(int i, double h) const {
         const Link& l = net_->links[ends_[e].link];
         const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
         if (h <= z) continue;
-        const Flow f = section_at(l.xs, h - z);
+        const AreaWidth f = area_width_at(l.xs, h - z);
         const double half = 0.5 * l.length * l.xs.barrels;
         conduits += half * f.area;
         a += half * f.width;
@@ -461,19 +461,26 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
     }
 }
 
-double Hydraulics::depth_for_volume(int i, double v, double guess) const {
+// Head at which node i holds volume v, by Newton's method from the guess
+// (the head of the last iterate, close to the answer), kept inside the
+// bracket of heads already seen to hold too little and too much; the store
+// at the head found comes back in st.
+double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st) const {
     const double invert = net_->nodes[i].invert;
-    if (v <= 0.0) return invert;
-    double lo = invert, hi = std::max(guess, invert + 1.0);
-    while (node_volume(i, hi) < v) hi = invert + 2.0 * (hi - invert);
-    double h = std::clamp(guess, lo, hi);
+    if (v <= 0.0) {
+        st = node_store(i, invert);
+        return invert;
+    }
+    double lo = invert, hi = kNoCap;
+    double h = std::max(guess, invert);
     for (int it = 0; it < 100; ++it) {
-        const NodeStore st = node_store(i, h);
+        st = node_store(i, h);
         const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
         (f > 0.0 ? hi : lo) = h;
         double next = h - f / st.area;
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        // outside the bracket: halve it, or, with no upper bound yet, double the depth
+        if (!(next > lo && next < hi)) next = hi < kNoCap ? 0.5 * (lo + hi) : invert + 2.0 * (h - invert) + 1.0;
         if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
         h = next;
     }
@@ -559,8 +566,14 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             }
         }
         volume_[i] = v;
-        head_[i] = out.excess[i] > 0.0 ? drive.cap[i] : depth_for_volume(i, v, guess);
-        out.peak_head[i] = head_[i] + out.excess[i] / node_area(i, head_[i]);
+        NodeStore st;
+        if (out.excess[i] > 0.0) {
+            head_[i] = drive.cap[i];
+            st = node_store(i, head_[i]);
+        } else {
+            head_[i] = depth_for_volume(i, v, guess, st);
+        }
+        out.peak_head[i] = head_[i] + out.excess[i] / st.area;
     }
     for (int l = 1; l <= m_; ++l) out.link_flow[l] = flow_[l];
 }

@@ -98,7 +98,7 @@ private:
     void solve();
     void final_flows(StepResult& out);
     void limit_outflows(const StepDrive& drive);
-    double depth_for_volume(int i, double v, double guess) const;
+    double depth_for_volume(int i, double v, double guess, NodeStore& st) const;
 };
 
 }  // namespace rivula::stormdrain
