@@ -213,6 +213,28 @@ TEST(InteriorCells, OneElementFirstSegmentGetsNoPolygon) {
     EXPECT_EQ(list_of(*m, 3), (std::vector<int>{8, 9, 13, 14, 18, 19}));
 }
 
+// Bank numbers above 10,000 widen the scan by 10 numbers each side. On a
+// 101 x 101 grid (cell = 101 x row + column + 1) a two-element segment has
+// banks L(1) = 4041 (row 40, col 0), L(2) = 9919 (row 98, col 20), R(2) = 10005
+// (row 99, col 5), R(1) = 10000 (row 99, col 0): range 4041..10005, and as
+// 10005 > 10000 and 4041 < 10005 - 4041 it becomes 4031..10015. In cell units
+// from R(1) the grown polygon is (-0.25, 59.25) (20.25, 0.75) (4.75, -0.25)
+// (-0.25, -0.25); on row 99 (y = 0) its edge from R(2) to L(2) lies at
+// y = -0.25 + (x - 4.75) / 15.5, which crosses 0 at x = 8.625: columns 6 to 8
+// (cells 10006 to 10008, reached only through the widening) lie inside,
+// column 9 (10009, y = 0.024) outside.
+TEST(InteriorCells, LargeNumbersWidenTheScan) {
+    for (const auto search : {InteriorSearch::hashed, InteriorSearch::number_range}) {
+        ProjectDir dir;
+        auto m = wide_model(dir, {{{4041, 10000}, {9919, 10005}}}, 101);
+        find_interior_cells(*m, search);
+        EXPECT_EQ(m->channel.CHAN_INTERIOR_CELL(10006), 4041);
+        EXPECT_EQ(m->channel.CHAN_INTERIOR_CELL(10007), 4041);
+        EXPECT_EQ(m->channel.CHAN_INTERIOR_CELL(10008), 4041);
+        EXPECT_EQ(m->channel.CHAN_INTERIOR_CELL(10009), 0);
+    }
+}
+
 // A terminus list longer than 100 cells grows instead of writing past its end.
 TEST(InteriorCells, TerminusListGrowsPastOneHundred) {
     ChannelState ch;
