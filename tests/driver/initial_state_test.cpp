@@ -37,13 +37,17 @@ struct OutflowGrid {
         nodes.push_back(c);
         outflow(c) = 1;
     }
-    OutflowCheck run(bool metric = false) {
+    OutflowCheckView view() {
         OutflowCheckView v;
         v.node_cells = nodes;
         v.NEIGHBOR = &neighbor;
         v.CELL_ELEV = &elev;
         v.OVR_OUTFLOW_NODE = &outflow;
         v.OVR_STAGE_NODE = &stage;
+        return v;
+    }
+    OutflowCheck run(bool metric = false) {
+        OutflowCheckView v = view();
         v.metric = metric;
         return check_outflow_nodes(v, check);
     }
@@ -146,12 +150,7 @@ struct ChannelTables {
         right_of_left(2) = 3;
     }
     OutflowCheck run(OutflowGrid& g) {
-        OutflowCheckView v;
-        v.node_cells = g.nodes;
-        v.NEIGHBOR = &g.neighbor;
-        v.CELL_ELEV = &g.elev;
-        v.OVR_OUTFLOW_NODE = &g.outflow;
-        v.OVR_STAGE_NODE = &g.stage;
+        OutflowCheckView v = g.view();
         v.OVR_MANNING_N = &manning;
         v.ICHANNEL = 1;
         v.chan_elements = 1;
