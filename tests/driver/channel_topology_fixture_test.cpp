@@ -42,6 +42,14 @@ TEST(ChannelTopologyFixture, ReaderBuildsTheNetworkWithTheGoldenFiles) {
     const std::string errors = dir.read("ERROR.CHK");
     EXPECT_NE(errors.find("THIS PROJECT USES THE CHANNEL COMPONENT"), std::string::npos) << errors;
     EXPECT_EQ(m->channel.CHAN_READ_ERROR, 0) << errors;
+    // The terminus cells 16 and 20 (ground 100 ft) are lowered to the bed of
+    // elements 1 and 5 (grid elements 9 and 13), under one note heading.
+    EXPECT_NE(errors.find("  CHANNEL ELEMENT   FLOODPLAIN CELL\n             9               16\n"
+                          "            13               20\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(16), static_cast<double>(m->channel.CHAN_BED_ELEV(1)));
+    EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(20), static_cast<double>(m->channel.CHAN_BED_ELEV(5)));
 
     const auto fixture = testing::fixture_path("channel_topology");
     EXPECT_EQ(dir.read("CONFLUENCE.OUT"), read_whole(fixture / "golden_CONFLUENCE.OUT"));
