@@ -105,6 +105,11 @@ void ALLOCHAN(Model& m) {
     ch.CHAN_LEFT_BANK_MARK.assign(n);
     ch.CHAN_RIGHT_OF_LEFT.assign(n);
     ch.CHAN_CELL_LISTINGS.assign(n);
+    ch.CHAN_TERMINUS_CELL.assign(n);
+    const std::size_t e = count_of(ch.CHAN_ELEMENT_COUNT);
+    ch.CHAN_INTERIOR_COUNT.assign(e);
+    ch.CHAN_INTERIOR_LIST.assign(e, TERMINUS_LIST_COLUMNS, 0);
+    ch.CHAN_TERMINUS_NOTE = 0;
     ch.CHAN_ELEMENTS_READ = 0;
     ch.CHAN_REPEAT_STOP = 0;
 }

@@ -14,6 +14,7 @@
 // INPUT_STATUS 1.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 
 namespace rivula {
 struct Model;
+struct ChannelState;
 }
 
 namespace rivula::channel {
@@ -93,6 +95,34 @@ void check_confluences(Model& m);
 // tributary t to main grid element `main`; 0 when the rule finds none.
 int segment_link_direction(const Model& m, int a, int b);
 int confluence_link_direction(const Model& m, int t, int main);
+
+// ---- interior cells and channel terminus
+
+// Columns of a terminus list as first sized; a list that needs more grows.
+inline constexpr std::size_t TERMINUS_LIST_COLUMNS = 100;
+
+// How the interior-cell step finds the cells to test for one element: through
+// a spatial hash of the cell centres over the bank polygon's bounding box, or
+// by visiting every grid-element number between the smallest and largest bank
+// number. Both visit the same cells in the same ascending order; the range
+// visit is kept as the reference the hashed search is tested against.
+enum class InteriorSearch { hashed, number_range };
+
+// The cells between the two banks of every wide channel element: each
+// element's bank polygon, grown by a quarter cell, claims the cells whose
+// centres it holds (CHAN_INTERIOR_CELL = its left bank grid element). On the
+// way the cells at the segment ends are attached to the end elements' terminus
+// lists, and a levee cell inside a channel is warned about in "CHANNEL.CHK".
+// At the end the bank cells themselves carry no interior mark.
+void find_interior_cells(Model& m, InteriorSearch search = InteriorSearch::hashed);
+// Appends `cell` to the terminus list of element e (CHAN_INTERIOR_COUNT(e) + 1),
+// widening every list when e's is full.
+void attach_terminus_cell(ChannelState& ch, long e, int cell);
+// The terminus of each segment end: channel outflow nodes, structure nodes and
+// confluence elements keep no list; the other ends keep the floodplain cells
+// that are no bank of the neighbouring elements (CHAN_TERMINUS_CELL 1,
+// CHAN_TERMINUS_ELEMENT 1), with their ground lowered to the channel bed.
+void set_up_terminus(Model& m);
 
 // ---- messages of the channel files
 

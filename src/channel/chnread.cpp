@@ -158,10 +158,13 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     count_confluence_connections(m);
     check_confluences(m);
     block_channel_interfaces(m);
-    // The interior cells and the storm-drain cross-check come here.
+    find_interior_cells(m);
+    // The storm-drain cross-check comes here.
+    // The bank orientation would follow; it acts only on an element's
+    // extension direction, which no input sets, so it could change nothing.
     check_levee_crossing(m);
     check_channel_structures(m);
-    // The terminus set-up comes here.
+    set_up_terminus(m);
 
     if (ch.CHAN_READ_ERROR == 1 && !chk.check_mode()) {
         chk.write(closing_note_layout());

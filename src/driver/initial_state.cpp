@@ -288,7 +288,9 @@ OutflowCheckView outflow_view(Model& m) {
     v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
     v.CHAN_INTERIOR_CELL = &m.channel.CHAN_INTERIOR_CELL;
     v.CHAN_LEFT_OF_RIGHT = &m.channel.CHAN_LEFT_OF_RIGHT;
-    // CHAN_OUTFLOW_FLAG, CHAN_RIGHT_BANK_CELL and CHAN_RIGHT_OF_LEFT join with the channel tables.
+    v.CHAN_OUTFLOW_FLAG = &m.channel.CHAN_OUTFLOW_FLAG;
+    v.CHAN_RIGHT_BANK_CELL = &m.channel.CHAN_RIGHT_BANK_CELL;
+    v.CHAN_RIGHT_OF_LEFT = &m.channel.CHAN_RIGHT_OF_LEFT;
     return v;
 }
 

@@ -194,6 +194,7 @@ void VOLUME(Model& m) {
     v.OVR_OUTFLOW_NODE = m.floodplain.OVR_OUTFLOW_NODE.span();
     v.OVR_STAGE_NODE = m.floodplain.OVR_STAGE_NODE.span();
     if (p.CHAN_ELEMENT_COUNT > 0) v.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
+    if (p.CHAN_ELEMENT_COUNT > 0) v.CHAN_TERMINUS_CELL = m.channel.CHAN_TERMINUS_CELL.span();
     v.OVR_SURFACE_AREA = m.floodplain.OVR_SURFACE_AREA.span();
     v.OVR_DEPTH = m.floodplain.OVR_DEPTH.span();
     v.OVR_RAIN_AREA = m.floodplain.OVR_RAIN_AREA.span();

@@ -248,6 +248,7 @@ void RAIN(Model& m) {
     v.OVR_OUTFLOW_NODE = first(m.floodplain.OVR_OUTFLOW_NODE);
     v.OVR_STAGE_NODE = first(m.floodplain.OVR_STAGE_NODE);
     if (m.control.ICHANNEL == 1) v.CHAN_INTERIOR_CELL = first(m.channel.CHAN_INTERIOR_CELL);
+    if (m.control.ICHANNEL == 1) v.CHAN_TERMINUS_CELL = first(m.channel.CHAN_TERMINUS_CELL);
     v.RAINARF = first(r.RAINARF);
     v.RAIN_INTERCEPT_CAP = first(r.RAIN_INTERCEPT_CAP);
     v.RAIN_INTERCEPT_CUM = first(r.RAIN_INTERCEPT_CUM);

@@ -218,6 +218,13 @@ struct ChannelState {
     // run totals, ft3 or m3
     double CHAN_EVAP_VOLUME = 0.0;
     double CHAN_INFLOW_VOL_BULKED = 0.0;
+
+    // ---- interior cells and channel terminus (last steps of the channel reader)
+    Table<int> CHAN_INTERIOR_COUNT;        // by channel element: entries left in the element's terminus list
+    Table2<int> CHAN_INTERIOR_LIST;        // (element, 1..): terminus grid elements in the order found, 0 = dropped;
+                                           // 100 columns, more when an element needs them
+    Table<int> CHAN_TERMINUS_CELL;         // by grid element: 1 = floodplain cell exchanging with a channel end
+    int CHAN_TERMINUS_NOTE = 0;            // 1 once the ground-reset heading of the terminus was written
 };
 
 }  // namespace rivula

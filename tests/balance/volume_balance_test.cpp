@@ -125,5 +125,32 @@ TEST(Volume, NoInflowGivesFractionZero) {
     EXPECT_EQ(fraction, 0.0);
 }
 
+
+// VOLUME on the model sees the channel marks: the step's rain of a channel
+// terminus cell or interior cell is not counted (and stays), the other cells'
+// 10 mm on 100 m2 give 2 x 1 m3.
+TEST(VolumeOnTheModel, ChannelTerminusAndInteriorCellsCountNoRain) {
+    Model m;
+    m.grid.GRID_ELEMENT_COUNT = 4;
+    m.units.UNITS_SWITCH = 1;
+    m.control.IRAIN = 1;
+    m.control.ICHANNEL = 1;
+    m.channel.CHAN_ELEMENT_COUNT = 1;
+    m.floodplain.OVR_SURFACE_AREA.assign(4, 100.0);
+    m.floodplain.OVR_RAIN_AREA.assign(4, 100.0);
+    m.floodplain.OVR_DEPTH.assign(4, 0.0);
+    m.rain.RAIN_STEP_DEPTH_IN.assign(4, 10.0);
+    m.channel.CHAN_INTERIOR_CELL.assign(4, 0);
+    m.channel.CHAN_TERMINUS_CELL.assign(4, 0);
+    m.channel.CHAN_INTERIOR_CELL(2) = 5;
+    m.channel.CHAN_TERMINUS_CELL(3) = 1;
+    VOLUME(m);
+    EXPECT_DOUBLE_EQ(m.driver.RAIN_VOLUME, 2.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(1), 0.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(2), 10.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(3), 10.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(4), 0.0);
+}
+
 }  // namespace
 }  // namespace rivula::driver

@@ -37,13 +37,17 @@ struct OutflowGrid {
         nodes.push_back(c);
         outflow(c) = 1;
     }
-    OutflowCheck run(bool metric = false) {
+    OutflowCheckView view() {
         OutflowCheckView v;
         v.node_cells = nodes;
         v.NEIGHBOR = &neighbor;
         v.CELL_ELEV = &elev;
         v.OVR_OUTFLOW_NODE = &outflow;
         v.OVR_STAGE_NODE = &stage;
+        return v;
+    }
+    OutflowCheck run(bool metric = false) {
+        OutflowCheckView v = view();
         v.metric = metric;
         return check_outflow_nodes(v, check);
     }
@@ -126,6 +130,61 @@ TEST(OutflowCheck, EqualLowestNeighboursTheLowerDirectionDecides) {
     g.node(7);
     g.run();
     EXPECT_NEAR(g.elev(7), 3.0, 1e-12);  // north (direction 1) wins: 5 - (7 - 5)
+}
+
+// The outflow check with the channel tables: a row of three cells 1, 2, 3
+// (elevations 10, 9, 8), channel element 1 in cell 2 with its right bank in
+// cell 3 (CHAN_RIGHT_OF_LEFT(2) = 3, CHAN_LEFT_OF_RIGHT(3) = 2).
+struct ChannelTables {
+    Table<int> element_of_cell{3, 0};
+    Table<int> outflow_flag{1, 0};
+    Table<int> interior{3, 0};
+    Table<int> right_bank{1, 3};
+    Table<int> left_of_right{3, 0};
+    Table<int> right_of_left{3, 0};
+    Table<double> manning{3, 0.04};
+    ChannelTables() {
+        element_of_cell(2) = 1;
+        element_of_cell(3) = 1;
+        left_of_right(3) = 2;
+        right_of_left(2) = 3;
+    }
+    OutflowCheck run(OutflowGrid& g) {
+        OutflowCheckView v = g.view();
+        v.OVR_MANNING_N = &manning;
+        v.ICHANNEL = 1;
+        v.chan_elements = 1;
+        v.CHAN_ELEMENT_OF_CELL = &element_of_cell;
+        v.CHAN_OUTFLOW_FLAG = &outflow_flag;
+        v.CHAN_INTERIOR_CELL = &interior;
+        v.CHAN_RIGHT_BANK_CELL = &right_bank;
+        v.CHAN_LEFT_OF_RIGHT = &left_of_right;
+        v.CHAN_RIGHT_OF_LEFT = &right_of_left;
+        return check_outflow_nodes(v, g.check);
+    }
+};
+
+// A time-stage node (negative n) on the channel's right bank: the channel runs into it.
+TEST(OutflowCheckWithChannels, ChannelRunningIntoAnOutflowNodeStopsTheRun) {
+    OutflowGrid g(3, 1, {10.0, 9.0, 8.0});
+    g.node(3);
+    ChannelTables t;
+    t.manning(3) = -1.0;
+    EXPECT_EQ(t.run(g), OutflowCheck::channel_into_node);
+    EXPECT_NE(g.error_chk().find("THE CHANNEL EXTENDS INTO OUTFLOW NODE:       3"), std::string::npos);
+}
+
+// Node 1's only neighbour, cell 2, is a channel bank: it cannot feed the node,
+// which is listed; without the bank maps cell 2 (lower) feeds it.
+TEST(OutflowCheckWithChannels, BankCellsDoNotFeedAnOutflowNode) {
+    for (const bool bank : {true, false}) {
+        OutflowGrid g(2, 1, {10.0, 9.0});
+        g.node(1);
+        ChannelTables t;
+        if (!bank) t.right_of_left(2) = 0;
+        EXPECT_EQ(t.run(g), bank ? OutflowCheck::nodes_without_feed : OutflowCheck::ok) << bank;
+        EXPECT_EQ(count_of(g.error_chk(), "THE FOLLOWING OUTFLOW NODES HAVE NO UPSTREAM NEIGHBOR"), bank ? 1u : 0u);
+    }
 }
 
 TEST(GutterSides, NorthGutterWithGutterNeighboursEastAndSouthWestRaisesItsWestNeighbour) {

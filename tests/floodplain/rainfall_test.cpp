@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "floodplain/rainfall.h"
+#include "model/model.h"
 
 namespace rivula::floodplain {
 namespace {
@@ -213,6 +214,32 @@ TEST(OvrRain, CellTakesItsRainAreaLessStreetAndChannelSurfaces) {
     mc_area[2] = 0.0;
     OVR_RAIN(3, v, p);
     EXPECT_DOUBLE_EQ(vc[2], 1.0 + 0.1 * 80.0);
+}
+
+
+// RAIN on the model sees the channel marks: a channel interior cell and a
+// channel terminus cell take no rain; the others take 3 in x (0.25 - 0) = 0.75 in.
+TEST(RainOnTheModel, ChannelInteriorAndTerminusCellsTakeNoRain) {
+    Model m;
+    m.grid.GRID_ELEMENT_COUNT = 4;
+    m.control.ICHANNEL = 1;
+    m.rain.RTT = 3.0;
+    m.rain.RAIN_DISTRIB.assign(2, 2, 0.0);
+    m.rain.RAIN_DISTRIB(2, 1) = 1.0;
+    m.rain.RAIN_DISTRIB(2, 2) = 0.5;
+    m.rain.RAIN_DISTRIB_NPTS = 2;
+    m.clock.TIME = 0.5;
+    m.rain.RAIN_STEP_DEPTH.assign(4, 0.0);
+    m.rain.RAIN_STEP_DEPTH_IN.assign(4, 0.0);
+    m.channel.CHAN_INTERIOR_CELL.assign(4, 0);
+    m.channel.CHAN_TERMINUS_CELL.assign(4, 0);
+    m.channel.CHAN_INTERIOR_CELL(2) = 7;
+    m.channel.CHAN_TERMINUS_CELL(3) = 1;
+    RAIN(m);
+    EXPECT_DOUBLE_EQ(m.rain.RAIN_STEP_DEPTH_IN(1), 0.75);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(2), 0.0);
+    EXPECT_EQ(m.rain.RAIN_STEP_DEPTH_IN(3), 0.0);
+    EXPECT_DOUBLE_EQ(m.rain.RAIN_STEP_DEPTH_IN(4), 0.75);
 }
 
 }  // namespace
