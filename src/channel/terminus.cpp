@@ -161,6 +161,18 @@ void walk_terminus(Model& m, long e, int c) {
             }
         }
     }
+    // The kept entries move to the front in their order: the exchange and
+    // every other reader take the first CHAN_INTERIOR_COUNT columns, and a
+    // kept cell left behind a dropped one would get neither rain nor channel
+    // water.
+    if (ch.CHAN_INTERIOR_COUNT(e) < 1) return;
+    long kept = 0;
+    for (long col = 1; col <= n; ++col) {
+        const int k = ch.CHAN_INTERIOR_LIST(e, col);
+        if (k == 0) continue;
+        ch.CHAN_INTERIOR_LIST(e, col) = 0;
+        ch.CHAN_INTERIOR_LIST(e, ++kept) = k;
+    }
 }
 
 }  // namespace

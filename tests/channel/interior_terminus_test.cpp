@@ -318,10 +318,11 @@ TEST(Terminus, EndsKeepTheirFloodplainCellsAndLoseTheirBanks) {
     EXPECT_EQ(ch.CHAN_TERMINUS_ELEMENT(3), 1);
     EXPECT_EQ(ch.CHAN_INTERIOR_COUNT(1), 1);
     EXPECT_EQ(ch.CHAN_INTERIOR_COUNT(3), 2);
-    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 1), 0);  // bank 9 dropped in place
-    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 2), 12);
-    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 3), 14);
-    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 4), 0);  // bank 19 dropped
+    // banks 9 and 19 dropped; the kept cells move to the front, in order
+    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 1), 12);
+    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 2), 14);
+    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 3), 0);
+    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 4), 0);
     std::vector<int> terminus;
     for (long k = 1; k <= CELLS; ++k) terminus.push_back(ch.CHAN_TERMINUS_CELL(k));
     EXPECT_EQ(terminus, only({{12, 1}, {14, 1}}));

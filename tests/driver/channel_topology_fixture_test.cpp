@@ -71,7 +71,7 @@ TEST(ChannelTopologyFixture, ReaderBuildsTheNetworkWithTheGoldenFiles) {
     EXPECT_EQ(ch.CHAN_TERMINUS_ELEMENT(5), 1);
     EXPECT_EQ(ch.CHAN_INTERIOR_COUNT(1), 1);
     EXPECT_EQ(ch.CHAN_INTERIOR_COUNT(5), 1);
-    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(5, 2), 20);
+    EXPECT_EQ(ch.CHAN_INTERIOR_LIST(5, 1), 20);  // the one kept cell is read within the count
     // Links: four along the main channel, two along the tributary, the confluence 4 -> 11 (south).
     ASSERT_EQ(ch.CHAN_LINK_COUNT, 7);
     EXPECT_EQ(ch.CHAN_LINK_CELL(7, 1), 4);
