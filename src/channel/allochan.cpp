@@ -5,6 +5,7 @@
 // other per-cell tables (channel_tables.cpp); the confluence tables are sized
 // by the confluence pass from the records it finds.
 #include "channel/channel_reader.h"
+#include "channel/routing.h"
 #include "common/table_sizing.h"
 #include "model/model.h"
 
@@ -107,6 +108,7 @@ void ALLOCHAN(Model& m) {
     ch.CHAN_CELL_LISTINGS.assign(n);
     ch.CHAN_ELEMENTS_READ = 0;
     ch.CHAN_REPEAT_STOP = 0;
+    size_routing_tables(m);
 }
 
 }  // namespace rivula::channel
