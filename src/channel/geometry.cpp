@@ -121,22 +121,30 @@ SectionGeometry power_law_section(const ChannelState& ch, int k, double d) {
     return g;
 }
 
+// Trapezoid of bottom width w and side-slope sum zs at depth d (sloped sides
+// `sides` long): within its banks when `within`, else bank full at depth D
+// with walls above it, `top` wide, whose wetted walls add `walls`.
+SectionGeometry trapezoid_section(double w, double zs, double D, double d, double sides, bool within, double top,
+                                  double walls) {
+    SectionGeometry g;
+    if (within) {
+        g.area = (w + 0.5 * zs * d) * d;
+        g.wp = w + sides;
+    } else {
+        g.area = (w + 0.5 * zs * D) * D + top * (d - D);
+        g.wp = w + sides + walls;
+    }
+    return g;
+}
+
 SectionGeometry fixed_trapezoid_section(const ChannelState& ch, int k, double d) {
     const double W = ch.CHAN_WIDTH(k);
     const double D = ch.CHAN_BANKFULL_DEPTH(k);
     const float z1 = ch.CHAN_AREA_COEF(k), z2 = ch.CHAN_AREA_EXP(k);
     const double zs = z1 + z2;
-    const double sides = sloped_sides_single(z1, z2, d);
-    SectionGeometry g;
-    if (d <= D) {
-        g.area = (W + 0.5 * zs * d) * d;
-        g.wp = W + sides;
-        g.tw = W + zs * d;
-    } else {
-        g.area = (W + 0.5 * zs * D) * D + (D * zs + W) * (d - D);
-        g.wp = W + sides + 2.0 * (d - D);
-        g.tw = W + zs * D;
-    }
+    const bool within = d <= D;
+    SectionGeometry g = trapezoid_section(W, zs, D, d, sloped_sides_single(z1, z2, d), within, D * zs + W, 2.0 * (d - D));
+    g.tw = W + zs * (within ? d : D);
     return g;
 }
 
@@ -147,36 +155,21 @@ SectionGeometry movable_trapezoid_section(const ChannelState& ch, int k, double 
     const double zs = z1 + z2;
     const double sides = sloped_sides_single(z1, z2, d);
     const double dz = bed_change(ch, k);
-    SectionGeometry g;
+    const bool within = d + dz < D;
     if (dz > 0.0) {
         // Deposition widens the bottom.
         const double w = W + dz * zs;
-        g.tw = d * zs + w;
-        if (d + dz < D) {
-            g.area = (w + 0.5 * zs * d) * d;
-            g.wp = sides + w;
-        } else {
-            g.area = (w + 0.5 * zs * D) * D + g.tw * (d - D);
-            g.wp = sides + w + 2.0 * (dz + d - D);
-        }
+        const double top = d * zs + w;
+        SectionGeometry g = trapezoid_section(w, zs, D, d, sides, within, top, 2.0 * (dz + d - D));
+        g.tw = top;
         return g;
     }
     // Scour: water that does not fill the scour hole stands in a rectangle.
     const double hole = static_cast<double>(ch.CHAN_LENGTH(k)) * dz * W;
-    if (ch.CHAN_VOLUME(k) <= std::abs(hole)) {
-        g.tw = W;
-        g.area = d * W;
-        g.wp = 2.0 * d + W;
-        return g;
-    }
-    g.tw = d * zs + W;
-    if (d + dz < D) {
-        g.area = (W + 0.5 * zs * d) * d;
-        g.wp = W + sides;
-    } else {
-        g.area = (W + 0.5 * zs * D) * D + g.tw * (d - D);
-        g.wp = W + sides + 2.0 * (d - D);
-    }
+    if (ch.CHAN_VOLUME(k) <= std::abs(hole)) return SectionGeometry{d * W, 2.0 * d + W, W};
+    const double top = d * zs + W;
+    SectionGeometry g = trapezoid_section(W, zs, D, d, sides, within, top, 2.0 * (d - D));
+    g.tw = top;
     return g;
 }
 

@@ -108,6 +108,43 @@ TEST(StepSection, PowerLawBelowBankFullSetsTheTopWidth) {
     EXPECT_NEAR(g.tw, 6.0, 1e-12);
 }
 
+// Movable-bed trapezoid W 4, slopes 2 and 2, bank full 3, in a sediment run.
+void movable_bed(Model& m, int isedn, float bed_change) {
+    ChannelState& ch = m.channel;
+    make_trapezoid(m, 1, 4.0f, 2.0f, 2.0f, 3.0);
+    ch.CHAN_ISEDN.assign(1, isedn);
+    ch.CHAN_BED_ELEV_ORIG.assign(1, 10.0f);
+    ch.CHAN_BED_ELEV(1) = 10.0f + bed_change;
+}
+
+TEST(StepSection, MovableBedTrapezoidFollowsItsBedChange) {
+    auto m = row_network({.elements = 1, .length = 100.0f});
+    movable_bed(*m, 1, 0.5f);
+    // Deposition of 0.5 widens the bottom to 6.
+    SectionGeometry g = step_section(m->channel, 1, 1.0, true);
+    EXPECT_NEAR(g.area, 8.0, 1e-12);
+    EXPECT_NEAR(g.wp, 6.0 + 2.0 * std::sqrt(5.0), 1e-5);
+    EXPECT_NEAR(g.tw, 10.0, 1e-12);
+    // Scour of 0.5 holding less than its slot (100 x 0.5 x 4): a rectangle 4 wide.
+    movable_bed(*m, 1, -0.5f);
+    m->channel.CHAN_VOLUME(1) = 150.0;
+    g = step_section(m->channel, 1, 1.0, true);
+    EXPECT_NEAR(g.area, 4.0, 1e-12);
+    EXPECT_NEAR(g.wp, 6.0, 1e-12);
+    EXPECT_NEAR(g.tw, 4.0, 1e-12);
+    CHAN_FLOW_DEPTH_UPDATE(m->channel, 1, true);
+    EXPECT_NEAR(m->channel.CHAN_DEPTH(1), 150.0 / 400.0, 1e-12);
+}
+
+TEST(DepthFromVolume, FixedBedTrapezoidOfASedimentRunTakesTheFixedBedRule) {
+    auto m = row_network({.elements = 1, .length = 100.0f});
+    movable_bed(*m, 0, -0.5f);
+    m->channel.CHAN_VOLUME(1) = 600.0;
+    CHAN_FLOW_DEPTH_UPDATE(m->channel, 1, true);
+    EXPECT_NEAR(m->channel.CHAN_DEPTH(1), 1.0, 1e-9);
+    EXPECT_FLOAT_EQ(m->channel.CHAN_TOP_WIDTH(1), 8.0f);
+}
+
 // Depth d of every shape turned into a volume by the hand formula of its
 // section and back.
 struct Inversion {
