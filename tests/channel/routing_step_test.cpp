@@ -359,6 +359,9 @@ TEST(ChanOutflow, FreeNodeSumsWhatItsNeighboursSendAndKeepsReturnsForTheAccepted
     EXPECT_DOUBLE_EQ(ch.CHAN_RETURN_STEP_VOL, 4.0);
     EXPECT_EQ(m->balance.CHAN_INFLOW_VOLUME, 0.0);
     EXPECT_EQ(m->driver.STARTING_WS_VOLUME, 0.0);
+    // A repeated attempt starts without the returns of the rolled-back one.
+    CHAN_INIT(*m);
+    EXPECT_EQ(ch.CHAN_RETURN_STEP_VOL, 0.0);
 }
 
 struct NodeCase {
