@@ -128,6 +128,15 @@ double shallow_n(double n, double d, float r, double bf, bool metric) {
 
 }  // namespace
 
+double unsettled_link_velocity(double e, double vd, double vp, bool above_deep, bool below_deep, bool confluence) {
+    if (confluence) return 0.01 * vd + 0.99 * vp;
+    if (std::abs(vp) < static_cast<double>(SMALL_VELOCITY)) return above_deep ? e + 0.15 * vp : vd;
+    if (below_deep) return e + 0.15 * vp;
+    const double w = std::abs((vp - e) / vp);
+    const double pp = blend(w);
+    return (w <= 0.15 && pp > 0.0 && pp <= 0.15) ? e + pp * vp : e + 0.15 * vp;
+}
+
 NeighbourVelocities link_neighbour_velocities(const ChannelState& ch, int e1, int dir, int e2, int side, double vp,
                                               float head, const LinkParams& p) {
     NeighbourVelocities r;
@@ -272,17 +281,7 @@ LinkResult QFC(const ChannelState& ch, int e1, int dir, int e2, int side, const 
             const bool confluence = (ch.CHAN_CONFLUENCE_MAIN_FLAG(e1) == 1 && ch.CHAN_CONFLUENCE_TRIB_FLAG(e2) == 1) ||
                                     (ch.CHAN_CONFLUENCE_TRIB_FLAG(e1) == 1 && ch.CHAN_CONFLUENCE_MAIN_FLAG(e2) == 1);
             const double deep = p.metric ? DEEP_LINK_M : DEEP_LINK_FT;
-            if (confluence) {
-                velocity = 0.01 * vd + 0.99 * vp;
-            } else if (std::abs(vp) < static_cast<double>(SMALL_VELOCITY)) {
-                velocity = depth1 > deep ? e + 0.15 * vp : vd;
-            } else if (depth1 < deep) {
-                velocity = e + 0.15 * vp;
-            } else {
-                const double w2 = std::abs((vp - e) / vp);
-                const double pp = blend(w2);
-                velocity = (w2 <= 0.15 && pp > 0.0 && pp <= 0.15) ? e + pp * vp : e + 0.15 * vp;
-            }
+            velocity = unsettled_link_velocity(e, vd, vp, depth1 > deep, depth1 < deep, confluence);
             r.unsettled = true;
             r.estimate = e;
             r.diffusive = vd;

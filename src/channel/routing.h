@@ -97,6 +97,12 @@ NeighbourVelocities link_neighbour_velocities(const ChannelState& ch, int e1, in
 // and the previous-step velocity vp.
 double link_start_velocity(double vd, double vp);
 
+// Velocity of a link whose iteration did not settle, from its last estimate
+// e, the diffusive velocity vd and the previous-step velocity vp: element 1
+// deeper than (above_deep) or shallower than (below_deep) the deep-link depth,
+// a link between a confluence's main channel and its tributary.
+double unsettled_link_velocity(double e, double vd, double vp, bool above_deep, bool below_deep, bool confluence);
+
 // Average water-surface slope of element e for the sediment routines.
 struct SlopeResult {
     float ws_slope = -1.0f;  // -1 when the surface does not fall downstream by the threshold

@@ -685,6 +685,33 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"no_diffusive_velocity", 0.0, 0.5, 0.99 * 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FallbackCase {
+    const char* name;
+    double e, vd, vp;
+    bool above_deep, below_deep, confluence;
+    double expected;
+};
+
+class UnsettledLink : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(UnsettledLink, FallBackBlend) {
+    const FallbackCase c = GetParam();
+    EXPECT_NEAR(unsettled_link_velocity(c.e, c.vd, c.vp, c.above_deep, c.below_deep, c.confluence), c.expected, 1e-12)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsettledLink,
+    ::testing::Values(FallbackCase{"confluence", 2.0, 1.0, 3.0, true, false, true, 0.01 + 0.99 * 3.0},
+                      FallbackCase{"small_previous_deep", 2.0, 1.0, 0.005, true, false, false, 2.0 + 0.15 * 0.005},
+                      FallbackCase{"small_previous_shallow", 2.0, 1.0, 0.005, false, true, false, 1.0},
+                      // |Vp| exactly 0.01 is no longer small here.
+                      FallbackCase{"previous_exactly_small", 2.0, 1.0, SMALL, false, true, false, 2.0 + 0.15 * SMALL},
+                      FallbackCase{"shallow", 2.0, 1.0, 3.0, false, true, false, 2.0 + 0.45},
+                      FallbackCase{"deep_close", 1.0, 5.0, 1.05, true, false, false, 1.0 + P(0.05 / 1.05) * 1.05},
+                      FallbackCase{"deep_far", 1.0, 5.0, 3.0, true, false, false, 1.0 + 0.45}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- convergence report
 
 std::unique_ptr<Model> steep_link(const testing::ProjectDir& dir, double upper_depth) {
