@@ -5,6 +5,7 @@
 // other per-cell tables (channel_tables.cpp); the confluence tables are sized
 // by the confluence pass from the records it finds.
 #include "channel/channel_reader.h"
+#include "channel/routing.h"
 #include "common/table_sizing.h"
 #include "model/model.h"
 
@@ -112,6 +113,7 @@ void ALLOCHAN(Model& m) {
     ch.CHAN_TERMINUS_NOTE = 0;
     ch.CHAN_ELEMENTS_READ = 0;
     ch.CHAN_REPEAT_STOP = 0;
+    size_routing_tables(m);
 }
 
 }  // namespace rivula::channel

@@ -2,6 +2,7 @@
 // sources, the booking of the step, the interval report and the end-of-run
 // reports, and the windows of the run-time display.
 #include "driver/hooks.h"
+#include "channel/routing.h"
 
 #include "display/display.h"
 #include "driver/step_bookkeeping.h"
@@ -65,6 +66,8 @@ void Hooks::WINHYD(Model& m) {
 void Hooks::initial_water(Model&) {}
 
 void Hooks::OVRLAND(Model& m, const floodplain::RoutingHooks& sources) { rivula::OVRLAND(m, sources); }
+void Hooks::CHAN(Model& m) { channel::CHAN(m); }
+void Hooks::CHAN_FLOW_DEPTH_UPDATE(Model& m) { channel::channel_depths_from_volumes(m); }
 void Hooks::cumulative_volumes(Model& m, bool floodplain_applied) {
     rivula::cumulative_volumes(m, floodplain_applied);
 }

@@ -58,6 +58,10 @@ public:
     // ---- one step attempt
     // The floodplain routing with the sources of the step; sets FP_FAIL_CODE, FP_FAIL_CELL.
     virtual void OVRLAND(Model& m, const floodplain::RoutingHooks& sources);
+    // The channel routing of the attempt; sets CHAN_STABILITY_CODE, CHAN_FAILED_CELL.
+    virtual void CHAN(Model& m);
+    // The channel depths from their volumes after an accepted step.
+    virtual void CHAN_FLOW_DEPTH_UPDATE(Model& m);
     // Cumulative inflow, rain, evaporation and debris-basin totals of the step,
     // and the structure report sums. `floodplain_applied` is false when the
     // floodplain update of the step did not run (a stability outcome after a

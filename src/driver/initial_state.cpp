@@ -8,6 +8,7 @@
 #include "driver/hooks.h"
 #include "driver/step_control.h"
 #include "floodplain/sources.h"
+#include "channel/routing.h"
 #include "levee/levee_tables.h"
 #include "sediment/sediment_tables.h"
 #include "model/model.h"
@@ -261,8 +262,14 @@ SurfaceAreaView surface_area_view(Model& m) {
     v.INFIL_PERVIOUS_FRACTION = &m.infil.INFIL_PERVIOUS_FRACTION;
     v.STR_ELEMENT_OF_CELL = &m.street.STR_ELEMENT_OF_CELL;
     v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
-    // The multiple-channel, gutter, street-area and channel-geometry tables
-    // join the view with their components.
+    if (c.ICHANNEL == 1) {
+        v.CHAN_SURFACE_AREA = &m.channel.CHAN_SURFACE_AREA;
+        v.CHAN_LENGTH = &m.channel.CHAN_LENGTH;
+        v.CHAN_LEFT_BANK_CELL = &m.channel.CHAN_LEFT_BANK_CELL;
+        v.CHAN_BANK_CELL_FLAG = &m.channel.CHAN_BANK_CELL_FLAG;
+    }
+    // The multiple-channel, gutter and street-area tables join the view with
+    // their components.
     return v;
 }
 
@@ -438,6 +445,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     zero_run_tables(m);
     output::start_report_tables(m);
     levee::start_levee_run(m);
+    if (c.ICHANNEL == 1) channel::channel_starting_values(m);  // 6, 7, 15, 26 and 33 for the channels
     sediment::start_sediment_run(m);
     // 25. The largest n of a cell starts as its n as read.
     fp.OVR_N_MAX_VALUE = fp.OVR_MANNING_N_ORIG;

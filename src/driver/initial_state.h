@@ -133,7 +133,7 @@ struct SurfaceAreaView {
     const Table<double>* STR_SURFACE_AREA = nullptr;   // by street element
     const Table<int>* CHAN_ELEMENT_OF_CELL = nullptr;
     const Table<double>* CHAN_SURFACE_AREA = nullptr;  // by channel element
-    const Table<double>* CHAN_LENGTH = nullptr;        // by channel element
+    const Table<float>* CHAN_LENGTH = nullptr;         // by channel element (single precision)
     const Table<int>* CHAN_LEFT_BANK_CELL = nullptr;   // by channel element
     const Table<int>* CHAN_BANK_CELL_FLAG = nullptr;
     // structure nodes (cells)

@@ -151,8 +151,11 @@ ComponentTables component_tables(Model& m, Component c) {
             break;
         }
         case Component::channel:
-            // The channel element tables (repeat counters, Courant coefficients by
-            // CHAN_ELEMENT_OF_CELL, CHAN_DT_LIMIT) join here with the channel routing.
+            // Repeat counters by grid element; Courant coefficient and step limit
+            // of the cell's channel element.
+            t.repeat_count = m.channel.CHAN_FAIL_REPEATS.span();
+            t.courant_coef = m.channel.CHAN_COURANT_COEF.span();
+            t.step_limit = m.channel.CHAN_DT_LIMIT.span();
             t.decrease_count = m.channel.CHAN_DT_DECREASE_COUNT.span();
             t.courant_floor = m.control.CHAN_COURANT_NUMBER;
             t.coef_index = m.channel.CHAN_ELEMENT_OF_CELL.span();
@@ -174,8 +177,11 @@ ComponentTables component_tables(Model& m, Component c) {
 void accept_step(Model& m) {
     m.driver.DT_NEXT = grown_step(m.clock.DT, m.control.TIME_ACCEL, m.driver.DT_GROWTH_DAMPING, m.driver.DT_MAX);
     m.floodplain.OVR_REPEAT_COUNT.fill(1);
-    // With channels or streets on, CHAN_FAIL_REPEATS and STR_FAIL_REPEATS go back
-    // to 1 here too; their tables come with the channel and street routing.
+    // A channel repeat counter differs from 1 only at the last Courant failure
+    // (a failure elsewhere resets them all), so only that entry goes back to 1.
+    // STR_FAIL_REPEATS joins with the street routing.
+    auto& repeats = m.channel.CHAN_FAIL_REPEATS;
+    if (repeats.holds(m.driver.CHAN_LAST_COURANT_FAIL)) repeats(m.driver.CHAN_LAST_COURANT_FAIL) = 1;
 }
 
 }  // namespace rivula::driver

@@ -167,7 +167,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
     auto set_kind = [&v, multchn](int c, int k) {
         if (multchn && v.MULTCHN_FLAG->holds(c)) (*v.MULTCHN_FLAG)(c) = k;
     };
-    auto value = [](const Table<double>* t, long i) { return holds(t, i) ? (*t)(i) : 0.0; };
+    auto value = [](const auto* t, long i) { return holds(t, i) ? static_cast<double>((*t)(i)) : 0.0; };
 
     for (int c = 1; c <= n; ++c) {
         if (!holds(v.OVR_SURFACE_AREA, c)) break;

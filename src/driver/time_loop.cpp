@@ -205,6 +205,10 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     //      routings come with their components (refused by the reader until then)
     //      and set `failed` here when their test fails.
     std::optional<Component> failed;
+    if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
+        hooks.CHAN(m);
+        if (code_fails(d.CHAN_STABILITY_CODE)) failed = Component::channel;
+    }
     if (!failed) {
         const auto start = std::chrono::steady_clock::now();
         sources.bind();
@@ -347,7 +351,8 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     volume_handover(m);
     // 19. Storm-drain exchange (SWMM_STARTIF, with the storm drain; an engine
     //     error, INPUT_STATUS 99, then ends the loops at once: END = engine_error).
-    // 20. Channel depths from their volumes (CHAN_FLOW_DEPTH_UPDATE, with the channels).
+    // 20. Channel depths from their volumes.
+    if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
     // 21. Volume balance; the channel balance comes with the channels. A volume
     //     that is no longer a finite number ends the run.
     VOLUME(m);

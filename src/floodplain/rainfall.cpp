@@ -264,8 +264,12 @@ void RAIN(Model& m) {
     floodplain::rain_cells(v, p, s);
     r.RAIN_FRACTION = s.RAIN_FRACTION;
     r.RAIN_STEP_TOTAL = s.RAIN_STEP_TOTAL;
-    // The channel and street rain depths come with the channel and street element
-    // tables (channel_rain_depths, street_rain_depths).
+    // The rain depths of the channel elements (the street depths come with the street tables).
+    if (m.control.ICHANNEL == 1 && !m.channel.CHAN_RAIN_STEP_DEPTH.empty()) {
+        floodplain::channel_rain_depths(r.RAIN_STEP_DEPTH_IN.span(), m.channel.CHAN_GRID_ELEMENT.span(),
+                                        m.channel.CHAN_OUTFLOW_FLAG.span(), m.units.UNITS_SWITCH,
+                                        m.channel.CHAN_RAIN_STEP_DEPTH.span());
+    }
 }
 
 OvrRainView ovr_rain_view(Model& m) {

@@ -221,10 +221,36 @@ struct ChannelState {
 
     // ---- interior cells and channel terminus (last steps of the channel reader)
     Table<int> CHAN_INTERIOR_COUNT;        // by channel element: entries left in the element's terminus list
-    Table2<int> CHAN_INTERIOR_LIST;        // (element, 1..): terminus grid elements in the order found, 0 = dropped;
+    Table2<int> CHAN_INTERIOR_LIST;        // (element, 1..): terminus grid elements in the order found, 0 = dropped, kept entries first;
                                            // 100 columns, more when an element needs them
     Table<int> CHAN_TERMINUS_CELL;         // by grid element: 1 = floodplain cell exchanging with a channel end
     int CHAN_TERMINUS_NOTE = 0;            // 1 once the ground-reset heading of the terminus was written
+
+    // ==== channel routing step (sized by size_routing_tables; by channel element
+    //      unless said otherwise)
+    Table2<double> CHAN_Q_DIR;             // (element, direction) link discharge, + into the element, cfs or m3/s
+    Table2<double> CHAN_VELOCITY_DIR;      // link velocity, + into the element, ft/s or m/s
+    Table2<double> CHAN_VELOCITY_DIR_PREV; // last accepted step's link velocities, + out of the element
+    Table2<double> CHAN_SED_FLUX_DIR;      // sediment discharge by direction (ISED 1 or MUD 1)
+    Table<double> CHAN_VOLUME_CHANGE;      // volume change of the step, ft3 or m3
+    Table<double> CHAN_DISCHARGE;          // largest outflow discharge of the step over the element's links
+    Table<double> CHAN_FLOW_AREA;          // ft2 or m2
+    Table<float> CHAN_TOP_WIDTH;           // ft or m
+    Table<float> CHAN_WETTED_PERIMETER;    // ft or m
+    Table<float> CHAN_WS_SLOPE;            // average water-surface slope
+    Table<double> CHAN_WITHDRAWAL_Q;       // withdrawal rate of the step, cfs or m3/s
+    Table<int> CHAN_WITHDRAWAL_FLAG;       // 1 = a withdrawal node acts on the element this step
+    Table<double> CHAN_SED_VOLUME_CHANGE;  // sediment volume of the step (ISED 1 or MUD 1)
+    Table<double> CHAN_RAIN_STEP_DEPTH;    // rain depth of the step, ft or m (IRAIN 1)
+    Table<double> CHAN_MIN_FLOW_DEPTH;     // depth below which the element passes no flow, ft or m
+    Table<int> CHAN_MIN_DEPTH_RAISED;      // 1 once an evacuation raised the minimum flow depth
+    Table<float> CHAN_COURANT_COEF;        // element Courant coefficient
+    Table<double> CHAN_DT_LIMIT;           // element time-step limit of the step, s
+    Table<int> CHAN_FAIL_REPEATS;          // by grid element: consecutive Courant failures there
+    Table<int> CHAN_REF_DEPTH_SET;         // 1 once the reference depth of the element was set
+    float CHAN_N_CHANGE_RATIO = 0.0f;      // last relative n change of the Froude rule
+    double CHAN_INFLOW_SED_STEP_VOL = 0.0; // supplied sediment volume of the attempt, ft3 or m3
+    double CHAN_RETURN_STEP_VOL = 0.0;     // water free-outflow nodes sent back into the network this attempt
 };
 
 }  // namespace rivula

@@ -5,6 +5,8 @@
 
 #include "driver/driver.h"
 #include "driver/time_loop.h"
+#include "channel/channel_reader.h"
+#include "channel/channel_tables.h"
 #include "driver_fixtures.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -233,6 +235,61 @@ TEST(TimeLoop, EvaporationClockRunsOnSinglePrecisionHours) {
     const EvapClock e = evaporation_clock(20.0f, 100, 30.5);
     EXPECT_EQ(e.day, 102);  // 50.5 h after the start day's midnight
     EXPECT_FLOAT_EQ(e.hour, 2.5f);
+}
+
+}  // namespace
+}  // namespace rivula::driver
+
+namespace rivula::driver {
+namespace {
+
+// Scripted channel routing: the first attempt fails at grid element 4.
+class ChannelRun : public testing::ScriptedRun {
+public:
+    int chan_calls = 0;
+    int depth_updates = 0;
+    void CHAN(Model& m) override {
+        ++chan_calls;
+        if (chan_calls == 1) {
+            m.driver.CHAN_STABILITY_CODE = 98.0f;
+            m.driver.CHAN_FAILED_CELL = 4;
+        }
+    }
+    void CHAN_FLOW_DEPTH_UPDATE(Model&) override { ++depth_updates; }
+};
+
+TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
+    auto m = std::make_unique<Model>();
+    make_grid(*m, 3, 3);
+    m->control.ICHANNEL = 1;
+    channel::size_channel_tables(*m);
+    m->channel.ICHNSEG = 1;
+    m->channel.CHAN_ELEMENT_COUNT = 1;
+    channel::ALLOCHAN(*m);
+    m->channel.CHAN_GRID_ELEMENT(1) = 4;
+    m->channel.CHAN_ELEMENT_OF_CELL(4) = 1;
+    m->channel.CHAN_COURANT_COEF(1) = 0.7f;
+    m->clock.OUTPUT_INTERVAL = 1.0;
+    m->clock.NEXT_OUTPUT_TIME = 1.0;
+    m->clock.SIMUL = 1.0;
+    m->driver.DT_NEXT = 30.0;
+    ChannelRun hooks;
+    std::vector<double> dts;
+    hooks.on_attempt = [&](Model& model, int) { dts.push_back(model.clock.DT); };
+    ui::ScriptedUi ui;
+
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::end_time);
+
+    // The failed channel attempt never reached the floodplain routing.
+    EXPECT_EQ(hooks.chan_calls, hooks.ovrland_calls + 1);
+    ASSERT_GE(dts.size(), 1u);
+    EXPECT_DOUBLE_EQ(dts[0], 30.0 * 0.9950000047683716);
+    EXPECT_EQ(m->driver.UNSTABLE_RING_TAG(2), "CH");
+    EXPECT_EQ(m->driver.UNSTABLE_RING_ELEMENT(2), 4);
+    EXPECT_FLOAT_EQ(m->channel.CHAN_DT_DECREASE_COUNT(4), 1.0f);
+    EXPECT_FLOAT_EQ(m->channel.CHAN_COURANT_COEF(1), 0.7f - 0.002f);
+    // Every accepted step turned the channel volumes into depths.
+    EXPECT_EQ(hooks.depth_updates, m->driver.TOTAL_STEP_COUNT);
 }
 
 }  // namespace
