@@ -261,6 +261,7 @@ SurfaceAreaView surface_area_view(Model& m) {
     v.INFIL_PERVIOUS_FRACTION = &m.infil.INFIL_PERVIOUS_FRACTION;
     v.STR_ELEMENT_OF_CELL = &m.street.STR_ELEMENT_OF_CELL;
     v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
+    v.structure_nodes = m.structures.structure_node_cells;
     // The multiple-channel, gutter, street-area and channel-geometry tables
     // join the view with their components.
     return v;
