@@ -156,11 +156,12 @@ struct Reading {
 // A data error or warning about one record of the file, naming the file, line
 // and structure.
 Flow record_problem(Reading& r, long line, const std::string& what, Severity severity = Severity::stop_after_checks) {
-    std::string text = "STRUCTURE " + std::to_string(r.s);
+    std::string text;
     if (r.s >= 1 && r.m.structures.HYDSTR_NAME.holds(r.s)) {
-        text += " (" + std::string(records::trim_right(r.m.structures.HYDSTR_NAME(r.s))) + ")";
+        text = "STRUCTURE " + std::to_string(r.s) + " (" +
+               std::string(records::trim_right(r.m.structures.HYDSTR_NAME(r.s))) + "): ";
     }
-    text += ": " + what;
+    text += what;
     return record_error(r.m, HYSTRUC_FILE, line, text, CODE, severity);
 }
 
