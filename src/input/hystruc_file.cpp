@@ -448,30 +448,42 @@ Flow check_area_terms(Reading& r, long line, float c, float d) {
                               " OF A LONG CULVERT MUST BE ABOVE 0");
 }
 
+// The values of a "C" or "R" record: depth, a, b and, for a long culvert, c, d; echoed.
+struct CurveRecord {
+    float depth = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+};
+Flow read_curve_record(Reading& r, std::string_view what, CurveRecord& v) {
+    Model& m = r.m;
+    const bool lc = m.structures.HYDSTR_LONG_CULVERT(r.s) == 1;
+    std::string tag;
+    const IoResult res = lc ? r.in.read({records::text(tag, 1), v.depth, v.a, v.b, v.c, v.d})
+                            : r.in.read({records::text(tag, 1), v.depth, v.a, v.b});
+    if (auto f = required_record(m, res, what); f != Flow::go_on) return f;
+    if (lc) {
+        echo(m, HYSTRUC_BAC_UNIT, echo_c_long(),
+             {T(tag), Value(v.depth), Value(v.a), Value(v.b), Value(v.c), Value(v.d)});
+    } else {
+        echo(m, HYSTRUC_BAC_UNIT, echo_c(), {T(tag), Value(v.depth), Value(v.a), Value(v.b)});
+    }
+    return Flow::go_on;
+}
+
 Flow read_c_line(Reading& r, long line) {
     Model& m = r.m;
     auto& hs = m.structures;
     const int i = r.s;
     const int j = ++r.j;
-    const bool lc = hs.HYDSTR_LONG_CULVERT(i) == 1;
-    std::string tag;
-    float depth = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
-    const IoResult res = lc ? r.in.read({records::text(tag, 1), depth, a, b, c, d})
-                            : r.in.read({records::text(tag, 1), depth, a, b});
-    if (auto f = required_record(m, res, "a C record"); f != Flow::go_on) return f;
+    CurveRecord v;
+    if (auto f = read_curve_record(r, "a C record", v); f != Flow::go_on) return f;
     hs.HYDSTR_REPL_FLAG(i, j) = 0;
-    hs.HYDSTR_DEPTH(i, j) = depth;
-    hs.HYDSTR_QCOEF(i, j) = a;
-    hs.HYDSTR_QEXP(i, j) = b;
+    hs.HYDSTR_DEPTH(i, j) = v.depth;
+    hs.HYDSTR_QCOEF(i, j) = v.a;
+    hs.HYDSTR_QEXP(i, j) = v.b;
     ++hs.HYDSTR_NLINES(i);
-    if (!lc) {
-        echo(m, HYSTRUC_BAC_UNIT, echo_c(), {T(tag), Value(depth), Value(a), Value(b)});
-        return Flow::go_on;
-    }
-    hs.HYDSTR_ACOEF(i, j) = c;
-    hs.HYDSTR_AEXP(i, j) = d;
-    echo(m, HYSTRUC_BAC_UNIT, echo_c_long(), {T(tag), Value(depth), Value(a), Value(b), Value(c), Value(d)});
-    if (c == 0.0f && d == 0.0f) {
+    if (hs.HYDSTR_LONG_CULVERT(i) != 1) return Flow::go_on;
+    hs.HYDSTR_ACOEF(i, j) = v.c;
+    hs.HYDSTR_AEXP(i, j) = v.d;
+    if (v.c == 0.0f && v.d == 0.0f) {
         if (auto f = debug_error(m, Severity::stop_after_checks, m4_layout(), {I(i)}, i,
                                  "Hydraulic structure must be assigned a culvert area coefficient and exponent for "
                                  "routing in a long culvert as prescribed by assigning the CLENGTH and CDIAMETER "
@@ -479,7 +491,7 @@ Flow read_c_line(Reading& r, long line) {
             f != Flow::go_on)
             return f;
     }
-    return check_area_terms(r, line, c, d);
+    return check_area_terms(r, line, v.c, v.d);
 }
 
 Flow read_r_line(Reading& r, long line) {
@@ -487,26 +499,18 @@ Flow read_r_line(Reading& r, long line) {
     auto& hs = m.structures;
     const int i = r.s;
     const int j = ++r.j;
-    const bool lc = hs.HYDSTR_LONG_CULVERT(i) == 1;
-    std::string tag;
-    float depth = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
-    const IoResult res = lc ? r.in.read({records::text(tag, 1), depth, a, b, c, d})
-                            : r.in.read({records::text(tag, 1), depth, a, b});
-    if (auto f = required_record(m, res, "an R record"); f != Flow::go_on) return f;
+    CurveRecord v;
+    if (auto f = read_curve_record(r, "an R record", v); f != Flow::go_on) return f;
     hs.HYDSTR_REPL_FLAG(i, j) = 1;
-    hs.HYDSTR_REPL_DEPTH(i) = depth;
-    hs.HYDSTR_REPL_QCOEF(i, j) = a;
-    hs.HYDSTR_REPL_QEXP(i, j) = b;
-    if (!lc) {
-        echo(m, HYSTRUC_BAC_UNIT, echo_c(), {T(tag), Value(depth), Value(a), Value(b)});
-        return Flow::go_on;
-    }
-    hs.HYDSTR_REPL_ACOEF(i, j) = c;
-    hs.HYDSTR_REPL_AEXP(i, j) = d;
-    echo(m, HYSTRUC_BAC_UNIT, echo_c_long(), {T(tag), Value(depth), Value(a), Value(b), Value(c), Value(d)});
-    if (c > 0.0f && d > 0.0f) return Flow::go_on;
+    hs.HYDSTR_REPL_DEPTH(i) = v.depth;
+    hs.HYDSTR_REPL_QCOEF(i, j) = v.a;
+    hs.HYDSTR_REPL_QEXP(i, j) = v.b;
+    if (hs.HYDSTR_LONG_CULVERT(i) != 1) return Flow::go_on;
+    hs.HYDSTR_REPL_ACOEF(i, j) = v.c;
+    hs.HYDSTR_REPL_AEXP(i, j) = v.d;
+    if (v.c > 0.0f && v.d > 0.0f) return Flow::go_on;
     return record_problem(r, line,
-                          "REPLACEMENT AREA COEFFICIENT " + number(c) + " AND EXPONENT " + number(d) +
+                          "REPLACEMENT AREA COEFFICIENT " + number(v.c) + " AND EXPONENT " + number(v.d) +
                               " OF A LONG CULVERT MUST BE ABOVE 0");
 }
 

@@ -77,6 +77,18 @@ double critical_slope(const Barrel& b, double yc, double R) {
     return G * yc * b.n * b.n / std::pow(R, FRICTION_POWER);
 }
 
+// An outlet-control case applied: the smaller of the inlet and outlet
+// discharge with its velocity (the case's own, else discharge over its area).
+// A pipe reports the case's flow area, a box always its full barrel.
+void take_smaller(Flow1& r, double qi, double qo, double ao, double vo, bool case_area) {
+    if (vo < 0.0) vo = ao > 0.0 ? qo / ao : 0.0;
+    if (case_area) r.area = ao;
+    if (qo < qi) {
+        r.q = qo;
+        r.v = vo;
+    }
+}
+
 Flow1 pipe(const Barrel& b, const Heads& h, int entrance) {
     const double D = b.D;
     const double H = h.H;
@@ -156,13 +168,7 @@ Flow1 pipe(const Barrel& b, const Heads& h, int entrance) {
         outlet = false;
     }
     if (H < SUBMERGED * D && t >= yc) r.control = H;
-    if (!outlet) return r;
-    if (vo < 0.0) vo = ao > 0.0 ? qo / ao : 0.0;
-    r.area = ao;
-    if (qo < qi) {
-        r.q = qo;
-        r.v = vo;
-    }
+    if (outlet) take_smaller(r, qi, qo, ao, vo, true);
     return r;
 }
 
@@ -239,12 +245,7 @@ Flow1 box(const Barrel& b, const Heads& h, int entrance) {
         outlet = false;
     }
     if (H < SUBMERGED * D && t >= yc) r.control = H;
-    if (!outlet) return r;
-    if (vo < 0.0) vo = ao > 0.0 ? qo / ao : 0.0;
-    if (qo < qi) {
-        r.q = qo;
-        r.v = vo;
-    }
+    if (outlet) take_smaller(r, qi, qo, ao, vo, false);
     return r;
 }
 
