@@ -248,6 +248,25 @@ TEST(HystrucFile, NameLongerThanThirtyCharacters) {
     EXPECT_EQ(read_hystruc(dir, "S " + std::string(30, 'N') + " 0 1 1 5 0 0 0 0\nT 0 0\nT 1 5\n").flow, Flow::go_on);
 }
 
+// In the check mode a data error writes its debug record (code "2000",
+// element the structure) and the reading goes on; M8 repeats its header.
+TEST(HystrucFile, CheckModeLogsAndGoesOn) {
+    ProjectDir dir;
+    auto run = read_hystruc(dir,
+                            "S A 0 1 1 5 0 0 0 0\nT 0 0\nT 1 1\nT 1 2\n"
+                            "S B 0 1 2 6 0 0 0 0\nT 0 0\nT 1.2 1\nT 1.3 1.2\nT 2.0 20\nT 2.1 200\n",
+                            structures_setup(0, true));
+    EXPECT_EQ(run.flow, Flow::go_on) << run.chk;
+    EXPECT_EQ(run.m().input.check.DATA_ERROR_FLAG, 0);
+    EXPECT_EQ(count_of(run.chk, M7), 1u);
+    EXPECT_EQ(count_of(run.chk, M8), 2u) << run.chk;  // lines 4 and 5, each under its header
+    const std::string log = dir.read("DEBUG_TEST.OUT");
+    EXPECT_NE(log.find("        1,  2000,"), std::string::npos) << log;
+    EXPECT_NE(log.find("Hydraulic structure rating curve stage must increase with increasing discharge"),
+              std::string::npos);
+    EXPECT_EQ(run.m().structures.HYDSTR_NLINES(2), 5);
+}
+
 // Records of one rule after a structure of another (M3), channel structures
 // without channels (M2), a culvert without length (M9), a long culvert
 // without area terms (M4), a bridge (not supported yet), nodes out of range.
