@@ -179,8 +179,8 @@ TEST(Culverts, RandomInputsGiveFiniteNonNegativeDischarge) {
 // concrete pipe, square edge with headwall (c 0.0398, Y 0.67) and box with
 // 30-75 degree wingwall flares (c 0.0347, Y 0.81), over HW/D 1.2 to 2.5.
 // Deviations of the fits (computed here): pipe -17 % at 1.2 (where HDS-5's
-// transition zone begins), -11 % at 1.5, -8 % at 2.0, -9 % at 2.5; box +10 %
-// at 1.2, +4 % at 1.5, 0 % at 2.0 and 2.5. None above 25 %.
+// transition zone begins), -11 % at 1.5, -7 % at 2.0, -9 % at 2.5; box +10 %
+// at 1.2, +4 % at 1.5 and at 2.0, 0 % at 2.5. None above 25 %.
 TEST(Culverts, InletControlFitsStayWithinAQuarterOfHds5) {
     struct Shape {
         int type;
