@@ -268,6 +268,7 @@ SurfaceAreaView surface_area_view(Model& m) {
         v.CHAN_LEFT_BANK_CELL = &m.channel.CHAN_LEFT_BANK_CELL;
         v.CHAN_BANK_CELL_FLAG = &m.channel.CHAN_BANK_CELL_FLAG;
     }
+    v.structure_nodes = m.structures.structure_node_cells;
     // The multiple-channel, gutter and street-area tables join the view with
     // their components.
     return v;

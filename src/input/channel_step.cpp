@@ -12,6 +12,7 @@
 
 #include "channel/channel_reader.h"
 #include "input/record_checks.h"
+#include "input/structure_checks.h"
 
 namespace rivula::input {
 
@@ -199,6 +200,7 @@ Flow read_channel_files(Model& m) {
     if (auto f = raise_channel_stages(m); f != Flow::go_on) return f;
     if (auto f = check_inflow_nodes(m); f != Flow::go_on) return f;
     if (auto f = check_outflow_nodes(m); f != Flow::go_on) return f;
+    if (auto f = check_structures_against_channel(m); f != Flow::go_on) return f;
     mark_fpxsec_channels(m);
 
     if (m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0) {

@@ -7,6 +7,7 @@
 // between its own markers; the file of a built section replaces its block here.
 // The markers carry the step numbers of INPUTD's step table (inputd.cpp).
 #include "input/sections.h"
+#include "input/structure_checks.h"
 
 namespace rivula::input {
 
@@ -38,12 +39,6 @@ Flow read_street_file(Model& m) {
 }
 // ==================================================================== end step 13
 
-// ==================================================================== step 21: structures and bridges
-Flow read_structure_files(Model& m) {
-    return not_supported(m, "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)", "2000");
-}
-// ==================================================================== end step 21
-
 // ==================================================================== step 24: levees
 Flow read_levee_files(Model& m) {
     return not_supported(m, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)", "100");
@@ -67,8 +62,9 @@ Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
 // ==================================================================== end step 30 (steep slope)
 
 // ==================================================================== step 30: conflict checks
-// Storm-drain and structure conflicts need components reported in steps 9 and 21.
-Flow conflict_checks(Model&) { return Flow::go_on; }
+// The storm-drain conflicts need the storm drain reported in step 9; the
+// structure conflicts are checked in structure_checks.cpp.
+Flow conflict_checks(Model& m) { return structure_conflict_checks(m); }
 // ==================================================================== end step 30 (conflicts)
 
 // ==================================================================== groundwater coupling

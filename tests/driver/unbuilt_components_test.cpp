@@ -56,7 +56,10 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
         {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4,
          "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)"},
-        {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},
+        {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)",
+         "", "", "S CULV1 0 1 1 3 0 0 0 0\nT 0 0\nT 1 5\nT 2 12\n",
+         "THIS PROJECT USES HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
+         "SIMULATE YET"},
     };
     return cases;
 }
