@@ -1,6 +1,8 @@
 // Hydraulic structure state held in per-cell sized tables (structures on only).
 #pragma once
 
+#include <string>
+
 #include "common/table.h"
 
 namespace rivula {
@@ -23,6 +25,11 @@ struct StructureState {
     //      (IFPORCHAN 0, 2 or 3) and the volume it passed, in report units
     bool long_culvert_on_floodplain = false;
     double HYDSTR_OUT_VOLUME = 0.0;
+
+    // ---- structure fields the bridges read (filled by the structure-file reader)
+    Table<std::string> HYDSTR_NAME;      // by structure: name (30 characters)
+    Table<int> ICURVTABLE;               // by structure: discharge method (3 bridge)
+    Table<int> HYDSTR_BRIDGE_NO;         // by structure: bridge number, 0 for other structures
 };
 
 }  // namespace rivula
