@@ -181,3 +181,52 @@ TEST(BridgeLookups, SetUpIntegrationOfAVerticalWallAddsOnlyItsWetHeight) {
 
 }  // namespace
 }  // namespace rivula::structures::test
+
+namespace rivula::structures::test {
+namespace {
+
+TEST(BridgeSections, StationFallingBackInsideTheSectionEndsTheRun) {
+    for (const bool inside : {true, false}) {
+        testing::ProjectDir dir;
+        BridgeLines l;
+        l.low_chord = 110;
+        // inside: 30 after 40 between the banks; outside: 5 after 10 beyond the right bank
+        const std::string xsec = inside ? "X 10\n0 110 110\n20 100 100\n40 100 100\n30 102 102\n60 110 110\n"
+                                        : "X 10\n0 110 110\n20 100 100\n40 100 100\n60 110 110\n50 109 109\n";
+        dir.write("HYSTRUC.DAT", l.text());
+        dir.write("BRIDGE_XSEC.DAT", xsec);
+        dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
+        auto m = bridge_model(dir, 1);
+        open_structure_file(*m);
+        ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+        const Flow f = read_bridge_records(*m, 1);
+        m->input.check.close();
+        const std::string chk = dir.read("ERROR.CHK");
+        if (inside) {
+            EXPECT_EQ(f, Flow::end_of_program);
+            EXPECT_NE(chk.find("  X-DISTANCES ARE INAPPROPRIATE         40.00       30.00  FOR CHANNEL CROSS SECTION:         1 IN THE BRIDGE_XSEC.DAT FILE\n"
+                               "  THE MODEL WAS UNABLE TO COMPUTE THE FLOW DEPTH FOR CHANNEL GRID ELEMENT:         1"),
+                      std::string::npos)
+                << chk;
+        } else {
+            EXPECT_EQ(f, Flow::go_on) << chk;
+        }
+    }
+}
+
+TEST(BridgeCoefficients, GivenFroudeCoefficientAbove1Point1IsUsedAs1) {
+    testing::ProjectDir dir;
+    auto m = one_bridge(dir, BridgeLines{});
+    BridgeState& br = m->bridge;
+    for (const auto& [given, used] : {std::pair{1.12f, 1.0}, std::pair{1.1f, static_cast<double>(1.1f)}}) {
+        br.BRIDGE_USER_FROUDE(1) = given;
+        CprimeInputs in;
+        in.M = 0.5;
+        in.F = 0.3;
+        BRIDGE_CPRIME(br, 1, in);
+        EXPECT_EQ(br.BRIDGE_COEF_FROUDE(1), used) << given;
+    }
+}
+
+}  // namespace
+}  // namespace rivula::structures::test
