@@ -223,6 +223,50 @@ bool low_chord_above_bed(Model& m, int b) {
     return false;
 }
 
+// Values at the table top of a kind.
+struct FullRefs {
+    double* depth;
+    double* width;
+    double* area;
+    double* wp;
+    double* topwidth;
+};
+
+FullRefs full_refs(BridgeState& br, int kind, int b) {
+    if (kind == BRIDGE_KIND_UP) {
+        return {&br.BRIDGE_UP_FULL_DEPTH(b), &br.BRIDGE_UP_WIDTH(b), &br.BRIDGE_UP_FULL_AREA(b),
+                &br.BRIDGE_UP_FULL_WP(b), &br.BRIDGE_UP_FULL_TOPWIDTH(b)};
+    }
+    if (kind == BRIDGE_KIND_CN) {
+        return {&br.BRIDGE_CN_FULL_DEPTH(b), &br.BRIDGE_CN_WIDTH(b), &br.BRIDGE_CN_FULL_AREA(b),
+                &br.BRIDGE_CN_FULL_WP(b), &br.BRIDGE_CN_FULL_TOPWIDTH(b)};
+    }
+    return {&br.BRIDGE_LC_FULL_DEPTH(b), &br.BRIDGE_LC_WIDTH(b), &br.BRIDGE_LC_FULL_AREA(b), &br.BRIDGE_LC_FULL_WP(b),
+            &br.BRIDGE_LC_FULL_TOPWIDTH(b)};
+}
+
+// A section between its boundary points: its width, depth table, the values at
+// its table depth and their record in "BRIDGE_FLOW_GEOMETRY.OUT".
+Flow build_section(Model& m, int b, int kind, int left, int right, float z0, float zl, float zr, double depth) {
+    BridgeState& br = m.bridge;
+    *table_refs(br, kind, b).left = left;
+    *table_refs(br, kind, b).right = right;
+    const FullRefs full = full_refs(br, kind, b);
+    *full.depth = depth;
+    const float width = br.BRIDGE_XSEC_STATION(b, right) - br.BRIDGE_XSEC_STATION(b, left);
+    *full.width = width;
+    width_check(m, kind, b, width);
+    if (auto f = BRIDGE_XAREAREG(m, b, kind, left, right, z0, zl, zr, depth); f != Flow::go_on) return f;
+    const BridgeSection g = kind == BRIDGE_KIND_UP   ? BRIDGE_XSECALC(br, b, depth, zl, zr)
+                            : kind == BRIDGE_KIND_CN ? BRIDGE_XSECALCB(br, b, depth, zl, zr)
+                                                     : BRIDGE_XSECALCLC(br, b, depth);
+    *full.area = g.area;
+    *full.wp = g.wp;
+    *full.topwidth = g.topwidth;
+    write_data(m, b, g);
+    return Flow::go_on;
+}
+
 Flow setup_upstream(Model& m, int b, int n) {
     BridgeState& br = m.bridge;
     write_title(m, BRIDGE_KIND_UP, b);
@@ -231,22 +275,8 @@ Flow setup_upstream(Model& m, int b, int n) {
     br.BRIDGE_UP_THALWEG_ELEV(b) = s.z0;
     if (!has_thalweg(m, BRIDGE_KIND_UP, b, n, s)) return Flow::return_now;
     find_banks(br, BRIDGE_KIND_UP, b, n, s);
-    br.BRIDGE_UP_LEFT_POINT(b) = s.left;
-    br.BRIDGE_UP_RIGHT_POINT(b) = s.right;
-    br.BRIDGE_UP_FULL_DEPTH(b) = static_cast<double>(s.top) - s.z0;
-    const float width = br.BRIDGE_XSEC_STATION(b, s.right) - br.BRIDGE_XSEC_STATION(b, s.left);
-    br.BRIDGE_UP_WIDTH(b) = width;
-    width_check(m, BRIDGE_KIND_UP, b, width);
-    if (auto f = BRIDGE_XAREAREG(m, b, BRIDGE_KIND_UP, s.left, s.right, s.z0, s.top, s.top, br.BRIDGE_UP_FULL_DEPTH(b));
-        f != Flow::go_on) {
-        return f;
-    }
-    const BridgeSection g = BRIDGE_XSECALC(br, b, br.BRIDGE_UP_FULL_DEPTH(b), s.top, s.top);
-    br.BRIDGE_UP_FULL_AREA(b) = g.area;
-    br.BRIDGE_UP_FULL_WP(b) = g.wp;
-    br.BRIDGE_UP_FULL_TOPWIDTH(b) = g.topwidth;
-    write_data(m, b, g);
-    return Flow::go_on;
+    const double depth = static_cast<double>(s.top) - s.z0;
+    return build_section(m, b, BRIDGE_KIND_UP, s.left, s.right, s.z0, s.top, s.top, depth);
 }
 
 Flow setup_constricted(Model& m, int b, int n, Banks& s) {
@@ -258,22 +288,8 @@ Flow setup_constricted(Model& m, int b, int n, Banks& s) {
     br.BRIDGE_BED_ELEV(b) = br.BRIDGE_CN_THALWEG_ELEV(b);
     if (!low_chord_above_bed(m, b)) return Flow::return_now;
     find_banks(br, BRIDGE_KIND_CN, b, n, s);
-    br.BRIDGE_CN_LEFT_POINT(b) = s.left;
-    br.BRIDGE_CN_RIGHT_POINT(b) = s.right;
-    br.BRIDGE_CN_FULL_DEPTH(b) = std::min(br.BRIDGE_LOW_CHORD_ELEV(b), static_cast<double>(s.top)) - s.z0;
-    const float width = br.BRIDGE_XSEC_STATION(b, s.right) - br.BRIDGE_XSEC_STATION(b, s.left);
-    br.BRIDGE_CN_WIDTH(b) = width;
-    width_check(m, BRIDGE_KIND_CN, b, width);
-    if (auto f = BRIDGE_XAREAREG(m, b, BRIDGE_KIND_CN, s.left, s.right, s.z0, s.top, s.top, br.BRIDGE_CN_FULL_DEPTH(b));
-        f != Flow::go_on) {
-        return f;
-    }
-    const BridgeSection g = BRIDGE_XSECALCB(br, b, br.BRIDGE_CN_FULL_DEPTH(b), s.top, s.top);
-    br.BRIDGE_CN_FULL_AREA(b) = g.area;
-    br.BRIDGE_CN_FULL_WP(b) = g.wp;
-    br.BRIDGE_CN_FULL_TOPWIDTH(b) = g.topwidth;
-    write_data(m, b, g);
-    return Flow::go_on;
+    const double depth = std::min(br.BRIDGE_LOW_CHORD_ELEV(b), static_cast<double>(s.top)) - s.z0;
+    return build_section(m, b, BRIDGE_KIND_CN, s.left, s.right, s.z0, s.top, s.top, depth);
 }
 
 Flow setup_orifice(Model& m, int b, int n, const Banks& cn) {
@@ -285,7 +301,6 @@ Flow setup_orifice(Model& m, int b, int n, const Banks& cn) {
     // Left: the first point above the low chord, else the first highest point.
     int left = 1;
     float cur = z(1);
-    float zl = 0.0f;
     bool above = false;
     for (int i = 1; i <= cn.thalweg; ++i) {
         if (static_cast<double>(z(i)) > lc) {
@@ -298,12 +313,11 @@ Flow setup_orifice(Model& m, int b, int n, const Banks& cn) {
             left = i;
         }
     }
-    zl = above ? static_cast<float>(lc) : cur;
+    const float zl = above ? static_cast<float>(lc) : cur;
 
     // Right: the last point above the low chord, else the first highest point.
     int right = 1;
     double height = cn.z0;
-    above = false;
     for (int i = cn.thalweg; i <= n; ++i) {
         if (static_cast<double>(z(i)) > height) {
             height = z(i);
@@ -312,28 +326,12 @@ Flow setup_orifice(Model& m, int b, int n, const Banks& cn) {
         if (static_cast<double>(z(i)) > lc) {
             right = i;
             height = lc;
-            above = true;
         }
     }
     const float zr = static_cast<float>(height);
-
-    br.BRIDGE_LC_LEFT_POINT(b) = left;
-    br.BRIDGE_LC_RIGHT_POINT(b) = right;
-    br.BRIDGE_LC_FULL_DEPTH(b) = lc - br.BRIDGE_CN_THALWEG_ELEV(b);
-    const float width = br.BRIDGE_XSEC_STATION(b, right) - br.BRIDGE_XSEC_STATION(b, left);
-    br.BRIDGE_LC_WIDTH(b) = width;
-    width_check(m, BRIDGE_KIND_LC, b, width);
-    if (auto f = BRIDGE_XAREAREG(m, b, BRIDGE_KIND_LC, left, right, static_cast<float>(br.BRIDGE_CN_THALWEG_ELEV(b)),
-                                 zl, zr, br.BRIDGE_LC_FULL_DEPTH(b));
-        f != Flow::go_on) {
-        return f;
-    }
-    const BridgeSection g = BRIDGE_XSECALCLC(br, b, br.BRIDGE_LC_FULL_DEPTH(b));
-    br.BRIDGE_LC_FULL_AREA(b) = g.area;
-    br.BRIDGE_LC_FULL_WP(b) = g.wp;
-    br.BRIDGE_LC_FULL_TOPWIDTH(b) = g.topwidth;
-    write_data(m, b, g);
-    return Flow::go_on;
+    const double depth = lc - br.BRIDGE_CN_THALWEG_ELEV(b);
+    return build_section(m, b, BRIDGE_KIND_LC, left, right, static_cast<float>(br.BRIDGE_CN_THALWEG_ELEV(b)), zl, zr,
+                         depth);
 }
 
 }  // namespace

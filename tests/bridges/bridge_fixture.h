@@ -122,6 +122,20 @@ inline Flow count_bridges(Model& m, int b_records) {
     return Flow::go_on;
 }
 
+// A project with its structure file, bridge sections and coefficient file,
+// the structure file open and its `b_records` "B" records counted.
+inline std::unique_ptr<Model> counted_project(const testing::ProjectDir& dir, const std::string& hystruc,
+                                              const std::string& xsec, int structures, int b_records,
+                                              bool backup = false) {
+    dir.write("HYSTRUC.DAT", hystruc);
+    dir.write("BRIDGE_XSEC.DAT", xsec);
+    dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
+    auto m = bridge_model(dir, structures);
+    open_structure_file(*m, backup);
+    EXPECT_EQ(count_bridges(*m, b_records), Flow::go_on);
+    return m;
+}
+
 // The rectangular opening used by the discharge tests: 50 ft wide, bed 100,
 // banks 110, stations 0 and 50 (vertical walls), low chord 108, deck 112.
 // Area 50 y, wetted perimeter 50 + 2 y, top width 50 at depth y.

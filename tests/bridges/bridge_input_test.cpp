@@ -19,12 +19,7 @@ TEST(BridgeRecords, OneBridgeIsReadEchoedAndAdjusted) {
     l.f2 = 0.005;
     std::string text = "B 2 0.5 0.6 0.7 0.8 0.9 0.95 0.85 0.75\n";
     text += "B 50 30 0.035 60 108 112 60 2 0 0.005 3.1 75 50 104 105\n";
-    dir.write("HYSTRUC.DAT", text);
-    dir.write("BRIDGE_XSEC.DAT", rectangle_xsec(20));
-    dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-    auto m = bridge_model(dir, 3);
-    open_structure_file(*m, true);
-    ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+    auto m = counted_project(dir, text, rectangle_xsec(20), 3, 2, true);
     EXPECT_EQ(m->bridge.NBRIDGES, 2);  // twice the bridges
     ASSERT_EQ(read_bridge_records(*m, 2), Flow::go_on);
     const BridgeState& br = m->bridge;
@@ -80,12 +75,7 @@ TEST(BridgeRecords, CoefficientsThatDoNotApplyToTheTypeAreCleared) {
 
 TEST(BridgeRecords, ARecordThatIsNotBSetsUpNoBridge) {
     ProjectDir dir;
-    dir.write("HYSTRUC.DAT", "S 2 0 3 30 31 0 0 0\n" + BridgeLines{}.text());
-    dir.write("BRIDGE_XSEC.DAT", rectangle_xsec(10) + rectangle_xsec(20));
-    dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-    auto m = bridge_model(dir, 2);
-    open_structure_file(*m);
-    ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+    auto m = counted_project(dir, "S 2 0 3 30 31 0 0 0\n" + BridgeLines{}.text(), rectangle_xsec(10) + rectangle_xsec(20), 2, 2);
     ASSERT_EQ(read_bridge_records(*m, 1), Flow::go_on);  // meets the "S" record
     EXPECT_EQ(m->structures.HYDSTR_BRIDGE_NO(1), 0);
     ASSERT_EQ(read_bridge_records(*m, 2), Flow::go_on);
@@ -114,12 +104,7 @@ TEST(BridgeRecords, BadBRecordsNameFileLineAndValue) {
     };
     for (const Case& c : cases) {
         ProjectDir dir;
-        dir.write("HYSTRUC.DAT", c.text);
-        dir.write("BRIDGE_XSEC.DAT", rectangle_xsec(10));
-        dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-        auto m = bridge_model(dir, 1);
-        open_structure_file(*m);
-        ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+        auto m = counted_project(dir, c.text, rectangle_xsec(10), 1, 2);
         const Flow f = read_bridge_records(*m, 1);
         const std::string chk = check_file(*m, dir);
         EXPECT_TRUE(f != Flow::go_on || m->input.check.DATA_ERROR_FLAG == 1) << c.text;
@@ -202,12 +187,7 @@ TEST(BridgeFiles, OutputFilesAreReplacedAtOpen) {
 
 TEST(BridgeXsec, SectionsInAnyOrderAreFound) {
     ProjectDir dir;
-    dir.write("HYSTRUC.DAT", BridgeLines{}.text() + BridgeLines{}.text());
-    dir.write("BRIDGE_XSEC.DAT", "a comment before the first header\n" + rectangle_xsec(20, 5.0) + rectangle_xsec(10));
-    dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-    auto m = bridge_model(dir, 2);
-    open_structure_file(*m);
-    ASSERT_EQ(count_bridges(*m, 4), Flow::go_on);
+    auto m = counted_project(dir, BridgeLines{}.text() + BridgeLines{}.text(), "a comment before the first header\n" + rectangle_xsec(20, 5.0) + rectangle_xsec(10), 2, 4);
     ASSERT_EQ(read_bridge_records(*m, 1), Flow::go_on);
     ASSERT_EQ(read_bridge_records(*m, 2), Flow::go_on);
     const BridgeState& br = m->bridge;
@@ -254,12 +234,7 @@ TEST(BridgeXsec, BadSectionRecordsEndTheProgramNamingLineAndValue) {
     };
     for (const Case& c : cases) {
         ProjectDir dir;
-        dir.write("HYSTRUC.DAT", BridgeLines{}.text());
-        dir.write("BRIDGE_XSEC.DAT", c.xsec);
-        dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-        auto m = bridge_model(dir, 1);
-        open_structure_file(*m);
-        ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+        auto m = counted_project(dir, BridgeLines{}.text(), c.xsec, 1, 2);
         EXPECT_EQ(read_bridge_records(*m, 1), Flow::end_of_program) << c.xsec;
         const std::string chk = check_file(*m, dir);
         EXPECT_NE(chk.find("THERE IS AN ERROR IN THE BRDIGEXSEC.DAT FILE"), std::string::npos) << chk;
@@ -272,12 +247,7 @@ TEST(BridgeXsec, DeckBelowTheLowChordEndsTheProgramEqualIsAccepted) {
         ProjectDir dir;
         BridgeLines l;
         l.deck = deck;
-        dir.write("HYSTRUC.DAT", l.text());
-        dir.write("BRIDGE_XSEC.DAT", rectangle_xsec(10));
-        dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-        auto m = bridge_model(dir, 1);
-        open_structure_file(*m);
-        ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+        auto m = counted_project(dir, l.text(), rectangle_xsec(10), 1, 2);
         const Flow f = read_bridge_records(*m, 1);
         const std::string chk = check_file(*m, dir);
         if (deck < 108.0) {

@@ -193,12 +193,7 @@ TEST(BridgeSections, StationFallingBackInsideTheSectionEndsTheRun) {
         // inside: 30 after 40 between the banks; outside: 5 after 10 beyond the right bank
         const std::string xsec = inside ? "X 10\n0 110 110\n20 100 100\n40 100 100\n30 102 102\n60 110 110\n"
                                         : "X 10\n0 110 110\n20 100 100\n40 100 100\n60 110 110\n50 109 109\n";
-        dir.write("HYSTRUC.DAT", l.text());
-        dir.write("BRIDGE_XSEC.DAT", xsec);
-        dir.write("BRIDGE_COEFF_DATA.DAT", coefficient_file());
-        auto m = bridge_model(dir, 1);
-        open_structure_file(*m);
-        ASSERT_EQ(count_bridges(*m, 2), Flow::go_on);
+        auto m = counted_project(dir, l.text(), xsec, 1, 2);
         const Flow f = read_bridge_records(*m, 1);
         m->input.check.close();
         const std::string chk = dir.read("ERROR.CHK");
