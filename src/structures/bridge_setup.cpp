@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/depth_levels.h"
 #include "common/record_checks.h"
 #include "structures/bridge.h"
 
@@ -73,17 +74,6 @@ const Layout& no_flow_depth_layout() {
 // Bed elevation of point i of the section of a kind.
 float bed(const BridgeState& br, int kind, int b, int i) {
     return kind == BRIDGE_KIND_UP ? br.BRIDGE_XSEC_UP_ELEV(b, i) : br.BRIDGE_XSEC_CN_ELEV(b, i);
-}
-
-// Number of levels of a depth table by its depth.
-int level_count(double depth, bool metric) {
-    const double l10 = metric ? static_cast<double>(0.3f) : 1.0;
-    const double l20 = metric ? 1.0 : 4.0;
-    const double l40 = metric ? 3.0 : 10.0;
-    if (depth <= l10) return 10;
-    if (depth <= l20) return 20;
-    if (depth <= l40) return 40;
-    return 50;
 }
 
 struct Banks {
@@ -356,7 +346,7 @@ Flow BRIDGE_SETUP(Model& m, int b) {
 
 Flow BRIDGE_XAREAREG(Model& m, int b, int kind, int left, int right, float z0, float zl, float zr, double depth) {
     BridgeState& br = m.bridge;
-    const int levels = level_count(depth, m.units.metric());
+    const int levels = depth_table_levels(depth, m.units.metric());
     br.BRIDGE_TABLE_LEVELS(b, kind) = levels;
 
     // The polygon from the left to the right boundary, closed by walls up to the tops.
