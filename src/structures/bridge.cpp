@@ -75,6 +75,7 @@ double conveyance(double k, double area, double wp, double n) {
 BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& yt) {
     BridgeFlow out;
     BridgeState& br = m.bridge;
+    if (!m.structures.HYDSTR_BRIDGE_NO.holds(structure)) return out;
     const int b = m.structures.HYDSTR_BRIDGE_NO(structure);
     if (b < 1 || !br.BRIDGE_HYDSTR_NO.holds(b)) return out;
     reset_results(br, b);
