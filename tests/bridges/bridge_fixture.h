@@ -110,7 +110,9 @@ inline std::unique_ptr<Model> bridge_model(const testing::ProjectDir& dir, int s
 // Opens "HYSTRUC.DAT" (and "HYSTRUC.BAC") as the structure reader does.
 inline void open_structure_file(Model& m, bool backup = false) {
     ASSERT_TRUE(m.files.open(68, "HYSTRUC.DAT", records::OpenMode::existing).ok());
-    if (backup) ASSERT_TRUE(m.files.open(69, "HYSTRUC.BAC", records::OpenMode::replace).ok());
+    if (backup) {
+        ASSERT_TRUE(m.files.open(69, "HYSTRUC.BAC", records::OpenMode::replace).ok());
+    }
 }
 
 // Counting pass over the "B" records of the file.
