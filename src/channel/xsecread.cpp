@@ -16,6 +16,7 @@
 
 #include "channel/channel_reader.h"
 #include "channel/xsec.h"
+#include "common/depth_levels.h"
 #include "common/record_checks.h"
 
 namespace rivula::channel {
@@ -58,17 +59,6 @@ const Layout& area_line_layout() {
     return l;
 }
 
-// Number of levels of a depth table by the bank-full depth.
-int level_count(double depth, bool metric) {
-    const double l10 = metric ? static_cast<double>(0.3f) : 1.0;
-    const double l20 = metric ? 1.0 : 4.0;
-    const double l40 = metric ? 3.0 : 10.0;
-    if (depth <= l10) return 10;
-    if (depth <= l20) return 20;
-    if (depth <= l40) return 40;
-    return 50;
-}
-
 // Area, wetted perimeter and top width of the polygon x, y at depth o above z0.
 SectionGeometry integrate_polygon(const std::vector<float>& x, const std::vector<float>& y, float z0, double o) {
     SectionGeometry g;
@@ -106,7 +96,7 @@ SectionGeometry integrate_polygon(const std::vector<float>& x, const std::vector
 
 Flow XAREAREG(Model& m, int section, int left, int right, float z0, float top, int element) {
     ChannelState& ch = m.channel;
-    const int levels = level_count(ch.CHAN_BANKFULL_DEPTH(element), m.units.metric());
+    const int levels = depth_table_levels(ch.CHAN_BANKFULL_DEPTH(element), m.units.metric());
     ch.XSEC_TABLE_LEVELS(element) = levels;
 
     // The polygon from the left to the right top of bank, with a wall at the lower one.

@@ -153,8 +153,8 @@ Flow open_data_files(Model& m) {
     }
 
     if (c.HYDSTR_SWITCH == 1) {
-        if (failed(open_data_file(m, 68, "HYSTRUC.DAT", "2000"))) return f;
-        if (backup && failed(open_echo(m, 69, "HYSTRUC.BAC"))) return f;
+        if (failed(open_data_file(m, HYSTRUC_UNIT, "HYSTRUC.DAT", "2000"))) return f;
+        if (backup && failed(open_echo(m, HYSTRUC_BAC_UNIT, "HYSTRUC.BAC"))) return f;
         if (failed(open_output_file(m, 70, "HYDROSTRUCT.OUT"))) return f;
         if (failed(open_scratch(m, 71, "HYDROSTRUCT.TMP", false))) return f;
     }

@@ -30,8 +30,6 @@ using records::Layout;
 using records::RecordFile;
 using records::Value;
 
-constexpr int HYSTRUC_UNIT = 68;
-constexpr int HYSTRUC_BAC_UNIT = 69;
 constexpr int WARNINGS_UNIT = 669;
 constexpr std::string_view HYSTRUC_FILE = "HYSTRUC.DAT";
 constexpr std::string_view WARNINGS_FILE = "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT";

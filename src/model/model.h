@@ -33,6 +33,7 @@
 #include "model/storage_state.h"
 #include "model/reservoir_state.h"
 #include "model/report_state.h"
+#include "model/bridge_state.h"
 #include "platform/records/records.h"
 
 namespace rivula {
@@ -67,6 +68,7 @@ struct Model {
     StorageState storage;  // stage-storage tables of cells
     ReservoirFillState reservoir;  // reservoir fill of the reader
     ReportState report;  // values of the end-of-run report read after it (run summary)
+    BridgeState bridge;  // bridge definitions, sections, coefficient tables
 };
 
 }  // namespace rivula

@@ -8,6 +8,9 @@
 
 namespace rivula {
 
+inline constexpr int HYSTRUC_UNIT = 68;      // "HYSTRUC.DAT"
+inline constexpr int HYSTRUC_BAC_UNIT = 69;  // "HYSTRUC.BAC" (IBACKUP 1)
+
 struct StructureState {
     // ---- the structure list (empty until the structure file is read)
     int HYDSTR_COUNT = 0;                // hydraulic structures

@@ -1,5 +1,5 @@
-// The bridge records of the structure file: the seam between the structure
-// file reader and the bridge set-up.
+// Bridge records of the structure file ("B" records of structures whose
+// ICURVTABLE is 3): the calls the structure-file reader makes for them.
 #pragma once
 
 #include "common/check_file.h"

@@ -1,6 +1,7 @@
 // "HYSTRUC.DAT": structures, their lines, culvert and conveyance records, the
 // checks of the reading, the echo copy, and the structure checks against the
 // channel network and the other components.
+#include "bridges/bridge_fixture.h"
 #include "floodplain_fixture.h"
 #include "input/structure_checks.h"
 
@@ -269,7 +270,7 @@ TEST(HystrucFile, CheckModeLogsAndGoesOn) {
 
 // Records of one rule after a structure of another (M3), channel structures
 // without channels (M2), a culvert without length (M9), a long culvert
-// without area terms (M4), a bridge (not supported yet), nodes out of range.
+// without area terms (M4), a bridge without its section file, nodes out of range.
 TEST(HystrucFile, DataErrorsOfTheStructureRecords) {
     struct Case {
         const char* text;
@@ -288,7 +289,7 @@ TEST(HystrucFile, DataErrorsOfTheStructureRecords) {
         {"S A 0 0 1 5 0 0 600 2\nC 0 3 1.5 0 0\n", "MUST BE ASSIGNED A CULVERT AREA COEFFICIENT AND EXPONENT",
          Flow::data_error_exit},
         {"S A 0 3 1 5 0 0 0 0\nB 1 0 0 0 0 0 0 0 0\nB 10 5 0.03 10 101 103 10 1 1 1 3 0 0 100 100\n",
-         "BRIDGES (ICURVTABLE 3) ARE NOT SUPPORTED YET: STRUCTURE 1 (A)", Flow::data_error_exit},
+         "\"BRIDGE_XSEC.DAT\" IS MISSING FROM THE PROJECT FOLDER", Flow::status_1_end},
         {"S A 0 1 1 50 0 0 0 0\nT 0 0\nT 1 1\n", "HYSTRUC.DAT LINE 1: STRUCTURE 1 (A): OUTFLOW NODE 50 IS OUTSIDE",
          Flow::data_error_exit},
         {"S A 0 1 4 4 0 0 0 0\nT 0 0\nT 1 1\n", "THE INFLOW NODE 4 IS ALSO ITS OUTFLOW NODE", Flow::data_error_exit},
@@ -512,6 +513,31 @@ TEST(StructureConflicts, NoFindingLeavesNoMarker) {
     auto r = conflicts("S DOWN 0 1 9 1 0 0 0 0\nT 0 0\nT 1 1\n");
     EXPECT_EQ(r.chk.find("HYSTRUC.DAT"), std::string::npos) << r.chk;
     EXPECT_EQ(r.status, 0);
+}
+
+
+// A bridge between two rating-curve structures: the bridge set-up reads its
+// two "B" records, and the structure pass goes on with the next structure's
+// records as if the bridge were not there.
+TEST(HystrucFile, BridgeRecordsAreReadByTheBridgeSetUpAndTheNextStructureKeepsItsLines) {
+    ProjectDir dir;
+    dir.write("BRIDGE_XSEC.DAT", structures::test::rectangle_xsec(1));
+    dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
+    auto run = read_hystruc(dir, "S CULV_A 0 0 2 6 0 0 0 0\nC 2.0 10 1.5\nC 0 5 1.0\n"
+                                 "S BRIDGE 0 3 1 5 0 0 0 0\n" + structures::test::BridgeLines{}.text() +
+                                 "S CULV_C 0 0 3 4 0 0 0 0\nC 0 7 1.2\n");
+    ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
+    const auto& hs = run.m().structures;
+    ASSERT_EQ(hs.HYDSTR_COUNT, 3);
+    EXPECT_EQ(run.m().bridge.NBRIDGES, 2);  // two "B" records
+    EXPECT_EQ(hs.HYDSTR_BRIDGE_NO(1), 0);
+    EXPECT_EQ(hs.HYDSTR_BRIDGE_NO(2), 1);
+    EXPECT_EQ(hs.HYDSTR_BRIDGE_NO(3), 0);
+    EXPECT_EQ(hs.HYDSTR_NLINES(1), 2);
+    EXPECT_EQ(hs.HYDSTR_NLINES(3), 1);
+    EXPECT_FLOAT_EQ(hs.HYDSTR_QCOEF(3, 1), 7.0f);
+    EXPECT_DOUBLE_EQ(run.m().bridge.BRIDGE_LOW_CHORD_ELEV(1), 108.0);
+    EXPECT_EQ(run.chk.find("IS NOT EXPECTED"), std::string::npos) << run.chk;
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// BRIDGE_ALLOC: the bridge tables, sized once when the structure file holds
+// bridge records. The point tables start without points; the surveyed sections
+// size them when they are read.
+#include "structures/bridge.h"
+
+namespace rivula::structures {
+
+namespace {
+
+template <class... T>
+void size_all(std::size_t n, T&... t) {
+    (t.assign(n), ...);
+}
+
+template <class... T>
+void size_all2(std::size_t n, std::size_t cols, T&... t) {
+    (t.assign(n, cols), ...);
+}
+
+}  // namespace
+
+void BRIDGE_ALLOC(Model& m) {
+    BridgeState& br = m.bridge;
+    const std::size_t n = static_cast<std::size_t>(br.NBRIDGES > 0 ? br.NBRIDGES : 0);
+    size_all(n, br.BRIDGE_HYDSTR_NO, br.BRIDGE_TYPE, br.BRIDGE_XSEC_NODE, br.BRIDGE_XSEC_POINT_COUNT,
+             br.BRIDGE_UP_LEFT_POINT, br.BRIDGE_UP_RIGHT_POINT, br.BRIDGE_CN_LEFT_POINT, br.BRIDGE_CN_RIGHT_POINT,
+             br.BRIDGE_LC_LEFT_POINT, br.BRIDGE_LC_RIGHT_POINT);
+    size_all(n, br.BRIDGE_USER_COEF, br.BRIDGE_USER_BASELINE, br.BRIDGE_USER_FROUDE, br.BRIDGE_USER_WINGWALL,
+             br.BRIDGE_USER_FLOW_ANGLE, br.BRIDGE_USER_ABUT_DEPTH, br.BRIDGE_USER_ABUT_SLOPE, br.BRIDGE_USER_PIER,
+             br.BRIDGE_OPENING_WIDTH, br.BRIDGE_LENGTH, br.BRIDGE_LENGTH_RATIO, br.BRIDGE_APPROACH_LENGTH,
+             br.BRIDGE_MANNING_N, br.BRIDGE_PIER_WIDTH, br.BRIDGE_WINGWALL_ANGLE, br.BRIDGE_FLOW_ANGLE,
+             br.BRIDGE_DECK_ELEV, br.BRIDGE_DECK_WEIR_LENGTH, br.BRIDGE_DECK_WEIR_COEF, br.BRIDGE_PRESSURE_FACTOR,
+             br.BRIDGE_PRESSURE_FACTOR2, br.BRIDGE_ABUT_ELEV1, br.BRIDGE_ABUT_ELEV2);
+    size_all(n, br.BRIDGE_LOW_CHORD_ELEV, br.BRIDGE_UP_THALWEG_ELEV, br.BRIDGE_CN_THALWEG_ELEV, br.BRIDGE_BED_ELEV,
+             br.BRIDGE_UP_FULL_DEPTH, br.BRIDGE_CN_FULL_DEPTH, br.BRIDGE_LC_FULL_DEPTH, br.BRIDGE_UP_WIDTH,
+             br.BRIDGE_CN_WIDTH, br.BRIDGE_LC_WIDTH, br.BRIDGE_UP_FULL_AREA, br.BRIDGE_UP_FULL_WP,
+             br.BRIDGE_UP_FULL_TOPWIDTH, br.BRIDGE_CN_FULL_AREA, br.BRIDGE_CN_FULL_WP, br.BRIDGE_CN_FULL_TOPWIDTH,
+             br.BRIDGE_LC_FULL_AREA, br.BRIDGE_LC_FULL_WP, br.BRIDGE_LC_FULL_TOPWIDTH);
+    size_all(n, br.BRIDGE_INFLOW_Q, br.BRIDGE_Q_FREE, br.BRIDGE_Q_PRESSURE, br.BRIDGE_Q_OVERFLOW,
+             br.BRIDGE_Q_ORIFICE, br.BRIDGE_Q_DECK_WEIR, br.BRIDGE_COEF_OVERALL, br.BRIDGE_COEF_BASELINE,
+             br.BRIDGE_COEF_FROUDE, br.BRIDGE_COEF_WINGWALL, br.BRIDGE_COEF_FLOW_ANGLE, br.BRIDGE_COEF_ABUT_DEPTH,
+             br.BRIDGE_COEF_ABUT_SLOPE, br.BRIDGE_COEF_PIER, br.BRIDGE_UP_AREA, br.BRIDGE_UP_WP,
+             br.BRIDGE_UP_TOPWIDTH, br.BRIDGE_CN_AREA, br.BRIDGE_CN_WP, br.BRIDGE_CN_TOPWIDTH);
+    size_all2(n, 0, br.BRIDGE_XSEC_STATION, br.BRIDGE_XSEC_UP_ELEV, br.BRIDGE_XSEC_CN_ELEV);
+    br.BRIDGE_TABLE_LEVELS.assign(n, BRIDGE_SECTION_KINDS);
+    const std::size_t lv = BRIDGE_LEVEL_CAPACITY;
+    size_all2(n, lv, br.BRIDGE_UP_TABLE_DEPTH, br.BRIDGE_UP_TABLE_AREA, br.BRIDGE_UP_TABLE_WP,
+              br.BRIDGE_UP_TABLE_TOPWIDTH, br.BRIDGE_CN_TABLE_DEPTH, br.BRIDGE_CN_TABLE_AREA, br.BRIDGE_CN_TABLE_WP,
+              br.BRIDGE_CN_TABLE_TOPWIDTH, br.BRIDGE_LC_TABLE_DEPTH, br.BRIDGE_LC_TABLE_AREA, br.BRIDGE_LC_TABLE_WP,
+              br.BRIDGE_LC_TABLE_TOPWIDTH);
+
+    size_all(BRIDGE_C_TABLES, br.BRIDGE_C_TYPE, br.BRIDGE_C_NCOLS);
+    br.BRIDGE_C_ROWS.assign(BRIDGE_C_ROW_COUNT);
+    br.BRIDGE_C_COLS.assign(BRIDGE_C_TABLES, BRIDGE_C_COL_CAPACITY);
+    br.BRIDGE_C_VALUES.assign(BRIDGE_C_TABLES, BRIDGE_C_ROW_COUNT, BRIDGE_C_COL_CAPACITY);
+    size_all(BRIDGE_F_COL_COUNT, br.BRIDGE_F_COLS, br.BRIDGE_F_VALUES);
+    br.BRIDGE_W_ROWS.assign(BRIDGE_W_ROW_COUNT);
+    br.BRIDGE_W_COLS.assign(BRIDGE_W_COL_COUNT);
+    br.BRIDGE_W_VALUES.assign(BRIDGE_W_ROW_COUNT, BRIDGE_W_COL_COUNT);
+    br.BRIDGE_P_TYPE.assign(BRIDGE_P_TABLES);
+    br.BRIDGE_P_ROWS.assign(BRIDGE_P_ROW_COUNT);
+    br.BRIDGE_P_COLS.assign(BRIDGE_P_COL_COUNT);
+    br.BRIDGE_P_VALUES.assign(BRIDGE_P_TABLES, BRIDGE_P_ROW_COUNT, BRIDGE_P_COL_COUNT);
+    br.BRIDGE_Y_TYPE.assign(BRIDGE_Y_TABLES);
+    br.BRIDGE_Y_ROWS.assign(BRIDGE_Y_ROW_COUNT);
+    br.BRIDGE_Y_COLS.assign(BRIDGE_Y_COL_COUNT);
+    br.BRIDGE_Y_VALUES.assign(BRIDGE_Y_TABLES, BRIDGE_Y_ROW_COUNT, BRIDGE_Y_COL_COUNT);
+    size_all(BRIDGE_X_TABLES, br.BRIDGE_X_TYPE, br.BRIDGE_X_NROWS);
+    br.BRIDGE_X_ROWS.assign(BRIDGE_X_TABLES, BRIDGE_X_ROW_CAPACITY);
+    br.BRIDGE_X_COLS.assign(BRIDGE_X_COL_COUNT);
+    br.BRIDGE_X_VALUES.assign(BRIDGE_X_TABLES, BRIDGE_X_ROW_CAPACITY, BRIDGE_X_COL_COUNT);
+    br.BRIDGE_J_ROWS.assign(BRIDGE_J_ROW_COUNT);
+    br.BRIDGE_J_COLS.assign(BRIDGE_J_COL_COUNT);
+    br.BRIDGE_J_VALUES.assign(BRIDGE_J_ROW_COUNT, BRIDGE_J_COL_COUNT);
+    br.BRIDGE_K_ROWS.assign(BRIDGE_K_ROW_COUNT);
+    br.BRIDGE_K_COLS.assign(BRIDGE_K_COL_COUNT);
+    br.BRIDGE_K_VALUES.assign(BRIDGE_K_ROW_COUNT, BRIDGE_K_COL_COUNT);
+}
+
+}  // namespace rivula::structures
