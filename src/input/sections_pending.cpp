@@ -44,12 +44,6 @@ Flow read_structure_files(Model& m) {
 }
 // ==================================================================== end step 21
 
-// ==================================================================== step 24: levees
-Flow read_levee_files(Model& m) {
-    return not_supported(m, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)", "100");
-}
-// ==================================================================== end step 24
-
 // ==================================================================== step 27: outflow tables, storm-drain checks
 // Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).
 Flow outflow_tables_and_stormdrain_checks(Model&) { return Flow::go_on; }
