@@ -2,14 +2,18 @@
 // wall time of the time loop) of a 1000 x 1000 grid that is wet everywhere,
 // on one thread and on all threads.
 //
-//   floodplain_step_bench [nx] [steps] [wet_percent]
+//   floodplain_step_bench [nx] [steps] [wet_percent] [levee_lines]
 //
 // The grid is a gently tilted plane with small bumps, closed at its edges; the
 // time loop is the floodplain step with its step control (harness of the
 // floodplain tests). With wet_percent 100 (the default) every cell holds 1 to
 // 2 ft of water; with less, only the band of columns at the high end of the
 // plane that makes up that share of the cells does, and the flood spreads from
-// there down over the dry rest (the cost of a mostly dry floodplain).
+// there down over the dry rest (the cost of a mostly dry floodplain). With
+// levee_lines 1 every hundredth column carries levees on its east, north-east
+// and south-east sides (1 % of the cells are levee cells), their crests 0.5 ft
+// above the ground, so the water overtops and drowns them (the cost of the
+// levee interfaces against the same grid without levees).
 #include <omp.h>
 
 #include <time.h>
@@ -21,7 +25,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "grid/interfaces.h"
 #include "harness.h"
+#include "levee/levee_routing.h"
+#include "levee/levee_tables.h"
 
 namespace {
 
@@ -42,7 +49,30 @@ struct Result {
     double depth_sum = 0.0;
 };
 
-Result run(int threads, int nx, int steps, int wet_percent) {
+// Levee lines on every hundredth column (x % 100 == 50).
+void add_levee_lines(Model& m, const GridSpec& g) {
+    m.control.LEVEE_SWITCH = 1;
+    int count = 0;
+    for (int x = 50; x < g.nx; x += 100) count += g.ny;
+    m.levee.LEVEE_COUNT = count;
+    rivula::levee::allocate_levee_tables(m);
+    int l = 0;
+    for (int x = 50; x < g.nx; x += 100) {
+        for (int y = 0; y < g.ny; ++y) {
+            const int c = rivula::testing::cell_of(g, x, y);
+            m.levee.LEVEE_GRID(++l) = c;
+            m.levee.LEVEE_OF_CELL(c) = l;
+            for (int d : {2, 5, 6}) {
+                if (m.grid.NEIGHBOR(c, d) == 0) continue;
+                m.levee.LEVEE_SIDE(l, d) = 1;
+                m.levee.LEVEE_CREST_ELEV(l, d) = static_cast<float>(m.grid.CELL_ELEV(c) + 0.5);
+            }
+        }
+    }
+    rivula::allocate_interface_routing_tables(m.floodplain, true, false);
+}
+
+Result run(int threads, int nx, int steps, int wet_percent, bool levees) {
     GridSpec g;
     g.nx = nx;
     g.ny = nx;
@@ -59,12 +89,17 @@ Result run(int threads, int nx, int steps, int wet_percent) {
             m->floodplain.OVR_DEPTH(c) = wet ? 1.0 + rivula::testing::hash01(2, c) : 0.0;
         }
     }
+    if (levees) add_levee_lines(*m, g);
     rivula::testing::finish_setup(*m);
     omp_set_num_threads(threads);
-    rivula::testing::run_steps(*m, g, 3);  // warm-up: first touch, first step control
+    const rivula::floodplain::RoutingHooks none;
+    std::unique_ptr<rivula::levee::LeveeRouting> levee_routing;
+    if (levees) levee_routing = std::make_unique<rivula::levee::LeveeRouting>(*m);
+    const rivula::floodplain::RoutingHooks& hooks = levees ? *levee_routing : none;
+    rivula::testing::run_steps(*m, g, 3, hooks);  // warm-up: first touch, first step control
     const double c0 = process_cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
-    const rivula::testing::RunLog log = rivula::testing::run_steps(*m, g, steps);
+    const rivula::testing::RunLog log = rivula::testing::run_steps(*m, g, steps, hooks);
     const auto t1 = std::chrono::steady_clock::now();
     Result r;
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -81,16 +116,17 @@ int main(int argc, char** argv) {
     const int nx = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
     const int wet_percent = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 100) : 100;
+    const bool levees = argc > 4 && std::atoi(argv[4]) == 1;
     const int all = omp_get_num_procs();
     const double cells = static_cast<double>(nx) * nx;
-    std::printf("floodplain step: %d x %d cells, %d %% wet at the start, %d accepted steps\n", nx, nx, wet_percent,
-                steps);
+    std::printf("floodplain step: %d x %d cells, %d %% wet at the start, %d accepted steps%s\n", nx, nx, wet_percent,
+                steps, levees ? ", levee lines on 1 % of the cells" : "");
     double one = 0.0;
     double first_sum = 0.0;
     const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
-        const Result r = run(threads, nx, steps, wet_percent);
+        const Result r = run(threads, nx, steps, wet_percent, levees);
         const double rate = cells * r.accepted / r.seconds;
         if (threads == 1) {
             one = rate;

@@ -9,6 +9,7 @@
 #include "floodplain/floodplain.h"
 #include "grid/gridgeo.h"
 #include "input/inputd.h"
+#include "levee/levee_reports.h"
 #include "model/model.h"
 #include "outflow/outnq.h"
 #include "output/comparison.h"
@@ -42,6 +43,8 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
     {[](const Model& m) { return m.control.MUD == 1; }, "MUDFLOW (MUD = 1)"},
     {[](const Model& m) { return m.control.HYDSTR_SWITCH == 1; }, "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},
+    {[](const Model& m) { return m.control.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 1 && m.levee.LEVEE_FAIL_COUNT > 0; },
+     "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)"},
 };
 
 }  // namespace
@@ -84,6 +87,7 @@ public:
     explicit EndOfRunHooks(ui::Ui& ui) : ui_(ui) {}
     void DEPPLT(Model& m) override { display::DEPPLT(m, ui_); }
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
+    void levee_reports(Model& m) override { levee::levee_reports(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
     void compare_element_line(Model&, int member, int element, std::string_view) override {

@@ -11,6 +11,7 @@
 
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
+#include "levee/levee_snapshot.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
@@ -207,7 +208,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                   [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }, error) &&
         (m.fpxsec.FPXSEC_COUNT < 1 ||
          read_file(dir, output::CROSSBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error)) &&
+        (!levee::snapshot_has_levee_file(m) ||
+         read_file(dir, levee::LEVEEBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;

@@ -21,6 +21,9 @@
 #include "floodplain/outflow_nodes.h"
 #include "floodplain/rainfall.h"
 #include "floodplain/sources.h"
+#include "levee/building_collapse.h"
+#include "levee/levee_dam_failure.h"
+#include "levee/levee_routing.h"
 #include "model/model.h"
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
@@ -315,9 +318,13 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 9. Interval step range.
     d.INTERVAL_DT_MAX = std::max(d.INTERVAL_DT_MAX, clock.DT);
     d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);
-    // 10. Levee and dam failure (LEVEE_DAM_FAILURE, with the levees).
-    // 11. Maxima.
-    output::MAXVALU(m);
+    // 10. Levee and dam failure.
+    if (c.LEVEE_SWITCH == 1) levee::LEVEE_DAM_FAILURE(m);
+    // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
+    {
+        levee::BuildingCollapse collapse(m);
+        output::MAXVALU(m, m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr);
+    }
     // 12. Outflow-node maxima.
     outflow_node_maxima(m);
     // 13. Depth duration.
@@ -393,6 +400,12 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
     Clock& clock = m.clock;
     d.END = LoopEnd::none;
     FloodplainSources sources(m);  // bound anew at each attempt, without allocating
+    std::optional<levee::LeveeRouting> levee_routing;  // the levee branches of the routing
+    if (m.control.LEVEE_SWITCH == 1) {
+        if (!m.floodplain.routing_prepared) prepare_floodplain_routing(m);  // the interfaces the levees touch
+        levee_routing.emplace(m);
+        sources.attach_levees(&*levee_routing);
+    }
 
     // With the groundwater coupling the output intervals run inside the
     // groundwater steps until the groundwater model is finished or the run ends.

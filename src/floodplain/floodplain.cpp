@@ -153,6 +153,7 @@ void prepare_floodplain_routing(Model& m) {
     in.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
     in.CHAN_BANK_SIDE = m.channel.CHAN_BANK_SIDE.span();
     in.LEVEE_OF_CELL = m.levee.LEVEE_OF_CELL.span();
+    in.LEVEE_SIDE = {m.levee.LEVEE_SIDE.data(), m.levee.LEVEE_SIDE.size()};
     in.HYDSTR_CELL_KIND = m.structures.HYDSTR_CELL_KIND.span();
 
     floodplain::RoutingArrays out{fp.route_cell_a.span(), fp.route_cell_b.span(), fp.route_upstream.span(),

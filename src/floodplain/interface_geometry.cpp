@@ -63,6 +63,26 @@ void OUTPUT_NODE(int& a, int k, int& d, int& b, int& e, std::span<const int> ifa
     d = opposite_direction(d);
 }
 
+namespace {
+
+// True when a levee side stands on the interface (a, d, b): only such
+// interfaces leave the plain path (the other sides of a levee cell carry
+// ordinary flow).
+bool crosses_levee(const RoutingClassInputs& in, int a, int d, int b) {
+    const auto element = [&in](int c) { return !in.LEVEE_OF_CELL.empty() ? in.LEVEE_OF_CELL[static_cast<std::size_t>(c - 1)] : 0; };
+    const int la = element(a);
+    const int lb = element(b);
+    if (la <= 0 && lb <= 0) return false;
+    if (in.LEVEE_SIDE.empty()) return true;
+    const auto side = [&in](int l, int dir) {
+        const std::size_t s = static_cast<std::size_t>(l - 1) * 8 + static_cast<std::size_t>(dir - 1);
+        return l > 0 && s < in.LEVEE_SIDE.size() && in.LEVEE_SIDE[s] == 1;
+    };
+    return side(la, d) || side(lb, opposite_direction(d));
+}
+
+}  // namespace
+
 std::vector<int> prepare_routing_interfaces(std::span<const int> iface_cells, std::span<const int> iface_dir,
                                             std::span<const int> NEIGHBOR,
                                             std::span<const double> OVR_FLOW_WIDTH_DIR,
@@ -113,7 +133,7 @@ std::vector<int> prepare_routing_interfaces(std::span<const int> iface_cells, st
             cls |= ROUTE_RESERVOIR;
         }
         bool general = in.all_general;
-        if (in.LEVEE_SWITCH != 0 && (flag(in.LEVEE_OF_CELL, a) > 0 || flag(in.LEVEE_OF_CELL, b) > 0)) general = true;
+        if (in.LEVEE_SWITCH != 0 && crosses_levee(in, a, d, b)) general = true;
         if (in.HYDSTR_SWITCH == 1 && (flag(in.HYDSTR_CELL_KIND, a) == 1 || flag(in.HYDSTR_CELL_KIND, b) == 1)) {
             general = true;
         }

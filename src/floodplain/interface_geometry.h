@@ -37,6 +37,8 @@ struct RoutingClassInputs {
     std::span<const int> OVR_OUTFLOW_NODE, OVR_STAGE_NODE, OVR_INFLOW_KIND, OVR_RESERVOIR_CELL;
     std::span<const int> CHAN_INTERIOR_CELL, CHAN_BANK_SIDE;  // channels
     std::span<const int> LEVEE_OF_CELL;                       // levees
+    std::span<const int> LEVEE_SIDE;  // levees: (levee element, direction) at [(L - 1) x 8 + d - 1]; empty: every
+                                      // interface of a levee cell is taken as crossing a levee
     std::span<const int> HYDSTR_CELL_KIND;                    // structures
 };
 

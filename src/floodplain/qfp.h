@@ -362,7 +362,9 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
             D = 0.0;
             flow = false;
         } else {
-            const float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
+            float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
+            // water crossing a standing levee crest meets the shallow-flow n of the cell it leaves
+            if (w.levee_controlled && work->levee_n > 0.0f) n = work->levee_n;
             w.n = static_cast<float>(shallow_flow_n<double>(n, in.sn, D, p.thresholds));
             w.depth_dependent = p.MANNING_N_ADJUST > N_ADJUST_OFF && !in.reservoir_pair;
             w.need = roughness_needs(w.n, D, w.depth_dependent, p.UNITS_SWITCH);

@@ -609,7 +609,11 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
     }
     w.Q = Q;
     w.V = V;
-    if (h.on.after_discharge) h.after_discharge(w);
+    if (h.on.after_discharge) {
+        h.after_discharge(w);
+        Q = w.Q;
+        V = w.V;
+    }
     finish(Q, V);
 
     // Mudflow sediment carried across the interface.

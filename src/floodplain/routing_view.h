@@ -212,6 +212,7 @@ struct InterfaceWork {
     int no_flow = 0;             // 1: no discharge is computed (the hook's Q and V stand)
     bool skip = false;           // the interface carries nothing in this step
     double Q = 0.0, V = 0.0;
+    float levee_n = 0.0f;        // above 0: the n of water crossing a standing levee crest (levees hook)
 };
 
 // Branches of components that are built elsewhere, as a small interface the
@@ -264,8 +265,8 @@ public:
                                     double& /*mud_n*/) const {
         return 0.0;
     }
-    // Levee bookkeeping and bypassed structures after the discharge.
-    virtual void after_discharge(const InterfaceWork&) const {}
+    // Levee bookkeeping and bypassed structures after the discharge: may change Q and V.
+    virtual void after_discharge(InterfaceWork&) const {}
     // Cell continuity: structure nodes and withdrawals, before the volume change is formed.
     virtual void cell_sources(int /*cell*/, double& /*qsum*/) const {}
     // Accepted-step update of other components, in its order: the outflow nodes (before

@@ -139,6 +139,13 @@ void FloodplainSources::bind() {
     on.update_outflow_nodes = m.outflow.OUTFLOW_NODE_COUNT > 0;
     on.update_losses = c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1;
     on.update_components = m.outflow.STAGE_BC_COUNT > 0;
+    if (levees_ != nullptr && c.LEVEE_SWITCH == 1) {
+        on.prepare_step = levees_->on.prepare_step;
+        on.levee_structure = levees_->on.levee_structure;
+        on.levees = levees_->on.levees;
+        on.after_discharge = levees_->on.after_discharge;
+        on.update_components = on.update_components || levees_->on.update_components;
+    }
 }
 
 void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
@@ -149,6 +156,9 @@ void FloodplainSources::cell_sources(int cell, double& qsum) const {
 
 void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }
 void FloodplainSources::update_losses() const { rivula::update_losses(m_); }
-void FloodplainSources::update_components() const { update_time_stage_cells(m_); }
+void FloodplainSources::update_components() const {
+    if (m_.outflow.STAGE_BC_COUNT > 0) update_time_stage_cells(m_);
+    if (levees_ != nullptr && levees_->on.update_components && m_.control.LEVEE_SWITCH == 1) levees_->update_components();
+}
 
 }  // namespace rivula

@@ -41,6 +41,14 @@ public:
 
     // Sets the branches and the rain view of the attempt from the model.
     void bind();
+    // The levee branches of the run (LEVEE_SWITCH 1), built by the levee
+    // component; the sources forward those branches to them.
+    void attach_levees(const floodplain::RoutingHooks* levees) { levees_ = levees; }
+
+    void prepare_step() const override { levees_->prepare_step(); }
+    void levee_structure(floodplain::InterfaceWork& w) const override { levees_->levee_structure(w); }
+    bool levees(floodplain::InterfaceWork& w) const override { return levees_->levees(w); }
+    void after_discharge(floodplain::InterfaceWork& w) const override { levees_->after_discharge(w); }
 
     void rain(int cell) const override;
     void cell_sources(int cell, double& qsum) const override;
@@ -53,6 +61,7 @@ private:
     floodplain::OvrRainView rain_view_;
     floodplain::OvrRainParams rain_params_;
     bool seeded_ = false;  // the cell loop starts from the volume change the rain seeded
+    const floodplain::RoutingHooks* levees_ = nullptr;  // the levee branches, when attached
 };
 
 }  // namespace rivula

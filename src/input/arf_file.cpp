@@ -54,6 +54,7 @@ constexpr float WIDTH_SHARED_MIN = 0.01f;  // a shared side with a factor at or 
 constexpr float PERVIOUS_MIN = 0.001f;
 constexpr float PERVIOUS_WARN = 0.999f;
 constexpr int BUILDING_TYPE_ARF = 4;
+constexpr int BUILDING_TYPE_MAX = 4;   // curves 1 to 4
 constexpr int VALUES_FOUR = 6;    // cell, ARF and 4 width reductions
 constexpr int VALUES_EIGHT = 10;  // cell, ARF and 8 width reductions
 constexpr int INPUT_STATUS_REVIEW = 26;
@@ -182,6 +183,13 @@ Flow read_building_collapse(Model& m) {
     const IoResult first = in->read({all});
     if (first.error()) return m.input.check.read_error(first);
     echo(m, COLLAPSE_BAC_UNIT, layout_collapse_first(), {I(all)});
+    if (all > BUILDING_TYPE_MAX) {
+        if (auto f = record_error(m, COLLAPSE_FILE, 1,
+                                  "COLLAPSE TYPE " + std::to_string(all) + " IS NOT A COLLAPSE CURVE (1 TO 4)", CODE);
+            f != Flow::go_on)
+            return f;
+        all = 0;
+    }
     if (all > 0) lv.BUILDING_COLLAPSE_TYPE.fill(all);
     for (;;) {
         const long line = in->next_line();
@@ -193,6 +201,15 @@ Flow read_building_collapse(Model& m) {
         echo(m, COLLAPSE_BAC_UNIT, layout_collapse(), {I(cell), I(type)});
         Flow f = Flow::go_on;
         if (!cell_in_grid(m, cell, COLLAPSE_FILE, line, CODE, f)) {
+            if (f != Flow::go_on) return f;
+            continue;
+        }
+        if (type > BUILDING_TYPE_MAX) {
+            // no collapse curve of that number: the building would fall at a depth never computed
+            f = record_error(m, COLLAPSE_FILE, line,
+                             "COLLAPSE TYPE " + std::to_string(type) + " OF GRID ELEMENT " + std::to_string(cell) +
+                                 " IS NOT A COLLAPSE CURVE (1 TO 4)",
+                             CODE);
             if (f != Flow::go_on) return f;
             continue;
         }

@@ -144,8 +144,13 @@ ReservoirView model_view(Model& m) {
         v.OVR_CV = m.sediment.OVR_CV.span();
         v.OVR_SED_VOLUME = m.sediment.OVR_SED_VOLUME.span();
     }
-    // The levee sides and crests join with the levee component; until then a
-    // levee project does not run.
+    // A levee crest at or above the reservoir surface stops its spread.
+    if (m.control.LEVEE_SWITCH == 1) {
+        const auto& lv = m.levee;
+        v.LEVEE_OF_CELL = lv.LEVEE_OF_CELL.span();
+        v.LEVEE_SIDE = {lv.LEVEE_SIDE.data(), lv.LEVEE_SIDE.size()};
+        v.LEVEE_CREST_ELEV = {lv.LEVEE_CREST_ELEV.data(), lv.LEVEE_CREST_ELEV.size()};
+    }
     return v;
 }
 

@@ -39,11 +39,6 @@ Flow read_street_file(Model& m) {
 }
 // ==================================================================== end step 13
 
-// ==================================================================== step 24: levees
-Flow read_levee_files(Model& m) {
-    return not_supported(m, "LEVEE.DAT", "THE LEVEE COMPONENT (LEVEE_SWITCH = 1)", "100");
-}
-// ==================================================================== end step 24
 
 // ==================================================================== step 27: outflow tables, storm-drain checks
 // Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).

@@ -14,6 +14,11 @@ namespace rivula::levee {
 // The per-cell levee and building-collapse tables.
 void size_levee_tables(Model& m);
 
+// The tables of LEVEE_COUNT levee elements (and, with a positive
+// LEVEE_FAILURE_SWITCH, the prescribed-failure tables) with their starting
+// values; the per-cell levee tables cleared.
+void allocate_levee_tables(Model& m);
+
 // The start of a run: no building has collapsed.
 void start_levee_run(Model& m);
 

@@ -17,6 +17,52 @@ struct LeveeState {
     Table<double> BUILDING_COLLAPSE_VELOCITY; // velocity used by the collapse test, ft/s or m/s
     int BUILDING_COLLAPSE_SWITCH = 0;         // 0 no collapse data; 2 "BUILDING_COLLAPSE.DAT" found, not read; 1 test active
     int BUILDING_COLLAPSE_OPEN = 0;           // 1 once the collapse test opened its output file
+
+    // ---- levees ("LEVEE.DAT"), set by the levee reader (LEVEE_SWITCH 1)
+    int LEVEE_COUNT = 0;                      // levee elements (L records)
+    int LEVEE_FAILURE_SWITCH = 0;             // 0 none, 1 prescribed failure, 2 breach model (normalised)
+    int LEVEE_FAIL_COUNT = 0;                 // prescribed-failure F records, then sides of a negative F element
+    int LEVEE_OVERTOPPED = 0;                 // 1 once any levee element has booked an overtopping maximum
+    int LEVOVERTOP_STARTED = 0;
+    int LEVOVERTOPMAX_STARTED = 0;
+    int LEVEE_OVERTOP_REPORT_COUNT = 0;       // L records with a negative grid element
+    int LEVEE_OUT_OPEN = 0;                   // 1 once "LEVEE.OUT" is open
+    float LEVEE_WEIR_TABLE_HEAD = 1.0f;       // 1.0 ft / 0.33 m: below it the weir coefficient comes from the table
+    float LEVEE_DROWNED_HEAD = 3.0f;          // 3.0 ft / 1.0 m: both heads above it drown the levee
+    float LEVEE_SUBMERGED_HEAD = 3.0f;        // 3.0 ft / 1.0 m
+    // per levee element
+    Table<int> LEVEE_GRID;                    // grid element of the levee element
+    Table<int> LEVEE_OVERTOP_REPORT;          // 1: the element's overtopping is reported at each interval
+    Table<double> LEVEE_OVERTOP_Q;            // overtopping discharge of the step into the element, cfs or m3/s
+    Table<double> LEVEE_OVERTOP_Q_MAX;        // largest overtopping discharge of the run (signed)
+    Table<double> LEVEE_OVERTOP_Q_MAX_TIME;   // hours
+    Table<double> LEVEE_WEIR_COEF;            // weir coefficient, kept from the last partly submerged weir
+    // per levee element and direction
+    Table2<float> LEVEE_CREST_ELEV;           // crest elevation of the side, ft or m
+    Table2<int> LEVEE_SIDE_STANDING;          // 1: the levee stands and is overtopped as a weir
+    Table2<double> LEVEE_OVERTOP_Q_DIR;       // overtopping discharge of the step through the side
+    Table2<float> LEVEE_BREACH_BASE_ELEV;     // final breach bottom of a prescribed failure
+    Table2<double> LEVEE_BREACH_WIDTH;        // current width of a prescribed breach
+    Table2<int> LEVEE_OVERTOP_LOGGED;         // 1: the first overtopping of the side is in "LEVEE.OUT"
+    // per grid element
+    Table2<int> LEVEE_OVERTOPPED_SIDE;        // (cell, dir) overtopping discharge has crossed the side
+
+    // ---- prescribed failure (sized with a positive LEVEE_FAILURE_SWITCH)
+    Table2<int> LEVEE_FAIL_SIDE;              // 1: the side may fail
+    Table2<int> LEVEE_FAIL_DIR;               // direction of the side's W record, 0 none
+    Table2<double> LEVEE_BREACH_ELEV;         // elevation that starts the failure, then the breach bottom
+    Table2<float> LEVEE_FAIL_DURATION;        // hours above the failure elevation before the failure
+    Table2<float> LEVEE_BREACH_MAX_WIDTH;     // largest breach width (1.0e9 without limit)
+    Table2<float> LEVEE_FAIL_VRATE;           // vertical failure rate; 0 or less: instant collapse
+    Table2<float> LEVEE_FAIL_HRATE;           // working horizontal failure rate
+    Table2<float> LEVEE_FAIL_HRATE_INPUT;     // horizontal failure rate as read
+    Table2<double> LEVEE_BREACH_FLOW_WIDTH;   // width through which the breach discharge flows
+    Table2<int> LEVEE_SIDE_FAILED;            // 1: the side has failed
+    Table2<int> LEVEE_SIDE_COLLAPSED;         // 1: the side collapsed at once to its base
+    Table2<double> BREACH_Q;                  // discharge through the breach of the side
+    Table<int> LEVEE_FAIL_GRID;               // grid element of the F record that defined the element's failure
+    Table<int> BREACH_LEVEE_OF_CELL;          // levee element of a grid element (failure data)
+    Table2<int> LEVEE_BREACHED_SIDE;          // (cell, dir) breach discharge has crossed the side
 };
 
 }  // namespace rivula

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "floodplain/floodplain_snapshot.h"
+#include "levee/levee_snapshot.h"
 #include "model/model.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
@@ -135,12 +136,16 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     };
     std::vector<const char*> names = {VOLUMEBINARY_FILE, FPLAINBINARY_FILE};
     if (m.fpxsec.FPXSEC_COUNT > 0) names.push_back(CROSSBINARY_FILE);
+    const bool levee_file = levee::snapshot_has_levee_file(m);
+    if (levee_file) names.push_back(levee::LEVEEBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
         write_file(FPLAINBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_fplain_records(m, io); }) &&
-        (names.size() < 3 ||
-         write_file(CROSSBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }));
+        (m.fpxsec.FPXSEC_COUNT < 1 ||
+         write_file(CROSSBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); })) &&
+        (!levee_file || write_file(levee::LEVEEBINARY_FILE,
+                                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -176,7 +181,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
             return true;
         }
     }
-    for (const char* name : {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, SNAPSHOT_SET_FILE}) {
+    for (const char* name :
+         {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

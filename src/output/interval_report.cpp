@@ -11,6 +11,7 @@
 
 #include "common/data_errors_dialog.h"
 #include "floodplain/cross_sections.h"
+#include "levee/levee_reports.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/interval_records.h"
@@ -212,8 +213,9 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
         d.END = LoopEnd::preprocessor_stop;
         return IntervalEnd::preprocessor_stop;
     }
-    // 18-19. The structure records and the levee and breach records join here
-    // with the structures and the levees.
+    // 18. The structure records join here with the structures.
+    // 19. The levee records.
+    if (c.LEVEE_SWITCH == 1) levee::levee_records(m);
     // 20.
     if (c.IBACKUP == 1) BINARYOUT(m, m.clock.DT, d.TIMDEP_NEXT);
     return IntervalEnd::go_on;

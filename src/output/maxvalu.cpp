@@ -582,10 +582,9 @@ CellMaximaView cell_maxima_view(Model& m) {
     return v;
 }
 
-void MAXVALU(Model& m) {
-    // The collapse test, the street maxima and the channel maxima join here with
-    // the levees, the streets and the channels.
-    cell_maxima(cell_maxima_view(m), maxima_params(m), nullptr);
+void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
+    // The street maxima and the channel maxima join here with the streets and the channels.
+    cell_maxima(cell_maxima_view(m), maxima_params(m), collapse);
 }
 
 }  // namespace rivula::output

@@ -152,8 +152,9 @@ CellMaximaView cell_maxima_view(Model& m);
 
 // MAXVALU on the model: the cells (their views read from the model). The
 // street maxima (STREET_SWITCH 1, street_maxima), the channel maxima
-// (ICHANNEL 1, MAXVAL_CHAN) and the building-collapse test join here with
-// those components, their views built from their state tables.
-void MAXVALU(Model& m);
+// (ICHANNEL 1, MAXVAL_CHAN) join here with those components, their views
+// built from their state tables. `collapse` is the building-collapse test of
+// the run (run when BUILDING_COLLAPSE_SWITCH is 1), or nullptr.
+void MAXVALU(Model& m, BuildingCollapseTest* collapse = nullptr);
 
 }  // namespace rivula::output

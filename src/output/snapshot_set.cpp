@@ -22,7 +22,7 @@ constexpr std::uint64_t DIGEST_SEED = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t DIGEST_PRIME = 0x100000001b3ULL;
 
 // The snapshot files a folder may hold, for a snapshot without a description.
-constexpr const char* KNOWN_FILES[] = {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE};
+constexpr const char* KNOWN_FILES[] = {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, "LEVEEBINARY.OUT"};
 
 // FNV-1a over 8-byte little-endian words (the last word padded with zeros),
 // then the byte count: fast enough for a snapshot of millions of cells, and

@@ -26,5 +26,16 @@ TEST(RefusalList, SedimentAndMudflowAreReadButNotRun) {
     }
 }
 
+TEST(RefusalList, LeveesRunButPrescribedFailureIsRefused) {
+    auto m = std::make_unique<Model>();
+    m->control.LEVEE_SWITCH = 1;
+    DefaultHooks hooks;
+    EXPECT_EQ(hooks.unsupported_component(*m), "");
+    m->levee.LEVEE_FAILURE_SWITCH = 1;
+    EXPECT_EQ(hooks.unsupported_component(*m), "");  // no F record: no failure runs
+    m->levee.LEVEE_FAIL_COUNT = 2;
+    EXPECT_EQ(hooks.unsupported_component(*m), "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)");
+}
+
 }  // namespace
 }  // namespace rivula::driver
