@@ -17,6 +17,10 @@ struct LeveeState {
     Table<double> BUILDING_COLLAPSE_VELOCITY; // velocity used by the collapse test, ft/s or m/s
     int BUILDING_COLLAPSE_SWITCH = 0;         // 0 no collapse data; 2 "BUILDING_COLLAPSE.DAT" found, not read; 1 test active
     int BUILDING_COLLAPSE_OPEN = 0;           // 1 once the collapse test opened its output file
+
+    // ---- levee elements 1..LEVEE_COUNT (filled by the levee reader)
+    int LEVEE_COUNT = 0;                      // levee elements
+    Table<int> LEVEE_GRID;                    // grid element of each levee element
 };
 
 }  // namespace rivula

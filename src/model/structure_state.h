@@ -1,6 +1,8 @@
 // Hydraulic structure state held in per-cell sized tables (structures on only).
 #pragma once
 
+#include <string>
+
 #include "common/table.h"
 
 namespace rivula {
@@ -23,6 +25,9 @@ struct StructureState {
     //      (IFPORCHAN 0, 2 or 3) and the volume it passed, in report units
     bool long_culvert_on_floodplain = false;
     double HYDSTR_OUT_VOLUME = 0.0;
+
+    // ---- read by the overlap checker of the check mode (filled by the structure reader)
+    Table<std::string> HYDSTR_NAME;      // name, 30 characters blank-padded
 };
 
 }  // namespace rivula
