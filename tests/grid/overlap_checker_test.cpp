@@ -502,5 +502,260 @@ TEST(OverlapChecker, WritesWhatThePairwiseComparisonWritesOnRandomProjects) {
     EXPECT_GT(findings, 4000);
 }
 
+// ---------------------------------------------------------------- edge cases by hand
+
+// One debug record: element, code and text, blanks removed.
+using Record = std::tuple<long, std::string, std::string>;
+
+std::string trimmed(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::vector<Record> records_of(const std::string& log) {
+    std::vector<Record> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.size(), 273u) << line;
+        out.emplace_back(std::stol(line.substr(0, 9)), trimmed(line.substr(10, 6)), trimmed(line.substr(17)));
+    }
+    return out;
+}
+
+long line_count(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+
+// A grid of n cells, free and not narrowed, English, 20 ft.
+std::unique_ptr<Model> plain_grid(int n = 10, float size = 20.0f, int units = 0) {
+    auto mp = std::make_unique<Model>();
+    Model& m = *mp;
+    m.grid.GRID_ELEMENT_COUNT = n;
+    m.grid.CELL_SIZE = size;
+    m.units = make_unit_system(units);
+    m.floodplain.OVR_FREE_AREA_FRACTION.assign(n, 1.0);
+    m.floodplain.WRF.assign(n, 8, 1.0);
+    m.grid.CELL_ELEV.assign(n, 100.0);
+    m.multchn.MULTCHN_FLAG.assign(n, 0);
+    m.channel.CHAN_INTERIOR_CELL.assign(n, 0);
+    m.channel.CHAN_ELEMENT_OF_CELL.assign(n, 0);
+    return mp;
+}
+
+void set_list(Table<int>& t, int& count, std::vector<int> cells) {
+    t.assign(cells.size(), 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) t(static_cast<long>(i + 1)) = cells[i];
+    count = static_cast<int>(cells.size());
+}
+
+const std::string TWO_INFLOWS = "There are two inflow conditions imposed at the same cell";
+
+TEST(OverlapChecker, WritesNothingWithoutData) {
+    auto m = plain_grid();
+    m->control.ICHANNEL = 1;
+    m->channel.CHAN_INTERIOR_CELL(4) = 2;
+    const Output out = run_debug(*m);
+    EXPECT_EQ(out.chk, "");
+    EXPECT_EQ(out.log, "");
+}
+
+TEST(OverlapChecker, AnInflowCellListedTwiceGivesTwoFindingsAndThreeTimesSix) {
+    for (auto [times, findings] : {std::pair{2, 2}, std::pair{3, 6}}) {
+        auto m = plain_grid();
+        set_list(m->inflow.KHIN, m->inflow.INFLOW_FP_NODE_COUNT, std::vector<int>(static_cast<std::size_t>(times), 7));
+        const Output out = run_debug(*m);
+        EXPECT_EQ(records_of(out.log), std::vector<Record>(static_cast<std::size_t>(findings), {7, "800", TWO_INFLOWS}));
+        // Three lines per finding: empty, the text with the cell, empty.
+        std::string one = "\n   THERE ARE TWO INFLOW CONDITIONS IMPOSED AT THE SAME CELL:         7\n\n";
+        std::string all;
+        for (int k = 0; k < findings; ++k) all += one;
+        EXPECT_EQ(out.chk, all);
+    }
+}
+
+TEST(OverlapChecker, FullBlockingShareFollowsUnitsAndCellSize) {
+    struct Case { int units; float size; double tol; };
+    const Case cases[] = {
+        {0, 20.0f, 0.15000000596046448}, {0, 19.0f, 0.15000000596046448}, {0, 30.0f, 0.10000000149011612},
+        {0, 50.0f, 0.05000000074505806}, {0, 80.0f, 0.05000000074505806}, {1, 6.1f, 0.15000000596046448},
+        {1, 10.0f, 0.10000000149011612}, {1, 15.24f, 0.05000000074505806}, {1, 15.0f, 0.10000000149011612},
+        {2, 10.0f, 0.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arf_full_tol(c.units, c.size), c.tol) << c.units << " " << c.size;
+}
+
+TEST(OverlapChecker, InflowOnBlockedCellsByShare) {
+    struct Case { double share; std::vector<Record> expected; };
+    const Record full{2, "800", "This grid cell has an INFLOW and a full ARF"};
+    const Record partial{2, "800", "This grid cell has an INFLOW and a partial ARF"};
+    const Case cases[] = {
+        {static_cast<double>(0.15f), {full}}, {0.15, {full}}, {0.16, {partial}}, {1.0, {}},
+        {-0.15, {full}}, {-0.5, {partial}}, {0.0, {full}}, {1.5, {}},
+    };
+    for (const auto& c : cases) {
+        auto m = plain_grid(10, 20.0f);
+        m->floodplain.OVR_FREE_AREA_FRACTION(2) = c.share;
+        set_list(m->inflow.KHIN, m->inflow.INFLOW_FP_NODE_COUNT, {2});
+        const Output out = run_debug(*m);
+        EXPECT_EQ(records_of(out.log), c.expected) << c.share;
+        EXPECT_EQ(line_count(out.chk), 3 * static_cast<long>(c.expected.size()));
+    }
+}
+
+TEST(OverlapChecker, NarrowedAndClosedSidesOfOutflowAndStageCells) {
+    const Record wrf{4, "800", "There is an OUTFLOW and a WRF on the same grid"};
+    struct Case { bool stage; double side; std::vector<Record> expected; };
+    const Case cases[] = {
+        {false, 1.0, {}}, {false, 0.5, {wrf}}, {false, 0.0, {wrf}},  // channel outflow: any narrowed side
+        {true, 1.0, {}}, {true, 0.5, {}}, {true, 0.0, {wrf}},        // stage: a closed side only
+    };
+    for (const auto& c : cases) {
+        auto m = plain_grid();
+        m->floodplain.WRF(4, 6) = c.side;
+        if (c.stage) {
+            set_list(m->outflow.TIMESTAGE_NODE, m->outflow.STAGE_BC_COUNT, {4});
+        } else {
+            set_list(m->outflow.KOUT, m->outflow.CHAN_OUTFLOW_COUNT, {4});
+        }
+        EXPECT_EQ(records_of(run_debug(*m).log), c.expected) << c.stage << " " << c.side;
+    }
+}
+
+TEST(OverlapChecker, AdverseSlopeOfAChannelToChannelStructure) {
+    for (int ichannel : {1, 0}) {
+        auto m = plain_grid();
+        m->control.ICHANNEL = ichannel;
+        m->control.HYDSTR_SWITCH = 1;
+        auto& hs = m->structures;
+        set_list(hs.HYDSTR_INFLOW_NODE, hs.HYDSTR_COUNT, {2});
+        set_list(hs.HYDSTR_OUTFLOW_NODE, hs.HYDSTR_COUNT, {3});
+        hs.IFPORCHAN.assign(1, 1);
+        hs.HYDSTR_NAME.assign(1, "CULVERT UNDER ROAD 7          ");
+        m->channel.CHAN_ELEMENT_OF_CELL(2) = 1;
+        m->channel.CHAN_ELEMENT_OF_CELL(3) = 2;
+        m->channel.CHAN_BED_ELEV.assign(2, 100.0f);
+        m->channel.CHAN_BED_ELEV(2) = 100.01f;
+        const Output out = run_debug(*m);
+        if (ichannel == 0) {
+            EXPECT_EQ(out.chk, "");
+            EXPECT_EQ(out.log, "");
+            continue;
+        }
+        // Two lines: empty, then the warning.
+        EXPECT_EQ(out.chk,
+                  "\n  WARNING:  THE HYDRAULIC STRUCTURE: CULVERT UNDER R NO.         1 INLET ELEMENT:         2 "
+                  "OUTLET ELEMENT:         3 HAS AN ADVERSE BED SLOPE.  THE OUTLET INVERT IS HIGHER THAN THE "
+                  "INLET INVERT.  PLEASE CHECK TO ENSURE THIS IS CORRECT\n");
+        EXPECT_EQ(records_of(out.log),
+                  (std::vector<Record>{{2, "2000",
+                                        "Hydraulic structure has an adverse bed slope.  Outlet invert is higher than "
+                                        "the inlet invert.  Please check to ensure this is correct"}}));
+    }
+}
+
+TEST(OverlapChecker, LeveesOnMultipleChannelsNeedTwoLeveeElements) {
+    const Record k5a{4, "8000", "Levee on a Multiple Channel element"};
+    const Record k5b{6, "8000", "Levee on a Multiple Channel element"};
+    for (auto [cells, expected] : {std::pair{std::vector<int>{4}, std::vector<Record>{}},
+                                   std::pair{std::vector<int>{4, 6}, std::vector<Record>{k5a, k5b}}}) {
+        auto m = plain_grid();
+        m->control.MULTCHN_SWITCH = 1;
+        m->multchn.MULTCHN_FLAG(4) = 1;
+        m->multchn.MULTCHN_FLAG(6) = 1;
+        set_list(m->levee.LEVEE_GRID, m->levee.LEVEE_COUNT, cells);
+        EXPECT_EQ(records_of(run_debug(*m).log), expected);
+    }
+}
+
+TEST(OverlapChecker, ChannelExtensionsAndInteriorCellsOnlyWithChannels) {
+    for (int ichannel : {0, 1}) {
+        auto m = plain_grid();
+        m->control.ICHANNEL = ichannel;
+        auto& ch = m->channel;
+        set_list(ch.CHAN_LEFT_BANK_CELL, ch.CHAN_ELEMENT_COUNT, {3, 3});
+        ch.CHAN_RIGHT_BANK_CELL.assign(2, 0);
+        ch.CHAN_INTERIOR_CELL(7) = 2;
+        set_list(m->inflow.KHIN, m->inflow.INFLOW_FP_NODE_COUNT, {7});
+        const Output out = run_debug(*m);
+        if (ichannel == 0) {
+            EXPECT_EQ(out.log, "");
+            continue;
+        }
+        const std::string ext = "Channel extension for grid element extends into another channel element";
+        EXPECT_EQ(records_of(out.log), (std::vector<Record>{{3, "1000", ext},
+                                                             {3, "1000", ext},
+                                                             {7, "1000", "Inflow FP on a CH interior element"}}));
+        // The extensions go to the debug log only.
+        EXPECT_EQ(out.chk, "\n   Inflow on a CH interior element:         7\n\n");
+    }
+}
+
+TEST(OverlapChecker, AMultipleChannelCellGivenTwiceIsReportedTwice) {
+    auto m = plain_grid();
+    m->control.MULTCHN_SWITCH = 1;
+    m->multchn.MULTCHN_FLAG(5) = 1;
+    set_list(m->multchn.MULTCHN_RECORD_CELL, m->multchn.MULTCHN_COUNT, {5, 5});
+    const Output out = run_debug(*m);
+    const Record twice{5, "8000", "Multiple Channel Element on a Multiple Channel Element"};
+    EXPECT_EQ(records_of(out.log), (std::vector<Record>{twice, twice}));
+    EXPECT_EQ(line_count(out.chk), 6);
+    EXPECT_NE(out.chk.find("   MULTIPLE CHANNEL ELEMENT ON A MULTIPLE CHANNEL ELEMENT:         5\n"), std::string::npos);
+}
+
+TEST(OverlapChecker, DistinctMultipleChannelCellsGiveNothing) {
+    const int n = 10000;
+    auto m = plain_grid(n);
+    m->control.MULTCHN_SWITCH = 1;
+    m->control.ICHANNEL = 1;
+    m->multchn.MULTCHN_FLAG.fill(1);
+    std::vector<int> cells(n);
+    for (int i = 0; i < n; ++i) cells[static_cast<std::size_t>(i)] = i + 1;
+    set_list(m->multchn.MULTCHN_RECORD_CELL, m->multchn.MULTCHN_COUNT, cells);
+    const Output out = run_debug(*m);
+    EXPECT_EQ(out.chk, "");
+    EXPECT_EQ(out.log, "");
+}
+
+TEST(OverlapChecker, AnOutfallInAChannelInteriorCellIsReportedOnceAtThatCell) {
+    auto m = plain_grid();
+    m->control.ICHANNEL = 1;
+    m->control.SWMM_SWITCH = 1;
+    m->channel.CHAN_INTERIOR_CELL(6) = 2;
+    set_list(m->stormdrain.SWMM_OUTFALL_CELL, m->stormdrain.SWMM_NOUTFALLS, {6});
+    set_list(m->stormdrain.SWMM_INLET_CELL, m->stormdrain.SWMM_NINLETS, {8});
+    const Output out = run_debug(*m);
+    EXPECT_EQ(records_of(out.log), (std::vector<Record>{{6, "2000", "Outfall on a CH interior element"}}));
+    EXPECT_EQ(out.chk, "\n   Inlet/Outfall on a CH interior element:         6\n\n");
+}
+
+TEST(OverlapChecker, RejectedAndOutOfGridEntriesTakePartInNoTest) {
+    auto m = plain_grid();
+    auto& c = m->control;
+    c.ICHANNEL = c.HYDSTR_SWITCH = c.LEVEE_SWITCH = c.MULTCHN_SWITCH = c.SWMM_SWITCH = c.STREET_SWITCH = 1;
+    m->floodplain.OVR_FREE_AREA_FRACTION.fill(0.0);  // every cell blocked: an entry on a cell would be reported
+    set_list(m->inflow.KHIN, m->inflow.INFLOW_FP_NODE_COUNT, {0, 0, 11});
+    set_list(m->inflow.CHAN_INFLOW_NODE, m->inflow.CHAN_INFLOW_COUNT, {0, -1});
+    set_list(m->outflow.KOUT, m->outflow.CHAN_OUTFLOW_COUNT, {0, 0});
+    set_list(m->outflow.OUTFLOW_NODE_CELL, m->outflow.OUTFLOW_NODE_COUNT, {0, 12, 12});
+    set_list(m->outflow.TIMESTAGE_NODE, m->outflow.STAGE_BC_COUNT, {0});
+    set_list(m->levee.LEVEE_GRID, m->levee.LEVEE_COUNT, {0, 0});
+    set_list(m->stormdrain.SWMM_INLET_CELL, m->stormdrain.SWMM_NINLETS, {0, 0});
+    set_list(m->stormdrain.SWMM_OUTFALL_CELL, m->stormdrain.SWMM_NOUTFALLS, {0});
+    set_list(m->multchn.MULTCHN_RECORD_CELL, m->multchn.MULTCHN_COUNT, {0, 0});
+    auto& hs = m->structures;
+    set_list(hs.HYDSTR_INFLOW_NODE, hs.HYDSTR_COUNT, {0});
+    set_list(hs.HYDSTR_OUTFLOW_NODE, hs.HYDSTR_COUNT, {0});
+    hs.IFPORCHAN.assign(1, 0);
+    auto& ch = m->channel;
+    set_list(ch.CHAN_LEFT_BANK_CELL, ch.CHAN_ELEMENT_COUNT, {0, 0, 40});
+    ch.CHAN_RIGHT_BANK_CELL.assign(3, 0);
+    ch.CHANBANK_SWITCH = 1;
+    // A count beyond its table: the missing entries do not exist.
+    m->levee.LEVEE_COUNT = 50;
+    m->inflow.INFLOW_FP_NODE_COUNT = 1000000;
+    const Output out = run_debug(*m);
+    EXPECT_EQ(out.chk, "");
+    EXPECT_EQ(out.log, "");
+}
+
 }  // namespace
 }  // namespace rivula
