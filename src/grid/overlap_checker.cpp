@@ -138,6 +138,13 @@ private:
     std::vector<int> positions_;
 };
 
+// A list of the model with its index.
+struct IndexedList {
+    IndexedList(const Table<int>& table, int count, int cells) : list(entries(table, count)), index(list, cells) {}
+    std::span<const int> list;
+    CellIndex index;
+};
+
 // Walks two ascending position lists together in position order; f(position,
 // in_a, in_b) is called once for each position found in either list.
 template <class F>
@@ -155,6 +162,13 @@ void walk_together(std::span<const int> a, std::span<const int> b, F&& f) {
             ++j;
         }
     }
+}
+
+// Positions found in either of two ascending lists, each counted once.
+long on_either(std::span<const int> a, std::span<const int> b) {
+    long n = 0;
+    walk_together(a, b, [&](int, bool, bool) { ++n; });
+    return n;
 }
 
 // ---------------------------------------------------------------- cell states
@@ -229,32 +243,19 @@ public:
           cells_(m.grid.GRID_ELEMENT_COUNT),
           out_(chk),
           st_(m, arf_full_tol(m.units.UNITS_SWITCH, m.grid.CELL_SIZE)),
-          khin_(entries(m.inflow.KHIN, m.inflow.INFLOW_FP_NODE_COUNT)),
-          chan_in_(entries(m.inflow.CHAN_INFLOW_NODE, m.inflow.CHAN_INFLOW_COUNT)),
-          kout_(entries(m.outflow.KOUT, m.outflow.CHAN_OUTFLOW_COUNT)),
-          fp_out_(entries(m.outflow.OUTFLOW_NODE_CELL, m.outflow.OUTFLOW_NODE_COUNT)),
-          stage_(entries(m.outflow.TIMESTAGE_NODE, m.outflow.STAGE_BC_COUNT)),
-          hs_in_(entries(m.structures.HYDSTR_INFLOW_NODE, m.structures.HYDSTR_COUNT)),
-          hs_out_(entries(m.structures.HYDSTR_OUTFLOW_NODE, m.structures.HYDSTR_COUNT)),
-          left_(entries(m.channel.CHAN_LEFT_BANK_CELL, m.channel.CHAN_ELEMENT_COUNT)),
-          right_(entries(m.channel.CHAN_RIGHT_BANK_CELL, m.channel.CHAN_ELEMENT_COUNT)),
-          levee_(entries(m.levee.LEVEE_GRID, m.levee.LEVEE_COUNT)),
-          mult_(entries(m.multchn.MULTCHN_RECORD_CELL, m.multchn.MULTCHN_COUNT)),
-          inlet_(entries(m.stormdrain.SWMM_INLET_CELL, m.stormdrain.SWMM_NINLETS)),
-          outfall_(entries(m.stormdrain.SWMM_OUTFALL_CELL, m.stormdrain.SWMM_NOUTFALLS)),
-          khin_ix_(khin_, cells_),
-          chan_in_ix_(chan_in_, cells_),
-          kout_ix_(kout_, cells_),
-          fp_out_ix_(fp_out_, cells_),
-          stage_ix_(stage_, cells_),
-          hs_in_ix_(hs_in_, cells_),
-          hs_out_ix_(hs_out_, cells_),
-          left_ix_(left_, cells_),
-          right_ix_(right_, cells_),
-          levee_ix_(levee_, cells_),
-          mult_ix_(mult_, cells_),
-          inlet_ix_(inlet_, cells_),
-          outfall_ix_(outfall_, cells_) {}
+          khin_(m.inflow.KHIN, m.inflow.INFLOW_FP_NODE_COUNT, cells_),
+          chan_in_(m.inflow.CHAN_INFLOW_NODE, m.inflow.CHAN_INFLOW_COUNT, cells_),
+          kout_(m.outflow.KOUT, m.outflow.CHAN_OUTFLOW_COUNT, cells_),
+          fp_out_(m.outflow.OUTFLOW_NODE_CELL, m.outflow.OUTFLOW_NODE_COUNT, cells_),
+          stage_(m.outflow.TIMESTAGE_NODE, m.outflow.STAGE_BC_COUNT, cells_),
+          hs_in_(m.structures.HYDSTR_INFLOW_NODE, m.structures.HYDSTR_COUNT, cells_),
+          hs_out_(m.structures.HYDSTR_OUTFLOW_NODE, m.structures.HYDSTR_COUNT, cells_),
+          left_(m.channel.CHAN_LEFT_BANK_CELL, m.channel.CHAN_ELEMENT_COUNT, cells_),
+          right_(m.channel.CHAN_RIGHT_BANK_CELL, m.channel.CHAN_ELEMENT_COUNT, cells_),
+          levee_(m.levee.LEVEE_GRID, m.levee.LEVEE_COUNT, cells_),
+          mult_(m.multchn.MULTCHN_RECORD_CELL, m.multchn.MULTCHN_COUNT, cells_),
+          inlet_(m.stormdrain.SWMM_INLET_CELL, m.stormdrain.SWMM_NINLETS, cells_),
+          outfall_(m.stormdrain.SWMM_OUTFALL_CELL, m.stormdrain.SWMM_NOUTFALLS, cells_) {}
 
     void run() {
         inflow_nodes();
@@ -278,18 +279,18 @@ public:
 private:
     bool in_grid(long c) const { return st_.in_grid(c); }
     bool banks_on() const { return m_.channel.CHAN_ELEMENT_COUNT > 0 && m_.channel.CHANBANK_SWITCH > 0; }
-    long structure_count() const { return static_cast<long>(std::max(hs_in_.size(), hs_out_.size())); }
-    long channel_element_count() const { return static_cast<long>(std::max(left_.size(), right_.size())); }
+    long structure_count() const { return static_cast<long>(std::max(hs_in_.list.size(), hs_out_.list.size())); }
+    long channel_element_count() const { return static_cast<long>(std::max(left_.list.size(), right_.list.size())); }
 
     // For each entry, one finding per other entry of the list on its cell.
-    void duplicates(std::span<const int> list, const CellIndex& index, const Row& row) {
-        for (int c : list) {
-            if (in_grid(c)) out_.add(c, row, index.count(c) - 1);
+    void duplicates(const IndexedList& l, const Row& row) {
+        for (int c : l.list) {
+            if (in_grid(c)) out_.add(c, row, l.index.count(c) - 1);
         }
     }
     // For each entry of the first list, one finding per entry of the second on its cell.
-    void coincidences(std::span<const int> list, const CellIndex& other, const Row& row) {
-        for (int c : list) out_.add(c, row, other.count(c));
+    void coincidences(const IndexedList& l, const IndexedList& other, const Row& row) {
+        for (int c : l.list) out_.add(c, row, other.index.count(c));
     }
     // For each entry: completely blocked, else partly blocked.
     void blocked(std::span<const int> list, const Row& full, const Row& partial) {
@@ -310,92 +311,86 @@ private:
         });
     }
 
+    // A list of boundary nodes: each entry against the other entries, the
+    // channel right banks (with banks) and the levee elements.
+    void boundary_nodes(const IndexedList& l, const Row& twice, const Row& on_right_bank, const Row& on_levee) {
+        duplicates(l, twice);
+        if (banks_on()) coincidences(l, right_, on_right_bank);
+        if (m_.levee.LEVEE_COUNT > 0) coincidences(l, levee_, on_levee);
+    }
+
     // ---- A: floodplain inflow nodes
     void inflow_nodes() {
         if (m_.inflow.INFLOW_FP_NODE_COUNT <= 0) return;
-        duplicates(khin_, khin_ix_, A1);
-        blocked(khin_, A2, A3);
+        duplicates(khin_, A1);
+        blocked(khin_.list, A2, A3);
         if (m_.control.HYDSTR_SWITCH == 1) {
             // One finding per structure with either node on the cell.
-            for (int c : khin_) {
-                long n = 0;
-                walk_together(hs_in_ix_.positions(c), hs_out_ix_.positions(c), [&](int, bool, bool) { ++n; });
-                out_.add(c, A4, n);
-            }
+            for (int c : khin_.list) out_.add(c, A4, on_either(hs_in_.index.positions(c), hs_out_.index.positions(c)));
         }
         if (banks_on()) {
-            for (int c : khin_) {
-                walk_together(left_ix_.positions(c), right_ix_.positions(c), [&](int, bool left, bool right) {
+            for (int c : khin_.list) {
+                walk_together(left_.index.positions(c), right_.index.positions(c), [&](int, bool left, bool right) {
                     if (left) out_.add(c, A5_LEFT);
                     if (right) out_.add(c, A5_RIGHT);
                 });
             }
         }
-        if (m_.control.LEVEE_SWITCH == 1) coincidences(khin_, levee_ix_, A6);
+        if (m_.control.LEVEE_SWITCH == 1) coincidences(khin_, levee_, A6);
         if (m_.control.MULTCHN_SWITCH == 1) {
-            for (int c : mult_) out_.add(c, A7, khin_ix_.count(c) + chan_in_ix_.count(c));
+            for (int c : mult_.list) out_.add(c, A7, khin_.index.count(c) + chan_in_.index.count(c));
         }
     }
 
     // ---- B: channel inflow nodes
     void channel_inflow_nodes() {
         if (m_.inflow.CHAN_INFLOW_COUNT <= 0 || m_.control.ICHANNEL != 1) return;
-        duplicates(chan_in_, chan_in_ix_, B1);
-        if (banks_on()) coincidences(chan_in_, right_ix_, B2);
-        if (m_.levee.LEVEE_COUNT > 0) coincidences(chan_in_, levee_ix_, B3);
+        boundary_nodes(chan_in_, B1, B2, B3);
     }
 
     // ---- C: channel outflow nodes
     void channel_outflow_nodes() {
         if (m_.outflow.CHAN_OUTFLOW_COUNT <= 0) return;
-        duplicates(kout_, kout_ix_, TWO_OUTFLOWS);
-        if (banks_on()) coincidences(kout_, right_ix_, C2);
-        if (m_.levee.LEVEE_COUNT > 0) coincidences(kout_, levee_ix_, OUTFLOW_ON_LEVEE);
+        boundary_nodes(kout_, TWO_OUTFLOWS, C2, OUTFLOW_ON_LEVEE);
     }
 
     // ---- D: floodplain outflow nodes
     void floodplain_outflow_nodes() {
         if (m_.outflow.OUTFLOW_NODE_COUNT <= 0) return;
-        duplicates(fp_out_, fp_out_ix_, TWO_OUTFLOWS);
+        duplicates(fp_out_, TWO_OUTFLOWS);
         if (banks_on()) {
             // One finding per channel element with either bank on the cell.
-            for (int c : fp_out_) {
-                long n = 0;
-                walk_together(left_ix_.positions(c), right_ix_.positions(c), [&](int, bool, bool) { ++n; });
-                out_.add(c, D2, n);
-            }
+            for (int c : fp_out_.list) out_.add(c, D2, on_either(left_.index.positions(c), right_.index.positions(c)));
         }
-        if (m_.levee.LEVEE_COUNT > 0) coincidences(fp_out_, levee_ix_, OUTFLOW_ON_LEVEE);
+        if (m_.levee.LEVEE_COUNT > 0) coincidences(fp_out_, levee_, OUTFLOW_ON_LEVEE);
     }
 
     // ---- E: stage-time nodes
     void stage_nodes() {
         if (m_.outflow.STAGE_BC_COUNT <= 0) return;
-        duplicates(stage_, stage_ix_, E1);
-        if (banks_on()) coincidences(stage_, right_ix_, E2);
-        if (m_.levee.LEVEE_COUNT > 0) coincidences(stage_, levee_ix_, E3);
+        boundary_nodes(stage_, E1, E2, E3);
     }
 
     // ---- F: outflow and stage nodes on one cell
     void outflow_and_stage_together() {
         const auto& o = m_.outflow;
-        if (o.CHAN_OUTFLOW_COUNT > 0 && o.STAGE_BC_COUNT > 0) coincidences(kout_, stage_ix_, F1);
-        if (o.OUTFLOW_NODE_COUNT > 0 && o.STAGE_BC_COUNT > 0) coincidences(fp_out_, stage_ix_, F2);
-        if (o.OUTFLOW_NODE_COUNT > 0 && o.CHAN_OUTFLOW_COUNT > 0) coincidences(fp_out_, kout_ix_, TWO_OUTFLOWS);
+        if (o.CHAN_OUTFLOW_COUNT > 0 && o.STAGE_BC_COUNT > 0) coincidences(kout_, stage_, F1);
+        if (o.OUTFLOW_NODE_COUNT > 0 && o.STAGE_BC_COUNT > 0) coincidences(fp_out_, stage_, F2);
+        if (o.OUTFLOW_NODE_COUNT > 0 && o.CHAN_OUTFLOW_COUNT > 0) coincidences(fp_out_, kout_, TWO_OUTFLOWS);
     }
 
     // ---- G: blocked and narrowed outflow and stage cells
     void blocked_outflow_and_stage() {
-        blocked(kout_, OUTFLOW_FULL, OUTFLOW_PARTIAL);
-        for (int c : kout_) {
+        blocked(kout_.list, OUTFLOW_FULL, OUTFLOW_PARTIAL);
+        for (int c : kout_.list) {
             if (st_.narrowed(c)) out_.add(c, OUTFLOW_WRF);
         }
-        blocked(stage_, G3_FULL, G3_PARTIAL);
-        for (int c : stage_) {
+        blocked(stage_.list, G3_FULL, G3_PARTIAL);
+        for (int c : stage_.list) {
             if (st_.closed_side(c)) out_.add(c, OUTFLOW_WRF);
         }
-        blocked(fp_out_, OUTFLOW_FULL, OUTFLOW_PARTIAL);
-        for (int c : fp_out_) {
+        blocked(fp_out_.list, OUTFLOW_FULL, OUTFLOW_PARTIAL);
+        for (int c : fp_out_.list) {
             if (st_.narrowed(c)) out_.add(c, OUTFLOW_WRF);
         }
     }
@@ -404,8 +399,8 @@ private:
     void structures() {
         if (m_.control.HYDSTR_SWITCH != 1) return;
         for (long s = 1; s <= structure_count(); ++s) {
-            const int a = entry(hs_in_, s);
-            const int b = entry(hs_out_, s);
+            const int a = entry(hs_in_.list, s);
+            const int b = entry(hs_out_.list, s);
             if (st_.full(a)) out_.add(a, HS_FULL);
             if (st_.partial(a)) out_.add(a, HS_PARTIAL);
             if (st_.full(b)) out_.add(b, HS_FULL);
@@ -445,41 +440,41 @@ private:
     void channel_banks() {
         if (!banks_on()) return;
         for (long e = 1; e <= channel_element_count(); ++e) {
-            for (int bank : {entry(left_, e), entry(right_, e)}) {
+            for (int bank : {entry(left_.list, e), entry(right_.list, e)}) {
                 if (st_.full(bank)) out_.add(bank, BANK_FULL);
                 if (st_.partial(bank)) out_.add(bank, BANK_PARTIAL);
             }
         }
         if (m_.control.HYDSTR_SWITCH != 1) return;
         for (long s = 1; s <= structure_count(); ++s) {
-            structure_nodes_on(right_ix_, entry(hs_in_, s), entry(hs_out_, s), I5);
+            structure_nodes_on(right_.index, entry(hs_in_.list, s), entry(hs_out_.list, s), I5);
         }
     }
 
     // ---- J: levees
     void levees() {
         if (m_.levee.LEVEE_COUNT <= 0) return;
-        for (int c : levee_) {
+        for (int c : levee_.list) {
             if (st_.full(c)) out_.add(c, J1);
             if (st_.partial(c)) out_.add(c, J2);
             if (st_.narrowed(c)) out_.add(c, J3);
         }
         if (m_.control.HYDSTR_SWITCH == 1) {
             for (long s = 1; s <= structure_count(); ++s) {
-                structure_nodes_on(levee_ix_, entry(hs_in_, s), entry(hs_out_, s), J4);
+                structure_nodes_on(levee_.index, entry(hs_in_.list, s), entry(hs_out_.list, s), J4);
             }
         }
-        duplicates(levee_, levee_ix_, J5);
+        duplicates(levee_, J5);
     }
 
     // ---- K: multiple channels
     void multiple_channels() {
         if (m_.control.MULTCHN_SWITCH != 1) return;
-        for (int c : mult_) {
+        for (int c : mult_.list) {
             if (!in_grid(c)) continue;
-            out_.add(c, K_CHANNEL_OUTFLOW, kout_ix_.count(c));
-            out_.add(c, K_OUTFLOW, fp_out_ix_.count(c));
-            out_.add(c, K_STAGE, stage_ix_.count(c));
+            out_.add(c, K_CHANNEL_OUTFLOW, kout_.index.count(c));
+            out_.add(c, K_OUTFLOW, fp_out_.index.count(c));
+            out_.add(c, K_STAGE, stage_.index.count(c));
             if (st_.full(c)) out_.add(c, K2);
             if (st_.partial(c)) out_.add(c, K2);
             if (st_.narrowed(c)) out_.add(c, K2);
@@ -487,44 +482,44 @@ private:
         const auto& ch = m_.channel;
         if (m_.control.ICHANNEL == 1 && ch.CHANBANK_SWITCH >= 1 && ch.CHAN_ELEMENT_COUNT >= 1) {
             for (long e = 1; e <= channel_element_count(); ++e) {
-                for (int bank : {entry(left_, e), entry(right_, e)}) {
+                for (int bank : {entry(left_.list, e), entry(right_.list, e)}) {
                     if (st_.multchn_flag(bank) > 0) out_.add(bank, K4);
                 }
             }
         }
         if (m_.levee.LEVEE_COUNT >= 2) {
-            for (int c : levee_) {
+            for (int c : levee_.list) {
                 if (st_.multchn_flag(c) > 0) out_.add(c, K5);
             }
         }
-        duplicates(mult_, mult_ix_, K_TWO_RECORDS);
+        duplicates(mult_, K_TWO_RECORDS);
     }
 
     // ---- L: storm-drain inlets and outfalls
     void storm_drain() {
         if (m_.control.SWMM_SWITCH != 1) return;
-        blocked(inlet_, L1_FULL, L1_PARTIAL);
-        blocked(outfall_, L2_FULL, L2_PARTIAL);
+        blocked(inlet_.list, L1_FULL, L1_PARTIAL);
+        blocked(outfall_.list, L2_FULL, L2_PARTIAL);
         if (m_.levee.LEVEE_COUNT >= 2) {
-            for (int c : levee_) {
-                out_.add(c, L3_OUTFALL, outfall_ix_.count(c));
-                out_.add(c, L3_INLET, inlet_ix_.count(c));
+            for (int c : levee_.list) {
+                out_.add(c, L3_OUTFALL, outfall_.index.count(c));
+                out_.add(c, L3_INLET, inlet_.index.count(c));
             }
         }
-        duplicates(inlet_, inlet_ix_, L4);
-        coincidences(inlet_, outfall_ix_, L5);
-        duplicates(outfall_, outfall_ix_, L6);
+        duplicates(inlet_, L4);
+        coincidences(inlet_, outfall_, L5);
+        duplicates(outfall_, L6);
         if (banks_on()) {
-            for (int c : right_) {
-                out_.add(c, L7_INLET, inlet_ix_.count(c));
-                out_.add(c, L7_OUTFALL, outfall_ix_.count(c));
+            for (int c : right_.list) {
+                out_.add(c, L7_INLET, inlet_.index.count(c));
+                out_.add(c, L7_OUTFALL, outfall_.index.count(c));
             }
         }
         if (m_.control.MULTCHN_SWITCH == 1) {
-            for (int c : inlet_) {
+            for (int c : inlet_.list) {
                 if (st_.multchn_flag(c) == 1) out_.add(c, L8_INLET);
             }
-            for (int c : outfall_) {
+            for (int c : outfall_.list) {
                 if (st_.multchn_flag(c) == 1) out_.add(c, L8_OUTFALL);
             }
         }
@@ -533,7 +528,7 @@ private:
     // ---- M: streets
     void streets() {
         if (m_.control.STREET_SWITCH != 1) return;
-        for (int c : outfall_) {
+        for (int c : outfall_.list) {
             if (st_.street(c) > 0) out_.add(c, M1);
         }
         const long street_cells = std::min<long>(cells_, static_cast<long>(m_.street.STR_ELEMENT_OF_CELL.size()));
@@ -544,7 +539,7 @@ private:
         }
         if (m_.control.HYDSTR_SWITCH == 1) {
             for (long s = 1; s <= structure_count(); ++s) {
-                for (int node : {entry(hs_in_, s), entry(hs_out_, s)}) {
+                for (int node : {entry(hs_in_.list, s), entry(hs_out_.list, s)}) {
                     if (st_.street(node) > 0) out_.add(node, M3);
                 }
             }
@@ -564,12 +559,12 @@ private:
         if (m_.channel.CHAN_ELEMENT_COUNT <= 0) return;
         const auto& interior = m_.channel.CHAN_INTERIOR_CELL;
         for (long e = 1; e <= channel_element_count(); ++e) {
-            const int left = entry(left_, e);
+            const int left = entry(left_.list, e);
             if (!in_grid(left)) continue;
             // The interior marker at the position of element e (none beyond the grid).
             const int marker = in_grid(e) && interior.holds(e) ? interior(e) : 0;
-            const auto on_right = marker != 0 ? right_ix_.positions(left) : std::span<const int>();
-            walk_together(on_right, left_ix_.positions(left), [&](int f, bool right_bank, bool left_bank) {
+            const auto on_right = marker != 0 ? right_.index.positions(left) : std::span<const int>();
+            walk_together(on_right, left_.index.positions(left), [&](int f, bool right_bank, bool left_bank) {
                 if (f == e) return;
                 if (right_bank) out_.add(marker, N_EXTENSION);
                 if (left_bank) out_.add(left, N_EXTENSION);
@@ -587,22 +582,22 @@ private:
         for (long i = 1; i <= interior_cells; ++i) {
             if (interior(i) != 2) continue;
             const int cell = static_cast<int>(i);
-            walk_together(khin_ix_.positions(cell), chan_in_ix_.positions(cell), [&](int, bool fp, bool ch) {
+            walk_together(khin_.index.positions(cell), chan_in_.index.positions(cell), [&](int, bool fp, bool ch) {
                 if (fp) out_.add(i, O1_FP);
                 if (ch) out_.add(i, O1_CH);
             });
-            out_.add(i, O2, kout_ix_.count(cell));
-            out_.add(i, O3, fp_out_ix_.count(cell));
-            out_.add(i, O4, stage_ix_.count(cell));
+            out_.add(i, O2, kout_.index.count(cell));
+            out_.add(i, O3, fp_out_.index.count(cell));
+            out_.add(i, O4, stage_.index.count(cell));
             if (st_.full(i)) out_.add(i, O5_FULL);
             if (st_.partial(i)) out_.add(i, O5_PARTIAL);
             if (st_.narrowed(i)) out_.add(i, O5_WRF);
-            if (structures_on) out_.add(i, O6, hs_in_ix_.count(cell) + hs_out_ix_.count(cell));
-            if (levees_on) out_.add(i, O7, levee_ix_.count(cell));
+            if (structures_on) out_.add(i, O6, hs_in_.index.count(cell) + hs_out_.index.count(cell));
+            if (levees_on) out_.add(i, O7, levee_.index.count(cell));
             if (c.MULTCHN_SWITCH == 1 && st_.multchn_flag(i) > 0) out_.add(i, O8);
             if (c.SWMM_SWITCH == 1) {
-                out_.add(i, O9_INLET, inlet_ix_.count(cell));
-                out_.add(i, O9_OUTFALL, outfall_ix_.count(cell));
+                out_.add(i, O9_INLET, inlet_.index.count(cell));
+                out_.add(i, O9_OUTFALL, outfall_.index.count(cell));
             }
         }
     }
@@ -611,10 +606,9 @@ private:
     int cells_;
     Findings out_;
     CellStates st_;
-    std::span<const int> khin_, chan_in_, kout_, fp_out_, stage_, hs_in_, hs_out_, left_, right_, levee_, mult_,
-        inlet_, outfall_;
-    CellIndex khin_ix_, chan_in_ix_, kout_ix_, fp_out_ix_, stage_ix_, hs_in_ix_, hs_out_ix_, left_ix_, right_ix_,
-        levee_ix_, mult_ix_, inlet_ix_, outfall_ix_;
+    // The lists the checks compare, each with its cell index.
+    IndexedList khin_, chan_in_, kout_, fp_out_, stage_, hs_in_, hs_out_,
+        left_, right_, levee_, mult_, inlet_, outfall_;
 };
 
 }  // namespace

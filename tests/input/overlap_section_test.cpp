@@ -19,14 +19,6 @@ void write_project(const ProjectDir& dir, const char* cont) {
     dir.write("QGISDEBUG.DAT", "");
 }
 
-Reading read_all(const ProjectDir& dir) {
-    Reading r;
-    if (!start_reading(dir, r)) return r;
-    r.end = INPUTD(r.m());
-    finish(r);
-    return r;
-}
-
 // Area reduction on: record 2 of "CONT.DAT" is ICHANNEL, streets, levees, ARF_SWITCH, multiple channels.
 const char* const ARF_CONT = "24 0.5 0 0 0\n0 0 0 1 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n";
 
@@ -40,7 +32,7 @@ const std::string CLOSING =
 TEST(CheckModeOverlaps, OverlapFindingsAloneEndTheCheckRunWithStatusZero) {
     ProjectDir dir;
     write_project(dir, ARF_CONT);
-    auto r = read_all(dir);
+    auto r = read_whole_project(dir);
     ASSERT_TRUE(r.end);
     EXPECT_EQ(r.end->status, 0) << r.end->message << "\n" << dir.read("ERROR.CHK");
     const auto log = lines_of(dir.read(DEBUG_LOG));
@@ -54,7 +46,7 @@ TEST(CheckModeOverlaps, AReaderDataErrorStillEndsTheCheckRunWithStatusOne) {
     ProjectDir dir;
     // XCONC above 1 is a data error of the control file.
     write_project(dir, "24 0.5 0 0 0\n0 0 0 1 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 1.1 0 0 0\n0 0\n0 0\n");
-    auto r = read_all(dir);
+    auto r = read_whole_project(dir);
     ASSERT_TRUE(r.end);
     EXPECT_EQ(r.end->status, 1);
     const std::string log = dir.read(DEBUG_LOG);
