@@ -68,9 +68,4 @@ Flow conflict_checks(Model& m) { return structure_conflict_checks(m); }
 Flow read_groundwater_files(Model&) { return Flow::go_on; }
 // ==================================================================== end groundwater coupling
 
-// ==================================================================== step 31: overlap checker of the check mode
-// Not built yet: the check mode ends after the reader.
-Flow overlap_checker(Model&) { return Flow::go_on; }
-// ==================================================================== end step 31 (overlap checker)
-
 }  // namespace rivula::input

@@ -3,6 +3,8 @@
 // to report units in place).
 #pragma once
 
+#include "common/table.h"
+
 namespace rivula {
 
 // ft3 or m3 unless said otherwise
@@ -21,6 +23,12 @@ struct StormDrainState {
     double SWMM_RPT_RETURN = 0.0;
     double SWMM_RPT_CONTINUITY_ERROR = 0.0;  // percent
     int SWMM_OUTFALLS_ALL_SURFACE = 0;
+
+    // ---- storm-drain inlets and outfalls (filled by the storm-drain readers)
+    int SWMM_NINLETS = 0;                    // inlets
+    Table<int> SWMM_INLET_CELL;              // grid element of each inlet
+    int SWMM_NOUTFALLS = 0;                  // outfalls
+    Table<int> SWMM_OUTFALL_CELL;            // grid element of each outfall
 };
 
 }  // namespace rivula
