@@ -158,7 +158,8 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     count_confluence_connections(m);
     check_confluences(m);
     block_channel_interfaces(m);
-    // The interior cells and the storm-drain cross-check come here.
+    // The interior cells come here.
+    check_stormdrain_nodes(m);
     check_levee_crossing(m);
     check_channel_structures(m);
     // The terminus set-up comes here.

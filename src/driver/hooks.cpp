@@ -40,6 +40,7 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
     {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
     {[](const Model& m) { return m.control.MUD == 1; }, "MUDFLOW (MUD = 1)"},
+    {[](const Model& m) { return m.control.SWMM_SWITCH == 1; }, "THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1)"},
 };
 
 }  // namespace

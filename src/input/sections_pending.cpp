@@ -7,6 +7,7 @@
 // between its own markers; the file of a built section replaces its block here.
 // The markers carry the step numbers of INPUTD's step table (inputd.cpp).
 #include "input/sections.h"
+#include "input/stormdrain_input.h"
 
 namespace rivula::input {
 
@@ -26,12 +27,6 @@ Flow not_supported(Model& m, std::string_view file, std::string_view component, 
 
 }  // namespace
 
-// ==================================================================== step 9: storm drain
-Flow read_stormdrain_files(Model& m) {
-    return not_supported(m, "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)", "4000");
-}
-// ==================================================================== end step 9
-
 // ==================================================================== step 13: streets
 Flow read_street_file(Model& m) {
     return not_supported(m, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)", "3000");
@@ -50,11 +45,6 @@ Flow read_levee_files(Model& m) {
 }
 // ==================================================================== end step 24
 
-// ==================================================================== step 27: outflow tables, storm-drain checks
-// Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).
-Flow outflow_tables_and_stormdrain_checks(Model&) { return Flow::go_on; }
-// ==================================================================== end step 27
-
 // ==================================================================== step 28: multiple channels
 Flow read_mult_file(Model& m) {
     return not_supported(m, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)", "100");
@@ -67,8 +57,9 @@ Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
 // ==================================================================== end step 30 (steep slope)
 
 // ==================================================================== step 30: conflict checks
-// Storm-drain and structure conflicts need components reported in steps 9 and 21.
-Flow conflict_checks(Model&) { return Flow::go_on; }
+// Storm-drain conflicts (stormdrain_conflicts.cpp); the structure checks need
+// the component reported in step 21.
+Flow conflict_checks(Model& m) { return stormdrain_conflicts(m); }
 // ==================================================================== end step 30 (conflicts)
 
 // ==================================================================== groundwater coupling
