@@ -144,6 +144,31 @@ TEST(StormDrainStart, AnEngineErrorEndsTheRunWithStatus1) {
     EXPECT_NE(dir.read("STORMDRAIN_ERROR.CHK").find("  *** Error Code:"), std::string::npos);
 }
 
+// A check-mode run of a storm-drain project with an inlet reads it in full,
+// starts the engine and completes.
+TEST(StormDrainStart, ACheckModeRunReadsTheProjectToTheEnd) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
+    control.replace(control.find(switches), switches.size(),
+                    RECORD_2 + "    1    1    0    0    0    0    1\n" + RECORD_4);
+    dir.write("CONT.DAT", control);
+    dir.write("SWMMRIVULA.DAT", "D 5 I1 3 4.0 2.0 0 3.0 0\n");
+    dir.write("SWMM.INP",
+              "[JUNCTIONS]\nI1 95 5 0 0 0\n[OUTFALLS]\nO1 90 FREE\n[CONDUITS]\nC1 I1 O1 100 0.013 0 0\n"
+              "[XSECTIONS]\nC1 CIRCULAR 1.5\n");
+    dir.write("QGISDEBUG.DAT", "");
+    auto m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    DefaultHooks hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    EXPECT_EQ(m->stormdrain.SWMM_NINLETS, 1);
+    EXPECT_EQ(m->stormdrain.SWMM_NODE_RIM_ELEV[0], 100.0);
+    EXPECT_TRUE(dir.exists("UndergOUTFALLS.CHK"));
+}
+
 INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
                          [](const ::testing::TestParamInfo<UnbuiltCase>& info) { return std::string(info.param.name); });
 
