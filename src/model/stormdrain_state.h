@@ -90,6 +90,7 @@ struct StormDrainState {
     std::array<double, SWMM_SLOTS> SWMM_NODE_HEAD_LAST{}, SWMM_NODE_FLAG_LAST{};
     std::array<double, SWMM_SLOTS> SWMM_INLET_Q_STEP{}, SWMM_INLET_DEPTH_SENT{}, SWMM_RETURN_Q_OUT{};
     std::array<double, SWMM_SLOTS> SWMM_OUTFALL_INVERT{};
+    std::array<float, SWMM_SLOTS> SWMM_OUTFALL_Q{};  // outfall discharge reported for the step
 
     // ---- engine state of the coupling
     int SWMM_MODE = 0;           // 1 start, 2 step, 3 end

@@ -30,6 +30,11 @@ void sd_write(Model& m, const records::Layout& layout, std::initializer_list<rec
 // (engine build differs, outside the check mode). SWMM_EXCHANGE is 0 on return.
 bool SWMMFL(Model& m);
 
+// The results of a step call that carried the exchange (project units):
+// inlet return volumes, states, flags and surcharge marks with the manhole
+// pop-off reports, and outfall volumes, states, stages and discharges.
+void apply_exchange_results(Model& m, EngineBuffers& b);
+
 // The value of the engine's step argument for a surface step of dt seconds.
 double surface_step_for_engine(double dt);
 

@@ -325,9 +325,7 @@ bool SWMMFL(Model& m) {
     if (mode == 2) {
         std::copy(b.node_head.begin(), b.node_head.end(), sd.SWMM_NODE_HEAD_LAST.begin());
         std::copy(b.node_flag.begin(), b.node_flag.end(), sd.SWMM_NODE_FLAG_LAST.begin());
-        // The exchange results of a step call (b.exchange back as 1) are applied
-        // by the per-step exchange, which is not built yet: storm-drain runs are
-        // refused at start-up until then.
+        if (b.exchange == 1) apply_exchange_results(m, b);
     }
     sd.SWMM_EXCHANGE = 0;
     return go_on;

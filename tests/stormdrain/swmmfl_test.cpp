@@ -190,8 +190,14 @@ TEST(Swmmfl, SteadyFlowThroughOnePipe) {
     sd.SWMM_NOUTFALLS = 1;
     sd.SWMM_INLET_NAME.assign(1, "I1");
     sd.SWMM_OUTFALL_NAME.assign(1, "O1");
-    for (auto* t : {&sd.SWMM_INLET_VOL_ACC, &sd.SWMM_INLET_Q, &sd.SWMM_INLET_VOL}) t->assign(1, 0.0);
-    sd.SWMM_RETURN_FLAG.assign(1, 0);
+    for (auto* t : {&sd.SWMM_INLET_VOL_ACC, &sd.SWMM_INLET_Q, &sd.SWMM_INLET_VOL, &sd.SWMM_RETURN_VOL,
+                    &sd.SWMM_HEAD_ABOVE_RIM}) {
+        t->assign(1, 0.0);
+    }
+    for (auto* t : {&sd.SWMM_RETURN_FLAG, &sd.SWMM_INLET_CELL, &sd.SWMM_INLET_TYPE, &sd.SWMM_INLET_FEATURE,
+                    &sd.SWMM_INLET_STATE, &sd.SWMM_OUTFALL_SWITCH}) {
+        t->assign(1, 0);  // no grid: the results stay in the buffers
+    }
     sd.SWMM_NODE_CODE.fill(3);
     sd.SWMM_NODE_AREA.fill(12.566);
     const std::string folder = dir.path().string();
