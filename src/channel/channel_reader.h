@@ -87,6 +87,9 @@ void check_channel_structures(Model& m);
 // Bank cells whose levee faces the channel interior or a right bank, listed in
 // "CHANNEL.CHK"; any of them is a data error (bank file and levees on).
 void check_levee_crossing(Model& m);
+// Storm-drain inlets on channel bank cells and outfalls on channel elements or
+// right banks, listed on standard output and in "ERROR.CHK" (storm drain on).
+void check_stormdrain_nodes(Model& m);
 // Link ends meeting at each confluence's main grid element.
 void count_confluence_connections(Model& m);
 // Bed-elevation warning and the connection error (fewer than 3 link ends).

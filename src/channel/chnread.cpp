@@ -159,7 +159,7 @@ Flow CHNREAD(Model& m, int& CHAN_INITIAL_DEPTH_FLAG) {
     check_confluences(m);
     block_channel_interfaces(m);
     find_interior_cells(m);
-    // The storm-drain cross-check comes here.
+    check_stormdrain_nodes(m);
     // The bank orientation would follow; it acts only on an element's
     // extension direction, which no input sets, so it could change nothing.
     check_levee_crossing(m);

@@ -311,6 +311,10 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
 
     // A data error exit writes its record in every display mode, before any dialog.
     if (input_status == INPUT_FATAL) {
+        if (m.stormdrain.SWMM_ERROR > 0) {
+            static const records::Layout review(R"(( 1X "*** PLEASE ALSO REVIEW STORMDRAIN_ERROR.CHK FILE ***" ))");
+            m.input.check.write(review);
+        }
         std::string file = m.input.check.CURRENT_DATA_FILE;
         file.resize(CURRENT_DATA_FILE_LENGTH, ' ');
         m.input.check.write(data_error_record_layout(), {Value(std::string_view(file))});

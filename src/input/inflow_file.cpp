@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "input/record_checks.h"
+#include "input/stormdrain_input.h"
 
 namespace rivula::input {
 
@@ -664,6 +665,9 @@ Flow read_inflow_file(Model& m) {
     if (inf.KHIN.size() != static_cast<std::size_t>(counts.fp_nodes)) return Flow::go_on;  // too large (check mode)
 
     // 5. The node blocks.
+    const auto& sd = m.stormdrain;
+    const StormDrainNodesOfCell sd_inlets = stormdrain_nodes_of_cells(sd.SWMM_INLET_CELL, sd.SWMM_NINLETS);
+    const StormDrainNodesOfCell sd_outfalls = stormdrain_nodes_of_cells(sd.SWMM_OUTFALL_CELL, sd.SWMM_NOUTFALLS);
     int nodes_read = 0;
     bool reservoir_seen = false;
     bool reservoir_warned = false;
@@ -715,6 +719,13 @@ Flow read_inflow_file(Model& m) {
             Flow f = Flow::go_on;
             cell_ok = cell_in_grid(m, cell, INFLOW_FILE, line, CODE, f);
             if (f != Flow::go_on) return f;
+        }
+        // An inflow node on a storm-drain inlet or outfall.
+        if (stormdrain_cell_conflicts(m, sd_inlets, sd_outfalls, cell, "INFLOW NODE",
+                                      "There is an inflow node and a storm drain inlet assigned to grid cell",
+                                      "There is an inflow node and a storm drain outfall assigned to grid cell") > 0 &&
+            !chk.check_mode()) {
+            return Flow::end_of_program;
         }
         if (auto f = check_node_type(m, type, line); f != Flow::go_on) return f;
 

@@ -18,6 +18,7 @@
 
 #include "input/channel_infiltration.h"
 #include "input/record_checks.h"
+#include "input/stormdrain_input.h"
 
 namespace rivula::input {
 
@@ -101,6 +102,37 @@ Flow count_blocks(Model& m, RecordFile& in, std::string_view head, std::string_v
     }
     in.rewind();
     return Flow::go_on;
+}
+
+// Outflow nodes on storm-drain inlets and outfalls: every "K", "N" and "O"
+// record's grid element against the inlets, then the outfalls. Any match ends
+// the program after the scan (the check mode lists them and goes on).
+Flow stormdrain_scan(Model& m, RecordFile& in) {
+    if (m.control.SWMM_SWITCH != 1) return Flow::go_on;
+    const auto& sd = m.stormdrain;
+    const StormDrainNodesOfCell inlets = stormdrain_nodes_of_cells(sd.SWMM_INLET_CELL, sd.SWMM_NINLETS);
+    const StormDrainNodesOfCell outfalls = stormdrain_nodes_of_cells(sd.SWMM_OUTFALL_CELL, sd.SWMM_NOUTFALLS);
+    in.rewind();
+    int conflicts = 0;
+    for (;;) {
+        std::string tag;
+        const IoResult t = read_tag2(in, tag);
+        if (t.eof()) break;
+        if (!t.ok()) return m.input.check.read_error(t);
+        if (tag != "K " && tag != "N " && outflow_tag(tag) == 0) continue;
+        in.backspace();
+        int cell = 0;
+        if (auto f = required_record(m, in.read({records::text(tag, TAG_LENGTH), cell}), "an outflow node record");
+            f != Flow::go_on)
+            return f;
+        if (tag == "N ") cell = std::abs(cell);
+        conflicts += stormdrain_cell_conflicts(
+            m, inlets, outfalls, cell, "OUTFLOW NODE",
+            "There is an outflow node and a storm drain inlet assigned to grid cell",
+            "There is an outflow node and a storm drain outfall assigned to grid cell");
+    }
+    in.rewind();
+    return conflicts > 0 && !m.input.check.check_mode() ? Flow::end_of_program : Flow::go_on;
 }
 
 // "K" records with their rating rows ("H") and table rows ("T").
@@ -303,8 +335,7 @@ Flow read_outflow_file(Model& m) {
     int records_count = 0;
     if (in != nullptr) {
         chk.begin_file(OUTFLOW_FILE);
-        // The conflicts with storm-drain inlets and outfalls are checked with the
-        // storm-drain component, which this reading does not hold yet.
+        if (auto f = stormdrain_scan(m, *in); f != Flow::go_on) return f;
         if (c.ICHANNEL == 1) {
             if (auto f = channel_pass(m, *in); f != Flow::go_on) return f;
         }
@@ -461,14 +492,15 @@ void book_initial_channel_volume(Model& m) {
 }  // namespace
 
 // Step 26 of INPUTD. With channels, the channel-bed infiltration parameters
-// and the initial channel volume (the storm-drain outfall invert note comes
-// with the storm drain). Then the per-node tables of the floodplain outflow
+// and the initial channel volume, then the storm-drain outfall invert note
+// (storm drain on). Then the per-node tables of the floodplain outflow
 // nodes, whatever ICHANNEL is.
 Flow channel_infiltration_and_volumes(Model& m) {
     if (m.control.ICHANNEL != 0 && m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0) {
         if (auto f = channel_bed_infiltration(m); f != Flow::go_on) return f;
     }
     if (m.control.ICHANNEL != 0) book_initial_channel_volume(m);
+    if (m.control.ICHANNEL != 0 && m.control.SWMM_SWITCH == 1) stormdrain_outfall_invert_note(m);
     auto& o = m.outflow;
     if (o.OUTFLOW_NODE_COUNT < 1) return Flow::go_on;
     const auto nodes = static_cast<std::size_t>(o.OUTFLOW_NODE_COUNT);

@@ -8,6 +8,7 @@
 // The markers carry the step numbers of INPUTD's step table (inputd.cpp).
 #include "input/sections.h"
 #include "input/structure_checks.h"
+#include "input/stormdrain_input.h"
 
 namespace rivula::input {
 
@@ -27,23 +28,12 @@ Flow not_supported(Model& m, std::string_view file, std::string_view component, 
 
 }  // namespace
 
-// ==================================================================== step 9: storm drain
-Flow read_stormdrain_files(Model& m) {
-    return not_supported(m, "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)", "4000");
-}
-// ==================================================================== end step 9
-
 // ==================================================================== step 13: streets
 Flow read_street_file(Model& m) {
     return not_supported(m, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)", "3000");
 }
 // ==================================================================== end step 13
 
-
-// ==================================================================== step 27: outflow tables, storm-drain checks
-// Outflow nodes come from "OUTFLOW.DAT" (step 19), the checks from the storm drain (step 9).
-Flow outflow_tables_and_stormdrain_checks(Model&) { return Flow::go_on; }
-// ==================================================================== end step 27
 
 // ==================================================================== step 28: multiple channels
 Flow read_mult_file(Model& m) {
@@ -57,9 +47,12 @@ Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
 // ==================================================================== end step 30 (steep slope)
 
 // ==================================================================== step 30: conflict checks
-// The storm-drain conflicts need the storm drain reported in step 9; the
-// structure conflicts are checked in structure_checks.cpp.
-Flow conflict_checks(Model& m) { return structure_conflict_checks(m); }
+// The storm-drain conflicts (stormdrain_conflicts.cpp), then the structure
+// conflicts with their closing test (structure_checks.cpp).
+Flow conflict_checks(Model& m) {
+    if (const Flow f = stormdrain_conflicts(m); f != Flow::go_on) return f;
+    return structure_conflict_checks(m);
+}
 // ==================================================================== end step 30 (conflicts)
 
 // ==================================================================== groundwater coupling

@@ -15,6 +15,7 @@
 #include "common/directions.h"
 #include "input/channel_infiltration.h"
 #include "input/record_checks.h"
+#include "input/stormdrain_input.h"
 
 namespace rivula::input {
 
@@ -72,11 +73,17 @@ Flow cell_side_widths(Model& m) {
     const bool green_ampt = m.control.INFIL == 1 && m.infil.INFMETHOD == 1 && m.infil.INFIL_K.holds(n);
     const float k_factor = m.units.metric() ? MM_PER_HR_PER_M_PER_S : IN_PER_HR_PER_FT_PER_S;
     bool note_written = false;
+    const bool stormdrain = m.control.SWMM_SWITCH == 1;
+    const StormDrainNodesOfCell outfalls =
+        stormdrain ? stormdrain_nodes_of_cells(m.stormdrain.SWMM_OUTFALL_CELL, m.stormdrain.SWMM_NOUTFALLS)
+                   : StormDrainNodesOfCell{};
+    bool outfall_heading = false;
 
     for (long c = 1; c <= n; ++c) {
         if (channels && m.channel.CHAN_INTERIOR_CELL(c) > 0) {
             if (auto* f = m.files.file(CHAN_INTERIOR_UNIT)) f->write(interior_line(), {int_value(c)});
             fp.OVR_SURFACE_AREA(c) = 0.0;
+            if (stormdrain) stormdrain_outfalls_in_channel_interior(m, outfalls, static_cast<int>(c), outfall_heading);
         }
         fp.OVR_SURFACE_AREA_ORIG(c) = fp.OVR_SURFACE_AREA(c);
 

@@ -61,8 +61,12 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
         {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT", "", "", "",
          "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n",
          "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
-        {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4,
-         "SWMMRIVULA.DAT", "THE STORM DRAIN COMPONENT (SWMM_SWITCH = 1)"},
+        // A storm-drain network without inlets: read, checked and started, then refused.
+        {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4, "SWMM.INP", "", "", "",
+         "[JUNCTIONS]\nJ1 95 5 0 0 0\n[OUTFALLS]\nO1 90 FREE\n[CONDUITS]\nC1 J1 O1 100 0.013 0 0\n"
+         "[XSECTIONS]\nC1 CIRCULAR 1.5\n",
+         "THIS PROJECT USES THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
+         "SIMULATE YET"},
         {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)",
          "", "", "S CULV1 0 1 1 3 0 0 0 0\nT 0 0\nT 1 5\nT 2 12\n",
          "THIS PROJECT USES HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
@@ -127,6 +131,54 @@ TEST(UnbuiltComponentCheckMode, ChannelProjectIsCheckedToTheEnd) {
     EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);
 }
 
+// A storm-drain engine that cannot start on "SWMM.INP" ends the reading; the
+// data-error record asks for "STORMDRAIN_ERROR.CHK" too.
+TEST(StormDrainStart, AnEngineErrorEndsTheRunWithStatus1) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
+    control.replace(control.find(switches), switches.size(),
+                    RECORD_2 + "    1    1    0    0    0    0    1\n" + RECORD_4);
+    dir.write("CONT.DAT", control);
+    dir.write("SWMM.INP",
+              "[JUNCTIONS]\nJ1 95 5 0 0 0\n[OUTFALLS]\nO1 90 FREE\n[CONDUITS]\nC1 J1 X9 100 0.013 0 0\n"
+              "[XSECTIONS]\nC1 CIRCULAR 1.5\n");
+    auto m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    DefaultHooks hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_DATA_ERRORS);
+    EXPECT_GT(m->stormdrain.SWMM_ERROR, 0);
+    EXPECT_NE(dir.read("ERROR.CHK").find(" *** PLEASE ALSO REVIEW STORMDRAIN_ERROR.CHK FILE ***"), std::string::npos);
+    EXPECT_NE(dir.read("STORMDRAIN_ERROR.CHK").find("  *** Error Code:"), std::string::npos);
+}
+
+// A check-mode run of a storm-drain project with an inlet reads it in full,
+// starts the engine and completes.
+TEST(StormDrainStart, ACheckModeRunReadsTheProjectToTheEnd) {
+    ProjectDir dir;
+    dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
+    control.replace(control.find(switches), switches.size(),
+                    RECORD_2 + "    1    1    0    0    0    0    1\n" + RECORD_4);
+    dir.write("CONT.DAT", control);
+    dir.write("SWMMRIVULA.DAT", "D 5 I1 3 4.0 2.0 0 3.0 0\n");
+    dir.write("SWMM.INP",
+              "[JUNCTIONS]\nI1 95 5 0 0 0\n[OUTFALLS]\nO1 90 FREE\n[CONDUITS]\nC1 I1 O1 100 0.013 0 0\n"
+              "[XSECTIONS]\nC1 CIRCULAR 1.5\n");
+    dir.write("QGISDEBUG.DAT", "");
+    auto m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    DefaultHooks hooks;
+    ui::ScriptedUi ui;
+    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    EXPECT_EQ(m->stormdrain.SWMM_NINLETS, 1);
+    EXPECT_EQ(m->stormdrain.SWMM_NODE_RIM_ELEV[0], 100.0);
+    EXPECT_TRUE(dir.exists("UndergOUTFALLS.CHK"));
+}
+
 INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
                          [](const ::testing::TestParamInfo<UnbuiltCase>& info) { return std::string(info.param.name); });
 
@@ -145,6 +197,8 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     m.control.ISED = 0;
     m.control.IMODFLOW = 1;  // the groundwater coupling runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
+    m.control.SWMM_SWITCH = 1;  // read and started, but the per-step exchange is not built
+    EXPECT_EQ(hooks.unsupported_component(m), "THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1)");
 }
 
 }  // namespace
