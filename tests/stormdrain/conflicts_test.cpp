@@ -81,7 +81,7 @@ TEST(StormDrainConflicts, LeveesBlockedCellsAndStructuresAreWarnings) {
     m.structures.HYDSTR_COUNT = 1;
     m.structures.HYDSTR_INFLOW_NODE.assign(1, 6);
     m.structures.HYDSTR_OUTFLOW_NODE.assign(1, 2);
-    EXPECT_EQ(conflict_checks(m), Flow::go_on);
+    EXPECT_EQ(stormdrain_conflicts(m), Flow::go_on);
     EXPECT_EQ(m.input.check.DATA_ERROR_FLAG, 0);
     m.files.close_all();
     EXPECT_EQ(dir.read("STORMDRAIN_ERROR.CHK"),
