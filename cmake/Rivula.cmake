@@ -97,6 +97,32 @@ function(rivula_test_options target)
   endif()
 endfunction()
 
+# The tests the sanitizer run leaves out (GoogleTest name patterns): the long
+# whole-run tests of thread independence and the long physics runs. They route
+# the same code the other tests route, and the release run runs them all.
+set(RIVULA_SANITIZE_SKIPPED_TESTS
+  *AnyThreadCount* *OneThreeAndEightThreads* *OneAndEightThreads* *UniformPlane* *MirroredProject* *LakeAtRest*)
+set(RIVULA_SANITIZE_SHARDS 4)
+
+# rivula_add_test_shards(<target> <labels> <environment>)
+# In the sanitizer build a test program runs as RIVULA_SANITIZE_SHARDS ctest
+# entries, each running its share of the tests (GoogleTest sharding) in one
+# process, rather than one process per test: an instrumented program takes
+# 0.15-0.2 s to start, which for about 1400 tests was more than the tests.
+# Every test still runs, apart from RIVULA_SANITIZE_SKIPPED_TESTS.
+function(rivula_add_test_shards target labels environment)
+  list(JOIN RIVULA_SANITIZE_SKIPPED_TESTS ":" skipped)
+  math(EXPR last "${RIVULA_SANITIZE_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.shard${shard}
+      COMMAND ${target} --gtest_filter=-${skipped}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target}.shard${shard} PROPERTIES
+      LABELS "${labels}"
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${RIVULA_SANITIZE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
 # rivula_add_tests(<name> DEPS <targets>...)
 # Builds the GoogleTest executable test_<name> from every .cpp in the calling folder.
 # Tests run with the test folder's fixtures reachable through RIVULA_FIXTURES.
@@ -110,18 +136,28 @@ function(rivula_add_tests name)
     return()
   endif()
   add_executable(test_${name} ${sources})
+  # The test files of a folder are compiled together, in batches (a unity
+  # build): they share the same test framework, model and standard-library code,
+  # which each file on its own instantiated and compiled again; together they
+  # compile in well under half the time. Names in a test file's anonymous
+  # namespace must therefore be unique within its folder.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} rivula_testing GTest::gtest_main)
   rivula_test_options(test_${name})
   # GoogleTest, the standard headers and the model, compiled once for all test programs.
   target_precompile_headers(test_${name} REUSE_FROM rivula_testing)
-  # Every test is a process of its own (about a thousand per build): a
-  # position-dependent program starts without relocating itself, which under
+  # A position-dependent program starts without relocating itself, which under
   # the sanitizers was a fifth of each start.
   target_link_options(test_${name} PRIVATE -no-pie)
   set(labels unit ${ARG_LABELS})
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}"
-      ENVIRONMENT "RIVULA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OMP_NUM_THREADS=2;OMP_WAIT_POLICY=PASSIVE"
-    DISCOVERY_TIMEOUT 60)
+  set(environment "RIVULA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OMP_NUM_THREADS=2;OMP_WAIT_POLICY=PASSIVE")
+  if(RIVULA_SANITIZE)
+    rivula_add_test_shards(test_${name} "${labels}" "${environment}")
+  else()
+    # Every test is a process of its own, so that `ctest -R` picks single tests.
+    gtest_discover_tests(test_${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -18,6 +18,7 @@ inline constexpr double GRAVITY_METRIC = 9.8141;            // m/s2
 inline constexpr double WATER_UNIT_WEIGHT_ENGLISH = 62.4;   // lb/ft3
 inline constexpr double WATER_UNIT_WEIGHT_METRIC = 9803.548; // N/m3
 inline constexpr float FEET_PER_METRE = 3.281f;
+inline constexpr double CUBIC_FEET_PER_ACRE_FOOT = 43560.0;
 
 struct UnitSystem {
     int UNITS_SWITCH = UNITS_ENGLISH;

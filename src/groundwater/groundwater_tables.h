@@ -11,6 +11,6 @@ struct Model;
 namespace rivula::groundwater {
 
 // The per-cell exchange tables (INFIL 1 and IMODFLOW 1; empty otherwise).
-void size_groundwater_tables(Model& m);
+void size_groundwater_tables(rivula::Model& m);  // the run's state, not the groundwater model
 
 }  // namespace rivula::groundwater

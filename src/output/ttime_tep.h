@@ -18,6 +18,8 @@
 
 #include <span>
 
+#include "common/units.h"
+
 namespace rivula {
 struct Model;
 }
@@ -26,7 +28,6 @@ namespace rivula::output {
 
 inline constexpr int TIMDEP_OUT_UNIT = 21;      // "TIMDEP.OUT"
 inline constexpr int TIMDEP_NC4_OUT_UNIT = 78;  // "TIMDEP_NC4.OUT"
-inline constexpr double CUBIC_FEET_PER_ACRE_FOOT = 43560.0;
 
 // The tables the cell values are formed from, 0-based by cell (cell c at c - 1)
 // or by element, and the tables they fill. A component the run does not have

@@ -166,21 +166,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextTimeDependentOutput,
 
 // ---------------------------------------------------------------- refused snapshots
 
-struct DamageCase {
+struct SnapshotDamageCase {
     const char* name;
     std::function<void(const ProjectDir&)> damage;
     int writer_cols = 3;
     int writer_mud = 1;
 };
 
-class DamagedSnapshot : public ::testing::TestWithParam<DamageCase> {};
+class DamagedSnapshot : public ::testing::TestWithParam<SnapshotDamageCase> {};
 
 void cut(const std::filesystem::path& path, std::uintmax_t bytes) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - bytes);
 }
 
 TEST_P(DamagedSnapshot, IsRefused) {
-    const DamageCase& k = GetParam();
+    const SnapshotDamageCase& k = GetParam();
     ProjectDir dir;
     auto a = switched_model(dir, k.writer_cols);
     a->control.MUD = k.writer_mud;
@@ -199,19 +199,19 @@ TEST_P(DamagedSnapshot, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedSnapshot,
     ::testing::Values(
-        DamageCase{"CutMidRecord", [](const ProjectDir& d) { cut(d.file("FPLAINBINARY.OUT"), 5); }},
-        DamageCase{"CutAtARecordEnd", [](const ProjectDir& d) { cut(d.file("FPLAINBINARY.OUT"), 16); }},
-        DamageCase{"VolumeFileMissing", [](const ProjectDir& d) { std::filesystem::remove(d.file("VOLUMEBINARY.OUT")); }},
-        DamageCase{"EmptyVolumeFile", [](const ProjectDir& d) { d.write("VOLUMEBINARY.OUT", ""); }},
-        DamageCase{"MarkersDoNotMatch",
+        SnapshotDamageCase{"CutMidRecord", [](const ProjectDir& d) { cut(d.file("FPLAINBINARY.OUT"), 5); }},
+        SnapshotDamageCase{"CutAtARecordEnd", [](const ProjectDir& d) { cut(d.file("FPLAINBINARY.OUT"), 16); }},
+        SnapshotDamageCase{"VolumeFileMissing", [](const ProjectDir& d) { std::filesystem::remove(d.file("VOLUMEBINARY.OUT")); }},
+        SnapshotDamageCase{"EmptyVolumeFile", [](const ProjectDir& d) { d.write("VOLUMEBINARY.OUT", ""); }},
+        SnapshotDamageCase{"MarkersDoNotMatch",
                    [](const ProjectDir& d) {
                        std::fstream f(d.file("VOLUMEBINARY.OUT"), std::ios::in | std::ios::out | std::ios::binary);
                        f.seekp(4 + 24);  // the closing marker of the first record
                        f.put(static_cast<char>(25));
                    }},
-        DamageCase{"WrittenForMoreCells", [](const ProjectDir&) {}, 4},
-        DamageCase{"WrittenWithOtherSwitches", [](const ProjectDir&) {}, 3, 0}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+        SnapshotDamageCase{"WrittenForMoreCells", [](const ProjectDir&) {}, 4},
+        SnapshotDamageCase{"WrittenWithOtherSwitches", [](const ProjectDir&) {}, 3, 0}),
+    [](const ::testing::TestParamInfo<SnapshotDamageCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the decision
 

@@ -19,7 +19,7 @@ using testing::ProjectDir;
 using testing::ScriptedRun;
 using testing::write_project;
 
-int count_dialogs(const ui::ScriptedUi& ui, int number) {
+int count_loop_dialogs(const ui::ScriptedUi& ui, int number) {
     int n = 0;
     for (const auto& d : ui.dialogs()) n += d.request.number == number ? 1 : 0;
     return n;
@@ -118,17 +118,17 @@ TEST(TimeLoop, DecreaseOutcomeHalvesTheMinimumStepAndBooksOnlyWhatWasApplied) {
     ScriptedRun hooks;
     hooks.inflow_rate = 2.0;
     ui::ScriptedUi ui;  // the stability dialog is not answered: its time-out takes the decrease
-    hooks.fail_when = [&ui](const Model&, int) { return count_dialogs(ui, 113) == 0; };
+    hooks.fail_when = [&ui](const Model&, int) { return count_loop_dialogs(ui, 113) == 0; };
     std::vector<double> dts;
     int dialog_attempt = 0;
     hooks.on_attempt = [&](Model& model, int call) {
         dts.push_back(model.clock.DT);
-        if (dialog_attempt == 0 && count_dialogs(ui, 113) > 0) dialog_attempt = call - 1;
+        if (dialog_attempt == 0 && count_loop_dialogs(ui, 113) > 0) dialog_attempt = call - 1;
     };
 
     EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED);
 
-    EXPECT_EQ(count_dialogs(ui, 113), 1);
+    EXPECT_EQ(count_loop_dialogs(ui, 113), 1);
     ASSERT_NE(first_dialog(ui, 113), nullptr);
     EXPECT_EQ(first_dialog(ui, 113)->fields[1].value, "5");
     EXPECT_DOUBLE_EQ(m->driver.DT_MIN, 0.005);
@@ -159,7 +159,7 @@ TEST(TimeLoop, TerminateAfterThreeFailuresBelowTheMinimumEndsWithStatus2) {
 
     EXPECT_EQ(run_model(*m, ui, hooks), EXIT_RUN_ERROR);
 
-    EXPECT_EQ(count_dialogs(ui, 113), 1);
+    EXPECT_EQ(count_loop_dialogs(ui, 113), 1);
     EXPECT_EQ(m->driver.MIN_TIMESTEP_COUNT, MIN_TIMESTEP_EARLY_END);
     EXPECT_NEAR(m->clock.TIME, 0.0, 1e-12);  // every attempt was taken back
     const std::string chk = dir.read("ERROR.CHK");
@@ -188,7 +188,7 @@ TEST(TimeLoop, MenuExitEndsTheRunAtTheAttemptThatReadsIt) {
     EXPECT_EQ(hooks.ovrland_calls, 3);  // no routing in the attempt that read the Exit
     EXPECT_GT(m->clock.TIME, time_after_third);  // that attempt's advance stays
     EXPECT_EQ(m->driver.MIN_TIMESTEP_COUNT, MIN_TIMESTEP_EARLY_END);
-    EXPECT_EQ(count_dialogs(ui, 120), 1);
+    EXPECT_EQ(count_loop_dialogs(ui, 120), 1);
     EXPECT_NE(dir.read("SUMMARY.OUT").find("COMPUTER RUN TIME:"), std::string::npos);
 }
 
@@ -203,7 +203,7 @@ TEST(TimeLoop, CloseRequestEndsTheRunWithoutTheWritingDialog) {
 
     EXPECT_EQ(run_model(*m, ui, hooks), EXIT_USER_END);
     EXPECT_EQ(hooks.ovrland_calls, 1);
-    EXPECT_EQ(count_dialogs(ui, 120), 0);
+    EXPECT_EQ(count_loop_dialogs(ui, 120), 0);
 }
 
 TEST(TimeLoop, StepTooSmallToMoveTheClockEndsTheRunInsteadOfLoopingForever) {

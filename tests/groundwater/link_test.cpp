@@ -12,6 +12,7 @@
 namespace rivula::groundwater {
 namespace {
 
+using ::rivula::Model;  // the run's state, not the groundwater model
 using testing::ProjectDir;
 
 class Exchange : public ::testing::Test {

@@ -9,28 +9,28 @@ namespace {
 
 using testing::ProjectDir;
 
-struct AdjustCase {
+struct ManningAdjustCase {
     float adjust;
     double n;
     double expected;
 };
 
-class ManningAdjustment : public ::testing::TestWithParam<AdjustCase> {};
+class ManningAdjustment : public ::testing::TestWithParam<ManningAdjustCase> {};
 
 TEST_P(ManningAdjustment, FollowsTheSizeOfTheFactor) {
-    const AdjustCase& p = GetParam();
+    const ManningAdjustCase& p = GetParam();
     EXPECT_NEAR(adjusted_manning_n(p.n, p.adjust), p.expected, 1e-7) << "adjust " << p.adjust;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManningAdjustment,
-                         ::testing::Values(AdjustCase{0.01f, 0.05, 0.06},      // added
-                                           AdjustCase{1.2f, 0.05, 0.06},       // multiplied
-                                           AdjustCase{-1.2f, 0.05, 0.04},      // 0.8 n
-                                           AdjustCase{98.0f, 0.05, 0.05},      // no change
-                                           AdjustCase{-98.0f, 0.05, 0.05},     // no change
-                                           AdjustCase{-1.0f, 0.05, -0.95},     // added
-                                           AdjustCase{1.0f, 0.05, 1.05},       // added
-                                           AdjustCase{97.0f, 0.05, 4.85}));    // multiplied
+                         ::testing::Values(ManningAdjustCase{0.01f, 0.05, 0.06},      // added
+                                           ManningAdjustCase{1.2f, 0.05, 0.06},       // multiplied
+                                           ManningAdjustCase{-1.2f, 0.05, 0.04},      // 0.8 n
+                                           ManningAdjustCase{98.0f, 0.05, 0.05},      // no change
+                                           ManningAdjustCase{-98.0f, 0.05, 0.05},     // no change
+                                           ManningAdjustCase{-1.0f, 0.05, -0.95},     // added
+                                           ManningAdjustCase{1.0f, 0.05, 1.05},       // added
+                                           ManningAdjustCase{97.0f, 0.05, 4.85}));    // multiplied
 
 // A 2 x 2 grid read from files, then the per-cell set-up and the interface list.
 GridRun run_block(const std::string& mannings, const GridSetup& setup) {

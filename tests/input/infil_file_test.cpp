@@ -109,11 +109,11 @@ TEST_P(InfilSaturation, AboveOneIsAnError) {
 INSTANTIATE_TEST_SUITE_P(Values, InfilSaturation,
                          ::testing::Values(SaturationCase{"1.0", false}, SaturationCase{"1.0001", true}));
 
-struct AdjustCase {
+struct InfilAdjustCase {
     const char* adjust;
     double k;  // converted conductivity of the "F" cell (2 in/hr)
 };
-class InfilConductivityAdjustment : public ::testing::TestWithParam<AdjustCase> {};
+class InfilConductivityAdjustment : public ::testing::TestWithParam<InfilAdjustCase> {};
 
 TEST_P(InfilConductivityAdjustment, AppliesToEveryCellOnceAnFRecordExists) {
     ProjectDir dir;
@@ -127,10 +127,10 @@ TEST_P(InfilConductivityAdjustment, AppliesToEveryCellOnceAnFRecordExists) {
 const double K2 = static_cast<double>(2.0f / 43200.0f);
 INSTANTIATE_TEST_SUITE_P(
     Values, InfilConductivityAdjustment,
-    ::testing::Values(AdjustCase{"0.5", K2 + 0.5},  // added to the converted value as it stands
-                      AdjustCase{"1.0", K2}, AdjustCase{"-1.0", K2}, AdjustCase{"0.005", K2},
-                      AdjustCase{"0.01", K2}, AdjustCase{"2", 2.0 * K2}, AdjustCase{"-1.5", 0.5 * K2},
-                      AdjustCase{"-2", 0.0}));
+    ::testing::Values(InfilAdjustCase{"0.5", K2 + 0.5},  // added to the converted value as it stands
+                      InfilAdjustCase{"1.0", K2}, InfilAdjustCase{"-1.0", K2}, InfilAdjustCase{"0.005", K2},
+                      InfilAdjustCase{"0.01", K2}, InfilAdjustCase{"2", 2.0 * K2}, InfilAdjustCase{"-1.5", 0.5 * K2},
+                      InfilAdjustCase{"-2", 0.0}));
 
 TEST(InfilFile, SixValueFRecordInTheSoilDepthLayoutIsReadAgain) {
     ProjectDir dir;

@@ -33,27 +33,27 @@ TolerRun run_toler(const std::string& toler, int irain = 0, int ichannel = 0, in
     return run;
 }
 
-const char* const TOL_MESSAGE = "  VARIABLE TOL HAS AN INAPPROPRIATE VALUE";
+const char* const TOLER_MESSAGE = "  VARIABLE TOL HAS AN INAPPROPRIATE VALUE";
 const char* const RAIN_WARNING = "  WARNING: FOR RAINFALL THE TOL VARIABLE REPRESENTS DEPRESSION STORAGE";
 
-struct TolCase {
+struct TolerCase {
     const char* tol;
     bool rejected;
 };
 
-class TolRange : public ::testing::TestWithParam<TolCase> {};
+class TolRange : public ::testing::TestWithParam<TolerCase> {};
 
 TEST_P(TolRange, SinglePrecisionUpperBound) {
     const auto& c = GetParam();
     auto run = run_toler(std::string(c.tol) + " 0.25\nC 0.6\n");
-    EXPECT_EQ(contains(run.chk, TOL_MESSAGE), c.rejected) << c.tol;
+    EXPECT_EQ(contains(run.chk, TOLER_MESSAGE), c.rejected) << c.tol;
     EXPECT_EQ(run.model->input.check.DATA_ERROR_FLAG, c.rejected ? 1 : 0) << c.tol;
     EXPECT_EQ(run.flow, Flow::go_on);  // acted on at the next test point
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TolRange,
-                         ::testing::Values(TolCase{"3.2809", false}, TolCase{"3.281", true}, TolCase{"0", true},
-                                           TolCase{"-0.1", true}, TolCase{"0.0001", false}));
+                         ::testing::Values(TolerCase{"3.2809", false}, TolerCase{"3.281", true}, TolerCase{"0", true},
+                                           TolerCase{"-0.1", true}, TolerCase{"0.0001", false}));
 
 struct RainCase {
     const char* tol;
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Values, RainGuide,
 
 TEST(ToleranceFile, TolErrorAndRainfallWarningAreBothShown) {
     auto run = run_toler("4.0 0.25\nC 0.6\n", 1);
-    EXPECT_TRUE(contains(run.chk, TOL_MESSAGE));
+    EXPECT_TRUE(contains(run.chk, TOLER_MESSAGE));
     EXPECT_TRUE(contains(run.chk, RAIN_WARNING));
     EXPECT_FALSE(contains(run.chk, "IN FILE TOLER.DAT"));  // the TOL message took the marker's place
     EXPECT_EQ(run.model->input.check.DATA_ERROR_FLAG, 1);
@@ -156,7 +156,7 @@ TEST(ToleranceFile, TolRoundedOntoItsLimitKeepsTheOriginalFile) {
     const std::string text = "3.28096 0.25\nC 0.6\n";
     auto run = run_toler(text);
     EXPECT_EQ(run.rewritten, text);
-    EXPECT_FALSE(contains(run.chk, TOL_MESSAGE));
+    EXPECT_FALSE(contains(run.chk, TOLER_MESSAGE));
 }
 
 TEST(ToleranceFile, ReadErrorOfRecord1LeavesTheFile) {

@@ -18,8 +18,6 @@ using output::ChannelRow;
 using records::OpenMode;
 using records::RecordFile;
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // "BASE.OUT" in a scratch folder; `lines` closes it and reads it back.
 struct BaseFile {
     ProjectDir dir;

@@ -18,8 +18,6 @@ namespace {
 using output::IntervalEnd;
 using records::OpenMode;
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // A 3 x 3 model with its interval report files open in a scratch folder.
 struct IntervalRun {
     ProjectDir dir;

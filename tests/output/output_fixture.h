@@ -44,4 +44,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// n blanks, for building expected fixed-layout lines.
+inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
 }  // namespace rivula::testing

@@ -13,21 +13,21 @@ namespace {
 
 using testing::ProjectDir;
 
-const Layout LINE("( A )");
+const Layout ONE_FIELD("( A )");
 
 TEST(WriteFailure, AFullDiskFailsTheFlushAndEveryLaterWriteWithTheFirstCause) {
     ProjectDir dir;
     RecordFile f;
     ASSERT_TRUE(f.open(dir.file("REPORT.OUT"), OpenMode::replace).ok());
     f.limit_space_for_testing(8);  // the disk takes 8 bytes: "line 1\n" (7) fits, "line 2\n" does not
-    ASSERT_TRUE(f.write(LINE, {"line 1"}).ok());  // buffered
-    ASSERT_TRUE(f.write(LINE, {"line 2"}).ok());
+    ASSERT_TRUE(f.write(ONE_FIELD, {"line 1"}).ok());  // buffered
+    ASSERT_TRUE(f.write(ONE_FIELD, {"line 2"}).ok());
     const IoResult flushed = f.flush();
     ASSERT_TRUE(flushed.error());
     EXPECT_NE(flushed.message.find("REPORT.OUT"), std::string::npos);
     EXPECT_NE(flushed.message.find("No space left on device"), std::string::npos);
     EXPECT_EQ(f.write_failure(), flushed.message);
-    const IoResult later = f.write(LINE, {"line 3"});
+    const IoResult later = f.write(ONE_FIELD, {"line 3"});
     EXPECT_TRUE(later.error());
     EXPECT_EQ(later.message, flushed.message);
     EXPECT_TRUE(f.close().error());  // the close reports it as well
@@ -39,8 +39,8 @@ TEST(WriteFailure, TheUnitTableKeepsTheFirstFailureOfItsFilesAfterTheyClose) {
     units.limit_space_for_testing("B.OUT", 0);
     ASSERT_TRUE(units.open(1, "A.OUT", OpenMode::unknown).ok());
     ASSERT_TRUE(units.open(2, "B.OUT", OpenMode::unknown).ok());
-    units.file(1)->write(LINE, {"fine"});
-    units.file(2)->write(LINE, {"lost"});
+    units.file(1)->write(ONE_FIELD, {"fine"});
+    units.file(2)->write(ONE_FIELD, {"lost"});
     EXPECT_TRUE(units.write_failure().ok());  // still buffered
     const IoResult flushed = units.flush_all();
     ASSERT_TRUE(flushed.error());
@@ -71,7 +71,7 @@ TEST(HeldReplacements, KeepTheOldContentUntilReleasedOrWritten) {
     ASSERT_TRUE(units.open(1, "A.OUT", OpenMode::replace).ok());
     ASSERT_TRUE(units.open(2, "B.OUT", OpenMode::replace).ok());
     ASSERT_TRUE(units.open(3, "C.OUT", OpenMode::replace).ok());
-    ASSERT_TRUE(units.file(2)->write(LINE, {"new B"}).ok());
+    ASSERT_TRUE(units.file(2)->write(ONE_FIELD, {"new B"}).ok());
     units.close(3);  // closed under the hold without a write
     ASSERT_TRUE(units.flush_all().ok());
     EXPECT_EQ(dir.read("A.OUT"), "old A.OUT\n");  // held: still the previous content
@@ -102,7 +102,7 @@ TEST(UnknownMode, AnExistingFileIsNotLoadedAtOpen) {
 
     RecordFile g;
     ASSERT_TRUE(g.open(dir.file("OLD.OUT"), OpenMode::unknown).ok());
-    ASSERT_TRUE(g.write(LINE, {"new"}).ok());  // the first write replaces everything from line 1
+    ASSERT_TRUE(g.write(ONE_FIELD, {"new"}).ok());  // the first write replaces everything from line 1
     ASSERT_TRUE(g.close().ok());
     EXPECT_EQ(dir.read("OLD.OUT"), "new\n");
 }
@@ -114,8 +114,8 @@ TEST(AppendMode, AStepBackReplacesTheLastOldLineWithoutLoadingTheFile) {
     ASSERT_TRUE(f.open(dir.file("TIMDEP.OUT"), OpenMode::append).ok());
     EXPECT_EQ(f.next_line(), 4);  // three lines indexed from the disk
     f.backspace();
-    ASSERT_TRUE(f.write(LINE, {"line 3 again"}).ok());
-    ASSERT_TRUE(f.write(LINE, {"line 4"}).ok());
+    ASSERT_TRUE(f.write(ONE_FIELD, {"line 3 again"}).ok());
+    ASSERT_TRUE(f.write(ONE_FIELD, {"line 4"}).ok());
     ASSERT_TRUE(f.close().ok());
     EXPECT_EQ(dir.read("TIMDEP.OUT"), "\xEF\xBB\xBFline 1\r\nline 2\nline 3 again\nline 4\n");
 }

@@ -10,7 +10,7 @@
 namespace rivula::stormdrain::test {
 namespace {
 
-const double kFullK = 1.486 / 0.013 * std::numbers::pi * std::cbrt(0.25);  // 226.22 cfs
+const double kFullPipeK = 1.486 / 0.013 * std::numbers::pi * std::cbrt(0.25);  // 226.22 cfs
 
 TEST(Protocol, StartResultsDescribeTheCoupledNodes) {
     Driver d(R"([JUNCTIONS]
@@ -103,7 +103,7 @@ TEST_P(InletCap, ReturnsExactlyTheExcess) {
     ASSERT_EQ(d.start(), 0);
     feed(d, c.surcharge);
     // held at its cap the pipe carries K sqrt((cap - 3) / 1000); the rest returns
-    const double pipe = kFullK * std::sqrt((c.cap - 3.0) / 1000.0);
+    const double pipe = kFullPipeK * std::sqrt((c.cap - 3.0) / 1000.0);
     EXPECT_NEAR(d.b.return_rate[0], 20.0 - pipe, 1e-6 * 20.0);
     EXPECT_EQ(d.b.return_report[0], d.b.return_rate[0]);
     EXPECT_NEAR(d.b.outfall_q[0], pipe, 1e-6 * 20.0);
@@ -122,7 +122,7 @@ TEST(Protocol, SurfaceWaterAboveTheRimRaisesTheCap) {
     ASSERT_EQ(d.start(), 0);
     d.b.surface_wse[0] = 5.0;
     feed(d, 0.0);
-    EXPECT_NEAR(d.b.return_rate[0], 20.0 - kFullK * std::sqrt(2.0 / 1000.0), 1e-5);
+    EXPECT_NEAR(d.b.return_rate[0], 20.0 - kFullPipeK * std::sqrt(2.0 / 1000.0), 1e-5);
 }
 
 TEST(Protocol, NodeCodeZeroTakesAndReturnsNothing) {
