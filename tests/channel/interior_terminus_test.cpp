@@ -36,8 +36,8 @@ namespace {
 
 using testing::ProjectDir;
 
-constexpr int COLUMNS = 5;
-constexpr int CELLS = 25;
+constexpr int WIDE_COLUMNS = 5;
+constexpr int WIDE_CELLS = 25;
 constexpr float BED = 95.0f;
 
 struct Bank {
@@ -48,7 +48,7 @@ struct Bank {
 // A model with one segment per entry of `segments` (elements with their
 // banks); each element's grid element is its left bank.
 std::unique_ptr<Model> wide_model(const ProjectDir& dir, const std::vector<std::vector<Bank>>& segments,
-                                  int columns = COLUMNS, float cell_size = 100.0f, double x0 = 0.0, double y0 = 0.0) {
+                                  int columns = WIDE_COLUMNS, float cell_size = 100.0f, double x0 = 0.0, double y0 = 0.0) {
     const int cells = columns * columns;
     auto m = channel_model(dir, ChannelSetup{.cells = cells});
     m->grid.CELL_SIZE = cell_size;
@@ -114,7 +114,7 @@ std::vector<int> marks(const Model& m) {
     return out;
 }
 
-std::vector<int> only(std::vector<std::pair<int, int>> set, int cells = CELLS) {
+std::vector<int> only(std::vector<std::pair<int, int>> set, int cells = WIDE_CELLS) {
     std::vector<int> out(static_cast<std::size_t>(cells), 0);
     for (auto [k, v] : set) out[static_cast<std::size_t>(k - 1)] = v;
     return out;
@@ -185,7 +185,7 @@ TEST(InteriorCells, LeveeCellInsideTheChannelIsWarnedUnlessASideIsOpen) {
         ProjectDir dir;
         auto m = wide_model(dir, EAST_CHANNEL);
         m->control.LEVEE_SWITCH = 1;
-        m->levee.LEVEE_OF_CELL.assign(CELLS);
+        m->levee.LEVEE_OF_CELL.assign(WIDE_CELLS);
         m->levee.LEVEE_OF_CELL(13) = 1;
         m->levee.LEVEE_SIDE.assign(1, DIRECTION_COUNT, 1);
         if (north_open) m->levee.LEVEE_SIDE(1, DIR_NORTH) = 0;
@@ -324,7 +324,7 @@ TEST(Terminus, EndsKeepTheirFloodplainCellsAndLoseTheirBanks) {
     EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 3), 0);
     EXPECT_EQ(ch.CHAN_INTERIOR_LIST(3, 4), 0);
     std::vector<int> terminus;
-    for (long k = 1; k <= CELLS; ++k) terminus.push_back(ch.CHAN_TERMINUS_CELL(k));
+    for (long k = 1; k <= WIDE_CELLS; ++k) terminus.push_back(ch.CHAN_TERMINUS_CELL(k));
     EXPECT_EQ(terminus, only({{12, 1}, {14, 1}}));
     EXPECT_EQ(marks(*m), only({{13, 7}}));  // terminus cells are floodplain cells
     EXPECT_DOUBLE_EQ(m->grid.CELL_ELEV(12), 95.0);

@@ -26,7 +26,7 @@ SectionRun read_hystruc(ProjectDir& dir, const std::string& text, FloodplainSetu
     return run_section(dir, s, read_structure_files, before);
 }
 
-std::size_t count_of(const std::string& text, const std::string& what) {
+std::size_t occurrences_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -92,9 +92,9 @@ TEST(HystrucFile, RatingTableChecks) {
     for (const Case& c : cases) {
         ProjectDir dir;
         auto run = read_hystruc(dir, std::string("S TAB 0 1 1 5 0 0 0 0\n") + c.rows);
-        EXPECT_EQ(count_of(run.chk, M6), c.m6) << c.rows << run.chk;
-        EXPECT_EQ(count_of(run.chk, M7), c.m7) << c.rows;
-        EXPECT_EQ(count_of(run.chk, M8), c.m8) << c.rows;
+        EXPECT_EQ(occurrences_of(run.chk, M6), c.m6) << c.rows << run.chk;
+        EXPECT_EQ(occurrences_of(run.chk, M7), c.m7) << c.rows;
+        EXPECT_EQ(occurrences_of(run.chk, M8), c.m8) << c.rows;
         EXPECT_EQ(run.flow, c.stops ? Flow::data_error_exit : Flow::go_on) << c.rows;
         if (c.m6 > 0) {
             EXPECT_EQ(run.m().input.INPUT_STATUS, 8);
@@ -184,14 +184,14 @@ TEST(HystrucFile, SharedOutflowNodesAndConveyanceLimits) {
         ProjectDir dir;
         auto run = read_hystruc(dir, two);
         ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
-        EXPECT_EQ(count_of(run.chk, M11), 1u) << run.chk;
+        EXPECT_EQ(occurrences_of(run.chk, M11), 1u) << run.chk;
         EXPECT_NE(run.chk.find(std::string(M11) + "        5 IS REPEATED"), std::string::npos);
     }
     {
         ProjectDir dir;
         auto run = read_hystruc(dir, "D 5 25.5\n" + two);
         ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
-        EXPECT_EQ(count_of(run.chk, "IS REPEATED"), 0u) << run.chk;
+        EXPECT_EQ(occurrences_of(run.chk, "IS REPEATED"), 0u) << run.chk;
         const auto& hs = run.m().structures;
         EXPECT_EQ(hs.HYDSTR_DLINE_COUNT, 1);
         for (int s : {1, 2}) {
@@ -259,8 +259,8 @@ TEST(HystrucFile, CheckModeLogsAndGoesOn) {
                             structures_setup(0, true));
     EXPECT_EQ(run.flow, Flow::go_on) << run.chk;
     EXPECT_EQ(run.m().input.check.DATA_ERROR_FLAG, 0);
-    EXPECT_EQ(count_of(run.chk, M7), 1u);
-    EXPECT_EQ(count_of(run.chk, M8), 2u) << run.chk;  // lines 4 and 5, each under its header
+    EXPECT_EQ(occurrences_of(run.chk, M7), 1u);
+    EXPECT_EQ(occurrences_of(run.chk, M8), 2u) << run.chk;  // lines 4 and 5, each under its header
     const std::string log = dir.read("DEBUG_TEST.OUT");
     EXPECT_NE(log.find("        1,  2000,"), std::string::npos) << log;
     EXPECT_NE(log.find("Hydraulic structure rating curve stage must increase with increasing discharge"),
@@ -466,7 +466,7 @@ TEST(StructureConflicts, FloodplainStructureRows) {
     EXPECT_EQ(r.status, 26);
     // Contiguous nodes (cell 5 is the north-east neighbour of 1) are listed under one heading.
     EXPECT_NE(r.chk.find(list_row("UPHILL", 1, 1, 5)), std::string::npos) << r.chk;
-    EXPECT_EQ(count_of(r.chk, "HAVE CONTIGUOUS INLET AND OUTLET ELEMENTS"), 1u);
+    EXPECT_EQ(occurrences_of(r.chk, "HAVE CONTIGUOUS INLET AND OUTLET ELEMENTS"), 1u);
 
     // Equal grounds still warn; a reference of 0.01 skips both reference checks.
     r = conflicts("S EVEN 0 1 5 9 0 0.01 0 0\nT 0 0\nT 1 1\n",
@@ -502,8 +502,8 @@ TEST(StructureConflicts, LeveeAndAreaReductionLists) {
         m.floodplain.OVR_FREE_AREA_FRACTION(9) = 0.5;
         m.floodplain.OVR_FREE_AREA_FRACTION(8) = 0.4;
     });
-    EXPECT_EQ(count_of(r.chk, "HAVE LEVEES IN EITHER THE INLET OR OUTLET ELEMENTS"), 1u);
-    EXPECT_EQ(count_of(r.chk, "HAVE ARF VALUES IN EITHER THE INLET OR OUTLET ELEMENTS"), 1u);
+    EXPECT_EQ(occurrences_of(r.chk, "HAVE LEVEES IN EITHER THE INLET OR OUTLET ELEMENTS"), 1u);
+    EXPECT_EQ(occurrences_of(r.chk, "HAVE ARF VALUES IN EITHER THE INLET OR OUTLET ELEMENTS"), 1u);
     EXPECT_NE(r.chk.find(list_row("DOWN2", 2, 8, 2)), std::string::npos) << r.chk;
     EXPECT_NE(r.chk.find(list_row("DOWN", 1, 9, 1)), std::string::npos) << r.chk;
 }
