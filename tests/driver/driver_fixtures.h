@@ -142,6 +142,7 @@ inline void write_project(const ProjectDir& dir, const std::string& record_1) {
 #include <memory>
 
 #include "driver/driver.h"
+#include "platform/ui/scripted_ui.h"
 
 namespace rivula::testing {
 
@@ -150,6 +151,24 @@ inline std::unique_ptr<Model> model_for(const ProjectDir& dir) {
     auto m = std::make_unique<Model>();
     m->files = records::UnitTable(dir.path());
     return m;
+}
+
+// A whole run of the project in dir with hooks of type Hooks and a scripted
+// user interface: its exit status and the model it leaves.
+struct RunResult {
+    int status = -1;
+    std::unique_ptr<Model> model;
+};
+
+template <class Hooks>
+RunResult run_project(const ProjectDir& dir) {
+    RunResult r;
+    r.model = model_for(dir);
+    r.model->input.check.set_echo(nullptr);
+    Hooks hooks;
+    ui::ScriptedUi ui;
+    r.status = driver::run_model(*r.model, ui, hooks);
+    return r;
 }
 
 }  // namespace rivula::testing

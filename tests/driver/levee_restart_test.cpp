@@ -34,20 +34,9 @@ void write_project(const ProjectDir& dir, double simul) {
     dir.write("LEVEE.DAT", "0.0 0\nL -13\nD 2 100.0\nD 5 100.0\nD 6 100.0\n");
 }
 
-struct RunResult {
-    int status = -1;
-    std::unique_ptr<Model> model;
-};
+using testing::RunResult;
 
-RunResult run(const ProjectDir& dir) {
-    RunResult r;
-    r.model = model_for(dir);
-    r.model->input.check.set_echo(nullptr);
-    LeveeColumn hooks;
-    ui::ScriptedUi ui;
-    r.status = run_model(*r.model, ui, hooks);
-    return r;
-}
+RunResult run(const ProjectDir& dir) { return testing::run_project<LeveeColumn>(dir); }
 
 TEST(LeveeRestart, ContinuedRunKeepsTheLeveeState) {
     ProjectDir whole;

@@ -304,20 +304,9 @@ void write_control(const ProjectDir& dir, double simul, int lgplot, int timdep_s
                               std::to_string(timdep_switch) + " 0.05\n");
 }
 
-struct RunResult {
-    int status = -1;
-    std::unique_ptr<Model> model;
-};
+using testing::RunResult;
 
-RunResult run(const ProjectDir& dir) {
-    RunResult r;
-    r.model = model_for(dir);
-    r.model->input.check.set_echo(nullptr);
-    Column hooks;
-    ui::ScriptedUi ui;
-    r.status = run_model(*r.model, ui, hooks);
-    return r;
-}
+RunResult run(const ProjectDir& dir) { return testing::run_project<Column>(dir); }
 
 TEST(ContinuedRun, ReachesTheUninterruptedRunsResults) {
     ProjectDir whole;
