@@ -2,6 +2,7 @@
 // VOLUME_EVACCH), boundary conditions (CHAN_TIMEBC), outflow nodes
 // (CHAN_OUTFLOW) and the whole step (CHAN) on small row networks. Expected
 // values come from hand calculation and the Manning equation.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -329,8 +330,9 @@ void one_outflow_node(Model& m, int cell, std::vector<std::vector<float>> rating
         for (int c = 1; c <= 3; ++c) o.CHAN_OUTFLOW_RATING(1, static_cast<long>(r + 1), c) = rating[r][c - 1];
     }
     o.CHAN_OUTFLOW_TABLE_ROWS.assign(1, static_cast<float>(table.size()));
-    o.CHAN_OUTFLOW_TABLE_DEPTH.assign(1, 100, 0.0);
-    o.CHAN_OUTFLOW_TABLE_Q.assign(1, 100, 0.0);
+    const long rows = std::max<long>(100, static_cast<long>(table.size()));
+    o.CHAN_OUTFLOW_TABLE_DEPTH.assign(1, rows, 0.0);
+    o.CHAN_OUTFLOW_TABLE_Q.assign(1, rows, 0.0);
     for (std::size_t r = 0; r < table.size(); ++r) {
         o.CHAN_OUTFLOW_TABLE_DEPTH(1, static_cast<long>(r + 1)) = table[r].first;
         o.CHAN_OUTFLOW_TABLE_Q(1, static_cast<long>(r + 1)) = table[r].second;
