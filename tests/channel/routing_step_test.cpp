@@ -2,9 +2,9 @@
 // VOLUME_EVACCH), boundary conditions (CHAN_TIMEBC), outflow nodes
 // (CHAN_OUTFLOW) and the whole step (CHAN) on small row networks. Expected
 // values come from hand calculation and the Manning equation.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
