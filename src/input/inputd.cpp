@@ -106,7 +106,8 @@ std::optional<ProgramEnd> take_exit(Model& m, Flow flow) {
             return std::nullopt;
         case Flow::end_of_program:
             m.input.INPUT_STATUS = INPUT_DATA_ERROR;
-            return ProgramEnd{EXIT_DATA_ERRORS, chk.first_error()};
+            return ProgramEnd{m.input.END_OF_PROGRAM_STATUS == EXIT_RUN_ERROR ? EXIT_RUN_ERROR : EXIT_DATA_ERRORS,
+                              chk.first_error()};
     }
     return std::nullopt;
 }

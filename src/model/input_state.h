@@ -23,6 +23,8 @@ struct InputState {
 
     int INPUT_STATUS = 0;          // status for the driver: 0, 1, 7, 8, 11, 12, 25, 26, 99
     bool STREET_DATA_ERROR = false; // a street-file error: the reading ends at the street file's end
+    int END_OF_PROGRAM_STATUS = 1;  // exit status of an end of program: 1 for bad data, 2 where the fault
+                                    // lies outside the data (a storm-drain engine of another build)
     int GRAPHICS_OFF = 0;          // 1: run-time graphics turned off for a large grid
 
     // Set by the driver before the reader.

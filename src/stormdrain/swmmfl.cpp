@@ -199,6 +199,7 @@ bool version_check(Model& m, EngineBuffers& b) {
                                                  true});
         } else {
             go_on = false;
+            m.input.END_OF_PROGRAM_STATUS = 2;  // the data are sound: the engine is of another build
         }
     } else {
         sd_write(m, versions_title());

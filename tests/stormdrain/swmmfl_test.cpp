@@ -1,5 +1,6 @@
 // The engine wrapper with the scripted engine: unit conversion, the step
 // argument, the build check, engine errors and the start-call resets.
+#include "input/inputd.h"
 #include "stormdrain_fixture.h"
 
 namespace rivula::stormdrain::test {
@@ -74,6 +75,8 @@ TEST(Swmmfl, AnOldEngineBuildIsRaisedTo160000AndRefused) {
     w.engine->answers.push_back(a);
     EXPECT_FALSE(SWMMFL(w.m));
     EXPECT_EQ(w.m.stormdrain.buffers->version[0], 160000.0);
+    EXPECT_EQ(w.m.input.END_OF_PROGRAM_STATUS, 2);  // the program ends with status 2, not as a data error
+    EXPECT_EQ(input::take_exit(w.m, Flow::end_of_program)->status, 2);
     EXPECT_NE(w.sdchk().find("  VERSIONS OF THE RIVULA AND STORM DRAIN ARE DIFFERENT. PLEASE CHECK RIVULA BUILD No"),
               std::string::npos);
 }
