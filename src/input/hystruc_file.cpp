@@ -320,7 +320,8 @@ Flow check_s_values(Reading& r, const SRecord& v) {
     return Flow::go_on;
 }
 
-// Steps 7.2 to 7.11 for the "S" record at the current position.
+// Reads, checks and echoes the "S" record at the current position and derives
+// the structure's switches.
 Flow read_s_record(Reading& r) {
     Model& m = r.m;
     auto& hs = m.structures;
@@ -440,7 +441,7 @@ Flow stray_record(Reading& r, long line, const std::string& tag) {
 // A long culvert's area coefficient and exponent must be above 0 (the celerity divides by them).
 Flow check_area_terms(Reading& r, long line, float c, float d) {
     if (c > 0.0f && d > 0.0f) return Flow::go_on;
-    if (c == 0.0f && d == 0.0f) return Flow::go_on;  // message M4 reports both at 0
+    if (c == 0.0f && d == 0.0f) return Flow::go_on;  // the missing-area-terms message reports both at 0
     return record_problem(r, line,
                           "AREA COEFFICIENT " + number(c) + " AND EXPONENT " + number(d) +
                               " OF A LONG CULVERT MUST BE ABOVE 0");
@@ -512,8 +513,8 @@ Flow read_r_line(Reading& r, long line) {
                               " OF A LONG CULVERT MUST BE ABOVE 0");
 }
 
-// The checks of a rating-table row j: first pair (M6, for every row), rising
-// depths (M7) and the rate of change (M8).
+// The checks of a rating-table row j: the first pair (reported on every row),
+// rising depths and the rate of change.
 Flow check_table_row(Reading& r, int j) {
     Model& m = r.m;
     auto& hs = m.structures;

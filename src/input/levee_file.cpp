@@ -1,4 +1,4 @@
-// Step 24 of the reader: the levee file through the levee reader (LEVEE_SWITCH 1).
+// The reader section of the levee file: "LEVEE.DAT" through the levee reader (LEVEE_SWITCH 1).
 #include "input/sections.h"
 #include "levee/levread.h"
 #include "model/model.h"

@@ -22,7 +22,7 @@ const Layout& overtopping_header() {
 }
 const Layout& overtopping_row() { static const Layout l("( 16X, I7, 8X, I5, 17X, F7.2 )"); return l; }
 
-// Step 1: the classes of every levee cell from both sides of each levee side.
+// The deficit classes of every levee cell from both sides of each levee side.
 void deficit_classes(Model& m) {
     auto& lv = m.levee;
     const auto& fp = m.floodplain;
@@ -57,7 +57,7 @@ void log_overtopping(Model& m, int g, int d) {
     }
 }
 
-// Step 3: the overtopping maxima and the first overtopping of each side. The
+// The overtopping maxima and the first overtopping of each side. The
 // element's overtopping of the step is the sum over its sides, in direction
 // order (the routing books the sides, each from its own interface).
 void overtopping_maxima(Model& m) {
@@ -101,7 +101,7 @@ int deficit_class(int c, float D, bool metric, float depth_tol) {
 void LEVEE_DAM_FAILURE(Model& m) {
     deficit_classes(m);
     overtopping_maxima(m);
-    m.levee.BREACH_Q.fill(0.0);  // step 4 (the table exists with a failure switch)
+    m.levee.BREACH_Q.fill(0.0);  // breach discharges start each step at 0 (the table exists with a failure switch)
 }
 
 }  // namespace rivula::levee
