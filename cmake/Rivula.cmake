@@ -52,6 +52,16 @@ function(rivula_add_library name)
       target_compile_definitions(rivula_${name} PUBLIC RIVULA_BOUNDS_CHECK=1)
     endif()
     target_compile_options(rivula_${name} PRIVATE ${ARG_OPTIONS})
+    # A library's files compile together, in batches (a unity build), as the test
+    # programs do: they share the model and standard-library headers, which each
+    # file on its own parsed and instantiated again, and the library compile was
+    # most of a build's time. Names in a source file's anonymous namespace must
+    # therefore be unique within its folder. The floodplain kernels, whose code
+    # is what the benchmarks measure, compile file by file in the optimised
+    # build, so their code does not depend on which files share a batch.
+    if(RIVULA_SANITIZE OR NOT ARG_OPTIONS)
+      set_target_properties(rivula_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     if(RIVULA_SANITIZE AND ARG_OPTIONS)
       # Options of its own make a shared header unusable: compile its own.
       target_precompile_headers(rivula_${name} PRIVATE ${RIVULA_PCH_HEADERS})

@@ -36,7 +36,6 @@ const Layout& confluence_header() {
     return l;
 }
 
-Value int_v(long v) { return Value(static_cast<long long>(v)); }
 
 // First channel element of every cell, by its grid element and by its right bank cell.
 struct ElementMaps {
@@ -96,7 +95,7 @@ Flow ConfluencePass::read_c(long line) {
         f != Flow::go_on) {
         return f;
     }
-    echo(m_, CHAN_BAC_UNIT, c_layout(), {Value(std::string_view(tag)), int_v(c.trib), int_v(c.main)});
+    echo(m_, CHAN_BAC_UNIT, c_layout(), {Value(std::string_view(tag)), int_value(c.trib), int_value(c.main)});
     bool good = true;
     if (!in_grid(m_, c.trib)) {
         channel_record_error(m_, CHAN_FILE, line, outside_grid(m_, c.trib, "TRIBUTARY GRID ELEMENT"));
@@ -134,7 +133,7 @@ Flow ConfluencePass::read_e(long line) {
     if (auto f = required_in(m_, CHAN_FILE, in_.read({records::text(tag, 1), cell}), "an E record"); f != Flow::go_on) {
         return f;
     }
-    echo(m_, CHAN_BAC_UNIT, e_layout(), {Value(std::string_view(tag)), int_v(cell)});
+    echo(m_, CHAN_BAC_UNIT, e_layout(), {Value(std::string_view(tag)), int_value(cell)});
     if (!in_grid(m_, cell)) {
         channel_record_error(m_, CHAN_FILE, line, outside_grid(m_, cell, "NO-EXCHANGE GRID ELEMENT"));
         return Flow::go_on;

@@ -88,7 +88,6 @@ const Layout& remaining_area_layout(int message) {
     return layouts[static_cast<std::size_t>(message)];
 }
 
-Value int_v(long v) { return Value(static_cast<long long>(v)); }
 
 template <class T>
 bool holds(const Table<T>& t, long i) {
@@ -132,7 +131,7 @@ private:
 void ElementSetup::size_check() {
     const double area = ch_.CHAN_SURFACE_AREA(k_);
     if (ch_.CHAN_LENGTH(k_) > 0.0f && area > 0.0 && ch_.CHAN_MANNING_N(k_) != 0.0f) return;
-    error(size_layout(), {int_v(c_)}, SIZE_NOTE);
+    error(size_layout(), {int_value(c_)}, SIZE_NOTE);
 }
 
 // The smallest number of cells whose area, less a tenth of a cell, holds the
@@ -178,7 +177,7 @@ bool ElementSetup::single_cell(double area) {
             ch_.CHAN_MULTICELL_HEADING = 1;
         }
         for (int extra = 1; extra < n; ++extra) {
-            error(multicell_layout(), {int_v(c_)},
+            error(multicell_layout(), {int_value(c_)},
                   "Channel grid element will require separate left and right bank elements");
         }
     }
@@ -206,18 +205,18 @@ bool ElementSetup::single_cell(double area) {
     const std::string_view note =
         "Channel element is repeated in the chan.dat file.  Each channel element should only be listed once";
     if (!chk_.check_mode()) {
-        error(repeated_layout(), {int_v(c_)}, note);
+        error(repeated_layout(), {int_value(c_)}, note);
         ch_.CHAN_READ_ERROR = 1;
         ch_.CHAN_REPEAT_STOP = 1;
         return true;
     }
-    for (int j = 0; j < earlier; ++j) error(repeated_layout(), {int_v(c_)}, note);
+    for (int j = 0; j < earlier; ++j) error(repeated_layout(), {int_value(c_)}, note);
     return false;
 }
 
 void ElementSetup::remaining_area(int message) {
     if (ch_.CHAN_AREA_MSG_FLAG(k_) != 0) return;
-    error(remaining_area_layout(message), {int_v(c_)},
+    error(remaining_area_layout(message), {int_value(c_)},
           "Remaining floodplain surface area on the channel bank elements needs to be larger for left bank element");
     if (!chk_.check_mode()) ch_.CHAN_AREA_MSG_FLAG(k_) = 1;
 }
@@ -244,7 +243,7 @@ void ElementSetup::bank_pair(double area) {
         const bool heading = ch_.CHAN_BANK_PAIR_HEADING == 0;
         if (heading) chk_.write(bank_pair_heading_layout());
         if (heading && !chk_.check_mode()) ch_.CHAN_BANK_PAIR_HEADING = 1;
-        error(too_close_layout(), {int_v(c_), int_v(rb), Value(width), Value(band)},
+        error(too_close_layout(), {int_value(c_), int_value(rb), Value(width), Value(band)},
               "Channel right bank elements need some adjustment due to the channel width. Set the right bank either "
               "closer or farther away from the left bank element");
     }
@@ -324,11 +323,11 @@ void ElementSetup::copies_and_areas() {
 bool ElementSetup::run() {
     const bool pairs = ch_.CHANBANK_SWITCH == 1;
     if (pairs && c_ >= 1 && ch_.CHAN_LEFT_BANK_CELL(k_) != c_) {
-        chk_.write(bank_mismatch_layout(), {int_v(c_), int_v(ch_.CHAN_LEFT_BANK_CELL(k_))});
+        chk_.write(bank_mismatch_layout(), {int_value(c_), int_value(ch_.CHAN_LEFT_BANK_CELL(k_))});
         ch_.CHAN_READ_ERROR = 1;
     }
     if (!pairs && ch_.CHAN_TOP_WIDTH_BANKFULL(k_) > CELL_FIT * cs_) {
-        error(too_wide_layout(), {int_v(c_)},
+        error(too_wide_layout(), {int_value(c_)},
               "Channel width is greater than the element width. The channel left and right bank elements should be "
               "separated");
     }

@@ -9,6 +9,7 @@
 // every later one.
 #include "channel/channel_reader.h"
 #include "common/directions.h"
+#include "common/record_checks.h"
 #include "model/model.h"
 
 namespace rivula::channel {
@@ -29,7 +30,6 @@ const Layout& two_empty_lines_layout() {
     return l;
 }
 
-bool in_grid(const Model& m, long cell) { return cell >= 1 && cell <= m.grid.GRID_ELEMENT_COUNT; }
 
 // A cell whose side widths exist (the width table is sized with the grid).
 bool has_widths(const Model& m, long cell) {
@@ -50,9 +50,8 @@ void close_side(Model& m, long cell, int d) {
 
 bool closed(const Model& m, long cell, int d) { return has_widths(m, cell) && m.floodplain.WRF(cell, d) < CLOSED_WIDTH; }
 
-int at(const Table<int>& t, long i) { return t.holds(i) ? t(i) : 0; }
 
-bool carries_channel(const Model& m, long cell) { return at(m.channel.CHAN_ELEMENT_OF_CELL, cell) > 0; }
+bool carries_channel(const Model& m, long cell) { return value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, cell) > 0; }
 
 void mark(Table<int>& t, long cell) {
     if (t.holds(cell)) t(cell) = 1;
@@ -62,15 +61,15 @@ void mark(Table<int>& t, long cell) {
 // encroachment run and the movable-bed bank cells of a sediment run.
 void bank_marks(Model& m, long l, int c) {
     const ChannelState& ch = m.channel;
-    const int right = at(ch.CHAN_RIGHT_BANK_CELL, l);
+    const int right = value_or_zero(ch.CHAN_RIGHT_BANK_CELL, l);
     if (m.control.FLOODWAY_SWITCH == 1) {
-        if (at(ch.CHAN_LEFT_BANK_CELL, l) > 0) mark(m.floodplain.OVR_FLOODWAY_CELL, c);
+        if (value_or_zero(ch.CHAN_LEFT_BANK_CELL, l) > 0) mark(m.floodplain.OVR_FLOODWAY_CELL, c);
         if (right > 0) mark(m.floodplain.OVR_FLOODWAY_CELL, right);
     }
     if (m.control.ISED == 1) {
         if (m.sediment.CHAN_RIGID_BED.holds(l)) m.sediment.CHAN_RIGID_BED(l) = 0;
-        if (at(ch.CHAN_ISEDN, l) > 0) {
-            if (at(ch.CHAN_LEFT_BANK_CELL, l) > 0) mark(m.sediment.OVR_SED_BANK_CELL, c);
+        if (value_or_zero(ch.CHAN_ISEDN, l) > 0) {
+            if (value_or_zero(ch.CHAN_LEFT_BANK_CELL, l) > 0) mark(m.sediment.OVR_SED_BANK_CELL, c);
             if (right > 0) mark(m.sediment.OVR_SED_BANK_CELL, right);
         }
     }
@@ -93,7 +92,7 @@ bool close_crossing(Model& m, int c, int n, int d) {
         case DIR_SOUTHEAST: {
             const int h = neighbour(m, c, DIR_SOUTH);
             if (h == 0) return false;
-            const int side = at(ch.CHAN_BANK_SIDE, h);
+            const int side = value_or_zero(ch.CHAN_BANK_SIDE, h);
             if (side == 1 || side == -1) close_side(m, h, DIR_NORTHEAST);
             close_side(m, c, DIR_SOUTHWEST);
             close_side(m, n, DIR_NORTHEAST);
@@ -101,7 +100,7 @@ bool close_crossing(Model& m, int c, int n, int d) {
         }
         case DIR_SOUTHWEST: {
             const int h = neighbour(m, c, DIR_WEST);
-            if (h != 0 && at(ch.CHAN_BANK_SIDE, h) == -1) { close_side(m, h, DIR_NORTHEAST); close_side(m, c, DIR_SOUTHWEST); }
+            if (h != 0 && value_or_zero(ch.CHAN_BANK_SIDE, h) == -1) { close_side(m, h, DIR_NORTHEAST); close_side(m, c, DIR_SOUTHWEST); }
             close_side(m, n, DIR_NORTHWEST);
             close_side(m, c, DIR_SOUTHEAST);
             return true;
@@ -158,7 +157,7 @@ void block_element(Model& m, long l, int c) {
         const int n = neighbour(m, c, d);
         if (n == 0) continue;
         if (is_diagonal(d) && n == next && carries_channel(m, n) && !close_crossing(m, c, n, d)) continue;
-        if (at(ch.CHAN_BANK_SIDE, n) == -1 || at(ch.CHAN_INTERIOR_CELL, n) >= 1) {
+        if (value_or_zero(ch.CHAN_BANK_SIDE, n) == -1 || value_or_zero(ch.CHAN_INTERIOR_CELL, n) >= 1) {
             close_side(m, c, d);
             close_side(m, n, opposite_direction(d));
         }

@@ -38,7 +38,6 @@ const Layout& levee_warning_layout() {
     return l;
 }
 
-int at(const Table<int>& t, long i) { return t.holds(i) ? t(i) : 0; }
 
 struct Point {
     float x = 0.0f;
@@ -180,7 +179,7 @@ private:
     // A bank number outside the grid counts as no bank (reported by the bank reader).
     int bank(const Table<int>& t, long j) const {
         if (j < 1 || j > elements) return 0;
-        const int b = at(t, j);
+        const int b = value_or_zero(t, j);
         return b >= 1 && b <= cells ? b : 0;
     }
 };
@@ -276,14 +275,14 @@ bool is_right_bank_near(const Network& net, long j, int k) {
 void levee_warning(const Network& net, long j, int k) {
     const Model& m = net.m;
     if (m.control.LEVEE_SWITCH != 1) return;
-    if (at(m.channel.CHAN_ELEMENT_OF_CELL, k) >= 1 || is_right_bank_near(net, j, k) || net.left(j) <= 0) return;
-    const int levee = at(m.levee.LEVEE_OF_CELL, k);
+    if (value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, k) >= 1 || is_right_bank_near(net, j, k) || net.left(j) <= 0) return;
+    const int levee = value_or_zero(m.levee.LEVEE_OF_CELL, k);
     if (levee <= 0) return;
     const bool has_sides = static_cast<std::size_t>(levee) <= m.levee.LEVEE_SIDE.rows();
     if (static_cast<std::size_t>(k) <= m.grid.NEIGHBOR.rows()) {
         for (int d = 1; d <= DIRECTION_COUNT; ++d) {
             const int n = m.grid.NEIGHBOR(k, d);
-            if (n == 0 || at(m.channel.CHAN_INTERIOR_CELL, n) <= 0) continue;
+            if (n == 0 || value_or_zero(m.channel.CHAN_INTERIOR_CELL, n) <= 0) continue;
             const bool side_open = !has_sides || m.levee.LEVEE_SIDE(levee, d) == 0;
             if (is_right_bank_near(net, j, n) || side_open) return;
         }
@@ -342,11 +341,11 @@ void clear_bank_cells(Model& m) {
     ChannelState& ch = m.channel;
     const long cells = m.grid.GRID_ELEMENT_COUNT;
     for (long e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
-        const int left = at(ch.CHAN_LEFT_BANK_CELL, e);
+        const int left = value_or_zero(ch.CHAN_LEFT_BANK_CELL, e);
         if (left <= 0 || left > cells) continue;
         ch.CHAN_INTERIOR_CELL(left) = 0;
         ch.CHAN_LEFT_BANK_OF_CELL(left) = left;
-        const int right = at(ch.CHAN_RIGHT_BANK_CELL, e);
+        const int right = value_or_zero(ch.CHAN_RIGHT_BANK_CELL, e);
         if (right < 1 || right > cells) continue;
         ch.CHAN_INTERIOR_CELL(right) = 0;
         ch.CHAN_LEFT_BANK_OF_CELL(right) = left;

@@ -24,20 +24,19 @@ const Layout& crossing_error_layout() {
     return l;
 }
 
-int at(const Table<int>& t, long i) { return t.holds(i) ? t(i) : 0; }
 
 // The cell to list for bank cell b, or 0: the first side d on which b's levee
 // stands and whose neighbour is an interior cell (list b) or a right bank
 // (list the neighbour for a left bank, b for a right bank).
 int crossing_cell(const Model& m, int b, bool left_bank) {
-    const int levee = at(m.levee.LEVEE_OF_CELL, b);
+    const int levee = value_or_zero(m.levee.LEVEE_OF_CELL, b);
     if (b == 0 || levee < 1 || static_cast<std::size_t>(levee) > m.levee.LEVEE_SIDE.rows()) return 0;
     if (static_cast<std::size_t>(b) > m.grid.NEIGHBOR.rows()) return 0;
     for (int d = 1; d <= DIRECTION_COUNT; ++d) {
         const int n = m.grid.NEIGHBOR(b, d);
         if (n == 0 || m.levee.LEVEE_SIDE(levee, d) != 1) continue;
-        if (at(m.channel.CHAN_INTERIOR_CELL, n) >= 1) return b;
-        if (at(m.channel.CHAN_BANK_SIDE, n) == -1) return left_bank ? n : b;
+        if (value_or_zero(m.channel.CHAN_INTERIOR_CELL, n) >= 1) return b;
+        if (value_or_zero(m.channel.CHAN_BANK_SIDE, n) == -1) return left_bank ? n : b;
     }
     return 0;
 }

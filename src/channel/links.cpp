@@ -53,7 +53,6 @@ int neighbour_of(const Model& m, int cell, int d) {
     return m.grid.NEIGHBOR(cell, d);
 }
 
-int at(const Table<int>& t, long i) { return t.holds(i) ? t(i) : 0; }
 
 // Row of the link table, grown when the rows run out.
 void store_link(ChannelState& ch, int a, int b, int dir) {
@@ -137,7 +136,7 @@ void add_confluence_links(Model& m) {
         // The direction is taken towards the main grid element as read; a
         // right bank named as main is then replaced by its left bank.
         const int dir = confluence_link_direction(m, t, ch.CHAN_CONFLUENCE_MAIN(c));
-        if (at(ch.CHAN_CONFLUENCE_BANK_LEFT, c) != 0) ch.CHAN_CONFLUENCE_MAIN(c) = ch.CHAN_CONFLUENCE_BANK_LEFT(c);
+        if (value_or_zero(ch.CHAN_CONFLUENCE_BANK_LEFT, c) != 0) ch.CHAN_CONFLUENCE_MAIN(c) = ch.CHAN_CONFLUENCE_BANK_LEFT(c);
         store_link(ch, t, ch.CHAN_CONFLUENCE_MAIN(c), dir);
         if (out != nullptr) out->write(confluence_line_layout(), {records::Value(ch.CHAN_CONFLUENCE_MAIN(c))});
     }
@@ -155,7 +154,7 @@ int structure_link_direction(const Model& m, int inflow, int outflow) {
     for (int d = 1; d <= DIRECTION_COUNT; ++d) {
         const int a = neighbour_of(m, inflow, d);
         const int b = neighbour_of(m, outflow, opposite_direction(d));
-        if (at(ch.CHAN_ELEMENT_OF_CELL, a) == 0 && at(ch.CHAN_ELEMENT_OF_CELL, b) == 0) dir = d;
+        if (value_or_zero(ch.CHAN_ELEMENT_OF_CELL, a) == 0 && value_or_zero(ch.CHAN_ELEMENT_OF_CELL, b) == 0) dir = d;
     }
     return dir;
 }
@@ -168,10 +167,10 @@ void check_channel_structures(Model& m) {
     const StructureState& st = m.structures;
     auto& chk = m.input.check;
     for (long s = 1; s <= st.HYDSTR_COUNT; ++s) {
-        if (at(st.IFPORCHAN, s) != 1) continue;
-        const int in = at(st.HYDSTR_INFLOW_NODE, s);
-        const int out = at(st.HYDSTR_OUTFLOW_NODE, s);
-        if (at(m.channel.CHAN_ELEMENT_OF_CELL, in) != 0 && at(m.channel.CHAN_ELEMENT_OF_CELL, out) != 0) {
+        if (value_or_zero(st.IFPORCHAN, s) != 1) continue;
+        const int in = value_or_zero(st.HYDSTR_INFLOW_NODE, s);
+        const int out = value_or_zero(st.HYDSTR_OUTFLOW_NODE, s);
+        if (value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, in) != 0 && value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, out) != 0) {
             append_structure_link(m, in, out);
             continue;
         }
@@ -206,8 +205,8 @@ void check_confluences(Model& m) {
     bool heading = false;
     for (long c = 1; c <= ch.CHAN_CONFLUENCE_COUNT; ++c) {
         const int main = ch.CHAN_CONFLUENCE_MAIN(c);
-        const int main_el = at(ch.CHAN_ELEMENT_OF_CELL, main);
-        const int trib_el = at(ch.CHAN_ELEMENT_OF_CELL, ch.CHAN_CONFLUENCE_TRIB(c));
+        const int main_el = value_or_zero(ch.CHAN_ELEMENT_OF_CELL, main);
+        const int trib_el = value_or_zero(ch.CHAN_ELEMENT_OF_CELL, ch.CHAN_CONFLUENCE_TRIB(c));
         if (main_el > 0 && trib_el > 0 && ch.CHAN_BED_ELEV(main_el) > ch.CHAN_BED_ELEV(trib_el)) {
             chk.write(bed_warning_layout(), {records::Value(static_cast<int>(c))});
             if (chk.check_mode()) {
@@ -222,7 +221,7 @@ void check_confluences(Model& m) {
         // A tributary end without a channel element (itself or through its
         // bank pair) would leave the link with no element at that end.
         const int trib = ch.CHAN_CONFLUENCE_TRIB(c);
-        if (trib_el == 0 && at(ch.CHAN_ELEMENT_OF_CELL, at(ch.CHAN_LEFT_OF_RIGHT, trib)) == 0) {
+        if (trib_el == 0 && value_or_zero(ch.CHAN_ELEMENT_OF_CELL, value_or_zero(ch.CHAN_LEFT_OF_RIGHT, trib)) == 0) {
             channel_error(m, tributary_not_channel_layout(), {records::Value(static_cast<int>(c)), records::Value(trib)},
                           trib, "Confluence tributary grid element is not a channel element");
         }

@@ -97,7 +97,6 @@ void restart_at(RecordFile& in, long line) {
 }
 
 Value text_value(const std::string& s) { return Value(std::string_view(s)); }
-Value int_v(long v) { return Value(static_cast<long long>(v)); }
 
 // The reading of one element record.
 struct ElementRecord {
@@ -122,7 +121,7 @@ std::vector<Item> leading_items(ElementRecord& rec, float& left, float& right, f
 }
 
 std::vector<Value> leading_values(const ElementRecord& rec, float left, float right, float n) {
-    std::vector<Value> values = {text_value(rec.tag), int_v(rec.cell)};
+    std::vector<Value> values = {text_value(rec.tag), int_value(rec.cell)};
     if (rec.banks) {
         values.emplace_back(left);
         values.emplace_back(right);
@@ -198,7 +197,7 @@ Flow SegmentReader::read_header(int s, int& initial_depth_flag) {
     }
     if (auto f = required_in(m_, CHAN_FILE, r, "a segment header"); f != Flow::go_on) return f;
     if (sediment == 1) {
-        echo(m_, CHAN_BAC_UNIT, header_layout(true), {Value(depth), Value(froude), Value(adjust), int_v(ch_.ISEDN(s))});
+        echo(m_, CHAN_BAC_UNIT, header_layout(true), {Value(depth), Value(froude), Value(adjust), int_value(ch_.ISEDN(s))});
     } else {
         echo(m_, CHAN_BAC_UNIT, header_layout(false), {Value(depth), Value(froude), Value(adjust)});
     }
@@ -207,7 +206,7 @@ Flow SegmentReader::read_header(int s, int& initial_depth_flag) {
 }
 
 void SegmentReader::warn_elevations(const ElementRecord& rec) {
-    m_.input.check.write(elevation_warning_layout(), {int_v(rec.cell)});
+    m_.input.check.write(elevation_warning_layout(), {int_value(rec.cell)});
 }
 
 // Why a read failed, in words for "ERROR.CHK" (empty for a read that succeeded).
@@ -223,7 +222,7 @@ std::string reason(const IoResult& r) {
 // The error line of a bad record, then the file, line and reason.
 void SegmentReader::fail(const ElementRecord& rec, const std::string& why) {
     const std::string what = std::string(CHAN_FILE) + " LINE " + std::to_string(rec.line) + ": " + why;
-    channel_error(m_, read_error_layout(), {int_v(rec.cell)}, rec.cell, "Error reading CHAN.DAT file. " + what);
+    channel_error(m_, read_error_layout(), {int_value(rec.cell)}, rec.cell, "Error reading CHAN.DAT file. " + what);
     m_.input.check.write(detail_layout(), {Value(std::string_view(what))});
 }
 
@@ -318,7 +317,7 @@ void SegmentReader::read_v(ElementRecord& rec, int k, bool& skip) {
     // A break depth too small to tell apart from 0 is one coefficient set everywhere.
     if (b > 0.0f && b <= ONE_SET_BREAK_DEPTH) b = 0.0f;
     if (b > 0.0f && static_cast<double>(b) >= depth && !rec.failed) {
-        channel_error(m_, break_depth_layout(), {int_v(rec.cell)}, rec.cell,
+        channel_error(m_, break_depth_layout(), {int_value(rec.cell)}, rec.cell,
                       "Break depth must be less than the bank-full depth. " + std::string(CHAN_FILE) + " line " +
                           std::to_string(rec.line));
     }
@@ -354,8 +353,8 @@ bool SegmentReader::read_n(ElementRecord& rec, int k, int s) {
     if (rec.result.ok() && rec.cell == 0) return false;
     if (rec.result.ok()) {
         echo(m_, CHAN_BAC_UNIT, n_layout(),
-             {text_value(rec.tag), int_v(rec.cell), Value(ch_.CHAN_MANNING_N(k)), Value(ch_.CHAN_LENGTH(k)),
-              int_v(number)});
+             {text_value(rec.tag), int_value(rec.cell), Value(ch_.CHAN_MANNING_N(k)), Value(ch_.CHAN_LENGTH(k)),
+              int_value(number)});
     } else {
         fail(rec, reason(rec.result));
         if (rec.result.eof()) file_ended_ = true;

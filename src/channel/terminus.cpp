@@ -44,7 +44,6 @@ const Layout& reset_line_layout() {
     return l;
 }
 
-int at(const Table<int>& t, long i) { return t.holds(i) ? t(i) : 0; }
 
 // A structure node at a grid element: the structure and which end it is.
 struct StructureNode {
@@ -65,14 +64,14 @@ EndMaps end_maps(const Model& m) {
     const long cells = m.grid.GRID_ELEMENT_COUNT;
     maps.outflow_node.assign(static_cast<std::size_t>(std::max(0L, cells)) + 1, 0);
     for (long i = 1; i <= m.outflow.CHAN_OUTFLOW_COUNT; ++i) {
-        const int c = at(m.outflow.KOUT, i);
+        const int c = value_or_zero(m.outflow.KOUT, i);
         if (c >= 1 && c <= cells) maps.outflow_node[static_cast<std::size_t>(c)] = 1;
     }
     if (m.control.HYDSTR_SWITCH != 1) return maps;
     const StructureState& st = m.structures;
     for (int s = 1; s <= st.HYDSTR_COUNT; ++s) {
-        maps.structures.push_back({at(st.HYDSTR_OUTFLOW_NODE, s), s, true});
-        maps.structures.push_back({at(st.HYDSTR_INFLOW_NODE, s), s, false});
+        maps.structures.push_back({value_or_zero(st.HYDSTR_OUTFLOW_NODE, s), s, true});
+        maps.structures.push_back({value_or_zero(st.HYDSTR_INFLOW_NODE, s), s, false});
     }
     std::stable_sort(maps.structures.begin(), maps.structures.end(),
                      [](const StructureNode& a, const StructureNode& b) { return a.cell < b.cell; });
@@ -94,7 +93,7 @@ bool keeps_terminus(Model& m, const EndMaps& maps, long e, int c) {
         keeps = false;
     }
     const ChannelState& ch = m.channel;
-    if (at(ch.CHAN_CONFLUENCE_MAIN_FLAG, e) == 1 || at(ch.CHAN_CONFLUENCE_TRIB_FLAG, e) == 1) keeps = false;
+    if (value_or_zero(ch.CHAN_CONFLUENCE_MAIN_FLAG, e) == 1 || value_or_zero(ch.CHAN_CONFLUENCE_TRIB_FLAG, e) == 1) keeps = false;
     return keeps;
 }
 
@@ -114,13 +113,13 @@ struct TerminusList {
 };
 
 bool is_bank_of(const ChannelState& ch, long element, int k) {
-    return k == at(ch.CHAN_LEFT_BANK_CELL, element) || k == at(ch.CHAN_RIGHT_BANK_CELL, element);
+    return k == value_or_zero(ch.CHAN_LEFT_BANK_CELL, element) || k == value_or_zero(ch.CHAN_RIGHT_BANK_CELL, element);
 }
 
 // Lowers the ground of a terminus cell that is no bank to the channel bed.
 void reset_ground(Model& m, long e, int c, int k) {
     ChannelState& ch = m.channel;
-    if (at(ch.CHAN_BANK_SIDE, k) != 0 || !m.grid.CELL_ELEV.holds(k)) return;
+    if (value_or_zero(ch.CHAN_BANK_SIDE, k) != 0 || !m.grid.CELL_ELEV.holds(k)) return;
     const double bed = static_cast<double>(ch.CHAN_BED_ELEV(e));
     if (std::abs(m.grid.CELL_ELEV(k) - bed) <= static_cast<double>(RESET_TOLERANCE)) return;
     m.grid.CELL_ELEV(k) = bed;
@@ -149,7 +148,7 @@ void walk_terminus(Model& m, long e, int c) {
         ch.CHAN_TERMINUS_CELL(k) = u;
         ch.CHAN_INTERIOR_CELL(k) = 0;  // a terminus cell is a floodplain cell
         reset_ground(m, e, c, k);
-        if (at(ch.CHAN_BANK_CELL_FLAG, k) == 1) {
+        if (value_or_zero(ch.CHAN_BANK_CELL_FLAG, k) == 1) {
             list.drop(col);
             ch.CHAN_TERMINUS_CELL(k) = 0;
         }
@@ -185,7 +184,7 @@ void set_up_terminus(Model& m) {
     const EndMaps maps = end_maps(m);
     for (long e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
         if (ch.CHAN_INTERIOR_COUNT(e) < 1) continue;
-        const int c = at(ch.CHAN_GRID_ELEMENT, e);
+        const int c = value_or_zero(ch.CHAN_GRID_ELEMENT, e);
         if (!keeps_terminus(m, maps, e, c)) {
             ch.CHAN_INTERIOR_COUNT(e) = 0;
             continue;

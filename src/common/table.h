@@ -143,4 +143,23 @@ private:
     std::vector<T> data_;
 };
 
+// Entry i of a 1-based table, or 0 where the table does not hold i: for reading
+// the tables of a component that may not be sized in this project.
+template <class T>
+inline T value_or_zero(const Table<T>& t, long i) {
+    return t.holds(i) ? t(i) : T{};
+}
+
+// Entry i of a 0-based view, or 0 past its end.
+template <class T>
+inline T value_or_zero(std::span<const T> t, std::size_t i) {
+    return i < t.size() ? t[i] : T{};
+}
+
+// Grows a table to hold at least n entries (new entries take value); keeps what it holds.
+template <class T>
+inline void ensure_at_least(Table<T>& t, std::size_t n, const T& value = T()) {
+    if (t.size() < n) t.resize(n, value);
+}
+
 }  // namespace rivula

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/hooks.h"
+#include "driver/run_phases.h"
 #include "driver/step_control.h"
 #include "floodplain/sources.h"
 #include "channel/routing.h"
@@ -23,7 +24,6 @@ namespace {
 using records::Layout;
 using records::Value;
 
-inline constexpr int BASE_UNIT = 2;          // "BASE.OUT"
 inline constexpr int OUTNQ_UNIT = 12;        // "OUTNQ.TMP"
 inline constexpr int TIMDEP_UNIT = 21;       // "TIMDEP.OUT"
 inline constexpr int SURFAREA_UNIT = 55;     // "SURFAREA.OUT"

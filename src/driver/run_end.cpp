@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/record_values.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "common/data_errors_dialog.h"
@@ -25,7 +26,6 @@ using records::Layout;
 using records::OpenMode;
 using records::Value;
 
-inline constexpr int BASE_UNIT = 2;
 inline constexpr int SUMMARY_UNIT = 11;
 inline constexpr int OUTNQ2_UNIT = 76;
 inline constexpr int BATCHCYCLE_UNIT = 300;
@@ -37,7 +37,7 @@ inline constexpr double SQUARE_KM_PER_SQUARE_M = 0.000001;
 
 constexpr const char* BUILD_BANNER = "RIVULA FLOOD ROUTING MODEL - Build No. 20.07.22";
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 const Layout& created_layout() {
     static const Layout layout(

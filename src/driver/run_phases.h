@@ -12,6 +12,8 @@ namespace rivula::driver {
 
 class Hooks;
 
+inline constexpr int BASE_UNIT = 2;  // "BASE.OUT", written by several phases
+
 enum class StartUpEnd {
     run,              // the initial state and the time loop follow
     data_error_exit,  // INPUT_STATUS 1: dialog 102, then the exit dialogs

@@ -33,7 +33,6 @@ inline constexpr int CONT_UNIT = 30;
 inline constexpr int TOLER_UNIT = 9;
 inline constexpr int LGPLOT_UNIT = 225;
 inline constexpr int BATCH_UNIT = 194;
-inline constexpr int BASE_UNIT = 2;
 inline constexpr int SUMMARY_UNIT = 11;
 inline constexpr int TIME_OUT_UNIT = 19;
 inline constexpr int CHVOLUME_UNIT = 66;

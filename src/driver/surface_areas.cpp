@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "common/record_values.h"
 #include "driver/initial_state.h"
 #include "platform/records/records.h"
 
@@ -85,7 +86,7 @@ const Layout& inundation_header_layout() {
     return layout;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 }  // namespace
 

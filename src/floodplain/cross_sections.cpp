@@ -25,8 +25,6 @@ constexpr int WINDOW_STEPS = 20;
 
 std::size_t side(int cell, int dir) { return static_cast<std::size_t>(cell - 1) * 8 + static_cast<std::size_t>(dir - 1); }
 
-double at(std::span<const double> t, std::size_t i) { return i < t.size() ? t[i] : 0.0; }
-int at(std::span<const int> t, std::size_t i) { return i < t.size() ? t[i] : 0; }
 
 }  // namespace
 
@@ -72,7 +70,7 @@ void CROSS1(FpxsecState& x, const CrossSectionCells& cells, const CrossSectionPa
             const auto c = static_cast<std::size_t>(k - 1);
             // 1. Depth of the cell.
             double h = cells.OVR_DEPTH[c];
-            if (multchn && at(cells.MULTCHN_FLAG, c) > 0) h = at(cells.MULTCHN_DEPTH, c);
+            if (multchn && value_or_zero(cells.MULTCHN_FLAG, c) > 0) h = value_or_zero(cells.MULTCHN_DEPTH, c);
             // 2. Discharge of the cell across the section (+ = into the cell).
             const double q_main = cells.OVR_Q_DIR[side(k, sd.main)];
             const double q_adj1 = cells.OVR_Q_DIR[side(k, sd.adjacent1)];
@@ -87,34 +85,34 @@ void CROSS1(FpxsecState& x, const CrossSectionCells& cells, const CrossSectionPa
                     if (nb > 0) q += cells.OVR_Q_DIR[side(nb, sd.main)];
                 }
             }
-            if (mud) conc_sum += at(cells.OVR_CV, c) * q;
+            if (mud) conc_sum += value_or_zero(cells.OVR_CV, c) * q;
             // 3. Street discharge over the same sides.
             if (streets) {
-                const int s = at(cells.STR_ELEMENT_OF_CELL, c);
+                const int s = value_or_zero(cells.STR_ELEMENT_OF_CELL, c);
                 if (s > 0) {
-                    double qs = at(cells.STR_Q_DIR, side(s, sd.main));
+                    double qs = value_or_zero(cells.STR_Q_DIR, side(s, sd.main));
                     if (three) {
-                        qs += at(cells.STR_Q_DIR, side(s, sd.adjacent1));
-                        qs += at(cells.STR_Q_DIR, side(s, sd.adjacent2));
+                        qs += value_or_zero(cells.STR_Q_DIR, side(s, sd.adjacent1));
+                        qs += value_or_zero(cells.STR_Q_DIR, side(s, sd.adjacent2));
                         if (nb > 0) {
-                            const int sn = at(cells.STR_ELEMENT_OF_CELL, static_cast<std::size_t>(nb - 1));
-                            if (sn > 0) qs += at(cells.STR_Q_DIR, side(sn, sd.main));
+                            const int sn = value_or_zero(cells.STR_ELEMENT_OF_CELL, static_cast<std::size_t>(nb - 1));
+                            if (sn > 0) qs += value_or_zero(cells.STR_Q_DIR, side(sn, sd.main));
                         }
                     }
                     q += qs;
                     if (x.FPXSEC_STREET_VALUES.holds(i)) x.FPXSEC_STREET_VALUES(i) -= qs;
-                    if (mud) conc_sum += at(cells.STR_SED_CONC, static_cast<std::size_t>(s - 1)) * qs;
+                    if (mud) conc_sum += value_or_zero(cells.STR_SED_CONC, static_cast<std::size_t>(s - 1)) * qs;
                 }
             }
             // 4. Flow width of the sides that carry flow.
             if (std::fabs(q_main) > FLOWING) W += cells.OVR_FLOW_WIDTH_DIR[side(k, sd.main)];
             if (std::fabs(q_adj1) > FLOWING) W += ADJACENT_WIDTH * cells.OVR_FLOW_WIDTH_DIR[side(k, sd.adjacent1)];
             if (std::fabs(q_adj2) > FLOWING) W += ADJACENT_WIDTH * cells.OVR_FLOW_WIDTH_DIR[side(k, sd.adjacent2)];
-            if (multchn && at(cells.MULTCHN_FLAG, c) > 0) W += at(cells.MULTCHN_WIDTH, c);
+            if (multchn && value_or_zero(cells.MULTCHN_FLAG, c) > 0) W += value_or_zero(cells.MULTCHN_WIDTH, c);
             // 5. The channel discharge counts in the section.
             if (channels) {
-                const int ch = at(cells.CHAN_ELEMENT_OF_CELL, c);
-                if (ch > 0) q -= at(cells.CHAN_DISCHARGE, static_cast<std::size_t>(ch - 1));
+                const int ch = value_or_zero(cells.CHAN_ELEMENT_OF_CELL, c);
+                if (ch > 0) q -= value_or_zero(cells.CHAN_DISCHARGE, static_cast<std::size_t>(ch - 1));
             }
             // 6. The section discharge is positive in the section direction.
             Q -= q;

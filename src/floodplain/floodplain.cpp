@@ -18,11 +18,11 @@ namespace {
 
 // Sizes a table the routing writes when its size does not match.
 template <class T>
-void ensure(Table<T>& t, std::size_t n) {
+void size_exactly(Table<T>& t, std::size_t n) {
     if (t.size() != n) t.assign(n);
 }
 template <class T>
-void ensure(Table2<T>& t, std::size_t rows, std::size_t cols) {
+void size_exactly(Table2<T>& t, std::size_t rows, std::size_t cols) {
     if (t.rows() != rows || t.cols() != cols) t.assign(rows, cols);
 }
 
@@ -80,8 +80,8 @@ void set_floodplain_unit_constants(Model& m) {
 void OVR_PRISFLOW(Model& m) {
     FloodplainState& fp = m.floodplain;
     const auto count = static_cast<std::size_t>(std::max(fp.OVR_IFACE_COUNT, 0));
-    ensure(fp.OVR_IFACE_LENGTH, count);
-    ensure(fp.OVR_IFACE_UNEVEN, count);
+    size_exactly(fp.OVR_IFACE_LENGTH, count);
+    size_exactly(fp.OVR_IFACE_UNEVEN, count);
     if (fp.OVR_IFACE_CELLS.rows() < count || fp.OVR_IFACE_DIR.size() < count) return;
     floodplain::prisflow({fp.OVR_IFACE_CELLS.data(), 2 * count}, {fp.OVR_IFACE_DIR.data(), count},
                          {m.grid.NEIGHBOR.data(), m.grid.NEIGHBOR.size()}, m.grid.CELL_ELEV.span(), m.grid.CELL_SIZE,
@@ -95,35 +95,35 @@ void prepare_floodplain_routing(Model& m) {
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
 
     // Per-interface tables the step writes.
-    ensure(fp.OVR_IFACE_Q, count);
-    ensure(fp.OVR_IFACE_V, count);
-    ensure(fp.OVR_IFACE_DEPTH, count);
-    ensure(fp.OVR_IFACE_SLOPE, count);
-    ensure(fp.OVR_IFACE_N, count);
-    ensure(fp.OVR_IFACE_WIDTH, count);
-    ensure(fp.OVR_IFACE_COMPUTE_COUNT, count);
-    ensure(fp.OVR_IFACE_NO_FLOW, count);
-    ensure(fp.OVR_IFACE_V_SIGNED, count);
-    ensure(fp.OVR_IFACE_NEWTON_A, count);
-    ensure(fp.OVR_IFACE_V_DIFF, count);
-    ensure(fp.OVR_IFACE_V_PREV, count);
-    ensure(fp.OVR_IFACE_V_START, count);
+    size_exactly(fp.OVR_IFACE_Q, count);
+    size_exactly(fp.OVR_IFACE_V, count);
+    size_exactly(fp.OVR_IFACE_DEPTH, count);
+    size_exactly(fp.OVR_IFACE_SLOPE, count);
+    size_exactly(fp.OVR_IFACE_N, count);
+    size_exactly(fp.OVR_IFACE_WIDTH, count);
+    size_exactly(fp.OVR_IFACE_COMPUTE_COUNT, count);
+    size_exactly(fp.OVR_IFACE_NO_FLOW, count);
+    size_exactly(fp.OVR_IFACE_V_SIGNED, count);
+    size_exactly(fp.OVR_IFACE_NEWTON_A, count);
+    size_exactly(fp.OVR_IFACE_V_DIFF, count);
+    size_exactly(fp.OVR_IFACE_V_PREV, count);
+    size_exactly(fp.OVR_IFACE_V_START, count);
     if (fp.OVR_IFACE_LENGTH.size() != count) OVR_PRISFLOW(m);
-    if (c.MUD == 1) ensure(fp.OVR_IFACE_CV, count);
-    if (c.FLOODWAY_SWITCH == 1) ensure(fp.OVR_FLOODWAY_CELL, cells);
-    ensure(fp.OVR_QSUM, cells);
-    ensure(fp.OVR_NEW_VOLUME, cells);
-    ensure(fp.OVR_EFFECTIVE_AREA, cells);
-    ensure(fp.OVR_NEW_DEPTH, cells);
-    ensure(fp.OVR_FROUDE, cells);
-    ensure(fp.OVR_COURANT_DT, cells);
-    ensure(fp.OVR_N_RATE, cells);
-    ensure(fp.OVR_QFP_WSE, cells);
-    ensure(fp.OVR_Q_DIR, cells, 8);
-    ensure(fp.OVR_V_DIR, cells, 8);
-    ensure(fp.OVR_VELOCITY_PREV, cells, 8);
-    ensure(fp.OVR_FLOW_AREA_DIR, cells, 8);
-    ensure(fp.OVR_DIR_N, cells, 8);
+    if (c.MUD == 1) size_exactly(fp.OVR_IFACE_CV, count);
+    if (c.FLOODWAY_SWITCH == 1) size_exactly(fp.OVR_FLOODWAY_CELL, cells);
+    size_exactly(fp.OVR_QSUM, cells);
+    size_exactly(fp.OVR_NEW_VOLUME, cells);
+    size_exactly(fp.OVR_EFFECTIVE_AREA, cells);
+    size_exactly(fp.OVR_NEW_DEPTH, cells);
+    size_exactly(fp.OVR_FROUDE, cells);
+    size_exactly(fp.OVR_COURANT_DT, cells);
+    size_exactly(fp.OVR_N_RATE, cells);
+    size_exactly(fp.OVR_QFP_WSE, cells);
+    size_exactly(fp.OVR_Q_DIR, cells, 8);
+    size_exactly(fp.OVR_V_DIR, cells, 8);
+    size_exactly(fp.OVR_VELOCITY_PREV, cells, 8);
+    size_exactly(fp.OVR_FLOW_AREA_DIR, cells, 8);
+    size_exactly(fp.OVR_DIR_N, cells, 8);
 
     // Routing arrays of the interfaces.
     fp.route_cell_a.assign(count);
@@ -226,9 +226,9 @@ floodplain::StorageCellsView storage_cells_view(Model& m) {
     FloodplainState& fp = m.floodplain;
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
     if (st.STORAGE_SWITCH != 1 || fp.OVR_STORAGE_CELL.size() < cells || fp.OVR_STORAGE_TABLE.size() < cells) return v;
-    ensure(st.OVR_STORAGE_VOLUME, cells);
-    ensure(st.OVR_STORAGE_MIN_VOLUME, cells);
-    ensure(st.OVR_STORAGE_CREATED, cells);
+    size_exactly(st.OVR_STORAGE_VOLUME, cells);
+    size_exactly(st.OVR_STORAGE_MIN_VOLUME, cells);
+    size_exactly(st.OVR_STORAGE_CREATED, cells);
     v.OVR_STORAGE_CELL = fp.OVR_STORAGE_CELL.span().first(cells);
     v.OVR_STORAGE_TABLE = fp.OVR_STORAGE_TABLE.span().first(cells);
     v.STORAGE_TABLE_ROWS = st.STORAGE_TABLE_ROWS.span();
@@ -377,7 +377,7 @@ void save_previous_velocities(Model& m) {
         fp.OVR_VELOCITY_PREV.clear();
         return;
     }
-    ensure(fp.OVR_VELOCITY_PREV, fp.OVR_V_DIR.rows(), fp.OVR_V_DIR.cols());
+    size_exactly(fp.OVR_VELOCITY_PREV, fp.OVR_V_DIR.rows(), fp.OVR_V_DIR.cols());
     const double* from = fp.OVR_V_DIR.data();
     double* to = fp.OVR_VELOCITY_PREV.data();
     const std::size_t n = fp.OVR_V_DIR.size();

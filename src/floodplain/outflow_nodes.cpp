@@ -12,7 +12,6 @@ namespace {
 
 constexpr float STAGE_MIN_DEPTH = 0.01f;  // ft or m: a stage closer to the ground is ignored
 
-int at(std::span<const int> t, std::size_t i) { return i < t.size() ? t[i] : 0; }
 
 bool valid_cell(int c, std::size_t cells) { return c >= 1 && static_cast<std::size_t>(c) <= cells; }
 
@@ -38,13 +37,13 @@ double outflow_node_discharges(const OutflowView& v, const OutflowParams& p) {
             const int n = v.NEIGHBOR[ci * 8 + static_cast<std::size_t>(d - 1)];
             if (!valid_cell(n, cells)) continue;
             const auto ni = static_cast<std::size_t>(n - 1);
-            if (at(v.OVR_OUTFLOW_NODE, ni) == 1 && at(v.OVR_STAGE_NODE, ni) == 0) continue;
+            if (value_or_zero(v.OVR_OUTFLOW_NODE, ni) == 1 && value_or_zero(v.OVR_STAGE_NODE, ni) == 0) continue;
             const double q = v.OVR_Q_DIR[ni * 8 + static_cast<std::size_t>(opposite_direction(d) - 1)];
             Q -= q;
             if (mud) s -= v.OVR_CV[ni] * q;
         }
         // At a withdrawal cell the grid loses what the withdrawals took.
-        if (p.INFLOW_FP_NODE_COUNT > 0 && withdrawal_kind(at(v.OVR_INFLOW_KIND, ci))) {
+        if (p.INFLOW_FP_NODE_COUNT > 0 && withdrawal_kind(value_or_zero(v.OVR_INFLOW_KIND, ci))) {
             Q = 0.0;
             const std::size_t in_nodes =
                 std::min({static_cast<std::size_t>(p.INFLOW_FP_NODE_COUNT), v.KHIN.size(), v.INFLOW_DIVERT_RATE.size()});
@@ -79,7 +78,7 @@ void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& tota
         const int c = v.OUTFLOW_NODE_CELL[k];
         if (!valid_cell(c, cells)) continue;
         const auto ci = static_cast<std::size_t>(c - 1);
-        if (at(v.OVR_STAGE_NODE, ci) == 1) continue;
+        if (value_or_zero(v.OVR_STAGE_NODE, ci) == 1) continue;
 
         double w = v.OUTFLOW_STEP_VOL[k];
         if (mud == 1) {
@@ -88,7 +87,7 @@ void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& tota
         }
         totals.OUTFLOW_FP_VOL += w;
 
-        if (at(v.OVR_INFLOW_KIND, ci) >= 1) continue;
+        if (value_or_zero(v.OVR_INFLOW_KIND, ci) >= 1) continue;
         float sum = 0.0f;
         float count = 0.0f;
         const double ground = v.CELL_ELEV[ci];
@@ -96,8 +95,8 @@ void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& tota
             const int n = v.NEIGHBOR[ci * 8 + static_cast<std::size_t>(d - 1)];
             if (!valid_cell(n, cells)) continue;
             const auto ni = static_cast<std::size_t>(n - 1);
-            if (at(v.OVR_OUTFLOW_NODE, ni) == 1 && at(v.OVR_STAGE_NODE, ni) == 0) continue;
-            if (at(v.CHAN_INTERIOR_CELL, ni) > 0) continue;
+            if (value_or_zero(v.OVR_OUTFLOW_NODE, ni) == 1 && value_or_zero(v.OVR_STAGE_NODE, ni) == 0) continue;
+            if (value_or_zero(v.CHAN_INTERIOR_CELL, ni) > 0) continue;
             if (!(static_cast<double>(v.OVR_WSE[ni]) >= ground)) continue;
             const double depth = v.OVR_DEPTH[ni];
             if (depth < v.CELL_TOL[ni]) continue;
@@ -170,10 +169,6 @@ std::span<const int> node_cells(const Model& m) {
     return std::span<const int>(t.data(), std::min(n, t.size()));
 }
 
-template <class T>
-void ensure(Table<T>& t, std::size_t n) {
-    if (t.size() < n) t.resize(n);
-}
 
 }  // namespace
 
@@ -181,10 +176,10 @@ void update_outflow_node_discharges(Model& m) {
     OutflowState& o = m.outflow;
     const std::span<const int> cells = node_cells(m);
     if (cells.empty()) return;
-    ensure(o.OUTFLOW_NODE_Q, cells.size());
-    ensure(o.OUTFLOW_STEP_VOL, cells.size());
-    ensure(o.OUTFLOW_WATER_VOL, cells.size());
-    ensure(o.OUTFLOW_NODE_CONC, cells.size());
+    ensure_at_least(o.OUTFLOW_NODE_Q, cells.size());
+    ensure_at_least(o.OUTFLOW_STEP_VOL, cells.size());
+    ensure_at_least(o.OUTFLOW_WATER_VOL, cells.size());
+    ensure_at_least(o.OUTFLOW_NODE_CONC, cells.size());
 
     floodplain::OutflowView v;
     v.OUTFLOW_NODE_CELL = cells;

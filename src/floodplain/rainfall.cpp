@@ -18,20 +18,19 @@ constexpr double HORTON_RAIN_INCREMENT = 1e-5; // a fraction increment above thi
 // Input-unit depth (inches or mm) to model units (ft or m).
 double depth_divisor(int units_switch) { return units_switch == UNITS_METRIC ? 1000.0 : 12.0; }
 
-int at(std::span<const int> t, std::size_t i) { return i < t.size() ? t[i] : 0; }
 
 // True when RAIN skips cell index i (0-based) in the uniform mode.
 bool uniform_skips(const RainView& v, const RainParams& p, std::size_t i) {
-    if (at(v.OVR_OUTFLOW_NODE, i) == 1) return true;
-    if (at(v.OVR_STAGE_NODE, i) == 1) return true;
-    if (p.ICHANNEL == 1 && (at(v.CHAN_INTERIOR_CELL, i) >= 1 || at(v.CHAN_TERMINUS_CELL, i) == 1)) return true;
+    if (value_or_zero(v.OVR_OUTFLOW_NODE, i) == 1) return true;
+    if (value_or_zero(v.OVR_STAGE_NODE, i) == 1) return true;
+    if (p.ICHANNEL == 1 && (value_or_zero(v.CHAN_INTERIOR_CELL, i) >= 1 || value_or_zero(v.CHAN_TERMINUS_CELL, i) == 1)) return true;
     return false;
 }
 
 // True when RAIN skips cell index i in the gridded mode (time-stage cells take rain there).
 bool gridded_skips(const RainView& v, const RainParams& p, std::size_t i) {
-    if (p.OUTFLOW_NODE_COUNT >= 1 && at(v.OVR_OUTFLOW_NODE, i) == 1) return true;
-    if (p.ICHANNEL == 1 && (at(v.CHAN_INTERIOR_CELL, i) >= 1 || at(v.CHAN_TERMINUS_CELL, i) == 1)) return true;
+    if (p.OUTFLOW_NODE_COUNT >= 1 && value_or_zero(v.OVR_OUTFLOW_NODE, i) == 1) return true;
+    if (p.ICHANNEL == 1 && (value_or_zero(v.CHAN_INTERIOR_CELL, i) >= 1 || value_or_zero(v.CHAN_TERMINUS_CELL, i) == 1)) return true;
     return false;
 }
 
@@ -145,7 +144,7 @@ void channel_rain_depths(std::span<const double> RAIN_STEP_DEPTH_IN, std::span<c
     const double div = depth_divisor(units_switch);
     const std::size_t n = std::min(CHAN_GRID_ELEMENT.size(), CHAN_RAIN_STEP_DEPTH.size());
     for (std::size_t j = 0; j < n; ++j) {
-        if (at(CHAN_OUTFLOW_FLAG, j) == 1) continue;
+        if (value_or_zero(CHAN_OUTFLOW_FLAG, j) == 1) continue;
         const int cell = CHAN_GRID_ELEMENT[j];
         if (cell < 1 || static_cast<std::size_t>(cell) > RAIN_STEP_DEPTH_IN.size()) continue;
         CHAN_RAIN_STEP_DEPTH[j] = RAIN_STEP_DEPTH_IN[static_cast<std::size_t>(cell - 1)] / div;
@@ -170,7 +169,7 @@ void CHAN_RAIN(std::span<const double> CHAN_RAIN_STEP_DEPTH, std::span<const dou
         std::min({CHAN_RAIN_STEP_DEPTH.size(), CHAN_SURFACE_AREA.size(), CHAN_VOLUME_CHANGE.size()});
 #pragma omp parallel for schedule(static) if (n >= PARALLEL_MIN_ELEMENTS)
     for (std::size_t j = 0; j < n; ++j) {
-        if (at(CHAN_OUTFLOW_FLAG, j) == 1) continue;
+        if (value_or_zero(CHAN_OUTFLOW_FLAG, j) == 1) continue;
         CHAN_VOLUME_CHANGE[j] += CHAN_RAIN_STEP_DEPTH[j] * CHAN_SURFACE_AREA[j];
     }
 }
@@ -188,12 +187,12 @@ void OVR_RAIN(int c, const OvrRainView& v, const OvrRainParams& p) {
     const double A = v.OVR_RAIN_AREA[i];
     double As = 0.0;
     if (p.STREET_ELEMENT_COUNT >= 1) {
-        const int e = at(v.STR_ELEMENT_OF_CELL, i);
+        const int e = value_or_zero(v.STR_ELEMENT_OF_CELL, i);
         if (e >= 1 && static_cast<std::size_t>(e) <= v.STR_SURFACE_AREA.size()) {
             As = v.STR_SURFACE_AREA[static_cast<std::size_t>(e - 1)];
         }
     }
-    const int kind = p.MULTCHN_SWITCH == 1 ? at(v.MULTCHN_FLAG, i) : 0;
+    const int kind = p.MULTCHN_SWITCH == 1 ? value_or_zero(v.MULTCHN_FLAG, i) : 0;
     const bool mc_tables = i < v.MULTCHN_VOLUME_CHANGE.size() && i < v.MULTCHN_SURFACE_AREA.size();
     if (kind == 1 && mc_tables) {
         // rill or gully cell: the channel surface takes its share

@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
 
-template <class T>
-void ensure(Table<T>& t, std::size_t n, const T& value = T()) {
-    if (t.size() < n) t.resize(n, value);
-}
-
 }  // namespace
 
 void size_floodplain_sources(Model& m) {
@@ -57,35 +52,35 @@ void prepare_floodplain_sources(Model& m) {
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
     const ControlState& c = m.control;
     if (c.IRAIN == 1) {
-        ensure(m.rain.RAIN_STEP_DEPTH, cells);
-        ensure(m.rain.RAIN_STEP_DEPTH_IN, cells);
-        ensure(m.rain.RAIN_INTERCEPT_STEP, cells);
-        ensure(m.rain.RAIN_INTERCEPT_CUM, cells);
-        ensure(m.rain.RAIN_INTERCEPT_CAP, cells);
-        ensure(m.rain.RAINARF, cells, 1.0);
-        ensure(m.floodplain.OVR_RAIN_AREA, cells, static_cast<double>(m.grid.CELL_SIZE * m.grid.CELL_SIZE));
+        ensure_at_least(m.rain.RAIN_STEP_DEPTH, cells);
+        ensure_at_least(m.rain.RAIN_STEP_DEPTH_IN, cells);
+        ensure_at_least(m.rain.RAIN_INTERCEPT_STEP, cells);
+        ensure_at_least(m.rain.RAIN_INTERCEPT_CUM, cells);
+        ensure_at_least(m.rain.RAIN_INTERCEPT_CAP, cells);
+        ensure_at_least(m.rain.RAINARF, cells, 1.0);
+        ensure_at_least(m.floodplain.OVR_RAIN_AREA, cells, static_cast<double>(m.grid.CELL_SIZE * m.grid.CELL_SIZE));
     }
     if (c.INFIL == 1) {
-        ensure(m.infil.INFIL_CUM, cells);
-        ensure(m.infil.INFIL_CUM_VOLUME, cells);
-        ensure(m.infil.INFIL_FP_STEP_LOSS, cells);
-        ensure(m.infil.INFIL_STEP_LOSS, cells);
+        ensure_at_least(m.infil.INFIL_CUM, cells);
+        ensure_at_least(m.infil.INFIL_CUM_VOLUME, cells);
+        ensure_at_least(m.infil.INFIL_FP_STEP_LOSS, cells);
+        ensure_at_least(m.infil.INFIL_STEP_LOSS, cells);
     }
     const auto in_nodes = static_cast<std::size_t>(std::max(m.inflow.INFLOW_FP_NODE_COUNT, 0));
-    ensure(m.inflow.INFLOW_Q, in_nodes);
-    ensure(m.inflow.INFLOW_DIVERT_REQ, in_nodes);
-    ensure(m.inflow.INFLOW_DIVERT_RATE, in_nodes);
-    ensure(m.inflow.INFLOW_NODE_STEP_VOL, in_nodes);
+    ensure_at_least(m.inflow.INFLOW_Q, in_nodes);
+    ensure_at_least(m.inflow.INFLOW_DIVERT_REQ, in_nodes);
+    ensure_at_least(m.inflow.INFLOW_DIVERT_RATE, in_nodes);
+    ensure_at_least(m.inflow.INFLOW_NODE_STEP_VOL, in_nodes);
     const auto out_nodes = static_cast<std::size_t>(std::max(m.outflow.OUTFLOW_NODE_COUNT, 0));
-    ensure(m.outflow.OUTFLOW_NODE_Q, out_nodes);
-    ensure(m.outflow.OUTFLOW_STEP_VOL, out_nodes);
-    ensure(m.outflow.OUTFLOW_WATER_VOL, out_nodes);
-    ensure(m.outflow.OUTFLOW_NODE_CONC, out_nodes);
-    ensure(m.outflow.MAX_OUTFLOW_Q, out_nodes);
-    ensure(m.outflow.MAX_OUTFLOW_Q_TIME, out_nodes);
+    ensure_at_least(m.outflow.OUTFLOW_NODE_Q, out_nodes);
+    ensure_at_least(m.outflow.OUTFLOW_STEP_VOL, out_nodes);
+    ensure_at_least(m.outflow.OUTFLOW_WATER_VOL, out_nodes);
+    ensure_at_least(m.outflow.OUTFLOW_NODE_CONC, out_nodes);
+    ensure_at_least(m.outflow.MAX_OUTFLOW_Q, out_nodes);
+    ensure_at_least(m.outflow.MAX_OUTFLOW_Q_TIME, out_nodes);
     if (m.outflow.STAGE_BC_COUNT > 0) {
-        ensure(m.outflow.OVR_STAGE_DEPTH_PREV, cells);
-        ensure(m.outflow.TIMESTAGE_FP_WSE, static_cast<std::size_t>(m.outflow.STAGE_BC_COUNT));
+        ensure_at_least(m.outflow.OVR_STAGE_DEPTH_PREV, cells);
+        ensure_at_least(m.outflow.TIMESTAGE_FP_WSE, static_cast<std::size_t>(m.outflow.STAGE_BC_COUNT));
     }
 }
 

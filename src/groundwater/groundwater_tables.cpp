@@ -5,7 +5,7 @@
 
 namespace rivula::groundwater {
 
-void size_groundwater_tables(Model& m) {
+void size_groundwater_tables(rivula::Model& m) {
     const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);
     GroundwaterState& gw = m.groundwater;
     const bool groundwater = m.control.INFIL == 1 && m.control.IMODFLOW == 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/directions.h"
+#include "common/record_values.h"
 #include "common/units.h"
 #include "grid/interfaces.h"
 #include "input/record_checks.h"
@@ -37,7 +38,7 @@ constexpr int COLLAPSE_BAC_UNIT = 1603;
 constexpr int ADJUSTMENT_UNIT = 1604;
 constexpr std::string_view ARF_FILE = "ARF.DAT";
 constexpr std::string_view COLLAPSE_FILE = "BUILDING_COLLAPSE.DAT";
-constexpr std::string_view CODE = "3000";
+constexpr std::string_view ARF_CODE = "3000";
 
 // Single-precision thresholds, compared with the double-precision shares.
 constexpr float S_MIN = 0.01f;             // an S value above it opens blocked cells to that share
@@ -89,7 +90,7 @@ const Layout& impervious_message() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 bool below(double value, float threshold) { return value < static_cast<double>(threshold); }
 
@@ -185,7 +186,7 @@ Flow read_building_collapse(Model& m) {
     echo(m, COLLAPSE_BAC_UNIT, layout_collapse_first(), {I(all)});
     if (all > BUILDING_TYPE_MAX) {
         if (auto f = record_error(m, COLLAPSE_FILE, 1,
-                                  "COLLAPSE TYPE " + std::to_string(all) + " IS NOT A COLLAPSE CURVE (1 TO 4)", CODE);
+                                  "COLLAPSE TYPE " + std::to_string(all) + " IS NOT A COLLAPSE CURVE (1 TO 4)", ARF_CODE);
             f != Flow::go_on)
             return f;
         all = 0;
@@ -200,7 +201,7 @@ Flow read_building_collapse(Model& m) {
         if (auto f = required_record(m, res, "a record of a cell and its collapse type"); f != Flow::go_on) return f;
         echo(m, COLLAPSE_BAC_UNIT, layout_collapse(), {I(cell), I(type)});
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, COLLAPSE_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, COLLAPSE_FILE, line, ARF_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -209,7 +210,7 @@ Flow read_building_collapse(Model& m) {
             f = record_error(m, COLLAPSE_FILE, line,
                              "COLLAPSE TYPE " + std::to_string(type) + " OF GRID ELEMENT " + std::to_string(cell) +
                                  " IS NOT A COLLAPSE CURVE (1 TO 4)",
-                             CODE);
+                             ARF_CODE);
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -232,7 +233,7 @@ Flow read_area_reduction(Model& m) {
     fp.OVR_FREE_AREA_FRACTION.fill(1.0);
     WRF_FILL_LOOP(fp.WRF);
     if (project_file_exists(m, COLLAPSE_FILE)) {
-        if (auto f = open_optional_file(m, COLLAPSE_UNIT, COLLAPSE_FILE, CODE); f != Flow::go_on) return f;
+        if (auto f = open_optional_file(m, COLLAPSE_UNIT, COLLAPSE_FILE, ARF_CODE); f != Flow::go_on) return f;
         if (m.files.is_open(COLLAPSE_UNIT)) {
             if (m.control.IBACKUP == 1 &&
                 !open_reader_file(m, COLLAPSE_BAC_UNIT, "BUILDING_COLLAPSE.BAC", OpenMode::replace).ok()) {
@@ -286,7 +287,7 @@ Flow read_area_reduction(Model& m) {
         const bool building = cell < 0;
         const int c = building ? -cell : cell;
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, c, ARF_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, c, ARF_FILE, line, ARF_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -323,7 +324,7 @@ Flow read_area_reduction(Model& m) {
                 if (auto f = record_error(m, ARF_FILE, line,
                                           "A RECORD MUST HOLD A GRID ELEMENT, ITS ARF AND 4 OR 8 WIDTH REDUCTIONS ON ONE "
                                           "LINE",
-                                          CODE);
+                                          ARF_CODE);
                     f != Flow::go_on)
                     return f;
                 continue;
@@ -341,7 +342,7 @@ Flow read_area_reduction(Model& m) {
                 if (auto* bac = m.files.file(ARF_BAC_UNIT)) bac->write(layout_partial(), std::span<const Value>(echoed));
             }
             Flow f = Flow::go_on;
-            if (!cell_in_grid(m, cell, ARF_FILE, line, CODE, f)) {
+            if (!cell_in_grid(m, cell, ARF_FILE, line, ARF_CODE, f)) {
                 if (f != Flow::go_on) return f;
                 continue;
             }
@@ -369,7 +370,7 @@ Flow read_area_reduction(Model& m) {
                     m.files.open(ADJUSTMENT_UNIT, "ARF_ADJUSTMENT.CHK", OpenMode::unknown);
                     chk.write(adjusted_message());
                     if (chk.check_mode()) {
-                        chk.debug_record(DebugNote{cell, CODE,
+                        chk.debug_record(DebugNote{cell, ARF_CODE,
                                                    "Grid element ARF values were adjusted to 1.0 to eliminate the "
                                                    "potential for instability related to small surface area. These are "
                                                    "reported to the ARF_ADJUSTMENT.CHK file",
@@ -395,7 +396,7 @@ Flow read_area_reduction(Model& m) {
                     if (!fatal) {
                         fatal = true;
                         if (auto g = chk.error(Severity::stop_after_checks, wrf_fatal_header(), {},
-                                               DebugNote{cell, CODE,
+                                               DebugNote{cell, ARF_CODE,
                                                          "Grid element WRF values are greater than 1.0. This is a "
                                                          "fatal error",
                                                          true});
@@ -463,7 +464,7 @@ Flow setup_areas_and_widths(Model& m) {
                 if (warn && (!warned || chk.check_mode())) {
                     chk.step_back(1);
                     if (auto f = chk.error(Severity::warning, impervious_message(), {},
-                                           DebugNote{i, CODE,
+                                           DebugNote{i, ARF_CODE,
                                                      "Impervious area represented by the RTIMP percentage is less than "
                                                      "the ARF value for at least one grid element",
                                                      true});

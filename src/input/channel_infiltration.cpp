@@ -19,7 +19,6 @@ using records::Value;
 constexpr int INFIL_UNIT = 33;       // "INFIL.DAT"
 constexpr int INFIL_BAC_UNIT = 43;   // "INFIL.BAC"
 constexpr std::string_view INFIL_FILE = "INFIL.DAT";
-constexpr std::string_view CHAN_CODE = "1000";
 constexpr double IN_PER_HR_PER_FT_PER_S = 43200.0;
 constexpr double MM_PER_HR_PER_M_PER_S = 3600000.0;
 constexpr float SHARED_K_LIMIT = 0.00001f;    // CHAN_INFIL_K_ALL below this: the segment values are used

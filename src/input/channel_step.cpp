@@ -22,7 +22,6 @@ using records::Layout;
 using records::Value;
 
 constexpr int OUTFLOW_UNIT = 126;  // "OUTFLOW.DAT"
-constexpr std::string_view CHAN_CODE = "1000";
 
 const Layout& x2_layout() {
     static const Layout l(R"(( / 2X "INFLOW CHANNEL ELEMENT: " I9 " IS NOT A CHANNEL ELEMENT IN CHAN.DAT" ))");

@@ -31,8 +31,6 @@ constexpr int MONTHS = 12;
 constexpr int HOURS_PER_DAY = 24;
 constexpr int MONTH_NAME_LENGTH = 15;
 constexpr float MONTH_TOTAL_MIN = 0.0001f;  // totals at or below it stay unconverted
-constexpr float INCHES_PER_FOOT = 12.0f;
-constexpr float MM_PER_METRE = 1000.0f;
 
 // Days of each month and days of the year before it (a year of 365 days).
 constexpr int DAYS_IN_MONTH[MONTHS + 1] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

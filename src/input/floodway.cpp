@@ -32,11 +32,11 @@ constexpr int DEPTH_OUT_UNIT = 20;
 constexpr int FLOODWAY_OUT_UNIT = 45;
 constexpr std::string_view DEPTH_FILE = "DEPTH.OUT";
 constexpr std::string_view FLOODWAY_FILE = "FLOODWAY.OUT";
-constexpr std::string_view CODE = "100";
+constexpr std::string_view FLOODWAY_CODE = "100";
 
 Flow file_error(Model& m, std::string_view file, long line, std::string_view what) {
     m.input.check.begin_file(file);
-    return record_error(m, file, line, what, CODE);
+    return record_error(m, file, line, what, FLOODWAY_CODE);
 }
 
 // The previous run's "FLOODWAY.OUT": the driver's unit when it opened it, else

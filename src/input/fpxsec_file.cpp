@@ -35,7 +35,7 @@ using records::Value;
 constexpr int FPXSEC_UNIT = 5305;
 constexpr int FPXSEC_BAC_UNIT = 5306;
 constexpr std::string_view FPXSEC_FILE = "FPXSEC.DAT";
-constexpr std::string_view CODE = "5000";
+constexpr std::string_view FPXSEC_CODE = "5000";
 constexpr int ECHO_VALUES_PER_LINE = 100;
 
 const Layout& layout_first() { static const Layout l("( A1 1X I9 )"); return l; }
@@ -154,7 +154,7 @@ Flow warn_overlaps(Model& m, const Positions& earlier, std::span<const int> cell
     std::sort(pairs.begin(), pairs.end());
     for (const auto& p : pairs) {
         const Flow f = m.input.check.error(Severity::warning, overlap_warning(), {int_value(p[3])},
-                                           DebugNote{p[3], CODE, OVERLAP_NOTE, true});
+                                           DebugNote{p[3], FPXSEC_CODE, OVERLAP_NOTE, true});
         if (f != Flow::go_on) return f;
     }
     return Flow::go_on;
@@ -176,13 +176,13 @@ Flow read_section(Model& m, RecordFile& in, long line, int s, std::vector<int>& 
         return record_error(m, FPXSEC_FILE, line,
                             "THE CROSS SECTION HAS " + std::to_string(n) + " ELEMENTS; AT MOST " +
                                 std::to_string(FPXSEC_MAX_CELLS) + " ARE ALLOWED",
-                            CODE);
+                            FPXSEC_CODE);
     }
     if (n < 0) {
         return record_error(m, FPXSEC_FILE, line,
                             "THE NUMBER OF ELEMENTS OF THE CROSS SECTION IS " + std::to_string(n) +
                                 "; IT CANNOT BE NEGATIVE",
-                            CODE);
+                            FPXSEC_CODE);
     }
     const int count = std::max(n, 0);
     if (count > 0) {
@@ -200,13 +200,13 @@ Flow read_section(Model& m, RecordFile& in, long line, int s, std::vector<int>& 
     if (direction == 0 || direction < -8 || direction > 8) {
         f = record_error(m, FPXSEC_FILE, line,
                          "THE DIRECTION " + std::to_string(direction) + " IS NOT A DIRECTION 1 TO 8 (OR -1 TO -8)",
-                         CODE);
+                         FPXSEC_CODE);
         cells.clear();
         return f;
     }
     for (int cell : cells) {
         if (cell == 0) continue;  // no cell at this position
-        if (!cell_in_grid(m, cell, FPXSEC_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, FPXSEC_FILE, line, FPXSEC_CODE, f)) {
             cells.clear();
             return f;
         }
@@ -230,7 +230,7 @@ Flow read_fpxsec_file(Model& m) {
     FpxsecState& x = m.fpxsec;
     x.FPXSEC_COUNT = 0;
     if (!project_file_exists(m, FPXSEC_FILE)) return Flow::go_on;
-    if (auto f = open_optional_file(m, FPXSEC_UNIT, FPXSEC_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, FPXSEC_UNIT, FPXSEC_FILE, FPXSEC_CODE); f != Flow::go_on) return f;
     RecordFile* in = m.files.file(FPXSEC_UNIT);
     if (in == nullptr) return Flow::go_on;
     if (m.control.IBACKUP == 1 && !open_reader_file(m, FPXSEC_BAC_UNIT, "FPXSEC.BAC", OpenMode::replace).ok()) {
@@ -254,7 +254,7 @@ Flow read_fpxsec_file(Model& m) {
     if (tag == "X") {
         if (auto f = record_error(m, FPXSEC_FILE, first_line,
                                   "THE FIRST RECORD IS A CROSS SECTION; THE FILE MUST BEGIN WITH ITS HEADER RECORD",
-                                  CODE);
+                                  FPXSEC_CODE);
             f != Flow::go_on)
             return f;
     }

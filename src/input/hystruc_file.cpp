@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
 #include "structures/bridge_input.h"
 
@@ -33,7 +34,7 @@ using records::Value;
 constexpr int WARNINGS_UNIT = 669;
 constexpr std::string_view HYSTRUC_FILE = "HYSTRUC.DAT";
 constexpr std::string_view WARNINGS_FILE = "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT";
-constexpr std::string_view CODE = "2000";
+constexpr std::string_view HYSTRUC_CODE = "2000";
 constexpr std::size_t NAME_LENGTH = 30;
 constexpr std::size_t NAME_TEST_LENGTH = 40;
 constexpr std::size_t SHORT_NAME = 15;
@@ -44,7 +45,6 @@ constexpr float LONG_CULVERT_M = 167.0f;
 constexpr float BYPASS_LENGTH_LOW = 0.9f;
 constexpr float BYPASS_LENGTH_HIGH = 1.1f;
 constexpr float BYPASS_DIAMETER = 0.1f;
-constexpr float FIRST_PAIR_LIMIT = 0.001f;
 constexpr float SLOPE_DEPTH_STEP = 0.01f;
 constexpr float SLOPE_MIN_DEPTH = 1.0f;
 constexpr float SLOPE_MIN = 0.01f;
@@ -119,7 +119,7 @@ const Layout& m11_layout() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 Value T(std::string_view s) { return Value(s); }
 
 std::string short_name(const std::string& name) { return name.substr(0, std::min(name.size(), SHORT_NAME)); }
@@ -160,12 +160,12 @@ Flow record_problem(Reading& r, long line, const std::string& what, Severity sev
                std::string(records::trim_right(r.m.structures.HYDSTR_NAME(r.s))) + "): ";
     }
     text += what;
-    return record_error(r.m, HYSTRUC_FILE, line, text, CODE, severity);
+    return record_error(r.m, HYSTRUC_FILE, line, text, HYSTRUC_CODE, severity);
 }
 
 Flow debug_error(Model& m, Severity severity, const Layout& layout, std::initializer_list<Value> values, long element,
                  std::string_view text) {
-    return m.input.check.error(severity, layout, values, DebugNote{element, CODE, text, true});
+    return m.input.check.error(severity, layout, values, DebugNote{element, HYSTRUC_CODE, text, true});
 }
 
 std::string number(double v) {
@@ -795,7 +795,7 @@ Flow dline_pass(Reading& r) {
             if (auto f = record_error(m, HYSTRUC_FILE, line,
                                       "D RECORD NODE " + std::to_string(node) + " IS OUTSIDE THE GRID (1 TO " +
                                           std::to_string(m.grid.GRID_ELEMENT_COUNT) + ")",
-                                      CODE);
+                                      HYSTRUC_CODE);
                 f != Flow::go_on)
                 return f;
             continue;
@@ -863,7 +863,7 @@ Flow read_structure_files(Model& m) {
     int count = 0;
     if (auto f = counting_pass(r, count); f != Flow::go_on) return f;
     if (count < 1) {
-        return record_error(m, HYSTRUC_FILE, 0, "THE FILE HOLDS NO STRUCTURE (NO S RECORD)", CODE);
+        return record_error(m, HYSTRUC_FILE, 0, "THE FILE HOLDS NO STRUCTURE (NO S RECORD)", HYSTRUC_CODE);
     }
     const int dlines = hs.HYDSTR_DLINE_COUNT;
     const int max_lines = hs.HYDSTR_MAX_LINES;

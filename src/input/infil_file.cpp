@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/record_values.h"
 #include "common/units.h"
 #include "input/record_checks.h"
 
@@ -29,7 +30,7 @@ constexpr int INFIL_UNIT = 33;
 constexpr int INFIL_BAC_UNIT = 43;
 constexpr int INFIL_DEPTH_UNIT = 289;
 constexpr std::string_view INFIL_FILE = "INFIL.DAT";
-constexpr std::string_view CODE = "700";
+constexpr std::string_view INFIL_CODE = "700";
 
 constexpr int METHOD_GREEN_AMPT = 1;
 constexpr int METHOD_SCS = 2;
@@ -37,8 +38,6 @@ constexpr int METHOD_BOTH = 3;
 constexpr int METHOD_HORTON = 4;
 
 // Unit conversions (single precision where the file's values are).
-constexpr float INCHES_PER_FOOT = 12.0f;
-constexpr float MM_PER_METRE = 1000.0f;
 constexpr float IN_PER_HR_PER_FT_PER_S = 43200.0f;   // in/hr to ft/s: divide
 constexpr float MM_PER_HR_PER_M_PER_S = 3600000.0f;  // mm/hr to m/s: divide
 
@@ -104,7 +103,7 @@ const Layout& channel_off_message() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // The values of the "F" records per cell, kept while the file is read.
 struct FValues {
@@ -145,7 +144,7 @@ Flow read_green_ampt_globals(Model& m, RecordFile& in) {
     if (s.POROS < POROS_MIN) s.POROS = 1.0f;
     if (s.POROS > POROS_MAX) {
         if (auto f = chk.error(Severity::stop_after_checks, m3(), {},
-                               DebugNote{1, CODE, "General Error. Variable POROS is greater than 1", true});
+                               DebugNote{1, INFIL_CODE, "General Error. Variable POROS is greater than 1", true});
             f != Flow::go_on)
             return f;
     }
@@ -166,14 +165,14 @@ Flow read_green_ampt_globals(Model& m, RecordFile& in) {
 
     if (s.SATI > 1.0f || s.SATF > 1.0f) {
         if (auto f = chk.error(Severity::stop_after_checks, m4(), {},
-                               DebugNote{1, CODE, "General Error. Variable SATI or SATF is greater than 1", true});
+                               DebugNote{1, INFIL_CODE, "General Error. Variable SATI or SATF is greater than 1", true});
             f != Flow::go_on)
             return f;
     }
     // The channel "R" and "C" records need the channel tables.
     if (s.CHAN_INFIL_SWITCH == 1 && m.control.ICHANNEL != 1) {
         if (auto f = chk.error(Severity::stop_after_checks, channel_off_message(), {},
-                               DebugNote{1, CODE,
+                               DebugNote{1, INFIL_CODE,
                                          "General Error. Channel infiltration (CHAN_INFIL_SWITCH = 1 in INFIL.DAT) "
                                          "needs the channel component (ICHANNEL = 1 in CONT.DAT)",
                                          true});
@@ -315,7 +314,7 @@ Flow read_green_ampt_cells(Model& m, RecordFile& in) {
                  {I(cell), Value(k), Value(suction), Value(deficit), Value(abstraction), Value(rtimpf)});
         }
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, INFIL_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, INFIL_FILE, line, INFIL_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -343,7 +342,7 @@ Flow read_green_ampt_cells(Model& m, RecordFile& in) {
         if (s.RTIMPF(i) > static_cast<double>(RTIMPF_MIN)) s.INFIL_PERVIOUS_FRACTION(i) = 1.0 - s.RTIMPF(i);
         if (s.RTIMPF(i) > 1.0) {
             if (auto f = chk.error(Severity::stop_after_checks, m5(), {},
-                                   DebugNote{i, CODE,
+                                   DebugNote{i, INFIL_CODE,
                                              "Variable RTIMPF exceeds 1.0. do not enter as a percent but rather as a "
                                              "fraction",
                                              true});
@@ -353,7 +352,7 @@ Flow read_green_ampt_cells(Model& m, RecordFile& in) {
         if (m.control.IRAIN == 1 && m.rain.RAINCELL_SWITCH == 0 && !abstraction_warned &&
             s.INFIL_CELL_ABSTRACTION(i) > m.rain.RTT) {
             if (auto f = chk.error(Severity::warning, m6(), {},
-                                   DebugNote{i, CODE,
+                                   DebugNote{i, INFIL_CODE,
                                              "Abstraction exceeds the total rainfall (impossible) for at least one "
                                              "grid element and may result in volume conservation error",
                                              true});
@@ -416,7 +415,7 @@ Flow read_scs_cells(Model& m, RecordFile& in) {
             return f;
         echo(m, INFIL_BAC_UNIT, layout_s(), {I(cell), Value(cn)});
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, INFIL_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, INFIL_FILE, line, INFIL_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -479,7 +478,7 @@ Flow read_horton(Model& m, RecordFile& in) {
             return f;
         echo(m, INFIL_BAC_UNIT, layout_h(), {I(cell), Value(f0), Value(fc), Value(decay)});
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, INFIL_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, INFIL_FILE, line, INFIL_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -506,7 +505,7 @@ Flow read_infiltration_file(Model& m) {
     if (s.INFMETHOD < METHOD_GREEN_AMPT || s.INFMETHOD > METHOD_HORTON) {
         // In the check mode no method block runs.
         return chk.error(Severity::stop_with_status_1_outside_check_mode, m1(), {},
-                         DebugNote{1, CODE,
+                         DebugNote{1, INFIL_CODE,
                                    "General Error. Variable INFMETHOD line 1 in the INFIL.DAT is either missing or not "
                                    "correctly assigned",
                                    true});
@@ -515,7 +514,7 @@ Flow read_infiltration_file(Model& m) {
     const bool scs = s.INFMETHOD == METHOD_SCS || s.INFMETHOD == METHOD_BOTH;
     if (scs && m.control.IRAIN == 0) {
         if (auto f = chk.error(Severity::stop_with_status_1_outside_check_mode, m2(), {},
-                               DebugNote{1, CODE,
+                               DebugNote{1, INFIL_CODE,
                                          "General Error. To use the SCS CURVE NUMBER method for infiltration you must "
                                          "have rainfall. IRAIN = 1 in CONT.DAT and the RAIN.DAT file",
                                          true});

@@ -14,7 +14,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
+#include "input/reservoirs.h"
 #include "input/stormdrain_input.h"
 
 namespace rivula::input {
@@ -28,18 +30,14 @@ using records::Value;
 
 constexpr int INFLOW_UNIT = 34;
 constexpr int INFLOW_BAC_UNIT = 44;
-constexpr int TOPO_RES_UNIT = 2901;
-constexpr int MANNINGS_N_RES_UNIT = 2902;
 constexpr std::string_view INFLOW_FILE = "INFLOW.DAT";
-constexpr std::string_view CODE = "800";
+constexpr std::string_view INFLOW_CODE = "800";
 
-constexpr float FIRST_PAIR_LIMIT = 0.001f;        // first time or discharge above it: warning
 constexpr float QPEAK_RATIO_ENGLISH = 10.0f;       // cfs per sq ft
 constexpr float QPEAK_RATIO_METRIC = 3.0f;         // cms per sq m
 constexpr float RESERVOIR_N_DEFAULT = 0.2f;
 constexpr float RESERVOIR_N_MIN = 0.065f;
 constexpr double HOURS_PER_DAY = 24.0;
-constexpr int INPUT_STATUS_FIRST_PAIR = 7;
 constexpr int INPUT_STATUS_DURATION = 12;
 constexpr int INPUT_STATUS_QPEAK = 25;
 
@@ -115,7 +113,7 @@ const Layout& reservoir_between_message() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 bool graphics_plot(int lgplot) { return lgplot == 2 || lgplot == -1; }
 bool hydrograph_type(int type) { return type == INFLOW_TYPE_HYDROGRAPH || type == INFLOW_TYPE_HYDROGRAPH_2; }
@@ -149,7 +147,7 @@ Flow repeated_node(Model& m, std::unordered_map<int, long>& lines, int cell, lon
     return record_error(m, INFLOW_FILE, line,
                         "GRID ELEMENT " + std::to_string(cell) + " HAS AN INFLOW NODE ALREADY (LINE " +
                             std::to_string(at->second) + ")",
-                        CODE);
+                        INFLOW_CODE);
 }
 
 // A node block's points: the "H" records right after the node record. `table`
@@ -183,7 +181,7 @@ Flow read_points(Model& m, RecordFile& in, Table3<double>* table, int node, bool
             char text[160];
             std::snprintf(text, sizeof text, "THE TIME %g IS EARLIER THAN THE TIME %g OF THE POINT BEFORE IT", time,
                           (*table)(node, count - 1, 1));
-            if (auto f = record_error(m, INFLOW_FILE, line, text, CODE); f != Flow::go_on) return f;
+            if (auto f = record_error(m, INFLOW_FILE, line, text, INFLOW_CODE); f != Flow::go_on) return f;
         }
         (*table)(node, count, 1) = time;
         (*table)(node, count, 2) = q;
@@ -310,7 +308,7 @@ Flow reservoir_pass(Model& m, RecordFile& in) {
         }
         if (i > inf.RESERVOIR_COUNT) break;  // the file changed since it was counted
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, INFLOW_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, INFLOW_FILE, line, INFLOW_CODE, f)) {
             if (f != Flow::go_on) return f;
             cell = 0;  // the run does not start: the data error stops the reading
         }
@@ -343,7 +341,7 @@ Flow allocate_tables(Model& m, const Counts& counts) {
     const auto fp_rows = static_cast<std::size_t>(counts.fp_points) + 1;
     const auto ch_rows = static_cast<std::size_t>(counts.channel_points) + 1;
     if (fp * fp_rows * cols > MAX_TABLE_ENTRIES || ch * ch_rows * cols > MAX_TABLE_ENTRIES) {
-        return record_error(m, INFLOW_FILE, 0, "THE HYDROGRAPH POINTS EXCEED THE TABLE SIZE OF THE PROGRAM", CODE);
+        return record_error(m, INFLOW_FILE, 0, "THE HYDROGRAPH POINTS EXCEED THE TABLE SIZE OF THE PROGRAM", INFLOW_CODE);
     }
 
     inf.KHIN.assign(fp, 0);
@@ -400,11 +398,11 @@ Table3<double>* node_table(Model& m, bool channel, int type) {
 Flow check_node_type(Model& m, int type, long line) {
     if (type < INFLOW_TYPE_HYDROGRAPH || type > INFLOW_TYPE_WITHDRAWAL_2) {
         return record_error(m, INFLOW_FILE, line, "THE NODE TYPE " + std::to_string(type) + " IS NOT 0, 1, 2 OR 3",
-                            CODE);
+                            INFLOW_CODE);
     }
     if (withdrawal_type(type) && m.control.MUD == 1) {
         return record_error(m, INFLOW_FILE, line,
-                            "A WITHDRAWAL NODE (TYPE 1 OR 3) CANNOT BE USED IN A MUDFLOW SIMULATION (MUD = 1)", CODE);
+                            "A WITHDRAWAL NODE (TYPE 1 OR 3) CANNOT BE USED IN A MUDFLOW SIMULATION (MUD = 1)", INFLOW_CODE);
     }
     return Flow::go_on;
 }
@@ -558,7 +556,7 @@ Flow read_inflow_file(Model& m) {
     auto& inf = m.inflow;
     auto& chk = m.input.check;
     if (!project_file_exists(m, INFLOW_FILE)) return Flow::go_on;
-    if (auto f = open_optional_file(m, INFLOW_UNIT, INFLOW_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, INFLOW_UNIT, INFLOW_FILE, INFLOW_CODE); f != Flow::go_on) return f;
     RecordFile* in = m.files.file(INFLOW_UNIT);
     if (in == nullptr) return Flow::go_on;
     chk.begin_file(INFLOW_FILE);
@@ -587,7 +585,7 @@ Flow read_inflow_file(Model& m) {
                 if (c.ICHANNEL == 0) {
                     const Flow f = chk.error(
                         Severity::stop_with_status_1_outside_check_mode, channel_off_message(), {},
-                        DebugNote{1, CODE,
+                        DebugNote{1, INFLOW_CODE,
                                   "General Error. An inflow hydrograph has been assigned to a channel element (C-LINE "
                                   "in INFLOW.DAT) and there is no channel component (ICHANNEL = 0 in CONT.DAT)",
                                   true});
@@ -616,7 +614,7 @@ Flow read_inflow_file(Model& m) {
     // A file none of whose records can be recognised is not an empty inflow
     // file (a wrong file, or one damaged beyond reading): a read error.
     if (inf.INFLOW_NODE_COUNT == 0 && inf.RESERVOIR_COUNT == 0 && counts.fp_points == 0 && unknown_line > 0)
-        return unrecognised_file(m, *in, INFLOW_FILE, unknown_line, "F, C, H OR R", CODE);
+        return unrecognised_file(m, *in, INFLOW_FILE, unknown_line, "F, C, H OR R", INFLOW_CODE);
 
     // 2. Reservoir tables.
     if (inf.RESERVOIR_COUNT >= 1) {
@@ -682,7 +680,7 @@ Flow read_inflow_file(Model& m) {
             continue;
         }
         if (tag == "H") {
-            if (auto f = record_error(m, INFLOW_FILE, line, "H RECORD WITHOUT AN INFLOW NODE (F OR C LINE) BEFORE IT", CODE);
+            if (auto f = record_error(m, INFLOW_FILE, line, "H RECORD WITHOUT AN INFLOW NODE (F OR C LINE) BEFORE IT", INFLOW_CODE);
                 f != Flow::go_on)
                 return f;
             continue;
@@ -717,7 +715,7 @@ Flow read_inflow_file(Model& m) {
             }
         } else {
             Flow f = Flow::go_on;
-            cell_ok = cell_in_grid(m, cell, INFLOW_FILE, line, CODE, f);
+            cell_ok = cell_in_grid(m, cell, INFLOW_FILE, line, INFLOW_CODE, f);
             if (f != Flow::go_on) return f;
         }
         // An inflow node on a storm-drain inlet or outfall.

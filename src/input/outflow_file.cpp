@@ -16,6 +16,7 @@
 
 #include <unordered_map>
 
+#include "common/record_values.h"
 #include "input/channel_infiltration.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
@@ -32,7 +33,7 @@ using records::Value;
 constexpr int OUTFLOW_UNIT = 126;
 constexpr int OUTFLOW_BAC_UNIT = 51;
 constexpr std::string_view OUTFLOW_FILE = "OUTFLOW.DAT";
-constexpr std::string_view CODE = "200";
+constexpr std::string_view OUTFLOW_CODE = "200";
 constexpr double STAGE_NODE_MANNING_N = 0.125;
 constexpr std::size_t TAG_LENGTH = 2;
 
@@ -56,7 +57,7 @@ const Layout& no_plot_message() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // 0 for a record that is not an outflow node; 1..10 for "O" (10) and "O1".."O9" (1..9).
 int outflow_tag(const std::string& tag) {
@@ -168,7 +169,7 @@ Flow channel_pass(Model& m, RecordFile& in) {
         if (k && i >= count.heads) break;  // the file changed since it was counted
         if (!k && i == 0) {
             if (auto f = record_error(m, OUTFLOW_FILE, line,
-                                      std::string(h ? "H" : "T") + " ROW BEFORE THE FIRST K RECORD", CODE);
+                                      std::string(h ? "H" : "T") + " ROW BEFORE THE FIRST K RECORD", OUTFLOW_CODE);
                 f != Flow::go_on)
                 return f;
             continue;
@@ -182,7 +183,7 @@ Flow channel_pass(Model& m, RecordFile& in) {
                 return f;
             echo(m, OUTFLOW_BAC_UNIT, layout_k(), {Value(std::string_view(first_char(tag))), I(cell)});
             Flow f = Flow::go_on;
-            o.KOUT(i) = cell_in_grid(m, cell, OUTFLOW_FILE, line, CODE, f) ? cell : 0;
+            o.KOUT(i) = cell_in_grid(m, cell, OUTFLOW_FILE, line, OUTFLOW_CODE, f) ? cell : 0;
             if (f != Flow::go_on) return f;
             o.CHAN_OUTFLOW_RATING_ROWS(i) = 0;
             o.CHAN_OUTFLOW_TABLE_ROWS(i) = 0.0f;
@@ -226,7 +227,7 @@ Flow stage_pass(Model& m, RecordFile& in) {
     const auto nodes = static_cast<std::size_t>(count.heads);
     const auto rows = static_cast<std::size_t>(std::max(count.rows1, 1));
     if (nodes * rows * 2 > MAX_TABLE_ENTRIES) {
-        return record_error(m, OUTFLOW_FILE, 0, "THE STAGE ROWS EXCEED THE TABLE SIZE OF THE PROGRAM", CODE);
+        return record_error(m, OUTFLOW_FILE, 0, "THE STAGE ROWS EXCEED THE TABLE SIZE OF THE PROGRAM", OUTFLOW_CODE);
     }
     o.OVR_STAGE_DEPTH_PREV.assign(static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0)), 0.0);
     o.TIMESTAGE_NODE.assign(nodes, 0);
@@ -260,7 +261,7 @@ Flow stage_pass(Model& m, RecordFile& in) {
             o.STAGE_BC_CHANNEL(i) = channel;
             const int c = std::abs(node);
             Flow f = Flow::go_on;
-            if (cell_in_grid(m, c, OUTFLOW_FILE, line, CODE, f)) {
+            if (cell_in_grid(m, c, OUTFLOW_FILE, line, OUTFLOW_CODE, f)) {
                 o.TIMESTAGE_NODE(i) = c;
                 m.floodplain.OVR_STAGE_NODE(c) = 1;
                 m.floodplain.OVR_MANNING_N(c) = STAGE_NODE_MANNING_N;
@@ -270,7 +271,7 @@ Flow stage_pass(Model& m, RecordFile& in) {
             if (f != Flow::go_on) return f;
         } else if (tag == "S ") {
             if (i == 0) {
-                if (auto f = record_error(m, OUTFLOW_FILE, line, "S ROW BEFORE THE FIRST N RECORD", CODE);
+                if (auto f = record_error(m, OUTFLOW_FILE, line, "S ROW BEFORE THE FIRST N RECORD", OUTFLOW_CODE);
                     f != Flow::go_on)
                     return f;
                 continue;
@@ -297,7 +298,7 @@ Flow stage_pass(Model& m, RecordFile& in) {
                 if (!header_written || chk.check_mode()) {
                     chk.write(stage_header());
                     header_written = true;
-                    chk.debug_record(DebugNote{i, CODE,
+                    chk.debug_record(DebugNote{i, OUTFLOW_CODE,
                                                "Time-Stage elements in OUTFLOW.DAT have an assigned stage that was less "
                                                "than the floodplain or channel bed elevation and the bed elevation is "
                                                "less than sea level. Stage was reset to the bed elevation",
@@ -327,7 +328,7 @@ Flow read_outflow_file(Model& m) {
 
     RecordFile* in = nullptr;
     if (project_file_exists(m, OUTFLOW_FILE)) {
-        if (auto f = open_optional_file(m, OUTFLOW_UNIT, OUTFLOW_FILE, CODE); f != Flow::go_on) return f;
+        if (auto f = open_optional_file(m, OUTFLOW_UNIT, OUTFLOW_FILE, OUTFLOW_CODE); f != Flow::go_on) return f;
         in = m.files.file(OUTFLOW_UNIT);
     }
 
@@ -347,7 +348,7 @@ Flow read_outflow_file(Model& m) {
                 m.inflow.INPLOT = 2;
             } else if (c.LGPLOT == 2 && m.inflow.RESERVOIR_COUNT == 0 && o.STAGE_BC_COUNT == 0) {
                 if (auto f = chk.error(Severity::stop_now, no_plot_message(), {},
-                                       DebugNote{1, CODE,
+                                       DebugNote{1, OUTFLOW_CODE,
                                                  "General Error. If IDEPLT is 0 in INFLOW.DAT and IRAIN is 0 in "
                                                  "CONT.DAT there is no inflow to be plotted. Either set LGPLOT = 0 and "
                                                  "assign IDEPLT an inflow hydrograph in INFLOW.DAT or set IRAIN =1 in "
@@ -416,13 +417,13 @@ Flow read_outflow_file(Model& m) {
             ++k;
             echo(m, OUTFLOW_BAC_UNIT, layout_o(), {Value(std::string_view(first_char(tag))), I(cell)});
             Flow f = Flow::go_on;
-            if (cell_in_grid(m, cell, OUTFLOW_FILE, line, CODE, f)) {
+            if (cell_in_grid(m, cell, OUTFLOW_FILE, line, OUTFLOW_CODE, f)) {
                 // A cell listed twice would have its outflow counted twice.
                 if (const auto [at, fresh] = node_line.try_emplace(cell, line); !fresh) {
                     f = record_error(m, OUTFLOW_FILE, line,
                                      "GRID ELEMENT " + std::to_string(cell) +
                                          " IS AN OUTFLOW NODE ALREADY (LINE " + std::to_string(at->second) + ")",
-                                     CODE);
+                                     OUTFLOW_CODE);
                 } else {
                     o.OUTFLOW_NODE_CELL(k) = cell;
                     fp.OVR_OUTFLOW_NODE(cell) = 1;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "common/directions.h"
+#include "common/record_values.h"
 #include "input/record_checks.h"
 
 namespace rivula::input {
@@ -37,16 +38,12 @@ constexpr std::string_view RAIN_FILE = "RAIN.DAT";
 constexpr std::string_view RAINCELL_FILE = "RAINCELL.DAT";
 constexpr std::string_view MAP_FILE = "RIVULARainCell.dat";
 constexpr std::string_view RAW_FILE = "RainCellRaw.dat";
-constexpr std::string_view CODE = "600";
+constexpr std::string_view RAIN_CODE = "600";
 
 constexpr std::size_t RAIN_DISTRIB_ROWS = 2000;  // table size; a longer distribution is taken whole
-constexpr float FIRST_PAIR_LIMIT = 0.001f;       // time or fraction of the first pair above it: warning
 constexpr float MPH_TO_FPS = 1.46667f;           // storm speed, mph to ft/s
 constexpr float KMH_TO_MPS = 0.27778f;           // storm speed, km/h to m/s
-constexpr float INCHES_PER_FOOT = 12.0f;
-constexpr float MM_PER_METRE = 1000.0f;
 constexpr double MINUTES_PER_HOUR = 60.0;
-constexpr int INPUT_STATUS_FIRST_PAIR = 7;
 
 const Layout& layout_2i9() { static const Layout l("( 2I9 )"); return l; }
 const Layout& layout_record2() { static const Layout l("( 2F9.4 2I5 )"); return l; }
@@ -74,7 +71,7 @@ const Layout& raincell_date_message() {
     return l;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // Record 2 of "RAIN.DAT".
 IoResult read_record_2(RecordFile& in, RainState& r) {
@@ -99,7 +96,7 @@ Flow distribution_order(Model& m, const RainState& r, int i, long line) {
     } else {
         return Flow::go_on;
     }
-    return record_error(m, RAIN_FILE, line, text, CODE);
+    return record_error(m, RAIN_FILE, line, text, RAIN_CODE);
 }
 
 // Checks the interval count and length of a gridded rainfall file and sizes
@@ -108,16 +105,16 @@ Flow size_gridded_tables(Model& m, std::string_view file, long line, double inte
     auto& r = m.rain;
     const long n = std::max(m.grid.GRID_ELEMENT_COUNT, 0);
     if (count < 1) {
-        return record_error(m, file, line, "THE NUMBER OF RAINFALL INTERVALS MUST BE AT LEAST 1", CODE);
+        return record_error(m, file, line, "THE NUMBER OF RAINFALL INTERVALS MUST BE AT LEAST 1", RAIN_CODE);
     }
     if (!(interval_min > 0.0)) {
-        return record_error(m, file, line, "THE RAINFALL INTERVAL LENGTH MUST BE GREATER THAN 0", CODE);
+        return record_error(m, file, line, "THE RAINFALL INTERVAL LENGTH MUST BE GREATER THAN 0", RAIN_CODE);
     }
     if (static_cast<std::size_t>(n) * static_cast<std::size_t>(count) > MAX_TABLE_ENTRIES) {
         return record_error(m, file, line,
                             std::to_string(count) + " RAINFALL INTERVALS FOR " + std::to_string(n) +
                                 " GRID ELEMENTS EXCEED THE TABLE SIZE OF THE PROGRAM",
-                            CODE);
+                            RAIN_CODE);
     }
     r.RAINCELL_INTERVAL = interval_min / MINUTES_PER_HOUR;
     r.RAINCELL_COUNT = count;
@@ -146,7 +143,7 @@ Flow intervals_the_file_holds(Model& m, const RecordFile& in, std::string_view f
     const std::string text = "THE FILE ANNOUNCES " + std::to_string(count) + " RAINFALL INTERVALS BUT CAN HOLD AT MOST " +
                              std::to_string(most) + "; THE INTERVALS PAST ITS DATA HAVE NO RAIN";
     count = static_cast<int>(most);
-    return record_error(m, file, 1, text, CODE, Severity::warning);
+    return record_error(m, file, 1, text, RAIN_CODE, Severity::warning);
 }
 
 // "RAINCELL.DAT": interval length (minutes) and count, then for every interval
@@ -155,7 +152,7 @@ Flow read_raincell(Model& m) {
     auto& r = m.rain;
     auto& chk = m.input.check;
     const long n = m.grid.GRID_ELEMENT_COUNT;
-    if (auto f = open_optional_file(m, RAINCELL_UNIT, RAINCELL_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, RAINCELL_UNIT, RAINCELL_FILE, RAIN_CODE); f != Flow::go_on) return f;
     RecordFile* in = m.files.file(RAINCELL_UNIT);
     if (in == nullptr) return Flow::go_on;
 
@@ -165,7 +162,7 @@ Flow read_raincell(Model& m) {
     if (first.error()) {
         // The first record could not be read whole: warn and go on with what was read.
         if (auto f = chk.error(Severity::warning, raincell_date_message(), {},
-                               DebugNote{1, CODE,
+                               DebugNote{1, RAIN_CODE,
                                          "General Error. Date and time in RAINCELL.DAT must have this format:  "
                                          "06-15-2003   14:00:00",
                                          true});
@@ -173,7 +170,7 @@ Flow read_raincell(Model& m) {
             return f;
         if (!chk.check_mode()) m.input.warn(INPUT_STATUS_FIRST_PAIR);
     } else if (first.eof()) {
-        return record_error(m, RAINCELL_FILE, 1, "THE FILE HOLDS NO RAINFALL DATA", CODE);
+        return record_error(m, RAINCELL_FILE, 1, "THE FILE HOLDS NO RAINFALL DATA", RAIN_CODE);
     }
     if (auto f = intervals_the_file_holds(m, *in, RAINCELL_FILE, m.grid.GRID_ELEMENT_COUNT, count); f != Flow::go_on)
         return f;
@@ -189,7 +186,7 @@ Flow read_raincell(Model& m) {
             if (res.eof()) return Flow::go_on;  // the intervals read keep their depths
             if (!res.ok()) return read_error_in(m, RAINCELL_FILE, res);
             Flow f = Flow::go_on;
-            if (!cell_in_grid(m, cell, RAINCELL_FILE, line, CODE, f)) {
+            if (!cell_in_grid(m, cell, RAINCELL_FILE, line, RAIN_CODE, f)) {
                 if (f != Flow::go_on) return f;
                 continue;
             }
@@ -208,7 +205,7 @@ Flow read_raw_pair(Model& m) {
     const long n = m.grid.GRID_ELEMENT_COUNT;
 
     // The map of cells to raw series.
-    if (auto f = open_optional_file(m, RAINCELL_MAP_UNIT, MAP_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, RAINCELL_MAP_UNIT, MAP_FILE, RAIN_CODE); f != Flow::go_on) return f;
     RecordFile* map = m.files.file(RAINCELL_MAP_UNIT);
     if (map == nullptr) return Flow::go_on;
     r.RAINCELL_RAW_OF_CELL.assign(static_cast<std::size_t>(n), 0);
@@ -220,7 +217,7 @@ Flow read_raw_pair(Model& m) {
         if (clean_end(res)) break;
         if (!res.ok()) return required_in(m, MAP_FILE, res, "a record of a cell and its rain cell");
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, MAP_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, MAP_FILE, line, RAIN_CODE, f)) {
             if (f != Flow::go_on) return f;
             if (cell > n) break;  // a record past the last cell ends the list
             continue;
@@ -230,7 +227,7 @@ Flow read_raw_pair(Model& m) {
     }
 
     // The raw series.
-    if (auto f = open_optional_file(m, RAINCELL_RAW_UNIT, RAW_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, RAINCELL_RAW_UNIT, RAW_FILE, RAIN_CODE); f != Flow::go_on) return f;
     RecordFile* raw = m.files.file(RAINCELL_RAW_UNIT);
     if (raw == nullptr) return Flow::go_on;
     double interval = 0.0;
@@ -251,7 +248,7 @@ Flow read_raw_pair(Model& m) {
         if (tag == "N") ++series;
     }
     if (static_cast<std::size_t>(series) * static_cast<std::size_t>(count + 1) > MAX_TABLE_ENTRIES) {
-        return record_error(m, RAW_FILE, 0, "THE RAW RAINFALL SERIES EXCEED THE TABLE SIZE OF THE PROGRAM", CODE);
+        return record_error(m, RAW_FILE, 0, "THE RAW RAINFALL SERIES EXCEED THE TABLE SIZE OF THE PROGRAM", RAIN_CODE);
     }
     r.RAINCELL_RAW_VALUE.assign(static_cast<std::size_t>(series), static_cast<std::size_t>(count + 1), 0.0);
     r.RAINCELL_RAW_ID.assign(static_cast<std::size_t>(series), 0);
@@ -288,7 +285,7 @@ Flow read_raw_pair(Model& m) {
                 f != Flow::go_on)
                 return f;
             if (s == 0) {
-                if (auto f = record_error(m, RAW_FILE, line, "R RECORD BEFORE THE FIRST N RECORD", CODE);
+                if (auto f = record_error(m, RAW_FILE, line, "R RECORD BEFORE THE FIRST N RECORD", RAIN_CODE);
                     f != Flow::go_on)
                     return f;
                 continue;
@@ -331,7 +328,7 @@ Flow read_reduction_factors(Model& m, RecordFile& in, bool all_cells) {
         if (!res.ok()) return required_record(m, res, "a reduction-factor record");
         echo(m, RAIN_BAC_UNIT, layout_factor(), {I(cell), Value(factor)});
         Flow f = Flow::go_on;
-        if (!cell_in_grid(m, cell, RAIN_FILE, line, CODE, f)) {
+        if (!cell_in_grid(m, cell, RAIN_FILE, line, RAIN_CODE, f)) {
             if (f != Flow::go_on) return f;
             continue;
         }
@@ -365,7 +362,7 @@ Flow read_uniform(Model& m, RecordFile& in) {
 
     if (r.RTT <= 0.0) {
         if (auto f = chk.error(Severity::stop_after_checks, rtt_message(), {},
-                               DebugNote{1, CODE, "General Error. RTT must be greater than 0", true});
+                               DebugNote{1, RAIN_CODE, "General Error. RTT must be greater than 0", true});
             f != Flow::go_on)
             return f;
     }
@@ -415,7 +412,7 @@ Flow read_uniform(Model& m, RecordFile& in) {
                 r.STORM_DIRECTION = 0;
                 if (auto f = record_error(m, RAIN_FILE, line,
                                           "THE STORM DIRECTION " + std::to_string(direction) + " IS NOT A DIRECTION 1 TO 8",
-                                          CODE);
+                                          RAIN_CODE);
                     f != Flow::go_on)
                     return f;
             }
@@ -428,7 +425,7 @@ Flow read_uniform(Model& m, RecordFile& in) {
         const double limit = static_cast<double>(FIRST_PAIR_LIMIT);
         if (r.RAIN_DISTRIB(1, 1) > limit || r.RAIN_DISTRIB(1, 2) > limit) {
             if (auto f = chk.error(Severity::warning, first_pair_message(), {},
-                                   DebugNote{1, CODE,
+                                   DebugNote{1, RAIN_CODE,
                                              "General Error. First pair of the rainfall distribution should be 0. 0.",
                                              true});
                 f != Flow::go_on)
@@ -439,7 +436,7 @@ Flow read_uniform(Model& m, RecordFile& in) {
         if (auto f = record_error(m, RAIN_FILE, 0,
                                   "THE RAINFALL DISTRIBUTION (R LINES AFTER LINE 2) IS MISSING: THE STORM TOTAL "
                                   "RTT CANNOT BE SPREAD IN TIME",
-                                  CODE);
+                                  RAIN_CODE);
             f != Flow::go_on)
             return f;
     }
@@ -468,7 +465,7 @@ Flow read_gridded(Model& m, RecordFile& in) {
         r.MOVING_STORM = 0;
         r.RAINARF.fill(1.0);
         if (auto f = chk.error(Severity::warning, record2_message(), {},
-                               DebugNote{1, CODE,
+                               DebugNote{1, RAIN_CODE,
                                          "General Error. Line 2 in RAIN.DAT file has to be reviewed for spatially "
                                          "variable real rainfall adjustments (IRAINARF=1) with RAINARF values",
                                          true});
@@ -485,7 +482,7 @@ Flow read_gridded(Model& m, RecordFile& in) {
         if (auto f = record_error(m, RAIN_FILE, 1,
                                   "GRIDDED RAINFALL (FIRST VALUE 1) NEEDS THE FILE RAINCELL.DAT OR THE FILES "
                                   "RIVULARainCell.dat AND RainCellRaw.dat",
-                                  CODE);
+                                  RAIN_CODE);
             f != Flow::go_on)
             return f;
     }

@@ -17,6 +17,18 @@ namespace rivula::input {
 // (8 bytes each: 4 GB). A file asking for more is a data error, not an allocation.
 inline constexpr std::size_t MAX_TABLE_ENTRIES = 500'000'000;
 
+// Check-mode code of the records of the channel data.
+inline constexpr std::string_view CHAN_CODE = "1000";
+
+// Rain and evaporation depths are read in inches or mm and kept in ft or m.
+inline constexpr float INCHES_PER_FOOT = 12.0f;
+inline constexpr float MM_PER_METRE = 1000.0f;
+
+// A time series whose first pair starts above this time or value gets a warning,
+// and the input status that marks it.
+inline constexpr float FIRST_PAIR_LIMIT = 0.001f;
+inline constexpr int INPUT_STATUS_FIRST_PAIR = 7;
+
 // Opens an optional input file that exists (looked up case-insensitively) on
 // `unit`; returns go_on with the unit closed when the file is absent.
 inline Flow open_optional_file(Model& m, int unit, std::string_view name, std::string_view code) {

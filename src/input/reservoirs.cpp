@@ -16,8 +16,6 @@ namespace {
 using records::Layout;
 using records::Value;
 
-constexpr int TOPO_RES_UNIT = 2901;
-constexpr int MANNINGS_N_RES_UNIT = 2902;
 constexpr float CLOSED_SIDE_WIDTH = 0.001f;  // ft or m: a side this narrow passes no water
 constexpr float DRY_DEPTH = 0.001f;          // ft or m: a deeper cell is not reached by the spreading
 constexpr float XCONC_MIN = 0.01f;           // smaller concentrations are no mudflow

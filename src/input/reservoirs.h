@@ -25,6 +25,10 @@ struct Model;
 
 namespace rivula::input {
 
+// Units of the two reservoir report copies of the topography and the n values.
+inline constexpr int TOPO_RES_UNIT = 2901;
+inline constexpr int MANNINGS_N_RES_UNIT = 2902;
+
 struct ReservoirView {
     int GRID_ELEMENT_COUNT = 0;
     int UNITS_SWITCH = 0;

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/record_values.h"
 #include "common/units.h"
 #include "input/record_checks.h"
 #include "sediment/fallvel.h"
@@ -42,8 +43,6 @@ constexpr float SOLID_UNIT_WEIGHT = 165.36f;     // lb/ft3 of the grains (G 2.65
 constexpr float CONC_MIN = 0.001f;               // a smaller concentration v takes the default
 constexpr float CONC_DEFAULT = 0.15f;
 constexpr float YANG_MAX_D50_MM = 8.0f;
-constexpr float LAYER_DEPTH_ENGLISH = 10.0f;     // ft
-constexpr float LAYER_DEPTH_METRIC = 3.0f;       // m
 // Supply rating curves: tons/day (English) or tonnes/day (metric) of the
 // rating to a volume rate of bed material.
 constexpr float SUPPLY_TONNES_TO_TONS = 0.0011f;
@@ -104,7 +103,7 @@ const Layout& scour_error() {
 }
 const Layout& where_layout() { static const Layout l("( 2X A )"); return l; }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // The record pass over "SED.DAT".
 class SedRecords {

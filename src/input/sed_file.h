@@ -11,6 +11,10 @@
 
 namespace rivula::input {
 
+// Default depth of a cell's sediment layer (also for a size group whose own depth is below 0.01).
+inline constexpr float LAYER_DEPTH_ENGLISH = 10.0f;  // ft
+inline constexpr float LAYER_DEPTH_METRIC = 3.0f;    // m
+
 inline constexpr int SED_MAX_ROWS = 20;      // P rows of a group, N rows of a supply record
 inline constexpr std::string_view SED_FILE = "SED.DAT";
 inline constexpr std::string_view SED_CODE = "6000";

@@ -27,7 +27,7 @@ using records::RecordFile;
 
 constexpr int OUTRC_UNIT = 5307;
 constexpr std::string_view OUTRC_FILE = "outRC.DAT";
-constexpr std::string_view CODE = "200";
+constexpr std::string_view STORAGE_CODE = "200";
 
 struct Row {
     double depth = 0.0;
@@ -54,7 +54,7 @@ Flow check_rows(Model& m, const TableRead& t) {
             what = "THE VOLUMES OF THE TABLE OF GRID ELEMENT " + std::to_string(t.cell) + " FALL AT ROW " +
                    std::to_string(r + 1);
         }
-        if (!what.empty()) return record_error(m, OUTRC_FILE, t.line, what, CODE);
+        if (!what.empty()) return record_error(m, OUTRC_FILE, t.line, what, STORAGE_CODE);
     }
     return Flow::go_on;
 }
@@ -71,7 +71,7 @@ Flow read_storage_tables(Model& m) {
     st.STORAGE_TABLE_MAX_ROWS = 0;
     fp.OVR_STORAGE_CELL.fill(0);
     fp.OVR_STORAGE_TABLE.fill(0);
-    if (auto f = open_optional_file(m, OUTRC_UNIT, OUTRC_FILE, CODE); f != Flow::go_on) return f;
+    if (auto f = open_optional_file(m, OUTRC_UNIT, OUTRC_FILE, STORAGE_CODE); f != Flow::go_on) return f;
     RecordFile* in = m.files.file(OUTRC_UNIT);
     if (in == nullptr) return Flow::go_on;
     m.input.check.begin_file(OUTRC_FILE);
@@ -92,7 +92,7 @@ Flow read_storage_tables(Model& m) {
                 f != Flow::go_on)
                 return f;
             Flow f = Flow::go_on;
-            if (!cell_in_grid(m, cell, OUTRC_FILE, line, CODE, f)) {
+            if (!cell_in_grid(m, cell, OUTRC_FILE, line, STORAGE_CODE, f)) {
                 if (f != Flow::go_on) return f;
                 cell = 0;
             }
@@ -105,7 +105,7 @@ Flow read_storage_tables(Model& m) {
                 f != Flow::go_on)
                 return f;
             if (tables.empty()) {
-                if (auto f = record_error(m, OUTRC_FILE, line, "A P RECORD STANDS BEFORE THE FIRST N RECORD", CODE);
+                if (auto f = record_error(m, OUTRC_FILE, line, "A P RECORD STANDS BEFORE THE FIRST N RECORD", STORAGE_CODE);
                     f != Flow::go_on)
                     return f;
                 continue;
@@ -115,12 +115,12 @@ Flow read_storage_tables(Model& m) {
             table.rows.push_back(row);
         }
     }
-    if (tables.empty() && unknown_line > 0) return unrecognised_file(m, *in, OUTRC_FILE, unknown_line, "N OR P", CODE);
+    if (tables.empty() && unknown_line > 0) return unrecognised_file(m, *in, OUTRC_FILE, unknown_line, "N OR P", STORAGE_CODE);
     st.STORAGE_TABLE_COUNT = static_cast<int>(tables.size());
     std::size_t longest = 0;
     for (const TableRead& t : tables) longest = std::max(longest, t.rows.size());
     if (tables.size() * std::max<std::size_t>(longest, 1) > MAX_TABLE_ENTRIES) {
-        return record_error(m, OUTRC_FILE, 0, "THE FILE HOLDS TOO MANY TABLE ROWS", CODE);
+        return record_error(m, OUTRC_FILE, 0, "THE FILE HOLDS TOO MANY TABLE ROWS", STORAGE_CODE);
     }
     st.STORAGE_TABLE_MAX_ROWS = static_cast<int>(longest);
     const std::size_t cols = std::max<std::size_t>(longest, 1);

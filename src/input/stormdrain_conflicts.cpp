@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
 #include "stormdrain/stormdrain.h"
@@ -19,7 +20,7 @@ using records::Layout;
 using records::Value;
 using stormdrain::sd_write;
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 const Layout& node_conflict() {
     static const Layout l(R"(( / 2X " THERE IS AN " A " AND A STORM DRAIN " A " ASSIGNED TO GRID CELL: " I9 / ))");
@@ -30,7 +31,7 @@ const Layout& interior_heading() {
         R"(( / 2X "THE FOLLOWING STORM DRAIN OUTFALL NODES ARE IN CHANNEL INTERIOR ELEMENTS, RE-ASSIGN TO THE CHANNEL ELEMENTS IN CHAN.DAT" / ))");
     return l;
 }
-const Layout& interior_line() { static const Layout l("( 10X I9 )"); return l; }
+const Layout& conflict_cell_line() { static const Layout l("( 10X I9 )"); return l; }
 const Layout& component_conflict(int kind) {
     static const Layout levee_inlet(
         R"(( / 2X " THERE IS A LEVEE AND A STORM DRAIN INLET ASSIGNED TO GRID CELL: " I9 / ))");
@@ -84,7 +85,7 @@ void stormdrain_outfalls_in_channel_interior(Model& m, const StormDrainNodesOfCe
     auto& chk = m.input.check;
     for (std::size_t k = 0; k < it->second.size(); ++k) {
         if (!heading_written) sd_write(m, interior_heading());
-        sd_write(m, interior_line(), {I(cell)});
+        sd_write(m, conflict_cell_line(), {I(cell)});
         if (chk.check_mode()) {
             chk.debug_record(DebugNote{cell, SWMM_CODE,
                                        "Storm drain outfall nodes are in channel interior elements. Re-assign to the "

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
 #include "stormdrain/stormdrain.h"
@@ -33,8 +34,8 @@ constexpr int BURIED_OUTFALLS_UNIT = 1577;
 constexpr float THRESHOLD = 0.01f;
 constexpr double THRESHOLD_D = static_cast<double>(THRESHOLD);
 
-Value I(long long v) { return Value(v); }
-Value S(std::string_view s) { return Value(s); }
+using record_values::I;
+using record_values::S;
 
 const Layout& buried_header() { static const Layout l("( A10 6X A10 10X A15 7X A22 6X A20 3X )"); return l; }
 const Layout& buried_row() { static const Layout l("( 3X I9 F16.2 13X A20 F12.2 13X F12.2 )"); return l; }

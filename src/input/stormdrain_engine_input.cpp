@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
 #include "stormdrain/stormdrain.h"
@@ -40,7 +41,7 @@ constexpr std::size_t PATH_LENGTH = 254;
 constexpr std::size_t NEW_LINE_LENGTH = 200;
 constexpr int SUBCATCHMENT_HEADER_LINES = 3;
 
-Value S(std::string_view s) { return Value(s); }
+using record_values::S;
 
 const Layout& new_line() { static const Layout l("( A200 )"); return l; }
 const Layout& order_message() { static const Layout l("( / / 2X A160 )"); return l; }
@@ -59,7 +60,6 @@ const Layout& s2() {
 const Layout& s3() { static const Layout l(R"(( / 2X " THE DISCREPANCY STARTS AT INLET:   " A30 A18 / ))"); return l; }
 const Layout& rain_line() { static const Layout l(R"(( 1X "*" 2X A 2X A 2X A 2X A 2X "00" 2X "0.001" ))"); return l; }
 
-std::string trimmed(const std::string& s) { return std::string(records::trim_right(s)); }
 
 // The scan ran into the end of "SWMM.INP" (or the file is missing or empty).
 Flow engine_input_error(Model& m, long line, std::string_view what) {

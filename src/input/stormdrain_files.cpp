@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/record_values.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
 #include "stormdrain/stormdrain.h"
@@ -52,8 +53,8 @@ constexpr float WEIR_LOW = 2.8f;
 constexpr float WEIR_HIGH = 3.2f;
 constexpr float GRATE_WEIR = 2.3f;
 
-Value I(long long v) { return Value(v); }
-Value S(std::string_view s) { return Value(s); }
+using record_values::I;
+using record_values::S;
 
 const Layout& title_qin() { static const Layout l(R"(( 2X "INFLOW DISCHARGE TO STORM DRAIN" ))"); return l; }
 const Layout& title_outfin() { static const Layout l(R"(( 2X "OUTFALL DISCHARGE TO RIVULA" ))"); return l; }
@@ -91,7 +92,6 @@ const Layout& missing_table() {
     return l;
 }
 
-std::string trimmed(const std::string& s) { return std::string(records::trim_right(s)); }
 
 // Passes over a leading first line of the inlet file that is not a D record.
 IoResult skip_inlet_header(RecordFile& in) {

@@ -13,6 +13,9 @@
 
 namespace rivula::input {
 
+// A name or line of the storm-drain files without its trailing blanks.
+inline std::string trimmed(const std::string& s) { return std::string(records::trim_right(s)); }
+
 inline constexpr std::string_view SWMM_INLET_FILE = "SWMMRIVULA.DAT";
 inline constexpr std::string_view SWMM_OUTFALL_FILE = "SWMMOUTF.DAT";
 inline constexpr std::string_view SWMM_CODE = "4000";

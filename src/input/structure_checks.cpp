@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/record_checks.h"
+#include "common/record_values.h"
 
 namespace rivula::input {
 
@@ -13,7 +14,7 @@ using records::Layout;
 using records::Value;
 
 constexpr std::string_view HYSTRUC_FILE = "HYSTRUC.DAT";
-constexpr std::string_view CODE = "2000";
+constexpr std::string_view STRUCTURE_CODE = "2000";
 constexpr float REFERENCE_MIN = 0.01f;
 constexpr std::size_t SHORT_NAME = 15;
 
@@ -96,7 +97,7 @@ constexpr std::string_view S2_TEXT =
 constexpr std::string_view S3_TEXT =
     "Hydraulic structure has a reference elevation that is lower than the outflow node bed elevation";
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 std::string short_name(const StructureState& hs, int s) {
     const std::string& n = hs.HYDSTR_NAME(s);
@@ -159,31 +160,31 @@ Flow channel_checks_of(Model& m, int s) {
         if (b.out > b.in) {
             if (!chk.check_mode()) m.input.warn(INPUT_REVIEW_WARNINGS);
             chk.error(Severity::warning, s1_layout(), {Value(std::string_view(name)), I(s), I(in), I(out)},
-                      DebugNote{b.debug_element, CODE, kind == 3 ? S1_TEXT_KIND3 : S1_TEXT, true});
+                      DebugNote{b.debug_element, STRUCTURE_CODE, kind == 3 ? S1_TEXT_KIND3 : S1_TEXT, true});
         }
         const float ref = hs.HYDSTR_HEADREF_ELEV(s);
         if (ref > REFERENCE_MIN) {
             if (b.in > ref) {
                 chk.error(Severity::warning, s2_layout(), {Value(std::string_view(name)), I(s)},
-                          DebugNote{b.debug_element, CODE, S2_TEXT, true});
+                          DebugNote{b.debug_element, STRUCTURE_CODE, S2_TEXT, true});
             }
             if (b.out > ref) {
                 chk.error(Severity::warning, s3_layout(), {Value(std::string_view(name)), I(s)},
-                          DebugNote{b.debug_element, CODE, S3_TEXT, true});
+                          DebugNote{b.debug_element, STRUCTURE_CODE, S3_TEXT, true});
             }
         }
     }
     if (kind == 1 && ein == 0) {
         chk.error(Severity::stop_after_checks, s4_layout(), {I(in)},
-                  DebugNote{in, CODE, "Hydraulic structure channel inflow must be a channel element", true});
+                  DebugNote{in, STRUCTURE_CODE, "Hydraulic structure channel inflow must be a channel element", true});
     }
     if ((kind == 1 || kind == 2) && eout == 0) {
         chk.error(Severity::stop_after_checks, s5_layout(), {I(out)},
-                  DebugNote{out, CODE, "Hydraulic structure channel outflow must be a channel element", true});
+                  DebugNote{out, STRUCTURE_CODE, "Hydraulic structure channel outflow must be a channel element", true});
     }
     if (kind == 3 && ein == 0) {
         chk.error(Severity::stop_after_checks, s6_layout(), {I(in)},
-                  DebugNote{in, CODE, "Hydraulic structure channel inflow element must be a channel element", true});
+                  DebugNote{in, STRUCTURE_CODE, "Hydraulic structure channel inflow element must be a channel element", true});
     }
     return Flow::go_on;
 }
@@ -206,28 +207,28 @@ void conflict_rows_of(Model& m, int s) {
     if (m.outflow.OUTFLOW_NODE_COUNT > 0 && outflow.holds(in) && outflow(in) == 1) {
         review();
         chk.error(Severity::warning, inflow_outflow_node_layout(), {nv, I(s), I(in)},
-                  DebugNote{in, CODE, "Hydraulic structure inflow element cannot be a grid system outflow element", true});
+                  DebugNote{in, STRUCTURE_CODE, "Hydraulic structure inflow element cannot be a grid system outflow element", true});
     }
     if (m.outflow.OUTFLOW_NODE_COUNT > 0 && outflow.holds(out) && outflow(out) == 1) {
         review();
         chk.error(Severity::warning, outflow_outflow_node_layout(), {nv, I(s), I(out)},
-                  DebugNote{out, CODE, "Hydraulic structure outflow element cannot be a grid system outflow element",
+                  DebugNote{out, STRUCTURE_CODE, "Hydraulic structure outflow element cannot be a grid system outflow element",
                             true});
     }
     if (hs.IFPORCHAN(s) != 0) return;
     const auto& ground = m.grid.CELL_ELEV;
     if (!(ground(out) < ground(in))) {
         review();
-        chk.error(Severity::warning, s1_layout(), {nv, I(s), I(in), I(out)}, DebugNote{out, CODE, S1_TEXT, true});
+        chk.error(Severity::warning, s1_layout(), {nv, I(s), I(in), I(out)}, DebugNote{out, STRUCTURE_CODE, S1_TEXT, true});
     }
     const float ref = hs.HYDSTR_HEADREF_ELEV(s);
     if (ref > REFERENCE_MIN && ground(in) > ref) {
         review();
-        chk.error(Severity::warning, s2_layout(), {nv, I(s)}, DebugNote{in, CODE, S2_TEXT, true});
+        chk.error(Severity::warning, s2_layout(), {nv, I(s)}, DebugNote{in, STRUCTURE_CODE, S2_TEXT, true});
     }
     if (ref > REFERENCE_MIN && ground(out) > ref) {
         review();
-        chk.error(Severity::warning, s3_layout(), {nv, I(s)}, DebugNote{out, CODE, S3_TEXT, true});
+        chk.error(Severity::warning, s3_layout(), {nv, I(s)}, DebugNote{out, STRUCTURE_CODE, S3_TEXT, true});
     }
     const auto& street = m.street.STR_ELEMENT_OF_CELL;
     const auto has_street = [&](int c) { return street.holds(c) && street(c) > 0; };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/directions.h"
+#include "common/record_values.h"
 #include "levee/levread.h"
 #include "model/model.h"
 
@@ -21,7 +22,7 @@ constexpr float FAILURE_SET = 0.1f;       // a failure elevation at or below it 
 constexpr double RESET_ABOVE_GROUND = 0.1;
 constexpr float FAILURE_ELEV_MIN = 0.001f;
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 const Layout& low_header() {
     static const Layout l(

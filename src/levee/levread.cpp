@@ -8,6 +8,7 @@
 
 #include "common/directions.h"
 #include "common/record_checks.h"
+#include "common/record_values.h"
 #include "levee/levee_tables.h"
 #include "model/model.h"
 
@@ -31,7 +32,7 @@ constexpr float CREST_DEPTH_MIN = 0.11f;  // a failure value below it fails the 
 constexpr float CREST_FAIL_OFFSET = 0.01f;
 constexpr float DURATION_NONE = -98.0f;
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 const Layout& echo_first() { static const Layout l("( F8.2, I9 )"); return l; }
 const Layout& echo_element() { static const Layout l("( 1X, A1, 1X, I9 )"); return l; }

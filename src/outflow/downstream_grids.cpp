@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/record_values.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -21,7 +22,7 @@ using records::Value;
 
 constexpr double SECONDS_PER_HOUR = 3600.0;
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // ---------------------------------------------------------------- messages
 

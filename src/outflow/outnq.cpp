@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/record_values.h"
 #include "model/model.h"
 #include "outflow/downstream_grids.h"
 #include "platform/records/records.h"
@@ -21,7 +22,7 @@ constexpr float THRESHOLD_SLOT = 0.001f;     // added before the ceiling of the 
 constexpr float SMALLEST_REPORTED_Q = 0.01f; // a node with a smaller maximum has no table
 constexpr float SHORTEST_ROW_TIME = 0.001f;  // rows of intervals with a later time
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 void note(Model& m, std::string_view text, long line) {
     static const Layout layout("( / 2X '*** ' A I9 ' ***' )");

@@ -1,6 +1,8 @@
 // The "BASE.OUT" interval report: its blocks and their conditions.
 #include "output/base_out.h"
 
+#include "common/record_values.h"
+
 #include <cstddef>
 
 namespace rivula::output {
@@ -107,7 +109,7 @@ const Layout& time_steps_layout() {
     return layout;
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // "BASE.OUT" receives nothing at all with NOPRTFP 2.
 bool writes(const RecordFile* out, const BaseOutSwitches& s) { return out != nullptr && s.NOPRTFP != 2; }

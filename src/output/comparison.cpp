@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record_values.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -58,7 +59,7 @@ const Layout& chan_list_header() {
 }
 const Layout& chan_list_row() { static const Layout l("( I9 1X F15.4 1X F16.4 1X 2F13.4 1X 4F15.4 )"); return l; }
 
-Value S(std::string_view s) { return Value(s); }
+using record_values::S;
 
 bool differs(float now, double before) { return std::fabs(static_cast<double>(now) - before) > static_cast<double>(DIFFERENCE); }
 

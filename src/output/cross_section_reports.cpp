@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/record_values.h"
+#include "common/units.h"
 #include "model/model.h"
 #include "platform/records/records.h"
 
@@ -20,11 +22,10 @@ using records::OpenMode;
 using records::RecordFile;
 using records::Value;
 
-constexpr double CUBIC_FEET_PER_ACRE_FOOT = 43560.0;
 constexpr int USER_ENDED_RUN = 5;            // MIN_TIMESTEP_COUNT of a run the user ended
 constexpr long long RECORD_BOUND_MAX = 1LL << 40;
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // ---- "CROSSQ.OUT"
 const Layout& crossq_header(bool metric) {

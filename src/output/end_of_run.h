@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record_values.h"
 #include "common/table.h"
 #include "model/model.h"
 #include "output/end_of_run_parts.h"
@@ -215,9 +216,9 @@ void write_elements(records::RecordFile* f, int n, Format format) {
     }
 }
 
-inline records::Value I(long long v) { return records::Value(v); }
+using record_values::I;
 inline records::Value D(double v) { return records::Value(v); }
 inline records::Value F(float v) { return records::Value(v); }
-inline records::Value S(std::string_view v) { return records::Value(v); }
+using record_values::S;
 
 }  // namespace rivula::output

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/record_values.h"
 #include "model/model.h"
 #include "output/hdf5_results.h"
 #include "platform/records/records.h"
@@ -50,7 +51,7 @@ T at(std::span<const T> s, long i) {
     return has(s, i) ? s[static_cast<std::size_t>(i - 1)] : T{};
 }
 
-Value I(long long v) { return Value(v); }
+using record_values::I;
 
 // A channel element taken for a cell's depth: elements from 2 on.
 void raise_by_channel(const TimdepView& v, int element, DepthAndSurface& r) {

@@ -13,8 +13,6 @@ namespace rivula::sediment {
 
 namespace {
 
-constexpr double kGravity = 32.174;           // ft/s2, both unit systems
-constexpr double kFeetPerMetre = 3.281;
 constexpr double kCubicFeetPerCubicMetre = 35.32;
 constexpr double kSedimentUnitWeight = 95.0;  // lb/ft3: weight rate to volume rate
 constexpr double kMmPerFoot = 304.785;

@@ -12,6 +12,11 @@
 
 namespace rivula::sediment {
 
+// Gravity (ft/s2; the relations compute in feet in both unit systems) and the
+// length ratio they convert metric data with.
+inline constexpr double kGravity = 32.174;
+inline constexpr double kFeetPerMetre = 3.281;
+
 inline constexpr int SED_EQUATION_COUNT = 11;
 inline constexpr int SED_MAX_FRACTIONS = 20;
 

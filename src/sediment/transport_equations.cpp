@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "sediment/fallvel.h"
+#include "sediment/sedtran.h"
 
 namespace rivula::sediment {
 
 namespace {
 
-constexpr double kGravity = 32.174;        // ft/s2
 constexpr double kPpmToWeight = 0.0000625; // lb/s per (ppm x ft3/s): 62.4 lb/ft3 / 1e6, rounded
-constexpr double kFeetPerMetre = 3.281;
 
 // Powers and logarithms that the relations take in single precision.
 float spow(double a, double b) { return std::pow(static_cast<float>(a), static_cast<float>(b)); }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/records/io_results.h"
 #include "platform/records/records.h"
 
 namespace rivula::records {
@@ -16,21 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using detail::failure;
+using detail::NO_SPACE_LIMIT;
+using detail::system_message;
+
 constexpr std::size_t MARKER_BYTES = 4;
 constexpr std::size_t MAX_RECORD_BYTES = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 constexpr std::size_t STREAM_BUFFER_BYTES = 1 << 18;
-constexpr std::uint64_t NO_SPACE_LIMIT = ~std::uint64_t{0};
-
-IoResult failure(std::string message) {
-    IoResult r;
-    r.status = Status::error;
-    r.message = std::move(message);
-    return r;
-}
-
-std::string system_message(const fs::path& path, const char* what) {
-    return std::string("cannot ") + what + " " + path.string() + ": " + std::strerror(errno);
-}
 
 void put_u32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));

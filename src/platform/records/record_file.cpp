@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/records/free_format.h"
+#include "platform/records/io_results.h"
 #include "platform/records/records.h"
 
 namespace rivula::records {
@@ -31,21 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using detail::failure;
+using detail::NO_SPACE_LIMIT;
+using detail::system_message;
+
 constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;  // buffered output goes to the disk in blocks of this size
 constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;   // block size of the line index of an appended file
 constexpr std::size_t TAIL_BYTES = 4096;            // bytes looked at for a DOS end-of-file mark
-constexpr std::uint64_t NO_SPACE_LIMIT = ~std::uint64_t{0};
-
-IoResult failure(std::string message) {
-    IoResult r;
-    r.status = Status::error;
-    r.message = std::move(message);
-    return r;
-}
-
-std::string system_message(const fs::path& path, const char* what) {
-    return std::string("cannot ") + what + " " + path.string() + ": " + std::strerror(errno);
-}
 
 // Reads the first `limit` bytes of a file (all of it when limit is npos).
 bool read_file(const fs::path& path, std::size_t limit, std::string& out, std::string& message) {

@@ -1,4 +1,5 @@
 // The open files of a run by unit number.
+#include "platform/records/io_results.h"
 #include "platform/records/records.h"
 
 namespace rivula::records {
@@ -7,12 +8,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-IoResult failure(std::string message) {
-    IoResult r;
-    r.status = Status::error;
-    r.message = std::move(message);
-    return r;
-}
+using detail::failure;
+using detail::NO_SPACE_LIMIT;
+using detail::system_message;
 
 // The path of a file opened on a unit: an existing file is looked up without
 // regard to letter case; other files carry exactly the name given.

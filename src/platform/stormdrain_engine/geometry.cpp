@@ -8,7 +8,6 @@
 namespace rivula::stormdrain {
 namespace {
 
-constexpr double kG = 32.174;  // ft/s2
 
 // Finds y in [0, hi] with f(y) = target for an increasing f, by bisection.
 template <typename F>

@@ -5,6 +5,8 @@
 
 namespace rivula::stormdrain {
 
+inline constexpr double kG = 32.174;  // ft/s2: the engine computes in feet and seconds
+
 struct Flow {
     double area = 0.0;
     double radius = 0.0;  // hydraulic radius

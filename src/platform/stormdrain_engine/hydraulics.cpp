@@ -8,7 +8,6 @@
 namespace rivula::stormdrain {
 namespace {
 
-constexpr double kG = 32.174;
 constexpr double kMinHeadDifference = 1e-3;  // ft: bounds the linearisation as the head difference vanishes
 constexpr double kSolveTolerance = 1e-9;     // ft: largest preconditioned residual of the node system
 constexpr int kMaxSolveIterations = 1000;
