@@ -199,13 +199,14 @@ RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
     return Mask4{f[0] ? LANE_TRUE : 0, f[1] ? LANE_TRUE : 0, f[2] ? LANE_TRUE : 0, f[3] ? LANE_TRUE : 0};
 }
 
-// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + j ... (the lanes past
-// the end of the run repeat its last interface, and are dropped).
-RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, int count, const RoutingView& v) {
+// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
+// past the end of the batch repeat its last interface, and are dropped).
+RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
+                                          const RoutingView& v) {
     std::size_t ua[LANES], ub[LANES], k[LANES];
     bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
     for (int l = 0; l < LANES; ++l) {
-        const std::size_t kk = k0 + static_cast<std::size_t>(count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1));
+        const std::size_t kk = k0 + ks[count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1)];
         const int a = v.route_cell_a[kk] - 1;
         const int b = v.route_cell_b[kk] - 1;
         const int d = v.route_dir[kk];
@@ -427,13 +428,14 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
 // them needs no computation and skipping it cannot change a result. (Batching only
 // the interfaces that are not dry costs the wet grid more than it saves.)
 //
-// Books the interfaces k0 .. k0 + count - 1 while they are dry; returns false at
+// Books the interfaces k0 + ks[0 .. count - 1] while they are dry; returns false at
 // the first that is not (the batch then computes all of them, and books the same
 // bits again on the ones booked here).
-RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, int count, const RoutingView& v, const RoutingParams& p) {
+RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
+                                      const RoutingParams& p) {
     const bool iface = p.store_interface_values;
     for (int j = 0; j < count; ++j) {
-        const std::size_t k = k0 + static_cast<std::size_t>(j);
+        const std::size_t k = k0 + ks[j];
         const int a = v.route_cell_a[k] - 1;
         const int b = v.route_cell_b[k] - 1;
         const auto ua = static_cast<std::size_t>(a);
@@ -449,21 +451,28 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, int count, const RoutingVi
     return true;
 }
 
-// Computes and books the ordinary interfaces lo .. hi - 1, PLAIN_BATCH at a time.
+// Computes and books the ordinary interfaces k0 + ks[0 .. count - 1] (ascending, at
+// most PLAIN_BATCH). The interfaces of a batch need not be consecutive: the ordinary
+// interfaces on either side of an interface of the general path (a levee side, a
+// structure) fill one batch, so a few such interfaces do not leave a trail of
+// part-filled batches whose idle lanes cost as much as full ones.
 RIVULA_VECTOR_CLONES
-void route_plain_run(std::size_t lo, std::size_t hi, const RoutingView& v, const RoutingParams& p, int*& report_out,
-                     std::int64_t& computations) {
-    PlainBatch B;
-    for (std::size_t k0 = lo; k0 < hi; k0 += PLAIN_BATCH) {
-        const int count = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH, hi - k0));
-        if (plain_book_dry(k0, count, v, p)) continue;
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, count, v), p);
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
-        plain_iterate(B);
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
-        for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
-    }
+void route_plain_batch(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B, const RoutingView& v,
+                       const RoutingParams& p, int*& report_out, std::int64_t& computations) {
+    if (plain_book_dry(k0, ks, count, v, p)) return;
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, ks, count, v), p);
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
+    plain_iterate(B);
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
+    for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
 }
+
+// The lanes of a batch of consecutive interfaces.
+constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
+    std::array<std::size_t, PLAIN_BATCH> a{};
+    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
+    return a;
+}();
 
 // A reservoir pair: the laminar and transition laws of QFP.
 void route_reservoir_pair(std::size_t k, const RoutingView& v, const RoutingParams& p, int*& report_out,
@@ -878,19 +887,44 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
         const auto plain = [&](std::size_t k) {
             return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
         };
+        // Ordinary interfaces wait in `pending` until a batch is full; the others are
+        // computed as they come. No interface of the pass reads what another writes,
+        // so only the report list feels the order: it is put back in interface order.
+        PlainBatch batch;
+        std::size_t pending[PLAIN_BATCH];
+        int waiting = 0;
+        bool overtaken = false;  // a report may stand before one of a lower interface
         std::size_t k = blk.lo;
         while (k < blk.hi) {
-            if (plain(k)) {
-                std::size_t end = k + 1;
-                while (end < blk.hi && plain(end)) ++end;
-                route_plain_run(k, end, v, p, out, computations);
-                k = end;
-            } else if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
-                route_general(k++, v, p, hooks, out, computations);
-            } else {
-                route_reservoir_pair(k++, v, p, out, computations);
+            if (!plain(k)) {
+                overtaken |= waiting > 0;
+                if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
+                    route_general(k, v, p, hooks, out, computations);
+                } else {
+                    route_reservoir_pair(k, v, p, out, computations);
+                }
+                ++k;
+                continue;
+            }
+            std::size_t end = k + 1;
+            while (end < blk.hi && plain(end)) ++end;
+            // whole batches of consecutive interfaces need no list
+            for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
+                route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, out, computations);
+            }
+            while (k < end) {
+                const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
+                for (int j = 0; j < take; ++j) pending[waiting + j] = k + static_cast<std::size_t>(j);
+                waiting += take;
+                k += static_cast<std::size_t>(take);
+                if (waiting == PLAIN_BATCH) {
+                    route_plain_batch(0, pending, waiting, batch, v, p, out, computations);
+                    waiting = 0;
+                }
             }
         }
+        if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, out, computations);
+        if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
         Tally ty{};
         ty.lo = blk.lo;
         ty.listed = static_cast<std::size_t>(out - list);

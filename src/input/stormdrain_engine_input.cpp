@@ -163,9 +163,9 @@ Flow scan_engine_input(Model& m, RecordFile& inp, const std::vector<std::string>
 }
 
 // Every inlet a junction of "SWMM.INP", every outfall of "SWMMOUTF.DAT" an
-// outfall there; an engine outfall not named in "SWMMOUTF.DAT" discharges off
-// the system.
-Flow node_names(Model& m, RecordFile& inp) {
+// outfall there (a message names the link-file line of the record); an engine
+// outfall not named in "SWMMOUTF.DAT" discharges off the system.
+Flow node_names(Model& m, RecordFile& inp, const LinkFileRecords& link_records) {
     auto& sd = m.stormdrain;
     std::unordered_set<std::string> junctions, outfalls;
     inp.rewind();
@@ -186,10 +186,12 @@ Flow node_names(Model& m, RecordFile& inp) {
     inp.rewind();
     // Each node of a link file must be a node of its kind in "SWMM.INP".
     auto each_known = [&m](std::string_view file, std::string_view kind, const Table<std::string>& names, int count,
-                           const std::unordered_set<std::string>& known, std::string_view what) {
+                           const std::vector<long>& lines, const std::unordered_set<std::string>& known,
+                           std::string_view what) {
         for (int k = 1; k <= count; ++k) {
             if (known.count(names(k)) != 0) continue;
-            if (auto f = record_error(m, file, 0,
+            const auto at = static_cast<std::size_t>(k - 1);
+            if (auto f = record_error(m, file, at < lines.size() ? lines[at] : 0,
                                       std::string(kind) + " " + std::to_string(k) + " \"" +
                                           records::printable(names(k)) + "\" IS NOT " + std::string(what),
                                       SWMM_CODE);
@@ -198,12 +200,12 @@ Flow node_names(Model& m, RecordFile& inp) {
         }
         return Flow::go_on;
     };
-    if (auto f = each_known(SWMM_INLET_FILE, "INLET", sd.SWMM_INLET_NAME, sd.SWMM_NINLETS, junctions,
-                            "A JUNCTION OF SWMM.INP");
+    if (auto f = each_known(SWMM_INLET_FILE, "INLET", sd.SWMM_INLET_NAME, sd.SWMM_NINLETS, link_records.inlet_line,
+                            junctions, "A JUNCTION OF SWMM.INP");
         f != Flow::go_on)
         return f;
-    if (auto f = each_known(SWMM_OUTFALL_FILE, "OUTFALL", sd.SWMM_OUTFALL_NAME, sd.SWMM_NOUTFALLS, outfalls,
-                            "AN OUTFALL OF SWMM.INP");
+    if (auto f = each_known(SWMM_OUTFALL_FILE, "OUTFALL", sd.SWMM_OUTFALL_NAME, sd.SWMM_NOUTFALLS,
+                            link_records.outfall_line, outfalls, "AN OUTFALL OF SWMM.INP");
         f != Flow::go_on)
         return f;
     std::unordered_set<std::string> named;
@@ -240,7 +242,7 @@ Flow default_rain_file(Model& m) {
 
 }  // namespace
 
-Flow start_stormdrain_engine(Model& m, const std::vector<std::string>& inlet_lines) {
+Flow start_stormdrain_engine(Model& m, const LinkFileRecords& link_records) {
     auto& sd = m.stormdrain;
     if (!project_file_exists(m, INP_FILE)) {
         m.input.check.begin_file(INP_FILE);
@@ -250,8 +252,8 @@ Flow start_stormdrain_engine(Model& m, const std::vector<std::string>& inlet_lin
     RecordFile* inp = m.files.file(INP_UNIT);
     if (inp == nullptr) return Flow::go_on;
     m.input.check.begin_file(INP_FILE);
-    if (auto f = scan_engine_input(m, *inp, inlet_lines); f != Flow::go_on) return f;
-    if (auto f = node_names(m, *inp); f != Flow::go_on) return f;
+    if (auto f = scan_engine_input(m, *inp, link_records.inlet_text); f != Flow::go_on) return f;
+    if (auto f = node_names(m, *inp, link_records); f != Flow::go_on) return f;
 
     const std::string folder = m.driver.PROJECT_DIR.empty() ? m.files.project_dir().string() : m.driver.PROJECT_DIR;
     sd.SWMM_INP_FILE = engine_path(folder, "swmm.INP");

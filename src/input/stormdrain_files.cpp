@@ -238,8 +238,8 @@ Flow too_many(Model& m, std::string_view file, int count, std::string_view what)
                         SWMM_CODE);
 }
 
-// Reads the D records; `lines` receives each inlet's line as written.
-Flow read_inlets(Model& m, RecordFile& in, InletReading& state, std::vector<std::string>& lines) {
+// Reads the D records; `lines` receives each inlet's record as written and its line number.
+Flow read_inlets(Model& m, RecordFile& in, InletReading& state, LinkFileRecords& lines) {
     auto& sd = m.stormdrain;
     auto& chk = m.input.check;
     // The form: ten values, or nine when the first inlet's ten cannot be read.
@@ -273,7 +273,8 @@ Flow read_inlets(Model& m, RecordFile& in, InletReading& state, std::vector<std:
         while (in.next_line() < end_line && in.read_line(text).ok()) {
             if (!trimmed(text).empty()) break;
         }
-        lines.push_back(text);
+        lines.inlet_text.push_back(text);
+        lines.inlet_line.push_back(r.line);
         go_back_to_line(in, end_line);
         while (in.next_line() < end_line && in.read_line(text).ok()) {}
 
@@ -409,7 +410,8 @@ Flow duplicate_checks(Model& m) {
     return fired && !chk.check_mode() ? Flow::end_of_program : Flow::go_on;
 }
 
-Flow read_outfalls(Model& m, RecordFile* in) {
+// Reads the outfall records; `lines` receives the line number of each.
+Flow read_outfalls(Model& m, RecordFile* in, LinkFileRecords& lines) {
     auto& sd = m.stormdrain;
     sd.SWMM_OUTFALLS_ALL_SURFACE = 1;
     if (in == nullptr) return Flow::go_on;
@@ -418,6 +420,7 @@ Flow read_outfalls(Model& m, RecordFile* in) {
         int cell = 0, sw = 0;
         const IoResult r = in->read({records::text(name, SWMM_OUTFALL_NAME_LENGTH), cell, sw});
         if (auto f = required_in(m, SWMM_OUTFALL_FILE, r, "an outfall record"); f != Flow::go_on) return f;
+        lines.outfall_line.push_back(r.line);
         echo(m, OUTF_BAC_UNIT, echo_outfall(), {S(name), I(cell), I(sw)});
         Flow f = Flow::go_on;
         sd.SWMM_OUTFALL_CELL(k) = cell_in_grid(m, cell, SWMM_OUTFALL_FILE, r.line, SWMM_CODE, f) ? cell : 0;
@@ -628,13 +631,13 @@ Flow read_stormdrain_files(Model& m) {
     size_tables(m, sd.SWMM_NINLETS, sd.SWMM_NOUTFALLS);
 
     InletReading state;
-    std::vector<std::string> lines;
+    LinkFileRecords lines;
     if (inlets != nullptr) {
         if (auto f = read_inlets(m, *inlets, state, lines); f != Flow::go_on) return f;
     }
     if (auto f = read_clogging(m); f != Flow::go_on) return f;
     if (auto f = duplicate_checks(m); f != Flow::go_on) return f;
-    if (auto f = read_outfalls(m, outfalls); f != Flow::go_on) return f;
+    if (auto f = read_outfalls(m, outfalls, lines); f != Flow::go_on) return f;
     if (auto f = read_rating_tables(m); f != Flow::go_on) return f;
     return start_stormdrain_engine(m, lines);
 }

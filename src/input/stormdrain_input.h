@@ -34,10 +34,18 @@ int stormdrain_cell_conflicts(Model& m, const StormDrainNodesOfCell& inlets, con
                               int cell, std::string_view what, std::string_view inlet_debug,
                               std::string_view outfall_debug);
 
+// What the engine input is checked against from the link files: the D record of
+// every inlet as written (for the reordered copy) with its line number, and the
+// line number of every outfall record, in inlet and outfall order.
+struct LinkFileRecords {
+    std::vector<std::string> inlet_text;
+    std::vector<long> inlet_line;
+    std::vector<long> outfall_line;
+};
+
 // The scan of "SWMM.INP", "SWMMRIVULA.NEW", the engine paths, "swmm.rain" and
-// the engine's start call (after the link files are read). `inlet_lines` holds
-// the D record line of every inlet.
-Flow start_stormdrain_engine(Model& m, const std::vector<std::string>& inlet_lines);
+// the engine's start call (after the link files are read).
+Flow start_stormdrain_engine(Model& m, const LinkFileRecords& records);
 
 // Sums of the differences between inlet rims and the surface of their cells
 // (single precision, inlet order) and the count of feature-1 inlets.

@@ -2,6 +2,13 @@
 // uninterrupted run's depths and keeps its levee state (deficit classes,
 // overtopping maxima, the overtopping log); a continued levee run whose
 // snapshot lacks "LEVEEBINARY.OUT" is refused with status 2.
+//
+// A continued run starts again with the first step length of a new run (the
+// restored step is replaced at the first step), so its weir flows follow other
+// step lengths than the uninterrupted run's for a while. Given the step length
+// and growth damping the uninterrupted run had at the snapshot, the continued
+// run repeats the uninterrupted one bit for bit: the snapshot leaves out no
+// levee state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +34,36 @@ constexpr int CENTRE = 13;  // the middle cell of the 5 x 5 plain
 class LeveeColumn : public DefaultHooks {
 public:
     void initial_water(Model& m) override { m.floodplain.OVR_DEPTH(CENTRE) = 3.0; }
+};
+
+// The step control of the uninterrupted run when it wrote the snapshot at the
+// stop time of the first part.
+struct LeveeRestartStepState {
+    double dt_next = 0.0;
+    double damping = 0.0;
+    bool seen = false;
+};
+LeveeRestartStepState levee_restart_step_state;
+constexpr double LEVEE_RESTART_STOP = 0.15;  // hours
+
+class LeveeColumnStepRecorder : public LeveeColumn {
+public:
+    void interval_report(Model& m, ui::Ui& ui) override {
+        LeveeColumn::interval_report(m, ui);
+        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - LEVEE_RESTART_STOP) < 1e-9) {
+            levee_restart_step_state = {m.driver.DT_NEXT, m.driver.DT_GROWTH_DAMPING, true};
+        }
+    }
+};
+
+// Continues with the uninterrupted run's step control in place of a new run's.
+class LeveeColumnSameSteps : public LeveeColumn {
+public:
+    void initial_water(Model& m) override {
+        LeveeColumn::initial_water(m);
+        m.driver.DT_NEXT = levee_restart_step_state.dt_next;
+        m.driver.DT_GROWTH_DAMPING = levee_restart_step_state.damping;
+    }
 };
 
 void write_project(const ProjectDir& dir, double simul) {
@@ -59,7 +96,8 @@ TEST(LeveeRestart, ContinuedRunKeepsTheLeveeState) {
     const Model& ma = *a.model;
     const Model& mc = *c.model;
     // the steps after the restart start short again: the weir flow of the shallow
-    // cells behind the levee follows the step lengths to about 1e-4 ft
+    // cells around the levee follows the step lengths to about 1.3e-4 ft (with the
+    // same steps the two runs agree bit for bit, below)
     for (int cell = 1; cell <= 25; ++cell) {
         EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 2e-4) << cell;
     }
@@ -71,6 +109,37 @@ TEST(LeveeRestart, ContinuedRunKeepsTheLeveeState) {
     // the sides overtopped in the first part are not logged again
     EXPECT_EQ(mc.levee.LEVEE_OVERTOP_LOGGED(1, 2), 1);
     EXPECT_FALSE(parts.read("LEVOVERTOPMAX.OUT").empty());
+}
+
+TEST(LeveeRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOne) {
+    ProjectDir whole;
+    whole.copy_fixture("driver_plain");
+    write_project(whole, 0.3);
+    levee_restart_step_state = {};
+    RunResult a = testing::run_project<LeveeColumnStepRecorder>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(levee_restart_step_state.seen);
+
+    ProjectDir parts;
+    parts.copy_fixture("driver_plain");
+    write_project(parts, LEVEE_RESTART_STOP);
+    ASSERT_EQ(run(parts).status, EXIT_COMPLETED);
+    write_project(parts, 0.3);
+    RunResult c = testing::run_project<LeveeColumnSameSteps>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= 25; ++cell) {
+        EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+        EXPECT_EQ(mc.levee.LEVEE_DEFICIT_CLASS(cell), ma.levee.LEVEE_DEFICIT_CLASS(cell)) << cell;
+    }
+    EXPECT_EQ(mc.levee.LEVEE_WEIR_COEF(1), ma.levee.LEVEE_WEIR_COEF(1));
+    EXPECT_EQ(mc.levee.LEVEE_OVERTOP_Q_MAX(1), ma.levee.LEVEE_OVERTOP_Q_MAX(1));
+    EXPECT_EQ(mc.levee.LEVEE_OVERTOP_Q_MAX_TIME(1), ma.levee.LEVEE_OVERTOP_Q_MAX_TIME(1));
+    for (int d = 1; d <= 8; ++d) EXPECT_EQ(mc.levee.LEVEE_OVERTOP_LOGGED(1, d), ma.levee.LEVEE_OVERTOP_LOGGED(1, d)) << d;
 }
 
 TEST(LeveeRestart, SnapshotWithoutTheLeveeFileIsRefused) {

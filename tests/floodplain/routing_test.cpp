@@ -113,7 +113,9 @@ GridSpec chaos_spec() {
     return g;
 }
 
-ChaosRun run_chaos(int threads, int steps) {
+// scattered_general: every seventh interface takes the general path, as levee
+// sides and structures do.
+ChaosRun run_chaos(int threads, int steps, bool scattered_general = false) {
     const GridSpec g = chaos_spec();
     testing::ProjectDir dir;
     Model m;
@@ -135,6 +137,7 @@ ChaosRun run_chaos(int threads, int steps) {
         const int d = fp.OVR_IFACE_DIR(k);
         fp.OVR_VELOCITY_PREV(a, d) = -V;
         fp.OVR_VELOCITY_PREV(b, opposite_direction(d)) = V;
+        if (scattered_general && k % 7 == 3) fp.route_class(k) |= floodplain::ROUTE_GENERAL;
     }
 
     const int saved = omp_get_max_threads();
@@ -194,13 +197,35 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
     }
 }
 
+// Ordinary interfaces between interfaces of the general path are computed in
+// batches that are not consecutive, while the general ones are computed as they
+// come: the results and the convergence records, in interface order, are those
+// of the run without general interfaces, on any number of threads.
+TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder) {
+    const ChaosRun plain = run_chaos(1, 100);
+    ASSERT_GT(plain.reports, 0);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const ChaosRun scattered = run_chaos(threads, 100, true);
+        EXPECT_TRUE(same_bits(plain.depth, scattered.depth));
+        EXPECT_TRUE(same_bits(plain.v_dir, scattered.v_dir));
+        EXPECT_TRUE(same_bits(plain.manning_n, scattered.manning_n));
+        EXPECT_TRUE(same_bits(plain.dts, scattered.dts));
+        EXPECT_EQ(plain.convergence, scattered.convergence);
+    }
+}
+
 // A small wet grid of varied roughness, shallow-flow n, free areas and reservoir
 // cells: the plain path and the general path give the same bits under every
 // variant of the rules. On a grid whose wet cells border a wide dry band the
 // plain path books the batches of interfaces between two dry cells without
 // computing them; the general path computes every interface through the whole
 // dry test, so the two agreeing bit for bit (the signed zeros of the booked
-// slots included) shows that leaving them out changes nothing.
+// slots included) shows that leaving them out changes nothing. A third run sends
+// every seventh interface to the general path, as levee sides and structures
+// do: the ordinary interfaces around them fill batches that are not
+// consecutive, and the bits and the convergence records, in interface order,
+// stay the same.
 struct PathCase {
     int units;
     int small_grid_mode;
@@ -213,7 +238,10 @@ class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
     const PathCase c = GetParam();
-    auto run = [&c](bool general) {
+    enum class Paths { plain, general, every_seventh_general };
+    std::vector<int> records;  // cell and direction of every convergence record, in the order received
+    auto run = [&c, &records](Paths paths) {
+        records.clear();
         GridSpec g;
         g.nx = 24;
         g.ny = 20;
@@ -234,6 +262,12 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
             if (c.reservoirs && testing::hash01(13, cell) < 0.5) fp.OVR_RESERVOIR_CELL(cell) = 1;
         }
         testing::finish_setup(m);
+        // strong previous velocities, some against the slope: interfaces that do not converge are reported
+        for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
+            const double V = 40.0 * (testing::hash01(14, static_cast<std::uint64_t>(k)) - 0.5);
+            fp.OVR_VELOCITY_PREV(fp.OVR_IFACE_CELLS(k, 1), fp.OVR_IFACE_DIR(k)) = -V;
+            fp.OVR_VELOCITY_PREV(fp.OVR_IFACE_CELLS(k, 2), opposite_direction(fp.OVR_IFACE_DIR(k))) = V;
+        }
         floodplain::RoutingParams p = routing_params(m);
         p.MANNING_N_ADJUST = c.adjust;
         p.store_interface_values = true;
@@ -245,15 +279,21 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
                 }
             }
         }
-        if (general) {
-            for (auto& cls : fp.route_class) cls |= floodplain::ROUTE_GENERAL;
+        for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
+            if (paths == Paths::general || (paths == Paths::every_seventh_general && k % 7 == 3)) {
+                fp.route_class(k) |= floodplain::ROUTE_GENERAL;
+            }
         }
         const floodplain::RoutingView v = routing_view(m);
         floodplain::RoutingScalars s;
+        const auto keep = [&records](const floodplain::ConvergenceRecord& r) {
+            records.push_back(r.cell);
+            records.push_back(r.direction);
+        };
         for (int step = 0; step < 40; ++step) {
             p.DT = 0.5;
             p.TIME += p.DT / 3600.0;
-            floodplain::route_step(v, p, s, {}, {});
+            floodplain::route_step(v, p, s, {}, keep);
             save_previous_velocities(m);
         }
         std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
@@ -267,9 +307,14 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         for (auto k : fp.OVR_IFACE_COMPUTE_COUNT) out.push_back(static_cast<double>(k));
         return out;
     };
-    const std::vector<double> plain = run(false);
-    const std::vector<double> general = run(true);
+    const std::vector<double> plain = run(Paths::plain);
+    const std::vector<int> plain_records = records;
+    const std::vector<double> general = run(Paths::general);
     EXPECT_TRUE(same_bits(plain, general));
+    EXPECT_EQ(records, plain_records);
+    const std::vector<double> mixed = run(Paths::every_seventh_general);
+    EXPECT_TRUE(same_bits(plain, mixed));
+    EXPECT_EQ(records, plain_records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,

@@ -42,27 +42,32 @@ TEST(StormDrainEngineInput, AnotherJunctionOrderIsNotedOnceAndTheSlotsFollowTheI
     EXPECT_EQ(r.m().stormdrain.SWMM_INLET_CELL(1), 5);
 }
 
-TEST(StormDrainEngineInput, AnInletThatIsNoJunctionIsADataError) {
+TEST(StormDrainEngineInput, AnInletThatIsNoJunctionIsADataErrorNamingItsLine) {
     ProjectDir dir;
     StormDrainFiles f;
-    f.inlets = "D 5 I1 1 3.0 0 0.5 3.0 0\nD 7 I9 1 3.0 0 0.5 3.0 0\n";
+    // a heading line first: the second inlet's record stands on line 3
+    f.inlets = "inlets of the block\nD 5 I1 1 3.0 0 0.5 3.0 0\nD 7 I9 1 3.0 0 0.5 3.0 0\n";
     auto r = run_stormdrain(dir, f);
     EXPECT_EQ(r.run.flow, Flow::go_on);
     EXPECT_EQ(r.m().input.check.DATA_ERROR_FLAG, 1);
-    EXPECT_NE(r.run.chk.find("SWMMRIVULA.DAT: INLET 2 \"I9\" IS NOT A JUNCTION OF SWMM.INP"), std::string::npos)
+    EXPECT_NE(r.run.chk.find("SWMMRIVULA.DAT LINE 3: INLET 2 \"I9\" IS NOT A JUNCTION OF SWMM.INP"),
+              std::string::npos)
         << r.run.chk;
+    EXPECT_EQ(r.run.chk.find("\"I1\""), std::string::npos) << r.run.chk;
     EXPECT_TRUE(r.engine->calls.empty());
 }
 
-TEST(StormDrainEngineInput, AnOutfallThatIsNoEngineOutfallIsADataError) {
+TEST(StormDrainEngineInput, AnOutfallThatIsNoEngineOutfallIsADataErrorNamingItsLine) {
     ProjectDir dir;
     StormDrainFiles f;
     f.inlets = kTwoInlets;
-    f.outfalls = "O7 3 1\n";
+    f.outfalls = "O1 9 1\nO7 3 1\n";
     auto r = run_stormdrain(dir, f);
     EXPECT_EQ(r.m().input.check.DATA_ERROR_FLAG, 1);
-    EXPECT_NE(r.run.chk.find("SWMMOUTF.DAT: OUTFALL 1 \"O7\" IS NOT AN OUTFALL OF SWMM.INP"), std::string::npos)
+    EXPECT_NE(r.run.chk.find("SWMMOUTF.DAT LINE 2: OUTFALL 2 \"O7\" IS NOT AN OUTFALL OF SWMM.INP"),
+              std::string::npos)
         << r.run.chk;
+    EXPECT_EQ(r.run.chk.find("\"O1\""), std::string::npos) << r.run.chk;
 }
 
 TEST(StormDrainEngineInput, ASubcatchmentDrainingToAnotherInletEndsTheProgram) {
