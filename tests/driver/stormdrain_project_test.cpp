@@ -1,0 +1,187 @@
+// Storm-drain projects run end to end: the stormdrain_block fixture (a steady
+// 10 cfs inflow ponds on the inlet cell and drains through a 2-ft pipe to an
+// outfall on a lower cell) and a large pond draining through the full pipe.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+#include "platform/ui/scripted_ui.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::model_for;
+using testing::ProjectDir;
+
+std::vector<std::string> sd_lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string sd_read_whole(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every accepted step's volume error (seen at the start of the next step's
+// bookkeeping) and the storm-drain state at each output interval.
+class StormDrainWatch : public DefaultHooks {
+public:
+    double worst_error_fraction = 0.0;
+    int steps_seen = 0;
+    struct Interval {
+        double time, pond_volume;
+    };
+    std::vector<Interval> intervals;
+    int pond_cell = 0;
+    double pond_depth = 0.0;
+
+    void initial_water(Model& m) override {
+        DefaultHooks::initial_water(m);
+        if (pond_cell == 0) return;
+        m.floodplain.OVR_DEPTH(pond_cell) = pond_depth;
+        m.driver.STARTING_WS_VOLUME += pond_depth * m.floodplain.OVR_SURFACE_AREA(pond_cell);
+    }
+    void cumulative_volumes(Model& m, bool applied) override {
+        if (m.driver.TOTAL_STEP_COUNT > 0 && m.balance.VOL_INFLOW > 0.0) {
+            worst_error_fraction = std::max(worst_error_fraction, std::fabs(m.driver.VOLUME_ERROR) / m.balance.VOL_INFLOW);
+            ++steps_seen;
+        }
+        DefaultHooks::cumulative_volumes(m, applied);
+    }
+    void interval_report(Model& m, ui::Ui& ui) override {
+        if (pond_cell > 0) {
+            intervals.push_back({m.clock.TIME,
+                                 m.floodplain.OVR_DEPTH(pond_cell) * m.floodplain.OVR_SURFACE_AREA(pond_cell)});
+        }
+        DefaultHooks::interval_report(m, ui);
+    }
+};
+
+int sd_run(Model& m, StormDrainWatch& hooks) {
+    m.input.check.set_echo(nullptr);
+    ui::ScriptedUi ui;
+    return run_model(m, ui, hooks);
+}
+
+// The number after `label` on its line of `text` (NaN when absent).
+double sd_value_after(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::nan("");
+    return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+}
+
+TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
+    ProjectDir dir;
+    dir.copy_fixture("stormdrain_block");
+    auto m = model_for(dir);
+    StormDrainWatch hooks;
+    ASSERT_EQ(sd_run(*m, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+
+    // The balance closes at every step.
+    EXPECT_GT(hooks.steps_seen, 100);
+    EXPECT_LT(hooks.worst_error_fraction, 1e-9);
+
+    // "SWMMQIN.OUT": the title, the inlet's section, the zero row and one row per
+    // interval. Once the pond is steady the inlet takes the 10 cfs inflow.
+    const auto fixture = testing::fixture_path("stormdrain_block");
+    const std::vector<std::string> qin = sd_lines_of(dir.read("SWMMQIN.OUT"));
+    const std::vector<std::string> qin_golden = sd_lines_of(sd_read_whole(fixture / "golden_SWMMQIN.OUT"));
+    ASSERT_EQ(qin.size(), qin_golden.size()) << dir.read("SWMMQIN.OUT");
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(qin[k], qin_golden[k]) << k;
+    for (std::size_t k = 5; k < qin.size(); ++k) {
+        // Row: 5X F10.3 5X F12.3 15X F12.3.
+        ASSERT_EQ(qin[k].size(), 59u) << qin[k];
+        EXPECT_NEAR(std::stod(qin[k].substr(5, 10)), std::stod(qin_golden[k].substr(5, 10)), 0.0015) << qin[k];
+        EXPECT_NEAR(std::stod(qin[k].substr(20, 12)), std::stod(qin_golden[k].substr(20, 12)), 0.01) << qin[k];
+        EXPECT_EQ(qin[k].substr(32), qin_golden[k].substr(32)) << qin[k];  // no return flow
+    }
+    const std::vector<std::string> outfin = sd_lines_of(dir.read("SWMMOUTFIN.OUT"));
+    const std::vector<std::string> outfin_golden = sd_lines_of(sd_read_whole(fixture / "golden_SWMMOUTFIN.OUT"));
+    ASSERT_EQ(outfin.size(), outfin_golden.size()) << dir.read("SWMMOUTFIN.OUT");
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(outfin[k], outfin_golden[k]) << k;
+    for (std::size_t k = 5; k < outfin.size(); ++k) {
+        ASSERT_EQ(outfin[k].size(), 32u) << outfin[k];
+        EXPECT_NEAR(std::stod(outfin[k].substr(20, 12)), std::stod(outfin_golden[k].substr(20, 12)), 0.02)
+            << outfin[k];
+    }
+    EXPECT_FALSE(dir.exists("SWMMQIN.TMP"));
+    EXPECT_FALSE(dir.exists("SWMMOUTFIN.TMP"));
+
+    // The storm-drain block of the mass balance (acre-ft): the inlets took the
+    // inflow (10 cfs for 2 h = 1.6529) less what the two wet cells hold; every
+    // outfall is on the surface, nothing returned through the inlet.
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const double taken = sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double held = (m->floodplain.OVR_DEPTH(1) + m->floodplain.OVR_DEPTH(2)) * 10000.0 / 43560.0;
+    EXPECT_NEAR(taken, 72000.0 / 43560.0 - held, 0.002) << summary;
+    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
+    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN RETURN FLOW TO SURFACE THROUGH INLETS"), 0.0);
+    EXPECT_NEAR(sd_value_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.0005);
+    // What the outfall released lies on its cell (cell 4, 100 ft x 100 ft; the
+    // report left the totals in acre-ft).
+    EXPECT_NEAR(m->stormdrain.SWMM_VOL_OUTFALL_OUT, m->floodplain.OVR_DEPTH(4) * 10000.0 / 43560.0, 1e-9);
+
+    // The engine's own continuity.
+    const double continuity = sd_value_after(dir.read("swmm.RPT"), "Continuity Error (%)");
+    EXPECT_LT(std::fabs(continuity), 0.1);
+}
+
+// A pond of 1,000,000 ft2 at 2 ft over an inlet (exchange code 98: the inlet
+// keeps taking water while its node returns the excess) drains through the
+// full 2-ft pipe (n 0.013, 1000 ft) to an outfall held at 95 ft.
+void write_pond_project(const ProjectDir& dir) {
+    dir.write("CONT.DAT", "1.0 0.25 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0 1\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+    dir.write("TOLER.DAT", "0.004 0.0\nC 0.6\n");
+    dir.write("TOPO.DAT", "0.0 0.0 100.0\n1000.0 0.0 120.0\n2000.0 0.0 90.0\n");
+    dir.write("MANNINGS_N.DAT", "1 0.040\n2 0.040\n3 0.040\n");
+    dir.write("SWMMRIVULA.DAT", "D 1 I1 3 20.0 10.0 0.5 3.0 98\n");
+    dir.write("SWMMOUTF.DAT", "O1 3 1\n");
+    const std::string inp = sd_read_whole(testing::fixture_path("stormdrain_block") / "SWMM.INP");
+    dir.write("SWMM.INP", inp);
+}
+
+TEST(StormDrainProject, APondDrainsAtTheFullPipeManningDischarge) {
+    ProjectDir dir;
+    write_pond_project(dir);
+    auto m = model_for(dir);
+    StormDrainWatch hooks;
+    hooks.pond_cell = 1;
+    hooks.pond_depth = 2.0;
+    ASSERT_EQ(sd_run(*m, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK") << dir.read("STORMDRAIN_ERROR.CHK");
+    EXPECT_LT(hooks.worst_error_fraction, 1e-9);
+
+    // Full pipe: K = 1.486 / 0.013 x pi x 1^2 x 0.5^(2/3) = 226.22 cfs; Q = K sqrt(dH / 1000)
+    // between the pond surface (100 + depth) and the outfall head 95.
+    const double k_full = 1.486 / 0.013 * std::numbers::pi * std::cbrt(0.25);
+    ASSERT_EQ(hooks.intervals.size(), 4u);
+    double before_time = 0.0, before_volume = 2.0e6;
+    for (const auto& iv : hooks.intervals) {
+        const double seconds = 3600.0 * (iv.time - before_time);
+        const double rate = (before_volume - iv.pond_volume) / seconds;
+        const double mean_surface = 100.0 + 0.5 * (before_volume + iv.pond_volume) / 1.0e6;
+        const double manning = k_full * std::sqrt((mean_surface - 95.0) / 1000.0);
+        EXPECT_NEAR(rate, manning, 0.02 * manning) << iv.time;
+        before_time = iv.time;
+        before_volume = iv.pond_volume;
+    }
+    // The surcharged junction returned water to the pond, booked in both balances.
+    const StormDrainState& sd = m->stormdrain;
+    EXPECT_GT(sd.SWMM_VOL_RETURN, 0.0);
+    EXPECT_GT(sd.SWMM_RETURN_SURFACE_VOLUME, 0.0);
+}
+
+}  // namespace
+}  // namespace rivula::driver
