@@ -42,15 +42,17 @@ public:
     double worst_error_fraction = 0.0;
     int steps_seen = 0;
     struct Interval {
-        double time, pond_volume;
+        double time, pond_volume, network_storage;
     };
     std::vector<Interval> intervals;
     int pond_cell = 0;
     double pond_depth = 0.0;
+    double initial_storage = 0.0;  // the network's water after the start call
 
     void initial_water(Model& m) override {
         DefaultHooks::initial_water(m);
         if (pond_cell == 0) return;
+        initial_storage = m.stormdrain.SWMM_RPT_STORAGE;
         m.floodplain.OVR_DEPTH(pond_cell) = pond_depth;
         m.driver.STARTING_WS_VOLUME += pond_depth * m.floodplain.OVR_SURFACE_AREA(pond_cell);
     }
@@ -64,7 +66,8 @@ public:
     void interval_report(Model& m, ui::Ui& ui) override {
         if (pond_cell > 0) {
             intervals.push_back({m.clock.TIME,
-                                 m.floodplain.OVR_DEPTH(pond_cell) * m.floodplain.OVR_SURFACE_AREA(pond_cell)});
+                                 m.floodplain.OVR_DEPTH(pond_cell) * m.floodplain.OVR_SURFACE_AREA(pond_cell),
+                                 m.stormdrain.SWMM_RPT_STORAGE});
         }
         DefaultHooks::interval_report(m, ui);
     }
@@ -141,7 +144,8 @@ TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
 
 // A pond of 1,000,000 ft2 at 2 ft over an inlet (exchange code 98: the inlet
 // keeps taking water while its node returns the excess) drains through the
-// full 2-ft pipe (n 0.013, 1000 ft) to an outfall held at 95 ft.
+// full 2-ft pipe (n 0.013, 1000 ft) to an outfall held at 95 ft. The junction
+// starts full, so the pipe runs full from the start.
 void write_pond_project(const ProjectDir& dir) {
     dir.write("CONT.DAT", "1.0 0.25 0 0 0\n0 0 0 0 0\n0 0 0 0 0 0 1\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
     dir.write("TOLER.DAT", "0.004 0.0\nC 0.6\n");
@@ -149,7 +153,11 @@ void write_pond_project(const ProjectDir& dir) {
     dir.write("MANNINGS_N.DAT", "1 0.040\n2 0.040\n3 0.040\n");
     dir.write("SWMMRIVULA.DAT", "D 1 I1 3 20.0 10.0 0.5 3.0 98\n");
     dir.write("SWMMOUTF.DAT", "O1 3 1\n");
-    const std::string inp = sd_read_whole(testing::fixture_path("stormdrain_block") / "SWMM.INP");
+    // The network of the block fixture, its junction starting full to the rim.
+    std::string inp = sd_read_whole(testing::fixture_path("stormdrain_block") / "SWMM.INP");
+    const auto at = inp.find("I1 90 10 0 0 0");
+    EXPECT_NE(at, std::string::npos);
+    inp.replace(at, 14, "I1 90 10 10 0 0");
     dir.write("SWMM.INP", inp);
 }
 
@@ -164,18 +172,21 @@ TEST(StormDrainProject, APondDrainsAtTheFullPipeManningDischarge) {
     EXPECT_LT(hooks.worst_error_fraction, 1e-9);
 
     // Full pipe: K = 1.486 / 0.013 x pi x 1^2 x 0.5^(2/3) = 226.22 cfs; Q = K sqrt(dH / 1000)
-    // between the pond surface (100 + depth) and the outfall head 95.
+    // between the pond surface (100 + depth) and the outfall head 95. What the pond
+    // loses beyond the pipe flow fills the network (its storage in the engine's totals).
     const double k_full = 1.486 / 0.013 * std::numbers::pi * std::cbrt(0.25);
     ASSERT_EQ(hooks.intervals.size(), 4u);
-    double before_time = 0.0, before_volume = 2.0e6;
+    double before_time = 0.0, before_volume = 2.0e6, before_storage = hooks.initial_storage;
+    EXPECT_GT(hooks.initial_storage, 0.0);
     for (const auto& iv : hooks.intervals) {
         const double seconds = 3600.0 * (iv.time - before_time);
-        const double rate = (before_volume - iv.pond_volume) / seconds;
+        const double rate = (before_volume - iv.pond_volume - (iv.network_storage - before_storage)) / seconds;
         const double mean_surface = 100.0 + 0.5 * (before_volume + iv.pond_volume) / 1.0e6;
         const double manning = k_full * std::sqrt((mean_surface - 95.0) / 1000.0);
         EXPECT_NEAR(rate, manning, 0.02 * manning) << iv.time;
         before_time = iv.time;
         before_volume = iv.pond_volume;
+        before_storage = iv.network_storage;
     }
     // The surcharged junction returned water to the pond, booked in both balances.
     const StormDrainState& sd = m->stormdrain;
