@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -192,6 +193,73 @@ TEST(StormDrainProject, APondDrainsAtTheFullPipeManningDischarge) {
     const StormDrainState& sd = m->stormdrain;
     EXPECT_GT(sd.SWMM_VOL_RETURN, 0.0);
     EXPECT_GT(sd.SWMM_RETURN_SURFACE_VOLUME, 0.0);
+}
+
+// The block fixture with the backup switch on, run to `simul` hours (LGPLOT 1:
+// a run over an existing snapshot continues it).
+void sd_block_project(const ProjectDir& dir, const char* simul) {
+    dir.write("CONT.DAT", std::string(simul) + " 0.5 1 0 1\n0 0 0 0 0\n0 0 0 0 0 0 1\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+}
+
+TEST(StormDrainProject, AContinuedRunKeepsItsBalanceAndCarriesItsTotals) {
+    ProjectDir whole;
+    whole.copy_fixture("stormdrain_block");
+    sd_block_project(whole, "2.0");
+    auto a = model_for(whole);
+    StormDrainWatch whole_hooks;
+    ASSERT_EQ(sd_run(*a, whole_hooks), EXIT_COMPLETED) << whole.read("ERROR.CHK");
+
+    ProjectDir parts;
+    parts.copy_fixture("stormdrain_block");
+    sd_block_project(parts, "1.0");
+    {
+        auto first = model_for(parts);
+        StormDrainWatch hooks;
+        ASSERT_EQ(sd_run(*first, hooks), EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    }
+    ASSERT_TRUE(parts.exists("SWMMBINARY.OUT"));
+    sd_block_project(parts, "2.0");
+    auto c = model_for(parts);
+    StormDrainWatch hooks;
+    ASSERT_EQ(sd_run(*c, hooks), EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c->input.CONTINUE_SIMULATION, 1);
+    EXPECT_GT(hooks.steps_seen, 100);
+    EXPECT_LT(hooks.worst_error_fraction, 1e-9);
+    // The totals went on from the stop: the continued run reports (nearly) what the
+    // whole run does (acre-ft; the restarted pipe refills once, about 0.07 af).
+    const double taken_whole = sd_value_after(whole.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double taken_parts = sd_value_after(parts.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    EXPECT_GT(taken_whole, 1.5);
+    EXPECT_NEAR(taken_parts, taken_whole, 0.1);
+}
+
+TEST(StormDrainProject, ASnapshotWithoutTheStormDrainFileIsRefused) {
+    for (const bool cut : {false, true}) {
+        ProjectDir dir;
+        dir.copy_fixture("stormdrain_block");
+        sd_block_project(dir, "0.5");
+        {
+            auto first = model_for(dir);
+            StormDrainWatch hooks;
+            ASSERT_EQ(sd_run(*first, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+        }
+        ASSERT_TRUE(dir.exists("SWMMBINARY.OUT"));
+        if (cut) {
+            // Cut short: the records end part-way.
+            const std::string bytes = sd_read_whole(dir.file("SWMMBINARY.OUT"));
+            std::ofstream(dir.file("SWMMBINARY.OUT"), std::ios::binary | std::ios::trunc) << bytes.substr(0, 20);
+        } else {
+            std::filesystem::remove(dir.file("SWMMBINARY.OUT"));
+        }
+        sd_block_project(dir, "1.0");
+        auto again = model_for(dir);
+        StormDrainWatch hooks;
+        EXPECT_EQ(sd_run(*again, hooks), EXIT_RUN_ERROR) << cut;
+        EXPECT_EQ(again->driver.TOTAL_STEP_COUNT, 0) << cut;
+        EXPECT_EQ(again->stormdrain.SWMM_VOL_INLETS, 0.0) << cut;  // nothing restored
+        const std::string chk = dir.read("ERROR.CHK");
+        EXPECT_NE(chk.find("SWMMBINARY.OUT"), std::string::npos) << chk;
+    }
 }
 
 }  // namespace
