@@ -34,6 +34,16 @@ constexpr double NODE_FLAG_STOP = -999.0;
 constexpr float FT_TO_M = 0.3048f;
 constexpr float CMS_TO_CFS = 35.3147f;
 
+// The street element (streets on) and the channel element (channels on) of cell t; 0: none.
+int street_of(const Model& m, int t) {
+    const auto& of = m.street.STR_ELEMENT_OF_CELL;
+    return m.control.STREET_SWITCH == 1 && of.holds(t) ? of(t) : 0;
+}
+int channel_of(const Model& m, int t) {
+    const auto& of = m.channel.CHAN_ELEMENT_OF_CELL;
+    return m.control.ICHANNEL == 1 && of.holds(t) ? of(t) : 0;
+}
+
 double weir(double cw, double length, double h) { return cw * length * std::pow(h, 1.5); }
 double orifice(double area, double g, double h) { return ORIFICE_COEF * area * std::sqrt(2.0 * g * h); }
 
@@ -74,7 +84,7 @@ double curb_gutter_depth(Model& m, int i, int t, double d) {
     return area > 0.0 ? hc + (v - full) / area : 0.0;
 }
 
-// Steps 1 to 7: the depth over inlet i (and the water surface sent with it).
+// The depth over inlet i (and the water surface sent with it).
 double inlet_depth(Model& m, int i, double& wse) {
     const StormDrainState& sd = m.stormdrain;
     const ControlState& c = m.control;
@@ -109,24 +119,22 @@ double inlet_depth(Model& m, int i, double& wse) {
     const bool node_stop = sd.SWMM_NODE_HEAD_LAST[k] > sd.SWMM_NODE_LIMIT_ELEV[k] &&
                            sd.SWMM_NODE_FLAG_LAST[k] == NODE_FLAG_STOP;
     if (node_stop) y = 0.0;
-    const int s = c.STREET_SWITCH == 1 && m.street.STR_ELEMENT_OF_CELL.holds(t) ? m.street.STR_ELEMENT_OF_CELL(t) : 0;
-    if (s > 0) {
-        const double sdepth = m.street.STR_DEPTH(s);
-        wse = m.street.STR_ELEV(s) + sdepth;
-        if (sdepth >= m.driver.STR_MIN_FLOW_DEPTH) y = sdepth;
+    // A street element, then a channel element of the cell: its depth once deep enough.
+    auto element_depth = [&](double depth, double bed, double min_depth) {
+        wse = bed + depth;
+        if (depth >= min_depth) y = depth;
         if (node_stop) y = 0.0;
+    };
+    if (const int s = street_of(m, t); s > 0) {
+        element_depth(m.street.STR_DEPTH(s), m.street.STR_ELEV(s), m.driver.STR_MIN_FLOW_DEPTH);
     }
-    const int ch = c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_OF_CELL.holds(t) ? m.channel.CHAN_ELEMENT_OF_CELL(t) : 0;
-    if (ch > 0) {
-        const double cdepth = m.channel.CHAN_DEPTH(ch);
-        wse = m.channel.CHAN_BED_ELEV(ch) + cdepth;
-        if (cdepth >= m.driver.HYDRAULIC_DEPTH_MIN) y = cdepth;
-        if (node_stop) y = 0.0;
+    if (const int ch = channel_of(m, t); ch > 0) {
+        element_depth(m.channel.CHAN_DEPTH(ch), m.channel.CHAN_BED_ELEV(ch), m.driver.HYDRAULIC_DEPTH_MIN);
     }
     return y;
 }
 
-// Step 9: the discharge of inlet i by its type for head h (rating tables: depth y).
+// The discharge of inlet i by its type for head h (rating tables: depth y).
 double inlet_discharge(Model& m, int i, double h, double y) {
     StormDrainState& sd = m.stormdrain;
     const bool english = !m.units.metric();
@@ -166,20 +174,18 @@ double inlet_discharge(Model& m, int i, double h, double y) {
     }
 }
 
-// Step 12: the step volume, limited by what the surface element holds.
+// The step volume, limited by what the surface element holds.
 void inlet_volume(Model& m, int i, double q, double y) {
     StormDrainState& sd = m.stormdrain;
-    const ControlState& c = m.control;
     const int t = sd.SWMM_INLET_CELL(i);
     const double tol = m.floodplain.CELL_TOL(t);
     double g = sd.SWMM_INLET_VOL(i) + q * m.clock.DT;
-    const int s = c.STREET_SWITCH == 1 && m.street.STR_ELEMENT_OF_CELL.holds(t) ? m.street.STR_ELEMENT_OF_CELL(t) : 0;
+    const int s = street_of(m, t);
     const double min_street = m.driver.STR_MIN_FLOW_DEPTH;
     if (s > 0 && m.street.STR_DEPTH(s) >= min_street) {
         g = std::min(g, VOLUME_FRACTION * m.street.STR_SURFACE_AREA(s) * (y - min_street));
     }
-    const int ch = c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_OF_CELL.holds(t) ? m.channel.CHAN_ELEMENT_OF_CELL(t) : 0;
-    if (ch > 0) {
+    if (const int ch = channel_of(m, t); ch > 0) {
         const bool deep = m.channel.CHAN_DEPTH(ch) >= m.driver.HYDRAULIC_DEPTH_MIN;
         sd.SWMM_INLET_VOL(i) = deep ? std::min(m.channel.CHAN_VOLUME(ch), g) : g;
         return;

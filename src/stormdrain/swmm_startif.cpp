@@ -247,7 +247,7 @@ void keep_blocked_out(Model& m) {
     }
 }
 
-// Step 6: every inlet's removal and return.
+// Every inlet's removal and return.
 void exchange_inlets(Model& m) {
     StormDrainState& sd = m.stormdrain;
     for (int i = 1; i <= std::min(sd.SWMM_NINLETS, SWMM_SLOTS); ++i) {
@@ -330,34 +330,33 @@ void exchange_outfalls(Model& m) {
 
 void SWMM_STARTIF(Model& m) {
     StormDrainState& sd = m.stormdrain;
-    // 1. The end of the simulated time, or the engine has finished.
+    // The end of the simulated time, or the engine has finished.
     if (m.clock.TIME >= m.clock.SIMUL || sd.SWMM_ENGINE_MODE == ENGINE_FINISHED) {
         sd.SWMM_MODE = 3;
         sd.SWMM_EXCHANGE = 0;
         return;
     }
-    // 2.
     sd.SWMM_EXCHANGE = 0;
     if (sd.SWMM_MODE != 2) return;
-    // 3. The first step: a step call without exchange.
+    // The first step: a step call without exchange.
     if (sd.SWMM_FIRST_STEP == 1) {
         SWMMFL(m);
         if (m.input.INPUT_STATUS == INPUT_FATAL) return;
         ++sd.SWMM_FIRST_STEP;
     }
-    // 4. Inlet capacity; the inflow volumes cut to what the surface gives.
+    // Inlet capacity; the inflow volumes cut to what the surface gives.
     SWMM_DISCHARGE(m);
     cut_inlet_volumes(m);
-    // 5. The exchange call.
+    // The exchange call.
     sd.SWMM_SURFACE_SECONDS = 3600.0 * m.clock.TIME;
     sd.SWMM_EXCHANGE = 1;
     SWMMFL(m);
     if (m.input.INPUT_STATUS == INPUT_FATAL) return;
     keep_blocked_out(m);
-    // 6-9. Inlets, then outfalls.
+    // Inlets, then outfalls.
     exchange_inlets(m);
     exchange_outfalls(m);
-    // 10.
+    // The step's inlet and return volumes are spent.
     sd.SWMM_INLET_VOL.fill(0.0);
     sd.SWMM_RETURN_VOL.fill(0.0);
 }

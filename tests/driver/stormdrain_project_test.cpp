@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "driver/driver.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
+#include "platform/stormdrain_engine/engine.h"
 #include "platform/ui/scripted_ui.h"
 
 namespace rivula::driver {
@@ -78,6 +81,13 @@ int sd_run(Model& m, StormDrainWatch& hooks) {
     m.input.check.set_echo(nullptr);
     ui::ScriptedUi ui;
     return run_model(m, ui, hooks);
+}
+
+// A whole run of the project in dir whose model is not looked at afterwards.
+int sd_run_dir(const ProjectDir& dir) {
+    auto m = model_for(dir);
+    StormDrainWatch hooks;
+    return sd_run(*m, hooks);
 }
 
 // The number after `label` on its line of `text` (NaN when absent).
@@ -212,11 +222,7 @@ TEST(StormDrainProject, AContinuedRunKeepsItsBalanceAndCarriesItsTotals) {
     ProjectDir parts;
     parts.copy_fixture("stormdrain_block");
     sd_block_project(parts, "1.0");
-    {
-        auto first = model_for(parts);
-        StormDrainWatch hooks;
-        ASSERT_EQ(sd_run(*first, hooks), EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    }
+    ASSERT_EQ(sd_run_dir(parts), EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_TRUE(parts.exists("SWMMBINARY.OUT"));
     sd_block_project(parts, "2.0");
     auto c = model_for(parts);
@@ -238,11 +244,7 @@ TEST(StormDrainProject, ASnapshotWithoutTheStormDrainFileIsRefused) {
         ProjectDir dir;
         dir.copy_fixture("stormdrain_block");
         sd_block_project(dir, "0.5");
-        {
-            auto first = model_for(dir);
-            StormDrainWatch hooks;
-            ASSERT_EQ(sd_run(*first, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
-        }
+        ASSERT_EQ(sd_run_dir(dir), EXIT_COMPLETED) << dir.read("ERROR.CHK");
         ASSERT_TRUE(dir.exists("SWMMBINARY.OUT"));
         if (cut) {
             // Cut short: the records end part-way.
@@ -260,6 +262,82 @@ TEST(StormDrainProject, ASnapshotWithoutTheStormDrainFileIsRefused) {
         const std::string chk = dir.read("ERROR.CHK");
         EXPECT_NE(chk.find("SWMMBINARY.OUT"), std::string::npos) << chk;
     }
+}
+
+// With the outfall off the system (switch 0) the storm drain's outflow leaves the
+// grid: the off-system line shows what the engine discharged, about what the
+// inlet took (acre-ft).
+TEST(StormDrainProject, AnOutfallOffTheSystemShowsTheEnginesOutflow) {
+    ProjectDir dir;
+    dir.copy_fixture("stormdrain_block");
+    dir.write("SWMMOUTF.DAT", "O1 4 0\n");
+    auto m = model_for(dir);
+    StormDrainWatch hooks;
+    ASSERT_EQ(sd_run(*m, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    EXPECT_LT(hooks.worst_error_fraction, 1e-9);
+    EXPECT_EQ(m->floodplain.OVR_DEPTH(4), 0.0);  // nothing reached the outfall's cell
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const double taken = sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double off = sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)");
+    EXPECT_GT(taken, 1.5);
+    EXPECT_NEAR(off, taken, 0.05) << summary;  // less what the pipe holds, about 0.04
+    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN TO SURFACE THROUGH OUTFALLS"), 0.0);
+}
+
+// The same block in metric units: 30 m cells, 0.3 m3/s for two hours; the
+// engine still works in feet ("SWMM.INP": rim 328.084 ft = 100 m, outfall
+// held at 311.68 ft = 95 m, a 2-ft pipe of 300 ft).
+TEST(StormDrainProject, TheMetricBlockReportsCubicMetres) {
+    ProjectDir dir;
+    dir.write("CONT.DAT", "2.0 0.5 0 1 0\n0 0 0 0 0\n0 0 0 0 0 0 1\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+    dir.write("TOLER.DAT", "0.001 0.0\nC 0.6\n");
+    dir.write("TOPO.DAT", "0.0 0.0 101.0\n30.0 0.0 100.0\n60.0 0.0 120.0\n90.0 0.0 90.0\n");
+    dir.write("MANNINGS_N.DAT", "1 0.040\n2 0.040\n3 0.040\n4 0.040\n");
+    dir.write("INFLOW.DAT", "0 0\nF 0 1\nH 0.0 0.3\nH 10.0 0.3\n");
+    dir.write("SWMMRIVULA.DAT", "D 2 I1 3 6.0 1.0 0.15 1.66 0\n");
+    dir.write("SWMMOUTF.DAT", "O1 4 1\n");
+    dir.write("SWMM.INP",
+              "[OPTIONS]\nFLOW_UNITS CFS\nROUTING_STEP 5\n[JUNCTIONS]\nI1 300 28.084 0 0 0\n[OUTFALLS]\n"
+              "O1 288.7 FIXED 311.68 NO\n[CONDUITS]\nC1 I1 O1 300 0.013 0 0 0\n[XSECTIONS]\nC1 CIRCULAR 2 0 0 0 1\n");
+    auto m = model_for(dir);
+    StormDrainWatch hooks;
+    ASSERT_EQ(sd_run(*m, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK") << dir.read("STORMDRAIN_ERROR.CHK");
+    EXPECT_LT(hooks.worst_error_fraction, 1e-9);
+    const std::string summary = dir.read("SUMMARY.OUT");
+    EXPECT_NE(summary.find("*** RIVULA STORM DRAIN EXCHANGE VOLUME (CU METERS) ***"), std::string::npos) << summary;
+    // 0.3 x 7200 = 2160 m3 in, less what the two wet cells of 900 m2 hold.
+    const double held = (m->floodplain.OVR_DEPTH(1) + m->floodplain.OVR_DEPTH(2)) * 900.0;
+    EXPECT_NEAR(sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS"), 2160.0 - held, 2.0);
+    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
+    EXPECT_NEAR(sd_value_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.5);
+}
+
+// The pipe-network engine, failing at its end call.
+class SdFailingEndCall : public stormdrain::Engine {
+public:
+    void couple(std::span<const std::string> inlets, std::span<const std::string> outfalls) override {
+        inner_->couple(inlets, outfalls);
+    }
+    void swmm_run(stormdrain::EngineCall& call) override {
+        const int mode = call.mode;
+        inner_->swmm_run(call);
+        if (mode == 3) call.error = 9;
+    }
+
+private:
+    std::unique_ptr<stormdrain::Engine> inner_ = stormdrain::make_network_engine();
+};
+
+TEST(StormDrainProject, AnEngineErrorAtTheEndCallStillWritesTheReportsAndEndsWithStatus2) {
+    ProjectDir dir;
+    dir.copy_fixture("stormdrain_block");
+    auto m = model_for(dir);
+    m->stormdrain.engine = std::make_unique<SdFailingEndCall>();
+    StormDrainWatch hooks;
+    EXPECT_EQ(sd_run(*m, hooks), EXIT_RUN_ERROR);
+    EXPECT_NE(dir.read("STORMDRAIN_ERROR.CHK").find("*** Error Code:      9 ***"), std::string::npos);
+    EXPECT_EQ(sd_lines_of(dir.read("SWMMQIN.OUT")).size(), 9u);  // title, section and five rows
+    EXPECT_NE(dir.read("SUMMARY.OUT").find("STORM DRAIN EXCHANGE VOLUME"), std::string::npos);
 }
 
 }  // namespace

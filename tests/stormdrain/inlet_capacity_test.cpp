@@ -36,6 +36,18 @@ double capacity_discharge(const CapacityCase& c) {
     return sd.SWMM_INLET_Q_STEP[0];
 }
 
+// A curb opening (Cw 3, L 2, H 0.5 ft) on cell 1 under 0.5 ft of water.
+std::unique_ptr<Model> curb_inlet_model() {
+    auto model = std::make_unique<Model>();
+    bare_stormdrain_model(*model, 1, 1, 0);
+    auto& sd = model->stormdrain;
+    sd.SWMM_INLET_WEIRCOEF(1) = 3.0f;
+    sd.SWMM_INLET_LENGTH(1) = 2.0f;
+    sd.SWMM_INLET_HEIGHT(1) = 0.5f;
+    model->floodplain.OVR_DEPTH(1) = 0.5;
+    return model;
+}
+
 TEST(StormDrainInletCapacity, DischargeByInletType) {
     // Type 1, Cw 3, L 2, H 0.5 (ft): at h = H, Qw = 3 x 2 x 0.5^1.5 = 2.1213 and
     // Qo = 0.67 x 0.5 x 2 x sqrt(64.4 x 0.5) = 3.8019: the smaller; at h = 1.4 H
@@ -111,14 +123,9 @@ TEST(StormDrainInletCapacity, CurbGutterDepth) {
 }
 
 TEST(StormDrainInletCapacity, CloggingAppliesAfterItsTimeNotAtIt) {
-    auto model = std::make_unique<Model>();
+    auto model = curb_inlet_model();
     Model& m = *model;
-    bare_stormdrain_model(m, 1, 1, 0);
     auto& sd = m.stormdrain;
-    sd.SWMM_INLET_WEIRCOEF(1) = 3.0f;
-    sd.SWMM_INLET_LENGTH(1) = 2.0f;
-    sd.SWMM_INLET_HEIGHT(1) = 0.5f;
-    m.floodplain.OVR_DEPTH(1) = 0.5;
     sd.SWMM_CLOG_FACTOR(1) = 25.0;
     sd.SWMM_CLOG_TIME(1) = 1.0;
     SWMM_DISCHARGE(m);  // TIME 1.0: not yet
@@ -134,14 +141,9 @@ TEST(StormDrainInletCapacity, InflowStopsAfterReturnFlow) {
         bool takes;
     } cases[] = {{0, 0, false}, {98, 0, true}, {99, 0, true}, {0, 1, true}, {2, 0, false}};
     for (const Case& c : cases) {
-        auto model = std::make_unique<Model>();
+        auto model = curb_inlet_model();
         Model& m = *model;
-        bare_stormdrain_model(m, 1, 1, 0);
         auto& sd = m.stormdrain;
-        sd.SWMM_INLET_WEIRCOEF(1) = 3.0f;
-        sd.SWMM_INLET_LENGTH(1) = 2.0f;
-        sd.SWMM_INLET_HEIGHT(1) = 0.5f;
-        m.floodplain.OVR_DEPTH(1) = 0.5;
         sd.SWMM_INLET_FEATURE(1) = c.code;
         sd.SWMM_INLET_STATE(1) = c.state;
         sd.SWMM_RETURN_FLAG(1) = 1;
@@ -193,14 +195,9 @@ TEST(StormDrainInletCapacity, CulvertInletControlInMetres) {
 }
 
 TEST(StormDrainInletCapacity, StepVolumeNeverExceedsNineTenthsOfTheWaterAboveTolerance) {
-    auto model = std::make_unique<Model>();
+    auto model = curb_inlet_model();
     Model& m = *model;
-    bare_stormdrain_model(m, 1, 1, 0);
     auto& sd = m.stormdrain;
-    sd.SWMM_INLET_WEIRCOEF(1) = 3.0f;
-    sd.SWMM_INLET_LENGTH(1) = 2.0f;
-    sd.SWMM_INLET_HEIGHT(1) = 0.5f;
-    m.floodplain.OVR_DEPTH(1) = 0.5;
     m.clock.DT = 30.0;  // 2.1213 x 30 = 63.6 wanted; 0.9 x 100 x (0.5 - 0.004) = 44.64 allowed
     SWMM_DISCHARGE(m);
     EXPECT_NEAR(sd.SWMM_INLET_VOL(1), 44.64, 1e-9);
