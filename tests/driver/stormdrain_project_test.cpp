@@ -148,9 +148,12 @@ TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
     // report left the totals in acre-ft).
     EXPECT_NEAR(m->stormdrain.SWMM_VOL_OUTFALL_OUT, m->floodplain.OVR_DEPTH(4) * 10000.0 / 43560.0, 1e-9);
 
-    // The engine's own continuity.
-    const double continuity = sd_value_after(dir.read("swmm.RPT"), "Continuity Error (%)");
-    EXPECT_LT(std::fabs(continuity), 0.1);
+    // The engine's own continuity; what the inlets took is what the engine
+    // received at its inlet junctions (ft3; the report left the total in acre-ft).
+    const std::string rpt = dir.read("swmm.RPT");
+    EXPECT_LT(std::fabs(sd_value_after(rpt, "Continuity Error (%)")), 0.1);
+    const double received = sd_value_after(rpt, "Wet Weather Inflow");
+    EXPECT_NEAR(received, m->stormdrain.SWMM_VOL_INLETS * 43560.0, 1e-6 * received);
 }
 
 // A pond of 1,000,000 ft2 at 2 ft over an inlet (exchange code 98: the inlet
