@@ -17,6 +17,7 @@
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
 #include "platform/ui/headless_ui.h"
+#include "stormdrain/surface_exchange.h"
 
 namespace rivula::driver {
 
@@ -45,7 +46,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.HYDSTR_SWITCH == 1; }, "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},
     {[](const Model& m) { return m.control.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 1 && m.levee.LEVEE_FAIL_COUNT > 0; },
      "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)"},
-    {[](const Model& m) { return m.control.SWMM_SWITCH == 1; }, "THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1)"},
 };
 
 }  // namespace
@@ -90,6 +90,7 @@ public:
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
     void levee_reports(Model& m) override { levee::levee_reports(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
+    void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
     void compare_element_line(Model&, int member, int element, std::string_view) override {
         comparison_.element_line(member, element);

@@ -16,6 +16,7 @@
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "stormdrain/stormdrain_snapshot.h"
 
 namespace rivula::driver {
 
@@ -211,7 +212,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error)) &&
         (!levee::snapshot_has_levee_file(m) ||
          read_file(dir, levee::LEVEEBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error)) &&
+        (!stormdrain::snapshot_has_stormdrain_file(m) ||
+         read_file(dir, stormdrain::SWMMBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;

@@ -17,6 +17,7 @@
 #include "output/run_summary.h"
 #include "platform/ui/headless_ui.h"
 #include "platform/records/records.h"
+#include "stormdrain/surface_exchange.h"
 
 namespace rivula::driver {
 
@@ -346,7 +347,7 @@ int exit_dialogs(Model& m, ui::Ui& ui, int status) {
 int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     DriverState& d = m.driver;
     const ControlState& c = m.control;
-    const int status = loop_end_status(end);
+    int status = loop_end_status(end);
 
     // The final volume balance on standard output, however the time loop ended.
     ui.set_status_text(1, volume_balance_line(m));
@@ -360,7 +361,13 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     // 1. The groundwater model is finished on the end-time path; the link listings
     //    without volume are removed.
     groundwater_run_end(m, end);
-    // 2. The storm-drain engine's last call (SWMM_FINAL, with the storm drain).
+    // 2. The storm-drain engine's last call (SWMM_FINAL, with the storm drain);
+    //    an engine error there still leaves the reports to be written, and the
+    //    run ends with status 2.
+    if (c.SWMM_SWITCH == 1 && m.stormdrain.SWMM_MODE != 0) {
+        stormdrain::SWMM_FINAL(m);
+        if (m.stormdrain.SWMM_END_CALL_ERROR == 1) status = 2;
+    }
     // 3. The pre-processor's end handshake.
     if (d.QOXRUN == 1) preprocessor_end(m, ui);
     // 4. The end time of the outflow scratch file.

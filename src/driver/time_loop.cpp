@@ -24,6 +24,7 @@
 #include "levee/building_collapse.h"
 #include "levee/levee_dam_failure.h"
 #include "levee/levee_routing.h"
+#include "stormdrain/surface_exchange.h"
 #include "model/model.h"
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
@@ -358,6 +359,13 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     volume_handover(m);
     // 19. Storm-drain exchange (SWMM_STARTIF, with the storm drain; an engine
     //     error, INPUT_STATUS 99, then ends the loops at once: END = engine_error).
+    if (c.SWMM_SWITCH == 1) {
+        stormdrain::SWMM_STARTIF(m);
+        if (m.input.INPUT_STATUS == INPUT_FATAL) {
+            d.END = LoopEnd::engine_error;
+            return;
+        }
+    }
     // 20. Channel depths from their volumes.
     if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
     // 21. Volume balance; the channel balance comes with the channels. A volume

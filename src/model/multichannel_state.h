@@ -38,6 +38,9 @@ struct MultichannelState {
     float AVULSION_GRAIN_SIZE = 0.0f;
     int MULTCHN_COUNT = 0;
     Table<int> MULTCHN_RECORD_CELL;
+    // ---- street gutters (per cell; gutter cells only)
+    Table<double> GUTTER_SLOPE;            // cross slope of the gutter
+    Table<double> GUTTER_FULL_DEPTH;       // ft or m
 };
 
 }  // namespace rivula

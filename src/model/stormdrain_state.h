@@ -113,6 +113,14 @@ struct StormDrainState {
     // engine is made at the start call unless a test has put one here.
     std::unique_ptr<stormdrain::Engine> engine;
     std::unique_ptr<stormdrain::EngineBuffers> buffers;
+
+    // ---- the per-step surface exchange
+    double SWMM_INFLOW_VOLUME = 0.0;   // taken from channel elements, acre-ft (English) or m3
+    double SWMM_RETURN_VOLUME = 0.0;   // returned to channel elements, acre-ft (English) or m3
+    int SWMM_END_CALL_ERROR = 0;       // 1: the engine's end call failed (the run then exits with status 2)
+    // What each inlet's element held before the inflow volumes were cut to
+    // the water present (restored before the engine call, in reverse order).
+    std::array<double, SWMM_SLOTS> SWMM_CUT_SAVED{}, SWMM_CUT_SAVED2{};
 };
 
 }  // namespace rivula

@@ -13,6 +13,7 @@
 #include "model/model.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "stormdrain/stormdrain_snapshot.h"
 
 namespace rivula::output {
 
@@ -138,6 +139,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (m.fpxsec.FPXSEC_COUNT > 0) names.push_back(CROSSBINARY_FILE);
     const bool levee_file = levee::snapshot_has_levee_file(m);
     if (levee_file) names.push_back(levee::LEVEEBINARY_FILE);
+    const bool stormdrain_file = stormdrain::snapshot_has_stormdrain_file(m);
+    if (stormdrain_file) names.push_back(stormdrain::SWMMBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -145,7 +148,10 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         (m.fpxsec.FPXSEC_COUNT < 1 ||
          write_file(CROSSBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); })) &&
         (!levee_file || write_file(levee::LEVEEBINARY_FILE,
-                                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }));
+                                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); })) &&
+        (!stormdrain_file ||
+         write_file(stormdrain::SWMMBINARY_FILE,
+                    [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -182,7 +188,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         }
     }
     for (const char* name :
-         {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, SNAPSHOT_SET_FILE}) {
+         {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
+          SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

@@ -17,6 +17,7 @@
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
 #include "platform/records/records.h"
+#include "stormdrain/surface_exchange.h"
 
 namespace rivula::output {
 
@@ -181,7 +182,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     base_heading(base, s, m.clock.TIME, static_cast<double>(d.TOTAL_STEP_COUNT));
     // 8.
     if (m.fpxsec.FPXSEC_COUNT > 0 && (c.NOPRTFP == 2 || c.CHANNEL_ON != 0 || chan_elements == 0)) rivula::CROSS2(m);
-    // 9. The storm-drain records join here with the storm drain.
+    // 9. The storm-drain records.
+    if (c.SWMM_SWITCH == 1) stormdrain::storm_drain_records(m);
     // 10.
     outflow_nodes(m, s, m.outflow.OUTFLOW_NODE_COUNT);
     // 11. The channel inflow, outflow and withdrawal lines and the channel

@@ -61,12 +61,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
         {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT", "", "", "",
          "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n",
          "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
-        // A storm-drain network without inlets: read, checked and started, then refused.
-        {"storm_drain", RECORD_2, "    1    1    0    0    0    0    1\n", RECORD_4, "SWMM.INP", "", "", "",
-         "[JUNCTIONS]\nJ1 95 5 0 0 0\n[OUTFALLS]\nO1 90 FREE\n[CONDUITS]\nC1 J1 O1 100 0.013 0 0\n"
-         "[XSECTIONS]\nC1 CIRCULAR 1.5\n",
-         "THIS PROJECT USES THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
-         "SIMULATE YET"},
         {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)",
          "", "", "S CULV1 0 1 1 3 0 0 0 0\nT 0 0\nT 1 5\nT 2 12\n",
          "THIS PROJECT USES HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
@@ -197,8 +191,8 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     m.control.ISED = 0;
     m.control.IMODFLOW = 1;  // the groundwater coupling runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
-    m.control.SWMM_SWITCH = 1;  // read and started, but the per-step exchange is not built
-    EXPECT_EQ(hooks.unsupported_component(m), "THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1)");
+    m.control.SWMM_SWITCH = 1;  // the storm-drain exchange runs
+    EXPECT_EQ(hooks.unsupported_component(m), "");
 }
 
 }  // namespace

@@ -330,7 +330,12 @@ void NetworkEngine::fill_step_results(EngineCall& call, bool, double span) {
         call.return_report[s] = rate;
         call.node_head[s] = span > 0.0 ? res_.peak_head[i] : head[i];
         call.rim_elev[s] = rim(i);
-        const bool capped = returning_[s] && span > 0.0 && head[i] >= drive_.cap[i] - 1e-12;
+        // Full to its rim with no standing water above it, the node can take
+        // nothing more: the flag stops the inlet's inflow. Under a pond whose
+        // surface lies above the rim the node is held at that surface and keeps
+        // taking what its pipes carry (the excess comes back as return flow).
+        const bool capped = returning_[s] && span > 0.0 && head[i] >= drive_.cap[i] - 1e-12 &&
+                            call.surface_wse[s] <= rim(i);
         call.node_flag[s] = capped ? -999.0 : 0.0;
     }
     for (std::size_t j = 0; j < outfall_node_.size(); ++j) {
