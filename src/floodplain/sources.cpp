@@ -7,6 +7,7 @@
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
+#include "floodplain/multchn_update.h"
 #include "floodplain/outflow_nodes.h"
 #include "floodplain/rainfall.h"
 #include "model/model.h"
@@ -138,7 +139,7 @@ void FloodplainSources::bind() {
 
     on.update_outflow_nodes = m.outflow.OUTFLOW_NODE_COUNT > 0;
     on.update_losses = c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1;
-    on.update_components = m.outflow.STAGE_BC_COUNT > 0;
+    on.update_components = m.outflow.STAGE_BC_COUNT > 0 || c.MULTCHN_SWITCH == 1;
     if (levees_ != nullptr && c.LEVEE_SWITCH == 1) {
         on.prepare_step = levees_->on.prepare_step;
         on.levee_structure = levees_->on.levee_structure;
@@ -157,6 +158,7 @@ void FloodplainSources::cell_sources(int cell, double& qsum) const {
 void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }
 void FloodplainSources::update_losses() const { rivula::update_losses(m_); }
 void FloodplainSources::update_components() const {
+    if (m_.control.MULTCHN_SWITCH == 1) floodplain::MULTCHN_UPDATE(m_);
     if (m_.outflow.STAGE_BC_COUNT > 0) update_time_stage_cells(m_);
     if (levees_ != nullptr && levees_->on.update_components && m_.control.LEVEE_SWITCH == 1) levees_->update_components();
 }
