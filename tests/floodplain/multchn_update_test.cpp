@@ -8,6 +8,7 @@
 
 #include "floodplain/gutter_depth.h"
 #include "floodplain/multchn_update.h"
+#include "floodplain/sources.h"
 #include "model/model.h"
 
 namespace rivula::floodplain {
@@ -299,6 +300,40 @@ TEST(GullyAvulsion, SmallOutflowCreatesNothing) {
     NEWPATH(m, 5);
     for (int k = 1; k <= 9; ++k) EXPECT_EQ(mc.MULTCHN_FLAG(k), k == 5 ? 1 : 0) << k;
     EXPECT_EQ(mc.MULTCHN_AVULSION_NODE(5), 0);
+}
+
+// The floodplain sources hand the routing depths of every interface of a
+// multiple-channel project to the gully and gutter rules: a gutter in cell 5
+// holding 0.4 ft below its 0.5-ft curb on its north side is seen with depth 0
+// from the north (cell 8) and with its gutter depth from the west (cell 4).
+TEST(MultchnSources, RoutingDepthsBranchTakesTheGutterRule) {
+    auto mp = mc_grid(20.0, 100.0, 0.3);
+    Model& m = *mp;
+    m.control.MULTCHN_SWITCH = 1;
+    mc_gutter(m, 5, 2.0, 0.5, 0.0, 360.0);
+    m.multchn.MULTCHN_DEPTH(5) = 0.4;
+    m.multchn.GUTTER_SIDE_IFACE.assign(9, 8, 0);
+    m.multchn.GUTTER_SIDE_IFACE(5, 1) = 1;
+    FloodplainSources sources(m);
+    sources.bind();
+    ASSERT_TRUE(sources.on.routing_depths);
+    InterfaceWork north;
+    north.a = 8;
+    north.b = 5;
+    north.d = 3;
+    north.e = 1;
+    sources.routing_depths(north);
+    EXPECT_DOUBLE_EQ(north.Ra, 0.3);
+    EXPECT_DOUBLE_EQ(north.Rb, 0.0);
+    InterfaceWork west;
+    west.a = 4;
+    west.b = 5;
+    west.d = 2;
+    west.e = 4;
+    sources.routing_depths(west);
+    EXPECT_DOUBLE_EQ(west.Rb, 0.4);
+    EXPECT_DOUBLE_EQ(west.Wb, 100.4);
+    EXPECT_DOUBLE_EQ(west.D, 0.35);
 }
 
 }  // namespace
