@@ -269,8 +269,20 @@ SurfaceAreaView surface_area_view(Model& m) {
         v.CHAN_BANK_CELL_FLAG = &m.channel.CHAN_BANK_CELL_FLAG;
     }
     v.structure_nodes = m.structures.structure_node_cells;
-    // The multiple-channel, gutter and street-area tables join the view with
-    // their components.
+    if (c.MULTCHN_SWITCH == 1 && !m.multchn.MULTCHN_FLAG.empty()) {
+        auto& mc = m.multchn;
+        v.MULTCHN_FLAG = &mc.MULTCHN_FLAG;
+        v.MULTCHN_WIDTH = &mc.MULTCHN_WIDTH;
+        v.MULTCHN_SURFACE_AREA = &mc.MULTCHN_SURFACE_AREA;
+        v.MULTCHN_BANKFULL_DEPTH = &mc.MULTCHN_BANKFULL_DEPTH;
+        v.MULTCHN_VOLUME_CHANGE = &mc.MULTCHN_VOLUME_CHANGE;
+        v.MULTCHN_DEPTH = &mc.MULTCHN_DEPTH;
+        if (!mc.GUTTER_DIRECTION.empty()) {
+            v.GUTTER_DIRECTION = &mc.GUTTER_DIRECTION;
+            v.GUTTER_SIDE_IFACE = &mc.GUTTER_SIDE_IFACE;
+        }
+    }
+    // The street-area tables join the view with their component.
     return v;
 }
 

@@ -7,6 +7,7 @@
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
+#include "floodplain/multchn_update.h"
 #include "floodplain/outflow_nodes.h"
 #include "floodplain/rainfall.h"
 #include "model/model.h"
@@ -106,6 +107,32 @@ void update_losses(Model& m) {
     if (c.EVAP_SWITCH == 1) evaporate_floodplain(m);
 }
 
+namespace {
+
+// The cell tables of the gully and gutter interfaces, as they are in the model.
+floodplain::MultchnCellsView multchn_cells_view(Model& m) {
+    auto& mc = m.multchn;
+    auto& fp = m.floodplain;
+    floodplain::MultchnCellsView v;
+    v.MULTCHN_FLAG = mc.MULTCHN_FLAG.span();
+    v.GUTTER_SIDE_IFACE = {mc.GUTTER_SIDE_IFACE.data(), mc.GUTTER_SIDE_IFACE.size()};
+    v.MULTCHN_LINK_CELL = {mc.MULTCHN_LINK_CELL.data(), mc.MULTCHN_LINK_CELL.size()};
+    v.OVR_DEPTH = fp.OVR_DEPTH.span();
+    v.MULTCHN_DEPTH = mc.MULTCHN_DEPTH.span();
+    v.MULTCHN_BANKFULL_DEPTH = mc.MULTCHN_BANKFULL_DEPTH.span();
+    v.CELL_ELEV = m.grid.CELL_ELEV.span();
+    v.OVR_SURFACE_AREA = fp.OVR_SURFACE_AREA.span();
+    v.OVR_FLOW_WIDTH_DIR = {fp.OVR_FLOW_WIDTH_DIR.data(), fp.OVR_FLOW_WIDTH_DIR.size()};
+    v.MULTCHN_WIDTH = mc.MULTCHN_WIDTH.span();
+    v.steep_option = mc.STEEP_SLOPE_OPTION;
+    v.HYDRAULIC_DEPTH_MIN = m.driver.HYDRAULIC_DEPTH_MIN;
+    v.CELL_SIZE = m.grid.CELL_SIZE;
+    v.widening_step = m.units.metric() ? 0.3 : 1.0;
+    return v;
+}
+
+}  // namespace
+
 void FloodplainSources::bind() {
     Model& m = m_;
     on = {};
@@ -133,7 +160,11 @@ void FloodplainSources::bind() {
 
     on.update_outflow_nodes = m.outflow.OUTFLOW_NODE_COUNT > 0;
     on.update_losses = c.IRAIN == 1 || c.INFIL != 0 || c.EVAP_SWITCH == 1;
-    on.update_components = m.outflow.STAGE_BC_COUNT > 0;
+    on.update_components = m.outflow.STAGE_BC_COUNT > 0 || c.MULTCHN_SWITCH == 1;
+    if (c.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.size() >= cells && m.multchn.MULTCHN_DEPTH.size() >= cells) {
+        multchn_view_ = multchn_cells_view(m);
+        on.routing_depths = true;
+    }
     if (levees_ != nullptr && c.LEVEE_SWITCH == 1) {
         on.prepare_step = levees_->on.prepare_step;
         on.levee_structure = levees_->on.levee_structure;
@@ -144,6 +175,9 @@ void FloodplainSources::bind() {
 }
 
 void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
+void FloodplainSources::routing_depths(floodplain::InterfaceWork& w) const {
+    floodplain::OVR_PARROUT(w, multchn_view_);
+}
 
 void FloodplainSources::cell_sources(int cell, double& qsum) const {
     if (withdrawal_cell(m_, cell)) OVR_FLOWDIV(m_, cell, qsum, seeded_);
@@ -152,6 +186,7 @@ void FloodplainSources::cell_sources(int cell, double& qsum) const {
 void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }
 void FloodplainSources::update_losses() const { rivula::update_losses(m_); }
 void FloodplainSources::update_components() const {
+    if (m_.control.MULTCHN_SWITCH == 1) floodplain::MULTCHN_UPDATE(m_);
     if (m_.outflow.STAGE_BC_COUNT > 0) update_time_stage_cells(m_);
     if (levees_ != nullptr && levees_->on.update_components && m_.control.LEVEE_SWITCH == 1) levees_->update_components();
 }

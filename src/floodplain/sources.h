@@ -7,6 +7,7 @@
 // infiltration and evaporation (after them), and last the time-stage cells.
 #pragma once
 
+#include "floodplain/multchn_routing.h"
 #include "floodplain/rainfall.h"
 #include "floodplain/routing_view.h"
 
@@ -51,6 +52,7 @@ public:
     void after_discharge(floodplain::InterfaceWork& w) const override { levees_->after_discharge(w); }
 
     void rain(int cell) const override;
+    void routing_depths(floodplain::InterfaceWork& w) const override;
     void cell_sources(int cell, double& qsum) const override;
     void update_outflow_nodes() const override;
     void update_losses() const override;
@@ -62,6 +64,7 @@ private:
     floodplain::OvrRainParams rain_params_;
     bool seeded_ = false;  // the cell loop starts from the volume change the rain seeded
     const floodplain::RoutingHooks* levees_ = nullptr;  // the levee branches, when attached
+    floodplain::MultchnCellsView multchn_view_;          // gully, gutter and steep-slope cells (MULTCHN_SWITCH 1)
 };
 
 }  // namespace rivula

@@ -35,17 +35,6 @@ Flow read_street_file(Model& m) {
 // ==================================================================== end step 13
 
 
-// ==================================================================== step 28: multiple channels
-Flow read_mult_file(Model& m) {
-    return not_supported(m, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)", "100");
-}
-// ==================================================================== end step 28
-
-// ==================================================================== step 30: steep-slope multiple channels
-// Runs only with multiple channels, which step 28 reports.
-Flow steep_slope_mult_channels(Model&) { return Flow::go_on; }
-// ==================================================================== end step 30 (steep slope)
-
 // ==================================================================== step 30: conflict checks
 // The storm-drain conflicts (stormdrain_conflicts.cpp), then the structure
 // conflicts with their closing test (structure_checks.cpp).

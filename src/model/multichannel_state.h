@@ -38,9 +38,32 @@ struct MultichannelState {
     float AVULSION_GRAIN_SIZE = 0.0f;
     int MULTCHN_COUNT = 0;
     Table<int> MULTCHN_RECORD_CELL;
-    // ---- street gutters (per cell; gutter cells only)
-    Table<double> GUTTER_SLOPE;            // cross slope of the gutter
-    Table<double> GUTTER_FULL_DEPTH;       // ft or m
+
+    // ---- read with the data files (rills and gullies from "MULT.DAT", gutters from "GUTTER.DAT")
+    int MULTCHN_FIRST_AVULSION = 0;       // 1 once an avulsion has made a new gully
+    int MULTCHN_STEEP_COUNT = 0;          // cells given a steep-slope channel
+    float AVULSION_WIDTH_COEF = 0.0f;     // new gully width = coef x Q^exp (ft or m, Q in cfs or m3/s)
+    float AVULSION_WIDTH_EXP = 0.0f;
+    float AVULSION_DEPTH_COEF = 0.0f;     // new gully depth = coef x Q^exp
+    float AVULSION_DEPTH_EXP = 0.0f;
+    float GUTTER_STRIP_WIDTH = 0.0f;      // floodplain strip beside a gutter: 4 ft or 1.22 m
+    Table2<int> MULTCHN_LINK_CELL;        // (cell, dir): steepest lower neighbour of a steep-slope cell
+    Table<int> MULTCHN_BRANCH_CELL;       // 1 = the gully path branched here (avulsion)
+    Table<int> GUTTER_DIRECTION;          // side of the cell (1..8) the gutter lies on
+    Table2<int> GUTTER_SIDE_IFACE;        // (cell, dir) 1 = side on the gutter side
+    Table<double> MULTCHN_OVERFLOW_VOLUME;  // ft3 or m3
+    Table<double> GUTTER_FULL_VOLUME;     // volume at the full gutter depth, ft3 or m3
+    Table<double> GUTTER_FULL_DEPTH;      // gutter depth or curb height, ft or m
+    Table<double> GUTTER_SLOPE;           // street cross slope towards the curb
+    Table<double> MULTCHN_VOLUME_CHANGE;  // volume added in the step, ft3 or m3
+    Table<double> MULTCHN_OVERFLOW_DEPTH;
+    Table<double> MULTCHN_OVERFLOW_Q;     // cfs or m3/s, + from the floodplain into the channel
+    Table<double> MULTCHN_OVERFLOW_VELOCITY;
+    Table<double> MULTCHN_OVERFLOW_FP_DEPTH;
+    Table<double> MULTCHN_OVERFLOW_SLOPE;
+    Table<double> INFIL_CUM_MC;           // infiltrated depth of the channel part, ft or m
+    Table<double> INFIL_STEP_LOSS_MC;
+    Table<double> INFIL_STEP_WORK_MC;
 };
 
 }  // namespace rivula

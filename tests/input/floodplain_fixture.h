@@ -31,6 +31,7 @@ struct FloodplainSetup {
     int DEBRIS_BASIN_SWITCH = 0;
     int LGPLOT = 0;
     int HYDSTR_SWITCH = 0;
+    int MULTCHN_SWITCH = 0;
     double SIMUL = 24.0;
     float XCONC = 0.0f;
     double TOL = 0.1;
@@ -69,6 +70,7 @@ inline std::unique_ptr<Model> floodplain_model(const testing::ProjectDir& dir, c
     c.DEBRIS_BASIN_SWITCH = s.DEBRIS_BASIN_SWITCH;
     c.LGPLOT = s.LGPLOT;
     c.HYDSTR_SWITCH = s.HYDSTR_SWITCH;
+    c.MULTCHN_SWITCH = s.MULTCHN_SWITCH;
     c.XCONC = s.XCONC;
     c.LEVEE_LOW_CREST_LIMIT = s.units == 1 ? 1.0f : 3.0f;
     m.clock.SIMUL = s.SIMUL;
