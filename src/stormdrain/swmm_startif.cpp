@@ -39,16 +39,15 @@ struct Element {
     int index = 0;  // street element, channel element or grid cell
 };
 
-int element_in(const Table<int>& of_cell, int t) { return of_cell.holds(t) ? of_cell(t) : 0; }
 
 // The surface element an inlet exchanges with: street, channel, floodplain.
 Element inlet_element(const Model& m, int t) {
     if (m.control.STREET_SWITCH == 1) {
-        if (const int s = element_in(m.street.STR_ELEMENT_OF_CELL, t); s > 0)
+        if (const int s = value_or_zero(m.street.STR_ELEMENT_OF_CELL, t); s > 0)
             return {m.street.STR_SURFACE_AREA(s) > AREA_MIN ? Kind::street : Kind::blocked, s};
     }
     if (m.control.ICHANNEL == 1) {
-        if (const int c = element_in(m.channel.CHAN_ELEMENT_OF_CELL, t); c > 0) return {Kind::channel, c};
+        if (const int c = value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, t); c > 0) return {Kind::channel, c};
     }
     if (!(m.floodplain.OVR_SURFACE_AREA(t) > AREA_MIN)) return {Kind::blocked, t};
     if (m.control.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.holds(t)) {
@@ -61,10 +60,10 @@ Element inlet_element(const Model& m, int t) {
 // The surface element an outfall exchanges with: channel, street, floodplain.
 Element outfall_element(const Model& m, int t) {
     if (m.control.ICHANNEL == 1) {
-        if (const int c = element_in(m.channel.CHAN_ELEMENT_OF_CELL, t); c > 0) return {Kind::channel, c};
+        if (const int c = value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, t); c > 0) return {Kind::channel, c};
     }
     if (m.control.STREET_SWITCH == 1) {
-        if (const int s = element_in(m.street.STR_ELEMENT_OF_CELL, t); s > 0)
+        if (const int s = value_or_zero(m.street.STR_ELEMENT_OF_CELL, t); s > 0)
             return {m.street.STR_SURFACE_AREA(s) > AREA_MIN ? Kind::street : Kind::blocked, s};
     }
     return {m.floodplain.OVR_SURFACE_AREA(t) > AREA_MIN ? Kind::floodplain : Kind::blocked, t};

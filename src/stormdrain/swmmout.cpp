@@ -61,19 +61,18 @@ std::vector<float> read_records(records::RecordFile& f, std::size_t values) {
     return all;
 }
 
-int element_in(const Table<int>& of_cell, int t) { return of_cell.holds(t) ? of_cell(t) : 0; }
 
 void outfall_headers(const Model& m, records::RecordFile& out, int t) {
     const int street = m.control.STREET_SWITCH;
     const int channel = m.control.ICHANNEL;
     auto channel_section = [&]() {
-        const int c = element_in(m.channel.CHAN_ELEMENT_OF_CELL, t);
+        const int c = value_or_zero(m.channel.CHAN_ELEMENT_OF_CELL, t);
         if (c > 0) out.write(channel_header(), {I(t), I(c)});
         else out.write(plain_header(), {I(t)});
         out.write(outfall_columns(), {});
     };
     if (street == 1) {
-        const int s = element_in(m.street.STR_ELEMENT_OF_CELL, t);
+        const int s = value_or_zero(m.street.STR_ELEMENT_OF_CELL, t);
         if (s > 0) {
             out.write(street_header(), {I(t), I(s)});
             out.write(outfall_columns(), {});

@@ -73,23 +73,23 @@ void write_project(const ProjectDir& dir, double simul) {
 
 using testing::RunResult;
 
-RunResult run(const ProjectDir& dir) { return testing::run_project<LeveeColumn>(dir); }
+RunResult run_levee_column(const ProjectDir& dir) { return testing::run_project<LeveeColumn>(dir); }
 
 TEST(LeveeRestart, ContinuedRunKeepsTheLeveeState) {
     ProjectDir whole;
     whole.copy_fixture("driver_plain");
     write_project(whole, 0.3);
-    RunResult a = run(whole);
+    RunResult a = run_levee_column(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
     ASSERT_TRUE(whole.exists("LEVEE.OUT"));  // the column overtopped the levee
 
     ProjectDir parts;
     parts.copy_fixture("driver_plain");
     write_project(parts, 0.15);
-    ASSERT_EQ(run(parts).status, EXIT_COMPLETED);
+    ASSERT_EQ(run_levee_column(parts).status, EXIT_COMPLETED);
     ASSERT_TRUE(parts.exists("LEVEEBINARY.OUT"));
     write_project(parts, 0.3);
-    RunResult c = run(parts);
+    RunResult c = run_levee_column(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
 
@@ -123,7 +123,7 @@ TEST(LeveeRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOne) {
     ProjectDir parts;
     parts.copy_fixture("driver_plain");
     write_project(parts, LEVEE_RESTART_STOP);
-    ASSERT_EQ(run(parts).status, EXIT_COMPLETED);
+    ASSERT_EQ(run_levee_column(parts).status, EXIT_COMPLETED);
     write_project(parts, 0.3);
     RunResult c = testing::run_project<LeveeColumnSameSteps>(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
@@ -146,9 +146,9 @@ TEST(LeveeRestart, SnapshotWithoutTheLeveeFileIsRefused) {
     ProjectDir dir;
     dir.copy_fixture("driver_plain");
     write_project(dir, 0.1);
-    ASSERT_EQ(run(dir).status, EXIT_COMPLETED);
+    ASSERT_EQ(run_levee_column(dir).status, EXIT_COMPLETED);
     std::filesystem::remove(dir.file("LEVEEBINARY.OUT"));
-    RunResult again = run(dir);
+    RunResult again = run_levee_column(dir);
     EXPECT_EQ(again.status, EXIT_RUN_ERROR);
     EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
     const std::string chk = dir.read("ERROR.CHK");
