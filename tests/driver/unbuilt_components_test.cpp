@@ -67,10 +67,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "[XSECTIONS]\nC1 CIRCULAR 1.5\n",
          "THIS PROJECT USES THE STORM DRAIN EXCHANGE (SWMM_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
          "SIMULATE YET"},
-        {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)",
-         "", "", "S CULV1 0 1 1 3 0 0 0 0\nT 0 0\nT 1 5\nT 2 12\n",
-         "THIS PROJECT USES HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
-         "SIMULATE YET"},
     };
     return cases;
 }
