@@ -175,7 +175,7 @@ void write_warning(Model& m, const Layout& layout, std::initializer_list<Value> 
 
 void upstream_warning(Model& m, int s) {
     static const Layout layout(
-        R"(( 2X "WARNING: THE DOWNSTREAM WATER SURFACE GETS HIGHER THAN THE UPSTREAM WATER SURFACE AT TIME: " F12.4 " THERE IS POTENTIAL FOR UPSTREAM FLOW THROUGH THE " A15 " STRUCTURE: " I9 2X "CONSIDER SETTING THE UPSTREAM FLOW SWITCH INOUTCONT = 1" ))");
+        R"~(( 2X "WARNING: THE DOWNSTREAM WATER SURFACE GETS HIGHER THAN THE UPSTREAM WATER SURFACE AT TIME: " F12.4 " THERE IS POTENTIAL FOR UPSTREAM FLOW THROUGH THE " A15 " STRUCTURE: " I9 2X "CONSIDER SETTING THE UPSTREAM FLOW SWITCH INOUTCONT = 1" ))~");
     const auto& hs = m.structures;
     write_warning(m, layout,
                   {Value(m.clock.TIME), Value(short_name(hs, s)), Value(static_cast<long long>(hs.HYDSTR_INFLOW_NODE(s)))});
@@ -183,14 +183,14 @@ void upstream_warning(Model& m, int s) {
 
 void adjusted_warning(Model& m, int s) {
     static const Layout layout(
-        R"(( 2X "WARNING: THE RATING TABLE FOR " A15 " HYDRAULIC STRUCTURE: " I9 2X "WAS ADJUSTED TO BETTER MATCH THE STREAM FLOW CONDITIONS." ))");
+        R"~(( 2X "WARNING: THE RATING TABLE FOR " A15 " HYDRAULIC STRUCTURE: " I9 2X "WAS ADJUSTED TO BETTER MATCH THE STREAM FLOW CONDITIONS." ))~");
     const auto& hs = m.structures;
     write_warning(m, layout, {Value(short_name(hs, s)), Value(static_cast<long long>(hs.HYDSTR_INFLOW_NODE(s)))});
 }
 
 void shallow_warning(Model& m, int s) {
     static const Layout layout(
-        R"(( 2X "WARNING: THE RATING TABLE OR RATING CURVE FOR " A15 " HYDRAULIC STRUCTURE ELEMENT: " I9 2X "MAY BE UNREASONABLE FOR SHALLOW FLOW DEPTHS {<1.0 FT (0.3 M)} AND VELOCITY {> 5 FPS (1.5 MPS)} " ))");
+        R"~(( 2X "WARNING: THE RATING TABLE OR RATING CURVE FOR " A15 " HYDRAULIC STRUCTURE ELEMENT: " I9 2X "MAY BE UNREASONABLE FOR SHALLOW FLOW DEPTHS {<1.0 FT (0.3 M)} AND VELOCITY {> 5 FPS (1.5 MPS)} " ))~");
     const auto& hs = m.structures;
     write_warning(m, layout, {Value(short_name(hs, s)), Value(static_cast<long long>(hs.HYDSTR_INFLOW_NODE(s)))});
 }

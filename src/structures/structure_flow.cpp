@@ -126,11 +126,11 @@ void inflow_warning(Model& m, int b, int cell) {
     if (hs.HYDSTR_WARN_INFLOW == 0) {
         hs.HYDSTR_WARN_INFLOW = 1;
         static const Layout header(
-            R"(( / 2X "WARNING:  AT TIME (HR)  HYDRAULIC STRUCTURE NO. AND NAME" 2X "DISCHARGE (CFS OR CMS) EXCEEDS THE INFLOW DISCHARGE (CFS OR CMS) TO THE INLET NODE BY 50% (1.5 X)." ))");
+            R"~(( / 2X "WARNING:  AT TIME (HR)  HYDRAULIC STRUCTURE NO. AND NAME" 2X "DISCHARGE (CFS OR CMS) EXCEEDS THE INFLOW DISCHARGE (CFS OR CMS) TO THE INLET NODE BY 50% (1.5 X)." ))~");
         if (auto* f = m.files.file(STRUCTURE_WARNINGS_UNIT)) f->write(header, {});
     }
     if (hs.HYDSTR_WARN_INFLOW_COUNT(b) >= WARN_LINES) return;
-    static const Layout line(R"(( 10X F12.4 8X I9 2X A15 11X F12.2 30X F12.2 ))");
+    static const Layout line(R"~(( 10X F12.4 8X I9 2X A15 11X F12.2 30X F12.2 ))~");
     const std::string_view name = hs.HYDSTR_NAME(b);
     if (auto* f = m.files.file(STRUCTURE_WARNINGS_UNIT)) {
         f->write(line, {Value(m.clock.TIME), Value(static_cast<long long>(cell)),
