@@ -3,9 +3,8 @@
 // of HYDRST, the floodplain structure pass and the node pass.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
+#include <utility>
 
 #include "model/model.h"
 
