@@ -41,20 +41,6 @@ struct Nodes {
     bool valid = true;  // false: the inflow node gives no values (the structure passes nothing)
 };
 
-double cell_depth(const Model& m, int cell, bool multichannel_aware, bool& valid) {
-    const int sw = m.control.MULTCHN_SWITCH;
-    if (!multichannel_aware || sw == 0) return m.floodplain.OVR_DEPTH(cell);
-    if (sw != 1) {
-        valid = false;
-        return 0.0;
-    }
-    const int flag = m.multchn.MULTCHN_FLAG.holds(cell) ? m.multchn.MULTCHN_FLAG(cell) : 0;
-    if (flag == 0) return m.floodplain.OVR_DEPTH(cell);
-    if (flag == 1 && m.multchn.MULTCHN_DEPTH.holds(cell)) return m.multchn.MULTCHN_DEPTH(cell);
-    valid = false;
-    return 0.0;
-}
-
 int element_of(const Model& m, int cell) {
     const auto& t = m.channel.CHAN_ELEMENT_OF_CELL;
     return t.holds(cell) ? t(cell) : 0;
@@ -73,7 +59,7 @@ Nodes node_values(const Model& m, int in, int out, int kind) {
         n.di = ch.CHAN_DEPTH(e);
     } else {
         n.Zi = m.grid.CELL_ELEV(in);
-        n.di = cell_depth(m, in, true, n.valid);
+        n.di = node_cell_depth(m, in, n.valid);
         if (!n.valid) return n;
     }
     if (kind == CH_CH || kind == FP_CH) {
@@ -87,7 +73,7 @@ Nodes node_values(const Model& m, int in, int out, int kind) {
     } else {
         n.Zo = m.grid.CELL_ELEV(out);
         bool ok = true;
-        n.do_ = kind == FP_FP ? cell_depth(m, out, true, ok) : m.floodplain.OVR_DEPTH(out);
+        n.do_ = kind == FP_FP ? node_cell_depth(m, out, ok) : m.floodplain.OVR_DEPTH(out);
         if (!ok) n.do_ = m.floodplain.OVR_DEPTH(out);
     }
     n.Wi = static_cast<float>(n.Zi + n.di);
@@ -314,6 +300,20 @@ double bed_of(const Model& m, int cell, bool channel) {
 }
 
 }  // namespace
+
+double node_cell_depth(const Model& m, int cell, bool& valid) {
+    const int sw = m.control.MULTCHN_SWITCH;
+    if (sw == 0) return m.floodplain.OVR_DEPTH(cell);
+    if (sw != 1) {
+        valid = false;
+        return 0.0;
+    }
+    const int flag = m.multchn.MULTCHN_FLAG.holds(cell) ? m.multchn.MULTCHN_FLAG(cell) : 0;
+    if (flag == 0) return m.floodplain.OVR_DEPTH(cell);
+    if (flag == 1 && m.multchn.MULTCHN_DEPTH.holds(cell)) return m.multchn.MULTCHN_DEPTH(cell);
+    valid = false;
+    return 0.0;
+}
 
 double structure_channel_area(const Model& m, int element, double H) {
     if (element < 1 || !m.channel.CHAN_SHAPE.holds(element)) return 0.0;

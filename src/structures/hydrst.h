@@ -25,6 +25,11 @@ struct StructureFlow {
 // Discharge and velocity of structure s between nodes `in` and `out`.
 StructureFlow HYDRST(Model& m, int in, int out, int s);
 
+// Depth of a floodplain node: its multiple-channel depth when it is a
+// multiple-channel cell. `valid` becomes false for a cell of another
+// multiple-channel kind, or an unknown multiple-channel switch (no headwater).
+double node_cell_depth(const Model& m, int cell, bool& valid);
+
 // Flow area of the channel element at the inflow node of a channel-to-channel
 // structure at headwater depth H (the velocity of a structure without a
 // culvert or a long culvert).

@@ -26,21 +26,8 @@ enum Kind { FP_FP = 0, CH_CH = 1, FP_CH = 2, CH_FP = 3 };
 
 bool channel_inflow(const StructureState& hs, int s) { return hs.IFPORCHAN(s) == CH_CH || hs.IFPORCHAN(s) == CH_FP; }
 
-// Depth of a node cell for the headwater test: the multiple-channel depth of a
-// multiple-channel cell; `ok` false for a cell kind without a headwater.
-float node_depth(const Model& m, int cell, bool& ok) {
-    const int sw = m.control.MULTCHN_SWITCH;
-    if (sw == 0) return static_cast<float>(m.floodplain.OVR_DEPTH(cell));
-    if (sw != 1) {
-        ok = false;
-        return 0.0f;
-    }
-    const int flag = m.multchn.MULTCHN_FLAG.holds(cell) ? m.multchn.MULTCHN_FLAG(cell) : 0;
-    if (flag == 0) return static_cast<float>(m.floodplain.OVR_DEPTH(cell));
-    if (flag == 1 && m.multchn.MULTCHN_DEPTH.holds(cell)) return static_cast<float>(m.multchn.MULTCHN_DEPTH(cell));
-    ok = false;
-    return 0.0f;
-}
+// Depth of a node cell for the headwater test, in single precision.
+float node_depth(const Model& m, int cell, bool& ok) { return static_cast<float>(node_cell_depth(m, cell, ok)); }
 
 // Headwater of a floodplain-inflow structure for the decision whether it is evaluated.
 float headwater_for_decision(const Model& m, int s) {
