@@ -13,17 +13,7 @@ void channel_structure_model(Model& m) {
     coupling_model(m, 1);
     rating_rows(m, 1, {{0.0f, 0.0f}, {20.0f, 200.0f}});
     place(m, 1, 1, 2, 1);
-    auto& ch = m.channel;
-    ch.CHAN_ELEMENT_OF_CELL.assign(12, 0);
-    ch.CHAN_ELEMENT_OF_CELL(1) = 1;
-    ch.CHAN_ELEMENT_OF_CELL(2) = 2;
-    ch.CHAN_BED_ELEV.assign(2, 0.0f);
-    ch.CHAN_BED_ELEV(2) = -1.0f;
-    ch.CHAN_DEPTH.assign(2, 0.0);
-    ch.CHAN_VOLUME.assign(2, 1.0e6);
-    ch.CHAN_SHAPE.assign(2, 0);
-    ch.CHAN_WIDTH.assign(2, 10.0f);
-    ch.CHAN_BANKFULL_DEPTH.assign(2, 30.0);
+    two_channel_elements(m);
 }
 
 // Both depths at the hydraulic minimum pass nothing; the inflow depth just above it is evaluated.

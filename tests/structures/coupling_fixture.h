@@ -120,4 +120,20 @@ inline void place(Model& m, int s, int in, int out, int kind = 0) {
     }
 }
 
+// Cells 1 and 2 carry the rectangular channel elements 1 and 2 (width 10,
+// beds at 0 and -1), dry and holding plenty of water for any volume limit.
+inline void two_channel_elements(Model& m) {
+    auto& ch = m.channel;
+    ch.CHAN_ELEMENT_OF_CELL.assign(static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT), 0);
+    ch.CHAN_ELEMENT_OF_CELL(1) = 1;
+    ch.CHAN_ELEMENT_OF_CELL(2) = 2;
+    ch.CHAN_BED_ELEV.assign(2, 0.0f);
+    ch.CHAN_BED_ELEV(2) = -1.0f;
+    ch.CHAN_DEPTH.assign(2, 0.0);
+    ch.CHAN_VOLUME.assign(2, 1.0e6);
+    ch.CHAN_SHAPE.assign(2, 0);
+    ch.CHAN_WIDTH.assign(2, 10.0f);
+    ch.CHAN_BANKFULL_DEPTH.assign(2, 30.0);
+}
+
 }  // namespace rivula::structures::test
