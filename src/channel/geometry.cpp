@@ -392,4 +392,22 @@ AreaLookup XAREA(const ChannelState& ch, int e, double volume) {
     return r;  // no level qualifies: zeros
 }
 
+double structure_flow_area(const ChannelState& ch, int k, double H) {
+    const double W = ch.CHAN_WIDTH(k);
+    const double D = ch.CHAN_BANKFULL_DEPTH(k);
+    switch (ch.CHAN_SHAPE(k)) {
+        case SHAPE_RECTANGLE: return W * H;
+        case SHAPE_TRAPEZOID: {
+            if (H <= D) return trapezoid_area(ch.CHAN_WIDTH(k), ch.CHAN_AREA_COEF(k), ch.CHAN_AREA_EXP(k), H);
+            const double z = static_cast<double>(ch.CHAN_AREA_COEF(k) + ch.CHAN_AREA_EXP(k));
+            return (W + z * D) * (H - D) + trapezoid_area(ch.CHAN_WIDTH(k), ch.CHAN_AREA_COEF(k), ch.CHAN_AREA_EXP(k), D);
+        }
+        case SHAPE_POWER_LAW:
+            if (H < D) return power_law_of(ch, k, H);
+            return power_law_of(ch, k, D) + W * (H - D);
+        case SHAPE_NATURAL: return H > 0.001 ? XSECALC(ch, k, H, 1).area : 0.0;
+        default: return 0.0;
+    }
+}
+
 }  // namespace rivula::channel

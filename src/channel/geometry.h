@@ -74,4 +74,10 @@ struct AreaLookup {
 };
 AreaLookup XAREA(const ChannelState& ch, int e, double volume);
 
+// Flow area of element k at headwater depth H for the velocity through a
+// channel-to-channel structure: rectangle, trapezoid (vertical walls above bank
+// full), power law (the element's width above bank full, also without a break
+// depth), natural section from its depth table (0 at or below 0.001).
+double structure_flow_area(const ChannelState& ch, int k, double H);
+
 }  // namespace rivula::channel

@@ -11,6 +11,7 @@
 #include "floodplain/sources.h"
 #include "channel/routing.h"
 #include "levee/levee_tables.h"
+#include "structures/structure_steps.h"
 #include "sediment/sediment_tables.h"
 #include "model/model.h"
 #include "output/report_tables.h"
@@ -458,6 +459,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     zero_run_tables(m);
     output::start_report_tables(m);
     levee::start_levee_run(m);
+    structures::start_structure_run(m);
     if (c.ICHANNEL == 1) channel::channel_starting_values(m);  // 6, 7, 15, 26 and 33 for the channels
     sediment::start_sediment_run(m);
     // 25. The largest n of a cell starts as its n as read.

@@ -12,6 +12,7 @@
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
 #include "levee/levee_snapshot.h"
+#include "structures/structure_snapshot.h"
 #include "model/model.h"
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
@@ -215,7 +216,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error)) &&
         (!stormdrain::snapshot_has_stormdrain_file(m) ||
          read_file(dir, stormdrain::SWMMBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); }, error)) &&
+        (!structures::snapshot_has_structure_file(m) ||
+         read_file(dir, structures::HYSTRUCBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return structures::snapshot_structure_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;

@@ -18,6 +18,7 @@
 #include "platform/ui/headless_ui.h"
 #include "platform/records/records.h"
 #include "stormdrain/surface_exchange.h"
+#include "structures/structure_reports.h"
 
 namespace rivula::driver {
 
@@ -398,7 +399,8 @@ int run_end(Model& m, ui::Ui& ui, Hooks& hooks, LoopEnd end) {
     hooks.OUTPUT(m);
     if (d.DISPLAY_ZOOM_OPEN == 1 && c.LGPLOT != 9) display::close_zoom_window(m, ui);
     display::close_hydrograph_window(ui);
-    // 8. The structure hydrograph report (with the structures).
+    // 8. The structure hydrograph report.
+    if (c.HYDSTR_SWITCH == 1) structures::structure_report(m);
     // 9. Closing lines of "SUMMARY.OUT" and "BASE.OUT".
     closing_lines(m, ui);
     // 10. Run summary.

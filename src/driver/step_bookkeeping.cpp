@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "model/model.h"
+#include "structures/structure_steps.h"
 
 namespace rivula::driver {
 
@@ -129,7 +130,8 @@ void cumulative_volumes(Model& m, bool floodplain_applied) {
     if (c.EVAP_SWITCH == 1) {
         m.evap.EVAP_TOTAL = static_cast<float>(static_cast<double>(m.evap.EVAP_TOTAL) + m.evap.EVAP_STEP_DEPTH);
     }
-    // The debris basin and the structure report sums join with their components.
+    // The debris basin joins with its component.
+    structures::structure_report_sums(m);
 }
 
 void mudflow_update(Model& m) {

@@ -25,6 +25,8 @@
 #include "levee/levee_dam_failure.h"
 #include "levee/levee_routing.h"
 #include "stormdrain/surface_exchange.h"
+#include "structures/structure_routing.h"
+#include "structures/structure_steps.h"
 #include "model/model.h"
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
@@ -303,7 +305,10 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
 
     // 1. Growth and repeat reset, structure hand-over to the channels (HYDSTR_SWITCH 1,
     //    with the structures); not after the decrease outcome.
-    if (first_item <= 1) accept_step(m);
+    if (first_item <= 1) {
+        accept_step(m);
+        structures::structure_handover(m);
+    }
     // 2. Cumulative inflow, rain, evaporation, debris basin, structure sums.
     hooks.cumulative_volumes(m, floodplain_applied);
     // 3. Channel update (CHANUPDATE, with the channels).
@@ -357,6 +362,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     }
     // 18. Volumes handed to the balance; long culverts (with the structures).
     volume_handover(m);
+    structures::long_culvert_volumes(m);
     // 19. Storm-drain exchange (SWMM_STARTIF, with the storm drain; an engine
     //     error, INPUT_STATUS 99, then ends the loops at once: END = engine_error).
     if (c.SWMM_SWITCH == 1) {
@@ -413,6 +419,12 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
         if (!m.floodplain.routing_prepared) prepare_floodplain_routing(m);  // the interfaces the levees touch
         levee_routing.emplace(m);
         sources.attach_levees(&*levee_routing);
+    }
+    std::optional<structures::StructureRouting> structure_routing;  // the structure branches of the routing
+    if (m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) {
+        if (!m.floodplain.routing_prepared) prepare_floodplain_routing(m);
+        structure_routing.emplace(m);
+        sources.attach_structures(&*structure_routing);
     }
 
     // With the groundwater coupling the output intervals run inside the

@@ -218,6 +218,7 @@ void VOLUME(Model& m) {
     in.VOL_OUTFLOW_FP_BULKED_COPY = b.VOL_OUTFLOW_FP_BULKED_COPY;
     in.EVAP_FP_VOLUME = m.evap.EVAP_FP_VOLUME;
     in.SWMM_VOL_TO_SD = m.control.SWMM_SWITCH == 1 ? m.stormdrain.SWMM_VOL_TO_SD : 0.0;
+    if (c.HYDSTR_SWITCH == 1) in.HYDSTR_OUT_VOLUME = m.structures.HYDSTR_OUT_VOLUME;
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
 }
 

@@ -1184,6 +1184,7 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
         refresh_storage_volumes(v.storage, v.OVR_DEPTH, v.OVR_SURFACE_AREA, p.BLOCKED_CELL_RAIN_SWITCH);
     }
     interface_pass(v, p, hooks, s, sink);
+    if (hooks.on.structure_nodes) hooks.structure_nodes();
 
     // Regions 4 and 5: continuity and stability of every cell.
     cell_pass(v, p, hooks, s, seeded);

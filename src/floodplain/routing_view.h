@@ -236,6 +236,7 @@ public:
         bool update_outflow_nodes = false;
         bool update_losses = false;
         bool update_components = false;
+        bool structure_nodes = false;
     };
     Branches on;  // the branches this object supplies
 
@@ -276,6 +277,9 @@ public:
     virtual void update_outflow_nodes() const {}
     virtual void update_losses() const {}
     virtual void update_components() const {}
+    // Structure nodes, on the main thread between the interface pass and the cell pass:
+    // the structure discharges entered at their node cells (read by cell_sources).
+    virtual void structure_nodes() const {}
 };
 
 // No branch at all: a floodplain alone.

@@ -152,6 +152,7 @@ void FloodplainSources::bind() {
         const int type = m.inflow.INFLOW_NODE_TYPE(k);
         if (type == INFLOW_TYPE_WITHDRAWAL || type == INFLOW_TYPE_WITHDRAWAL_2) withdrawals = true;
     }
+    withdrawals_ = withdrawals;
     if (withdrawals) {
         // The cell loop starts from the cells' volume change when the rain seeded it.
         seeded_ = rain;
@@ -172,6 +173,32 @@ void FloodplainSources::bind() {
         on.after_discharge = levees_->on.after_discharge;
         on.update_components = on.update_components || levees_->on.update_components;
     }
+    if (structures_ != nullptr && c.HYDSTR_SWITCH == 1) {
+        on.prepare_step = true;
+        on.levee_structure = true;
+        on.after_discharge = true;
+        on.structure_nodes = true;
+        on.cell_sources = true;
+    }
+}
+
+void FloodplainSources::prepare_step() const {
+    if (levees_ != nullptr && levees_->on.prepare_step && m_.control.LEVEE_SWITCH == 1) levees_->prepare_step();
+    if (structures_ != nullptr && m_.control.HYDSTR_SWITCH == 1) structures_->prepare_step();
+}
+
+// The levee part of an interface first, then the structure part.
+void FloodplainSources::levee_structure(floodplain::InterfaceWork& w) const {
+    if (levees_ != nullptr && levees_->on.levee_structure && m_.control.LEVEE_SWITCH == 1) {
+        levees_->levee_structure(w);
+        if (w.skip) return;
+    }
+    if (structures_ != nullptr && m_.control.HYDSTR_SWITCH == 1) structures_->levee_structure(w);
+}
+
+void FloodplainSources::after_discharge(floodplain::InterfaceWork& w) const {
+    if (levees_ != nullptr && levees_->on.after_discharge && m_.control.LEVEE_SWITCH == 1) levees_->after_discharge(w);
+    if (structures_ != nullptr && m_.control.HYDSTR_SWITCH == 1) structures_->after_discharge(w);
 }
 
 void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
@@ -180,7 +207,9 @@ void FloodplainSources::routing_depths(floodplain::InterfaceWork& w) const {
 }
 
 void FloodplainSources::cell_sources(int cell, double& qsum) const {
-    if (withdrawal_cell(m_, cell)) OVR_FLOWDIV(m_, cell, qsum, seeded_);
+    // Structures first, then the withdrawals, which see the volume gathered so far.
+    if (structures_ != nullptr && m_.control.HYDSTR_SWITCH == 1) structures_->cell_sources(cell, qsum);
+    if (withdrawals_ && withdrawal_cell(m_, cell)) OVR_FLOWDIV(m_, cell, qsum, seeded_);
 }
 
 void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }

@@ -45,11 +45,15 @@ public:
     // The levee branches of the run (LEVEE_SWITCH 1), built by the levee
     // component; the sources forward those branches to them.
     void attach_levees(const floodplain::RoutingHooks* levees) { levees_ = levees; }
+    // The structure branches of the run (HYDSTR_SWITCH 1), built by the structure
+    // component: they follow the levee branches at each point they share.
+    void attach_structures(floodplain::RoutingHooks* structures) { structures_ = structures; }
 
-    void prepare_step() const override { levees_->prepare_step(); }
-    void levee_structure(floodplain::InterfaceWork& w) const override { levees_->levee_structure(w); }
+    void prepare_step() const override;
+    void levee_structure(floodplain::InterfaceWork& w) const override;
     bool levees(floodplain::InterfaceWork& w) const override { return levees_->levees(w); }
-    void after_discharge(floodplain::InterfaceWork& w) const override { levees_->after_discharge(w); }
+    void after_discharge(floodplain::InterfaceWork& w) const override;
+    void structure_nodes() const override { structures_->structure_nodes(); }
 
     void rain(int cell) const override;
     void routing_depths(floodplain::InterfaceWork& w) const override;
@@ -65,6 +69,8 @@ private:
     bool seeded_ = false;  // the cell loop starts from the volume change the rain seeded
     const floodplain::RoutingHooks* levees_ = nullptr;  // the levee branches, when attached
     floodplain::MultchnCellsView multchn_view_;          // gully, gutter and steep-slope cells (MULTCHN_SWITCH 1)
+    floodplain::RoutingHooks* structures_ = nullptr;    // the structure branches, when attached
+    bool withdrawals_ = false;                          // the cell loop calls OVR_FLOWDIV
 };
 
 }  // namespace rivula

@@ -124,6 +124,11 @@ struct StructureState {
     // ---- the inflow and outflow nodes of all structures (cells), for the
     //      set-up of the cell surface areas
     std::vector<int> structure_node_cells;
+
+    // ---- structure coupling of the routing (run time)
+    Table<float> HYDSTR_LC_CELERITY;     // by structure: wave celerity of the last long-culvert routing
+    Table<int> HYDSTR_CELL_TERM;         // by cell: 1 when the node pass set OVR_HYDSTR_QNET in the step
+    double HYDSTR_OUT_VOLUME_CHAN = 0.0; // volume in channel-to-channel long culverts, balance units
 };
 
 

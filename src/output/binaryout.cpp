@@ -10,6 +10,7 @@
 
 #include "floodplain/floodplain_snapshot.h"
 #include "levee/levee_snapshot.h"
+#include "structures/structure_snapshot.h"
 #include "model/model.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
@@ -79,7 +80,6 @@ std::string snapshot_component_missing(const Model& m) {
     if (c.STREET_SWITCH == 1) return "STREETS";
     if (c.ISED == 1) return "SEDIMENT TRANSPORT";
     if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
-    if (c.HYDSTR_SWITCH == 1) return "HYDRAULIC STRUCTURES";
     return {};
 }
 
@@ -141,6 +141,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (levee_file) names.push_back(levee::LEVEEBINARY_FILE);
     const bool stormdrain_file = stormdrain::snapshot_has_stormdrain_file(m);
     if (stormdrain_file) names.push_back(stormdrain::SWMMBINARY_FILE);
+    const bool structure_file = structures::snapshot_has_structure_file(m);
+    if (structure_file) names.push_back(structures::HYSTRUCBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -151,7 +153,10 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
                                    [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); })) &&
         (!stormdrain_file ||
          write_file(stormdrain::SWMMBINARY_FILE,
-                    [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); }));
+                    [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); })) &&
+        (!structure_file || write_file(structures::HYSTRUCBINARY_FILE, [&](SnapshotRecords& io) {
+             return structures::snapshot_structure_records(m, io);
+         }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -189,7 +194,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     }
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
-          SNAPSHOT_SET_FILE}) {
+          structures::HYSTRUCBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

@@ -18,6 +18,7 @@
 #include "output/qox_snapshot.h"
 #include "platform/records/records.h"
 #include "stormdrain/surface_exchange.h"
+#include "structures/structure_reports.h"
 
 namespace rivula::output {
 
@@ -191,7 +192,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     const ChannelReportLines lines{};
     base_channel_heading(base, s, lines.inflow);
     base_channel_outflow_lines(base, s, lines);
-    // 12. The structure averages and maxima join here with the structures.
+    // 12. The structure averages and maxima.
+    if (c.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) structures::structure_averages(m);
     // 13.
     base_time_steps(base, s, d.INTERVAL_DT_MIN, d.INTERVAL_DT_MAX, d.INTERVAL_DT_SUM);
     // 14.
@@ -215,7 +217,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
         d.END = LoopEnd::preprocessor_stop;
         return IntervalEnd::preprocessor_stop;
     }
-    // 18. The structure records join here with the structures.
+    // 18. The structure records.
+    if (c.HYDSTR_SWITCH == 1) structures::structure_records(m);
     // 19. The levee records.
     if (c.LEVEE_SWITCH == 1) levee::levee_records(m);
     // 20.

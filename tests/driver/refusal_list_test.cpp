@@ -37,5 +37,12 @@ TEST(RefusalList, LeveesRunButPrescribedFailureIsRefused) {
     EXPECT_EQ(hooks.unsupported_component(*m), "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)");
 }
 
+TEST(RefusalList, HydraulicStructuresRun) {
+    auto m = std::make_unique<Model>();
+    m->control.HYDSTR_SWITCH = 1;
+    DefaultHooks hooks;
+    EXPECT_EQ(hooks.unsupported_component(*m), "");
+}
+
 }  // namespace
 }  // namespace rivula::driver

@@ -64,10 +64,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
         {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT", "", "", "",
          "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n",
          "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
-        {"structures", RECORD_2, RECORD_3, "    1    0    0\n", "HYSTRUC.DAT", "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)",
-         "", "", "S CULV1 0 1 1 3 0 0 0 0\nT 0 0\nT 1 5\nT 2 12\n",
-         "THIS PROJECT USES HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
-         "SIMULATE YET"},
     };
     return cases;
 }

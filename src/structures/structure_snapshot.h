@@ -1,0 +1,26 @@
+// The structure records of the restart snapshot, in their own file
+// "HYSTRUCBINARY.OUT" (HYDSTR_SWITCH 1): the maximum discharge of every
+// structure and its time; after them the state of the long culverts (the
+// previous step's inflow and routed outflow, the volume of the step not yet
+// booked, the celerity and flow area of the last routing) and the water held in
+// long culverts, so that a continued run delivers the water that was inside a
+// culvert at the snapshot and its balance still closes.
+#pragma once
+
+#include "common/snapshot_records.h"
+
+namespace rivula {
+struct Model;
+}
+
+namespace rivula::structures {
+
+inline constexpr const char* HYSTRUCBINARY_FILE = "HYSTRUCBINARY.OUT";
+
+// True when the project's snapshot holds "HYSTRUCBINARY.OUT".
+bool snapshot_has_structure_file(const Model& m);
+
+// The records of "HYSTRUCBINARY.OUT", in file order.
+bool snapshot_structure_records(Model& m, SnapshotRecords& io);
+
+}  // namespace rivula::structures

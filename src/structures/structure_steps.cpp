@@ -1,0 +1,96 @@
+#include "structures/structure_steps.h"
+
+#include <algorithm>
+
+#include "common/units.h"
+#include "model/model.h"
+
+namespace rivula::structures {
+
+namespace {
+
+template <class T>
+void size_to(Table<T>& t, std::size_t n, const T& value = T()) {
+    if (t.size() < n) t.resize(n, value);
+}
+
+}  // namespace
+
+void start_structure_run(Model& m) {
+    if (m.control.HYDSTR_SWITCH != 1) return;
+    auto& hs = m.structures;
+    const int n = hs.HYDSTR_COUNT;
+    const auto ns = static_cast<std::size_t>(std::max(n, 0));
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    size_to(hs.HYDSTR_LC_CELERITY, ns, 0.0f);
+    size_to(hs.HYDSTR_CELL_TERM, cells, 0);
+    size_to(hs.HYDSTR_CELL_ACTIVE, cells, 0);
+    size_to(hs.OVR_HYDSTR_QNET, cells, 0.0);
+    size_to(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
+    hs.HYDSTR_WARN_INFLOW = 0;
+    hs.HYDSTR_WARN_MAXSTAGE = 0;
+    hs.HYDSTR_OUT_VOLUME = 0.0;
+    hs.HYDSTR_OUT_VOLUME_CHAN = 0.0;
+    hs.long_culvert_on_floodplain = false;
+    for (int s = 1; s <= n; ++s) {
+        if (hs.ICURVTABLE(s) == 3) hs.HYDSTR_BRIDGE_Q_PREV(s) = 0.0;
+        hs.HYDSTR_QIN_REPORT(s) = 0.0;
+        hs.HYDSTR_QOUT_REPORT(s) = 0.0;
+        hs.HYDSTR_Q_FACTOR(s) = 1.0f;
+        if (hs.HYDSTR_LONG_CULVERT(s) == 1) {
+            hs.HYDSTR_LC_DVOL(s) = 0.0;
+            // Every long culvert of a floodplain kind counts in the floodplain storage.
+            if (hs.IFPORCHAN(s) != 1) hs.long_culvert_on_floodplain = true;
+        }
+        hs.MAX_HYDSTR_Q(s) = 0.0f;
+        hs.MAX_HYDSTR_Q_TIME(s) = 0.0f;
+    }
+}
+
+void structure_handover(Model& m) {
+    if (m.control.HYDSTR_SWITCH != 1) return;
+    auto& hs = m.structures;
+    auto& ch = m.channel;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.IFPORCHAN(s) == 2 && hs.HYDSTR_CHAN_INFLOW_VOLUME.holds(s)) {
+            const int out = hs.HYDSTR_OUTFLOW_NODE(s);
+            const int c = ch.CHAN_ELEMENT_OF_CELL.holds(out) ? ch.CHAN_ELEMENT_OF_CELL(out) : 0;
+            if (c >= 1 && ch.CHAN_VOLUME_CHANGE.holds(c)) {
+                const double v = hs.HYDSTR_CHAN_INFLOW_VOLUME(s);
+                m.balance.CHAN_INFLOW_VOLUME += v;
+                ch.CHAN_VOLUME_CHANGE(c) += v;
+                if (m.control.MUD == 1 && hs.HYDSTR_CHAN_INFLOW_SED_VOLUME.holds(s) && ch.CHAN_SED_VOLUME.holds(c))
+                    ch.CHAN_SED_VOLUME(c) += hs.HYDSTR_CHAN_INFLOW_SED_VOLUME(s);
+            }
+        }
+        if (hs.HYDSTR_LONG_CULVERT(s) == 1) {
+            hs.HYDSTR_LC_INFLOW_PREV(s) = hs.HYDSTR_Q(s, 1);
+            hs.HYDSTR_LC_OUTFLOW_PREV(s) = hs.HYDSTR_LC_OUTFLOW(s);
+        }
+    }
+}
+
+void structure_report_sums(Model& m) {
+    if (m.control.HYDSTR_SWITCH != 1) return;
+    auto& hs = m.structures;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        hs.HYDSTR_QIN_REPORT(s) += hs.HYDSTR_Q(s, 1);
+        hs.HYDSTR_QOUT_REPORT(s) += hs.HYDSTR_Q(s, 2);
+        if (hs.ICURVTABLE(s) == 3) hs.HYDSTR_BRIDGE_Q_PREV(s) = hs.HYDSTR_Q(s, 2);
+    }
+}
+
+void long_culvert_volumes(Model& m) {
+    if (m.control.HYDSTR_SWITCH != 1) return;
+    auto& hs = m.structures;
+    const bool english = !m.units.metric();
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.HYDSTR_LONG_CULVERT(s) != 1 || hs.HYDSTR_NODE_FLAG(s) != 1) continue;
+        const double v = english ? hs.HYDSTR_LC_DVOL(s) / CUBIC_FEET_PER_ACRE_FOOT : hs.HYDSTR_LC_DVOL(s);
+        if (hs.IFPORCHAN(s) == 1) hs.HYDSTR_OUT_VOLUME_CHAN += v;
+        else hs.HYDSTR_OUT_VOLUME += v;
+        hs.HYDSTR_LC_DVOL(s) = 0.0;
+    }
+}
+
+}  // namespace rivula::structures

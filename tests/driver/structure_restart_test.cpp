@@ -1,0 +1,106 @@
+// A structure run stopped at an output interval while its long culvert holds
+// water, and continued, reaches the uninterrupted run's depths and keeps the
+// structure maxima; its balance still closes. A continued run whose
+// "HYSTRUCBINARY.OUT" is missing or cut short is refused with status 2 and a
+// message naming the file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "common/units.h"
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "platform/ui/scripted_ui.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+using testing::RunResult;
+
+// The structure basins with the backup switch on and display mode 1 (a
+// continued run picks up the snapshot), run to `simul` hours.
+void structure_restart_project(const ProjectDir& dir, const char* simul) {
+    dir.write("CONT.DAT", std::string("   ") + simul +
+                              "   0.250    1    0    1\n    0    0    0    0    0\n    0    0    0    0    0    0    0\n"
+                              "    1    0    0\n  0.000  0.00  0.000  0.000  0.000 0.000\n        0          0.00\n"
+                              "    0    0.000\n");
+}
+
+RunResult structure_restart_run(const ProjectDir& dir) { return testing::run_project<DefaultHooks>(dir); }
+
+TEST(StructureRestart, ContinuedRunPicksUpTheWaterInTheLongCulvert) {
+    ProjectDir whole;
+    whole.copy_fixture("structure_basins");
+    structure_restart_project(whole, "1.500");
+    RunResult a = structure_restart_run(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+
+    ProjectDir parts;
+    parts.copy_fixture("structure_basins");
+    structure_restart_project(parts, "0.500");
+    RunResult first = structure_restart_run(parts);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_TRUE(parts.exists("HYSTRUCBINARY.OUT"));
+    // the long culvert holds water at the stop (acre-ft): more than the basins' tolerance below
+    EXPECT_GT(first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 100.0);
+    structure_restart_project(parts, "1.500");
+    RunResult c = structure_restart_run(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    // The ponded right basin keeps sloshing, so its cell depths follow the step
+    // history; the water each basin holds does not.
+    const auto basin = [](const Model& m, bool right) {
+        double v = 0.0;
+        for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+            if (((cell - 1) % 14 >= 8) == right) v += m.floodplain.OVR_DEPTH(cell) * m.floodplain.OVR_SURFACE_AREA(cell);
+        }
+        return v;
+    };
+    EXPECT_NEAR(basin(mc, true), basin(ma, true), 1e-3 * basin(ma, true));
+    EXPECT_NEAR(basin(mc, false), basin(ma, false), 1e-3 * basin(ma, false));
+    for (int s = 1; s <= ma.structures.HYDSTR_COUNT; ++s) {
+        EXPECT_EQ(mc.structures.MAX_HYDSTR_Q(s), ma.structures.MAX_HYDSTR_Q(s)) << s;
+        EXPECT_EQ(mc.structures.MAX_HYDSTR_Q_TIME(s), ma.structures.MAX_HYDSTR_Q_TIME(s)) << s;
+    }
+    // Cells and culvert hold the continued run's inflow (acre-ft at the end of the run).
+    double stored = mc.structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    for (int cell = 1; cell <= mc.grid.GRID_ELEMENT_COUNT; ++cell)
+        stored += mc.floodplain.OVR_DEPTH(cell) * mc.floodplain.OVR_SURFACE_AREA(cell);
+    const double inflow = mc.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(stored, inflow, 1e-9 * inflow);
+}
+
+TEST(StructureRestart, DamagedStructureSnapshotIsRefused) {
+    struct Case {
+        const char* name;
+        bool remove;  // else cut short
+    };
+    for (const Case k : {Case{"missing", true}, Case{"cut short", false}}) {
+        ProjectDir dir;
+        dir.copy_fixture("structure_basins");
+        structure_restart_project(dir, "0.250");
+        ASSERT_EQ(structure_restart_run(dir).status, EXIT_COMPLETED);
+        if (k.remove) {
+            std::filesystem::remove(dir.file("HYSTRUCBINARY.OUT"));
+        } else {
+            const auto size = std::filesystem::file_size(dir.file("HYSTRUCBINARY.OUT"));
+            std::filesystem::resize_file(dir.file("HYSTRUCBINARY.OUT"), size - 6);
+        }
+        structure_restart_project(dir, "0.500");
+        RunResult again = structure_restart_run(dir);
+        EXPECT_EQ(again.status, EXIT_RUN_ERROR) << k.name;
+        EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0) << k.name;
+        const std::string chk = dir.read("ERROR.CHK");
+        EXPECT_NE(chk.find("HYSTRUCBINARY.OUT"), std::string::npos) << k.name << chk;
+    }
+}
+
+}  // namespace
+}  // namespace rivula::driver
