@@ -124,6 +124,35 @@ void for_failed_sides(const Model& m, F&& f) {
     }
 }
 
+constexpr float HDF5_NO_VALUE = -999.0f;
+
+// Every "LEVEE.HDF5" slot without a value (one parallel loop per buffer, each element its own 8 slots).
+void clear_hdf5_buffers(Model& m) {
+    auto& lv = m.levee;
+    const int n = lv.LEVEE_COUNT;
+    for (auto* t : {&lv.LEVEE_HDF5_GRID, &lv.LEVEE_HDF5_DIRECTION, &lv.LEVEE_HDF5_BREACH_ELEV, &lv.LEVEE_HDF5_DEPTH,
+                    &lv.LEVEE_HDF5_WIDTH, &lv.LEVEE_HDF5_Q, &lv.LEVEE_HDF5_TOTAL_Q}) {
+        if (t->size() == 0) continue;
+#pragma omp parallel for schedule(static)
+        for (int l = 1; l <= n; ++l) {
+            for (int d = 1; d <= DIRECTION_COUNT; ++d) (*t)(l, d) = HDF5_NO_VALUE;
+        }
+    }
+}
+
+void hdf5_values(Model& m, int l, int d, double wse) {
+    auto& lv = m.levee;
+    if (lv.LEVEE_HDF5_GRID.size() == 0) return;
+    const double B = lv.LEVEE_BREACH_ELEV(l, d);
+    lv.LEVEE_HDF5_GRID(l, d) = static_cast<float>(lv.LEVEE_GRID(l));
+    lv.LEVEE_HDF5_DIRECTION(l, d) = static_cast<float>(d);
+    lv.LEVEE_HDF5_BREACH_ELEV(l, d) = static_cast<float>(B);
+    lv.LEVEE_HDF5_DEPTH(l, d) = static_cast<float>(wse - B);
+    lv.LEVEE_HDF5_WIDTH(l, d) = static_cast<float>(lv.LEVEE_BREACH_WIDTH(l, d));
+    lv.LEVEE_HDF5_Q(l, d) = static_cast<float>(lv.BREACH_Q(l, d));
+    lv.LEVEE_HDF5_TOTAL_Q(l, d) = static_cast<float>(lv.LEVEE_BREACH_TOTAL_Q(l, d));
+}
+
 void failure_reports(Model& m) {
     auto& lv = m.levee;
     const auto& fp = m.floodplain;
@@ -140,9 +169,12 @@ void failure_reports(Model& m) {
     });
     report_dambreach_volume(m);
     if (!output_time) return;
+    clear_hdf5_buffers(m);
     for_failed_sides(m, [&](int l, int d, int g, int n) {
         const double wse = static_cast<double>(std::max(fp.OVR_WSE(g), fp.OVR_WSE(n)));
         report_failed_side(m, l, d, wse);
+        hdf5_values(m, l, d, wse);
+        lv.LEVEE_HDF5_PENDING = 1;
         if (lv.ARRIVAL_FROM_BREACH == 1 && lv.ARRIVAL_RESET_DONE == 0) {
             if (lv.BREACH_Q(l, d) > SMALL_Q) m.output.ARRIVAL_TIME_REF = m.clock.TIME;
             restart_flood_timing(m);

@@ -20,6 +20,7 @@ void size_levee_tables(Model& m) {
 namespace {
 
 constexpr int BREACH_HISTORY_SLOTS = 50;
+constexpr float HDF5_NO_VALUE = -999.0f;
 
 // The breach growth, breach flow and report tables of prescribed failure.
 void allocate_failure_growth_tables(Model& m) {
@@ -57,6 +58,12 @@ void allocate_failure_growth_tables(Model& m) {
     lv.BREACH_UP_WSE_SUM.assign(n, 0.0);
     lv.BREACH_DOWN_WSE_SUM.assign(n, 0.0);
     lv.BREACH_WSE_SIDES.assign(n, 0);
+    for (auto* t : {&lv.LEVEE_HDF5_GRID, &lv.LEVEE_HDF5_DIRECTION, &lv.LEVEE_HDF5_BREACH_ELEV, &lv.LEVEE_HDF5_DEPTH,
+                    &lv.LEVEE_HDF5_WIDTH, &lv.LEVEE_HDF5_Q, &lv.LEVEE_HDF5_TOTAL_Q}) {
+        t->assign(n, 8, HDF5_NO_VALUE);
+    }
+    lv.LEVEE_HDF5_PENDING = 0;
+    lv.LEVEE_HDF5_OPEN = 0;
 }
 
 constexpr float WEIR_COEF_ENGLISH = 3.09f;

@@ -101,6 +101,11 @@ struct LeveeState {
     // work of the failure bookkeeping per breach (indexed by the levee element where it started)
     Table<double> BREACH_UP_WSE_SUM, BREACH_DOWN_WSE_SUM;
     Table<int> BREACH_WSE_SIDES;
+    // "LEVEE.HDF5" values of the last output time, (levee element, direction), -999 = none
+    Table2<float> LEVEE_HDF5_GRID, LEVEE_HDF5_DIRECTION, LEVEE_HDF5_BREACH_ELEV, LEVEE_HDF5_DEPTH, LEVEE_HDF5_WIDTH,
+        LEVEE_HDF5_Q, LEVEE_HDF5_TOTAL_Q;
+    int LEVEE_HDF5_PENDING = 0;               // 1: the buffers hold sides to write as a time step
+    int LEVEE_HDF5_OPEN = 0;                  // 1 once "LEVEE.HDF5" was created (or given up)
 };
 
 }  // namespace rivula
