@@ -73,11 +73,16 @@ RunResult run_with_threads(const ProjectDir& dir, int threads) {
     return r;
 }
 
+// The failure project in `dir` from the plain fixture, run to `simul` hours.
+RunResult run_failure_project(const ProjectDir& dir, double simul, int threads = 1) {
+    dir.copy_fixture("driver_plain");
+    write_failure_project(dir, simul);
+    return run_with_threads(dir, threads);
+}
+
 TEST(LeveeFailureProject, TheBreachOpensAndThePlainBehindFills) {
     ProjectDir dir;
-    dir.copy_fixture("driver_plain");
-    write_failure_project(dir, 0.6);
-    RunResult r = run_with_threads(dir, 1);
+    RunResult r = run_failure_project(dir, 0.6);
     ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     const Model& m = *r.model;
     const int l = m.levee.LEVEE_OF_CELL(BREACH_CELL);
@@ -105,9 +110,7 @@ TEST(LeveeFailureProject, TheBreachOpensAndThePlainBehindFills) {
 // direction (east, slot 2) holds values, the other slots -999.
 TEST(LeveeFailureProject, LeveeResultFile) {
     ProjectDir dir;
-    dir.copy_fixture("driver_plain");
-    write_failure_project(dir, 0.3);
-    RunResult r = run_with_threads(dir, 1);
+    RunResult r = run_failure_project(dir, 0.3);
     ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     using namespace testing;
     H5Id file = open_h5(dir.file("LEVEE.HDF5"));
@@ -149,13 +152,9 @@ TEST(LeveeFailureProject, LeveeResultFile) {
 
 TEST(LeveeFailureProject, OneAndEightThreadsGiveTheSameRun) {
     ProjectDir one;
-    one.copy_fixture("driver_plain");
-    write_failure_project(one, 0.3);
     ProjectDir eight;
-    eight.copy_fixture("driver_plain");
-    write_failure_project(eight, 0.3);
-    RunResult a = run_with_threads(one, 1);
-    RunResult b = run_with_threads(eight, 8);
+    RunResult a = run_failure_project(one, 0.3, 1);
+    RunResult b = run_failure_project(eight, 0.3, 8);
     ASSERT_EQ(a.status, EXIT_COMPLETED);
     ASSERT_EQ(b.status, EXIT_COMPLETED);
     for (int c = 1; c <= a.model->grid.GRID_ELEMENT_COUNT; ++c) {
@@ -169,15 +168,11 @@ TEST(LeveeFailureProject, OneAndEightThreadsGiveTheSameRun) {
 
 TEST(LeveeFailureRestart, ContinuedRunKeepsItsBreach) {
     ProjectDir whole;
-    whole.copy_fixture("driver_plain");
-    write_failure_project(whole, 0.4);
-    RunResult a = run_with_threads(whole, 1);
+    RunResult a = run_failure_project(whole, 0.4);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
 
     ProjectDir parts;
-    parts.copy_fixture("driver_plain");
-    write_failure_project(parts, 0.2);
-    ASSERT_EQ(run_with_threads(parts, 1).status, EXIT_COMPLETED);
+    ASSERT_EQ(run_failure_project(parts, 0.2).status, EXIT_COMPLETED);
     write_failure_project(parts, 0.4);
     RunResult c = run_with_threads(parts, 1);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
@@ -203,9 +198,7 @@ TEST(LeveeFailureRestart, ContinuedRunKeepsItsBreach) {
 
 TEST(LeveeFailureRestart, SnapshotCutShortIsRefused) {
     ProjectDir dir;
-    dir.copy_fixture("driver_plain");
-    write_failure_project(dir, 0.1);
-    ASSERT_EQ(run_with_threads(dir, 1).status, EXIT_COMPLETED);
+    ASSERT_EQ(run_failure_project(dir, 0.1).status, EXIT_COMPLETED);
     const auto file = dir.file("LEVEEBINARY.OUT");
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
     write_failure_project(dir, 0.2);

@@ -172,5 +172,35 @@ TEST(BreachFlow, SeparateBreachesFlowAsAlone) {
     EXPECT_NEAR(both.second, run(false, true).second, 1e-9);
 }
 
+// With flood timing from the first breach, the first output time with a reported
+// failed side clears the timing tables once and takes its time as the reference.
+TEST(BreachFlow, FloodTimingRestartsOnceAtTheFirstReportedBreach) {
+    BreachPlain p;
+    p.levees({{5, 1}});
+    p.m.levee.ARRIVAL_FROM_BREACH = 1;
+    p.m.floodplain.OVR_SURFACE_AREA.fill(100.0);
+    p.water(5, 102.0);
+    p.water(2, 100.0);
+    auto& o = p.m.output;
+    o.FLOODTIME(3) = 0.7;
+    o.FLOODTIME_FLAG(3) = 1;
+    p.m.clock.TIME = 0.5;
+    levee::LEVEE_DAM_FAILURE(p.m);  // no output time yet
+    EXPECT_DOUBLE_EQ(o.FLOODTIME(3), 0.7);
+    p.m.levee.BREACH_Q(1, 1) = 0.0;
+    p.m.clock.NEXT_OUTPUT_TIME = 0.75;
+    p.m.clock.TIME = 0.75;
+    levee::LEVEE_DAM_FAILURE(p.m);
+    EXPECT_DOUBLE_EQ(o.FLOODTIME(3), 0.0);
+    EXPECT_EQ(o.FLOODTIME_FLAG(3), 0);
+    EXPECT_DOUBLE_EQ(o.ARRIVAL_TIME_REF, 0.75);
+    o.FLOODTIME(3) = 0.9;
+    p.m.clock.NEXT_OUTPUT_TIME = 1.0;
+    p.m.clock.TIME = 1.0;
+    levee::LEVEE_DAM_FAILURE(p.m);
+    EXPECT_DOUBLE_EQ(o.FLOODTIME(3), 0.9);
+    EXPECT_DOUBLE_EQ(o.ARRIVAL_TIME_REF, 0.75);
+}
+
 }  // namespace
 }  // namespace rivula::testing
