@@ -43,8 +43,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
     {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
     {[](const Model& m) { return m.control.MUD == 1; }, "MUDFLOW (MUD = 1)"},
-    {[](const Model& m) { return m.control.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 1 && m.levee.LEVEE_FAIL_COUNT > 0; },
-     "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)"},
     {[](const Model& m) { return m.control.MULTCHN_SWITCH == 1; }, "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
 };
 

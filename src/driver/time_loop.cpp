@@ -28,6 +28,7 @@
 #include "structures/structure_routing.h"
 #include "structures/structure_steps.h"
 #include "model/model.h"
+#include "output/hdf5_results.h"
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
 #include "sediment/sediment_tables.h"
@@ -326,6 +327,10 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);
     // 10. Levee and dam failure.
     if (c.LEVEE_SWITCH == 1) levee::LEVEE_DAM_FAILURE(m);
+    if (m.levee.LEVEE_HDF5_PENDING == 1) {
+        m.levee.LEVEE_HDF5_PENDING = 0;
+        output::WRITE_HDF5_LEVEEOUT_RESULTS(m);
+    }
     // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
     {
         levee::BuildingCollapse collapse(m);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/directions.h"
+#include "levee/levee_breach_flow.h"
+#include "levee/levfail.h"
 #include "model/model.h"
 
 namespace rivula::levee {
@@ -99,9 +101,14 @@ int deficit_class(int c, float D, bool metric, float depth_tol) {
 }
 
 void LEVEE_DAM_FAILURE(Model& m) {
+    auto& lv = m.levee;
     deficit_classes(m);
+    if (lv.LEVEE_FAILURE_SWITCH == 1 && lv.LEVEE_FAIL_COUNT >= 1) LEVFAIL(m);
     overtopping_maxima(m);
-    m.levee.BREACH_Q.fill(0.0);  // breach discharges start each step at 0 (the table exists with a failure switch)
+    if (lv.LEVEE_FAILURE_SWITCH == 1) failed_side_water_surfaces(m);
+    lv.BREACH_Q.fill(0.0);  // breach discharges start each step at 0 (the table exists with a failure switch)
+    lv.LEVEE_BREACH_TOTAL_Q.fill(0.0);
+    if (lv.LEVEE_FAILURE_SWITCH == 1) prescribed_breach_flow(m);
 }
 
 }  // namespace rivula::levee

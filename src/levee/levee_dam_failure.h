@@ -1,9 +1,9 @@
-// The per-step bookkeeping of the levees after an accepted step (levees
-// without failure): the freeboard deficit classes of the levee cells, the
+// The per-step bookkeeping of the levees after an accepted step: the freeboard deficit classes of the levee cells, the
 // largest overtopping discharge of each levee element with its time, the log
 // of the first overtopping of each levee side in "LEVEE.OUT", and the breach
-// discharges of the step cleared. Prescribed failure and the breach model
-// (their steps of this bookkeeping) are not built: such projects are refused.
+// discharges of the step cleared; with prescribed failure also the failure
+// test and breach growth (levfail.h), the breach flow and the failure reports
+// (levee_breach_flow.h). The breach model is not built: such projects are refused.
 #pragma once
 
 namespace rivula {

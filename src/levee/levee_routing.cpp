@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/directions.h"
+#include "levee/levee_failure_flow.h"
 #include "levee/levee_weir.h"
 #include "model/model.h"
 
@@ -92,13 +93,15 @@ void LeveeRouting::levee_structure(floodplain::InterfaceWork& w) const {
     auto& fp = m_.floodplain;
     const auto& lv = m_.levee;
     const auto& g = m_.grid;
+    double crest_length = fp.OVR_FLOW_WIDTH_DIR(s.cell, s.dir);
+    if (lv.LEVEE_FAIL_COUNT > 0 && !failed_side_weir(m_, w, s.element, s.dir, crest_length)) return;
     WeirInput in;
     in.Hc = fp.OVR_DEPTH(w.a) + g.CELL_ELEV(w.a);
     in.Hn = fp.OVR_DEPTH(w.b) + g.CELL_ELEV(w.b);
     in.wse_c = fp.OVR_WSE(w.a);
     in.wse_n = fp.OVR_WSE(w.b);
     in.Z = lv.LEVEE_CREST_ELEV(s.element, s.dir);
-    in.L = fp.OVR_FLOW_WIDTH_DIR(s.cell, s.dir);
+    in.L = crest_length;
     in.C = lv.LEVEE_WEIR_COEF(s.element);
     in.area_c = fp.OVR_SURFACE_AREA(w.a);
     in.area_n = fp.OVR_SURFACE_AREA(w.b);
@@ -180,6 +183,7 @@ void LeveeRouting::after_discharge(floodplain::InterfaceWork& w) const {
     if (la > 0) book(la, w.d, 1.0);
     if (lb > 0) book(lb, w.e, -1.0);
     if (std::fabs(fp.LEVEE_IFACE_OVERTOP_Q(w.k)) > 0.0) lv.LEVEE_OVERTOPPED_SIDE(w.a, w.d) = 1;
+    if (lv.LEVEE_FAILURE_SWITCH == 1 && lv.LEVEE_FAIL_COUNT > 0) breach_onto_interface(m_, w);
 }
 
 }  // namespace rivula::levee

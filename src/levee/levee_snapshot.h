@@ -2,10 +2,13 @@
 // own file "LEVEEBINARY.OUT" (written and read when LEVEE_SWITCH or
 // BUILDING_COLLAPSE_SWITCH is 1): the freeboard deficit classes, the
 // overtopping maxima with their times, the overtopping flag and log marks, the
-// weir coefficients, and every cell's collapse flag with what a collapse
+// weir coefficients, with prescribed failure the failure state of every side
+// and breach, and every cell's collapse flag with what a collapse
 // changes (storage area, free fraction, side width factors and widths). A
 // continued run whose snapshot lacks the file is refused.
 #pragma once
+
+#include <span>
 
 #include "common/snapshot_records.h"
 

@@ -57,6 +57,10 @@ double submergence_factor(double r, bool levee_on_neighbour_side) {
     return interpolate(WEIR_SUBMERGENCE_RATIO, WEIR_SUBMERGENCE_FACTOR, LEVEE_ROWS, r);
 }
 
+double submergence_table_factor(double r) {
+    return interpolate(WEIR_SUBMERGENCE_RATIO, WEIR_SUBMERGENCE_FACTOR, WEIR_SUBMERGENCE_RATIO.size(), std::max(r, 0.0));
+}
+
 WeirResult levee_weir(const WeirInput& in) {
     WeirResult r;
     const auto Z = static_cast<double>(in.Z);

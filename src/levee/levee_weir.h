@@ -26,6 +26,10 @@ double weir_coefficient(double h, float table_head, float drowned_head, bool met
 // above it; for a levee on the neighbour's side 0.5 above 0.94.
 double submergence_factor(double r, bool levee_on_neighbour_side);
 
+// The submergence table factor for ratio r over all its rows (0 .. 1.0): the
+// factor of prescribed breach flow.
+double submergence_table_factor(double r);
+
 struct WeirInput {
     double Hc = 0.0, Hn = 0.0;      // water surfaces of cell and neighbour (depth + ground)
     float wse_c = 0.0f, wse_n = 0.0f;  // OVR_WSE of the last accepted step (direction of a submerged weir)

@@ -262,6 +262,7 @@ void Reader::apply(const FailureValues& read) {
     if (w.max_width < SMALL_VALUE) w.max_width = NO_WIDTH_LIMIT;
     if (w.duration < 0.0f) {
         m_.output.ARRIVAL_FROM_FAILURE = 1;
+        lv_.ARRIVAL_FROM_BREACH = 1;
         w.duration = w.duration < DURATION_NONE ? 0.0f : -w.duration;
     }
     const int units = m_.units.UNITS_SWITCH;
@@ -319,6 +320,7 @@ Flow Reader::failure_element(long line) {
         return data_error(m_, line, "FAILURE ELEMENT " + std::to_string(element) + " IS NO LEVEE ELEMENT");
     }
     fail_element_ = element;
+    lv_.LEVEE_FAIL_ELEMENT = element;
     return Flow::go_on;
 }
 

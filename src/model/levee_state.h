@@ -63,6 +63,49 @@ struct LeveeState {
     Table<int> LEVEE_FAIL_GRID;               // grid element of the F record that defined the element's failure
     Table<int> BREACH_LEVEE_OF_CELL;          // levee element of a grid element (failure data)
     Table2<int> LEVEE_BREACHED_SIDE;          // (cell, dir) breach discharge has crossed the side
+    // ---- prescribed failure: breach growth, breach flow and failure reports
+    // (sized with LEVEE_FAILURE_SWITCH 1)
+    int LEVEE_FAIL_ELEMENT = 0;               // grid element of the last F record (negative: every levee side)
+    int LEVEE_OUT_FAIL_HEADER = 0;            // 1 once the failure header is in "LEVEE.OUT"
+    int LEVFAIL_REPORT_LATCH = 0;             // 1 once the first gradually failed side opened its files
+    int LEVFAIL_FILE_COUNT = 0;               // element failure files opened by the failure bookkeeping
+    int BREACH_Q_FILE_COUNT = 0;              // breach discharge files opened
+    int ARRIVAL_RESET_DONE = 0;               // 1 once the flood timing restarted at the first breach
+    int DAMBREACH_VOLUME_OPEN = 0;            // 1 once "DAMBREACH_VOLUME.OUT" is open
+    int ARRIVAL_FROM_BREACH = 0;              // 1: a W record asked for flood timing from the first breach
+    double DAMBREACH_VOLUME = 0.0;            // water passed through prescribed breaches, ft3 or m3
+    // per levee element and direction
+    Table2<float> LEVEE_FAIL_EXCEED_TIME;     // time the water first reached the failure elevation, hours
+    Table2<int> LEVEE_BREACH_AT_BASE;         // 1 once the breach bottom reached its base
+    Table2<float> LEVEE_BREACH_FORCE;         // hydrostatic force per unit width when the bottom reached the base
+    Table2<float> LEVEE_FAIL_SIDE_LENGTH;     // levee length covered by the breach started at the side
+    Table2<int> LEVEE_BREACH_WIDTH_DONE;      // 1: the side's breach widens no further
+    Table2<float> LEVEE_SIDE_LENGTH;          // levee length of the side (its flow width at run start)
+    Table2<double> LEVEE_BREACH_TOTAL_Q;      // discharge of the whole breach started at the side (one step)
+    Table2<double> LEVEE_BREACH_Q_AVG;        // mean of the side's breach discharge history
+    Table2<double> LEVEE_BREACH_Q_HISTORY;    // (element, (direction - 1) * 50 + slot): last 50 discharges, slot 1 oldest
+    Table2<float> BREACH_EXT_COUNT;           // sides over which the breach started at the side spreads (1 at start)
+    // per levee element
+    Table<double> LEVEE_BREACH_WIDTH_LAST;    // breach width of the element's last widened side
+    Table<double> LEVEE_BREACH_WIDTH_STEP;    // width added in the step to that breach
+    Table<float> LEVEE_FAILED_SIDE_COUNT;     // sides of the element's breach
+    Table<float> LEVEE_WEIR_FACTOR;           // smoothed submergence factor of the breach flow (1 at start)
+    Table2<int> BREACH_EXT_END_ELEMENT;       // (element, end 1..2): levee element reached by each breach end
+    Table2<int> BREACH_EXT_END_SIDE;          // (element, end 1..2): side reached by each breach end
+    Table<int> LEVFAIL_FILE_OPEN;             // 1: the element's failure file is open
+    Table<int> LEVFAIL_FILE_GRID;             // grid element of the element's failure file (rows of that element)
+    Table<int> BREACH_Q_FILE_OPEN;            // 1: the element's breach discharge file is open
+    // the failed sides in the order they failed, as (element - 1) * 8 + direction
+    Table<int> LEVEE_FAILED_SIDES;
+    int LEVEE_FAILED_SIDE_TOTAL = 0;
+    // work of the failure bookkeeping per breach (indexed by the levee element where it started)
+    Table<double> BREACH_UP_WSE_SUM, BREACH_DOWN_WSE_SUM;
+    Table<int> BREACH_WSE_SIDES;
+    // "LEVEE.HDF5" values of the last output time, (levee element, direction), -999 = none
+    Table2<float> LEVEE_HDF5_GRID, LEVEE_HDF5_DIRECTION, LEVEE_HDF5_BREACH_ELEV, LEVEE_HDF5_DEPTH, LEVEE_HDF5_WIDTH,
+        LEVEE_HDF5_Q, LEVEE_HDF5_TOTAL_Q;
+    int LEVEE_HDF5_PENDING = 0;               // 1: the buffers hold sides to write as a time step
+    int LEVEE_HDF5_OPEN = 0;                  // 1 once "LEVEE.HDF5" was created (or given up)
 };
 
 }  // namespace rivula

@@ -2,6 +2,7 @@
 #include "output/hdf5_results.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -179,10 +180,56 @@ void WRITE_HDF5_TIMDEP_NETCDF(Model& m) {
     finish_call(m, f, TIMDEPNC_FILE);
 }
 
+void WRITE_HDF5_LEVEEOUT_RESULTS(Model& m) {
+    static constexpr const char* LEVEE_FILE = "LEVEE.HDF5";
+    static constexpr const char* NAMES[] = {"Grid Element", "Water Surface Elevation", "Breach Elevation",
+                                            "Failure Width", "Discharge", "Total Q"};
+    static constexpr const char* UNITS[] = {"ID", "ft or m", "ft or m", "ft or me", "fps or mps", "fps or mps"};
+    Hdf5Results& h = writers(m);
+    Hdf5ResultFile& f = h.levee;
+    auto& lv = m.levee;
+    if (lv.LEVEE_HDF5_OPEN == 0) {
+        lv.LEVEE_HDF5_OPEN = 1;
+        if (!create_file_and_group(m, f, LEVEE_FILE, "LEVEE HDF5 BINARY OUTPUT RESULTS")) return;
+        for (std::size_t k = 0; k < std::size(NAMES); ++k) {
+            f.datasets.emplace_back();
+            const hdf5::Status s = hdf5::create_scalar_dataset(f.group, NAMES[k], UNITS[k], HDF5_TIME_UNITS,
+                                                               hdf5::NO_COMPRESSION, f.datasets.back());
+            if (!s.ok()) return give_up(m, f, LEVEE_FILE, s);
+        }
+        f.active = true;
+    }
+    if (!f.active) return;
+    constexpr float NO_VALUE = -999.0f;
+    std::array<std::array<float, 8>, std::size(NAMES)> slots{};
+    for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
+        bool any = false;
+        for (auto& s : slots) s.fill(NO_VALUE);
+        for (int d = 1; d <= 8; ++d) {
+            if (lv.LEVEE_HDF5_GRID(l, d) == NO_VALUE) continue;
+            any = true;
+            const auto i = static_cast<std::size_t>(d - 1);
+            slots[0][i] = lv.LEVEE_HDF5_GRID(l, d);
+            slots[1][i] = lv.LEVEE_HDF5_DEPTH(l, d) + lv.LEVEE_HDF5_BREACH_ELEV(l, d);
+            slots[2][i] = lv.LEVEE_HDF5_BREACH_ELEV(l, d);
+            slots[3][i] = lv.LEVEE_HDF5_WIDTH(l, d);
+            slots[4][i] = lv.LEVEE_HDF5_Q(l, d);
+            slots[5][i] = lv.LEVEE_HDF5_TOTAL_Q(l, d);
+        }
+        if (!any) continue;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            const hdf5::Status s = hdf5::write_scalar_timestep(f.datasets[k], m.clock.TIME, slots[k]);
+            if (!s.ok()) return give_up(m, f, LEVEE_FILE, s);
+        }
+    }
+    finish_call(m, f, LEVEE_FILE);
+}
+
 void close_hdf5_results(Model& m) {
     if (!m.results.hdf5) return;
     close_file(m.results.hdf5->timdep);
     close_file(m.results.hdf5->timdepnc);
+    close_file(m.results.hdf5->levee);
 }
 
 }  // namespace rivula::output

@@ -54,10 +54,21 @@ struct Hdf5Results {
     Hdf5ResultFile timdep;    // "TIMDEP.HDF5"
     Hdf5ResultFile timdepnc;  // "TIMDEPNC.HDF5"
     std::vector<float> work;  // values of one time step
+    Hdf5ResultFile levee;     // "LEVEE.HDF5"
 };
 
 void WRITE_HDF5_TIMDEP_RESULTS_ORI(Model& m);
 void WRITE_HDF5_TIMDEP_NETCDF(Model& m);
+
+// "LEVEE.HDF5" (prescribed levee failure): group "LEVEE HDF5 BINARY OUTPUT
+// RESULTS", compression -1, six scalar datasets of 8 values (the directions of
+// a levee element): "Grid Element" ("ID"), "Water Surface Elevation" and
+// "Breach Elevation" ("ft or m"), "Failure Width" ("ft or me"), "Discharge" and
+// "Total Q" ("fps or mps", the units as the result readers expect them). Each
+// call appends, for every levee element with a reported side, one time step at
+// TIME; directions without a value hold -999. Flushed after each call, closed
+// at the first call at or after SIMUL or by close_hdf5_results.
+void WRITE_HDF5_LEVEEOUT_RESULTS(Model& m);
 
 // Closes every HDF5 result file still open (any run end, early ends included).
 void close_hdf5_results(Model& m);

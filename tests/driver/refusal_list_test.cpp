@@ -26,7 +26,7 @@ TEST(RefusalList, SedimentAndMudflowAreReadButNotRun) {
     }
 }
 
-TEST(RefusalList, LeveesRunButPrescribedFailureIsRefused) {
+TEST(RefusalList, LeveesAndPrescribedFailureRun) {
     auto m = std::make_unique<Model>();
     m->control.LEVEE_SWITCH = 1;
     DefaultHooks hooks;
@@ -34,7 +34,7 @@ TEST(RefusalList, LeveesRunButPrescribedFailureIsRefused) {
     m->levee.LEVEE_FAILURE_SWITCH = 1;
     EXPECT_EQ(hooks.unsupported_component(*m), "");  // no F record: no failure runs
     m->levee.LEVEE_FAIL_COUNT = 2;
-    EXPECT_EQ(hooks.unsupported_component(*m), "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)");
+    EXPECT_EQ(hooks.unsupported_component(*m), "");
 }
 
 TEST(RefusalList, HydraulicStructuresRun) {

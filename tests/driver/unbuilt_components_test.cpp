@@ -49,11 +49,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "SIMULATE YET"},
         {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
          "  0.600"},
-        {"prescribed_levee_failure", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
-         "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)", "", "",
-         "0.0 1\nL 5\nD 1 9999.0\nF 5\nW 1 2.0 0 0 0 0 0\n",
-         "THIS PROJECT USES PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM "
-         "CANNOT SIMULATE YET"},
         {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
          "THE LEVEE BREACH EROSION MODEL", "", "", "0.0 2\nL 5\nD 1 9999.0\n",
          "LEVEE.DAT LINE 1: THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT SUPPORTED YET"},
