@@ -217,6 +217,10 @@ void VOLUME(Model& m) {
     in.VOL_INFLOW_BULKED_COPY = b.VOL_INFLOW_BULKED_COPY;
     in.VOL_OUTFLOW_FP_BULKED_COPY = b.VOL_OUTFLOW_FP_BULKED_COPY;
     in.EVAP_FP_VOLUME = m.evap.EVAP_FP_VOLUME;
+    if (c.DEBRIS_BASIN_SWITCH == 1) {
+        in.DEBRIS_BASIN_VOLUME = m.sediment.DEBRIS_BASIN_VOLUME;
+        in.DEBRIS_BASIN_SED_VOLUME = m.sediment.DEBRIS_BASIN_SED_VOLUME;
+    }
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
 }
 

@@ -9,6 +9,7 @@
 
 #include "floodplain/rainfall.h"
 #include "floodplain/routing_view.h"
+#include "sediment/mudflow.h"
 
 namespace rivula {
 
@@ -50,6 +51,9 @@ public:
     bool levees(floodplain::InterfaceWork& w) const override { return levees_->levees(w); }
     void after_discharge(floodplain::InterfaceWork& w) const override { levees_->after_discharge(w); }
 
+    // Mudflow runs: the rheology's velocity of an interface of concentration 0.2 or more.
+    double mudflow_velocity(int k, double cv, float n, double D, double S, double& mud_n) const override;
+
     void rain(int cell) const override;
     void cell_sources(int cell, double& qsum) const override;
     void update_outflow_nodes() const override;
@@ -62,6 +66,7 @@ private:
     floodplain::OvrRainParams rain_params_;
     bool seeded_ = false;  // the cell loop starts from the volume change the rain seeded
     const floodplain::RoutingHooks* levees_ = nullptr;  // the levee branches, when attached
+    sediment::MudflowRheology mud_;  // the rheology of a mudflow run (MUD 1)
 };
 
 }  // namespace rivula
