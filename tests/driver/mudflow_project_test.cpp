@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <omp.h>
 
@@ -18,12 +19,10 @@
 #include "driver/driver.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
-#include "platform/ui/scripted_ui.h"
 
 namespace rivula::driver {
 namespace {
 
-using testing::model_for;
 using testing::ProjectDir;
 
 constexpr double MUDFLOW_BASIN_CAPACITY = 200000.0;  // ft3: filled by about 0.7 h
@@ -58,12 +57,9 @@ std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours) {
     dir.write("INFLOW.DAT", MUDFLOW_INFLOW);
     dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\nD 16 200000.0\n");
 
-    auto m = model_for(dir);
-    m->input.check.set_echo(nullptr);
-    DefaultHooks hooks;
-    ui::ScriptedUi ui;
-    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
-    return m;
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return std::move(r.model);
 }
 
 double suspended_sediment(const Model& m) {
