@@ -41,18 +41,25 @@ const char* MUDFLOW_INFLOW =
     "H 6.000 90.000 0.45\n"
     "H 9.000 30.000 0.45\n";
 
-std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours) {
-    dir.copy_fixture("valley_small");
+// `basin`: the debris basin on; `snapshots`: display mode 1 with the snapshot
+// written at every output interval (a later run with a longer time continues).
+std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours, bool basin = true,
+                                          bool snapshots = false) {
+    if (!dir.exists("TOPO.DAT")) dir.copy_fixture("valley_small");
     std::string control = dir.read("CONT.DAT");
-    const std::string switches = "    1    1    0    0    0    0    0\n    0    0    0\n";
+    const std::string original = "    1    1    0    0    0    0    0\n    0    0    0\n";
+    const std::string mud = "    1    1    0    1    0    0    0\n    0    0    0\n";
+    const std::string switches = control.find(original) != std::string::npos ? original : mud;
     const auto at = control.find(switches);
     EXPECT_NE(at, std::string::npos) << control;
     if (at == std::string::npos) return nullptr;
     // MUD 1 (rain and Green-Ampt infiltration kept), debris basin on
-    control.replace(at, switches.size(), "    1    1    0    1    0    0    0\n    0    0    1\n");
-    char first[32];
-    std::snprintf(first, sizeof first, "%8.3f", simul_hours);
-    control.replace(0, 8, first);
+    control.replace(at, switches.size(),
+                    std::string("    1    1    0    1    0    0    0\n    0    0    ") + (basin ? "1\n" : "0\n"));
+    char first[64];
+    std::snprintf(first, sizeof first, "%8.3f   0.500    %d    0    %d", simul_hours, snapshots ? 1 : 0,
+                  snapshots ? 1 : 0);
+    control.replace(0, control.find('\n'), first);
     dir.write("CONT.DAT", control);
     dir.write("INFLOW.DAT", MUDFLOW_INFLOW);
     dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\nD 16 200000.0\n");
@@ -127,6 +134,23 @@ TEST(MudflowProject, OneAndEightThreadsGiveTheSameBits) {
     }
     EXPECT_EQ(one->sediment.MUD_SED_DEPOSITED_VOLUME, eight->sediment.MUD_SED_DEPOSITED_VOLUME);
     EXPECT_EQ(one->sediment.MUD_SED_OUTFLOW_VOLUME, eight->sediment.MUD_SED_OUTFLOW_VOLUME);
+}
+
+TEST(MudflowProject, ContinuedRunKeepsTheSuspendedSediment) {
+    // Without the basin (whose contents the snapshot does not hold yet).
+    ProjectDir whole;
+    auto a = run_mudflow_valley(whole, 1.0, false, true);
+    ProjectDir parts;
+    auto b = run_mudflow_valley(parts, 0.5, false, true);
+    ASSERT_TRUE(parts.exists("FPLAINBINARY.OUT"));
+    auto c = run_mudflow_valley(parts, 1.0, false, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->input.CONTINUE_SIMULATION, 1);
+    const double sa = suspended_sediment(*a);
+    const double sc = suspended_sediment(*c);
+    ASSERT_GT(sa, 0.0);
+    EXPECT_NEAR(sc, sa, 0.01 * sa);  // the steps after the restart start short again
 }
 
 }  // namespace
