@@ -98,6 +98,13 @@ bool link_active(const ChannelState& ch, int e1, int e2, double wse1, double wse
     return true;
 }
 
+// Mudflow: the concentration a link carries, that of element 1, or of element 2
+// when its surface is higher and the link flowed out of element 1 in the last step.
+double link_concentration(const ChannelState& ch, int e1, int d, int e2, double wse1, double wse2) {
+    if (wse1 < wse2 && ch.CHAN_VELOCITY_DIR_PREV(e1, d) > 0.0) return ch.CHAN_SED_CONC(e2);
+    return ch.CHAN_SED_CONC(e1);
+}
+
 void link_loop(Model& m) {
     ChannelState& ch = m.channel;
     LinkParams p;
@@ -106,6 +113,8 @@ void link_loop(Model& m) {
     p.dt = m.clock.DT;
     p.chan_inflow_count = m.inflow.CHAN_INFLOW_COUNT;
     p.inflow_node_flag = &m.floodplain.INFLOW_NODE_FLAG;
+    const sediment::MudflowRheology rheology = sediment::mudflow_rheology_of(m);
+    if (m.control.MUD == 1 && !ch.CHAN_SED_CONC.empty()) p.mud = &rheology;
     const bool sediment = m.control.ISED == 1 || m.control.MUD == 1;
     const bool sed_flux = sediment && !ch.CHAN_SED_FLUX_DIR.empty();
     const int links = std::min<int>(ch.CHAN_LINK_COUNT, static_cast<int>(ch.CHAN_LINK_DIR.size()));
@@ -128,6 +137,7 @@ void link_loop(Model& m) {
         const bool structure_link = m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_CELL_KIND.holds(g1) &&
                                     m.structures.HYDSTR_CELL_KIND(g1) == 2;
         if (link_active(ch, e1, e2, wse1, wse2)) {
+            if (p.mud != nullptr) p.LINK_SED_CONC = link_concentration(ch, e1, d, e2, wse1, wse2);
             if (!structure_link) r = QFC(ch, e1, d, e2, side, p);
             if (r.unsettled) report_unsettled(m, e1, r);
             CHAN_AVRWSSLOPE(ch, e1, p.metric);
@@ -253,7 +263,24 @@ void channel_depths_from_volumes(Model& m) {
 // ---- seams: the structure coupling and the channel sediment routing fill these.
 void CHAN_HYDSTR(Model&) {}
 void CHAN_DISHYDST(Model&, int, int, int, int, LinkResult&) {}
-void CHAN_SEDTRANRIAR(Model&, int, int, int, int, int, const LinkResult&) {}
-void CHAN_VSEDNET(Model&, int, int) {}
+// The mudflow sediment of a link: the discharge times the concentration of the
+// element the water leaves (the transport-capacity branch of sediment runs
+// comes with the channel sediment routing).
+void CHAN_SEDTRANRIAR(Model& m, int, int, int e1, int e2, int dir, const LinkResult& link) {
+    ChannelState& ch = m.channel;
+    if (m.control.MUD != 1 || ch.CHAN_SED_FLUX_DIR.empty() || ch.CHAN_SED_CONC.empty()) return;
+    const double conc = link.q >= 0.0 ? ch.CHAN_SED_CONC(e1) : ch.CHAN_SED_CONC(e2);
+    ch.CHAN_SED_FLUX_DIR(e1, dir) = -link.q * conc;
+}
+
+// The net sediment volume of element e in the step (the size fractions come
+// with the channel sediment routing).
+void CHAN_VSEDNET(Model& m, int, int e) {
+    ChannelState& ch = m.channel;
+    if (ch.CHAN_SED_FLUX_DIR.empty() || ch.CHAN_SED_VOLUME_CHANGE.empty()) return;
+    double q = 0.0;
+    for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
+    ch.CHAN_SED_VOLUME_CHANGE(e) += m.clock.DT * q;
+}
 
 }  // namespace rivula::channel

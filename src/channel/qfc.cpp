@@ -16,6 +16,7 @@ namespace {
 
 // Single-precision thresholds of the link (English, metric).
 constexpr float SHALLOW_FT = 0.2f, MIDDLE_FT = 0.5f;
+constexpr float MUDFLOW_CONCENTRATION = 0.2f;  // volume concentration from which the rheology applies
 constexpr float SHALLOW_M = 0.061f, MIDDLE_M = 0.15f, MIDDLE_BASE_M = 0.06f, MIDDLE_SPAN_M = 0.09f;
 constexpr float MIDDLE_SPAN_FT = 0.3f;
 constexpr float SMALL_VELOCITY = 0.01f;
@@ -228,9 +229,18 @@ LinkResult QFC(const ChannelState& ch, int e1, int dir, int e2, int side, const 
     if (d < bankfull) r.n = shallow_n(r.n, d, ch.CHAN_ROUGHADJ(e1), bankfull, p.metric);
     const double C = p.metric ? 1.0 : 1.486;
     const double n = r.n;
-    double vd = n > 0.0 ? std::sqrt(std::abs(S)) * std::pow(R, MANNING_EXP) * (C / n) : 0.0;
-    if (S >= 0.0) vd = -vd;
-    r.depth = R;
+    double vd = 0.0;
+    // A mudflow link of concentration 0.2 or more takes the rheology's velocity in place of Manning's.
+    const bool mud = p.mud != nullptr && p.LINK_SED_CONC >= static_cast<double>(MUDFLOW_CONCENTRATION);
+    double vm = 0.0;
+    if (mud) {
+        sediment::MUDCALCHAN(*p.mud, n, R, d, p.LINK_SED_CONC, std::abs(S), vm, S);
+        vd = vm;
+    } else {
+        vd = n > 0.0 ? std::sqrt(std::abs(S)) * std::pow(R, MANNING_EXP) * (C / n) : 0.0;
+        if (S >= 0.0) vd = -vd;
+        r.depth = R;
+    }
 
     double velocity = 0.0;
     const double vp = ch.CHAN_VELOCITY_DIR_PREV(e1, dir);
@@ -291,6 +301,11 @@ LinkResult QFC(const ChannelState& ch, int e1, int dir, int e2, int side, const 
         }
     }
 
+    // The rheology bounds the velocity of a mudflow link.
+    if (mud) {
+        if (vm >= 0.0 && velocity >= 0.0 && velocity > vm) velocity = vm;
+        if (vm < 0.0 && velocity < 0.0 && velocity < vm) velocity = vm;
+    }
     // No flow out of an element at or below its minimum flow depth.
     if ((velocity > 0.0 && depth1 <= mf1) || (velocity < 0.0 && depth2 <= mf2)) velocity = 0.0;
     r.velocity = velocity;

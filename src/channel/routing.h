@@ -15,6 +15,7 @@
 
 #include "channel/geometry.h"
 #include "common/table.h"
+#include "sediment/mudflow.h"
 
 namespace rivula {
 struct Model;
@@ -76,6 +77,10 @@ struct LinkParams {
     double dt = 1.0;
     int chan_inflow_count = 0;
     const Table<int>* inflow_node_flag = nullptr;  // by grid element
+    // Mudflow runs: the rheology (null otherwise) and the link's concentration,
+    // set by the link loop before each call.
+    const sediment::MudflowRheology* mud = nullptr;
+    double LINK_SED_CONC = 0.0;
 };
 
 // Discharge and velocity of the link from element e1 in direction `dir` to

@@ -11,6 +11,7 @@
 
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
+#include "floodplain/mudflow_pass.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
 #include "model/model.h"
@@ -250,6 +251,8 @@ bool restart_reader(Model& m) {
     if (fp.OVR_WSE.size() < static_cast<std::size_t>(n)) fp.OVR_WSE.resize(static_cast<std::size_t>(n));
     for (long c = 1; c <= n; ++c) fp.OVR_WSE(c) = static_cast<float>(m.grid.CELL_ELEV(c) + fp.OVR_DEPTH(c));
     save_previous_velocities(m);
+    // Mudflow: the cells' sediment volumes from their restored concentrations.
+    restore_mudflow_sediment(m);
     return true;
 }
 

@@ -54,15 +54,17 @@ float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> 
 
 void mudflow_cells(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA,
                    std::span<const int> OVR_OUTFLOW_NODE, std::span<double> OVR_SED_VOLUME, std::span<double> OVR_CV,
-                   std::span<double> MAX_CONC, std::span<double> CELL_VOLUME) {
+                   std::span<double> MAX_CONC, std::span<double> CELL_VOLUME, std::span<double> cleared) {
     const std::size_t cells = std::min({OVR_DEPTH.size(), OVR_SURFACE_AREA.size(), OVR_SED_VOLUME.size(),
                                         OVR_CV.size(), MAX_CONC.size(), CELL_VOLUME.size()});
     const double small = static_cast<double>(MUD_MIN_VOLUME);
 #pragma omp parallel for schedule(static) if (cells >= PARALLEL_MIN_ELEMENTS)
     for (std::size_t i = 0; i < cells; ++i) {
+        if (i < cleared.size()) cleared[i] = 0.0;
         if (i < OVR_OUTFLOW_NODE.size() && OVR_OUTFLOW_NODE[i] == 1) continue;
         const double area = OVR_SURFACE_AREA[i];
         if (area <= 0.0) continue;
+        const double held = OVR_SED_VOLUME[i];
         double X = OVR_DEPTH[i] * area;
         if (X <= small) {
             OVR_SED_VOLUME[i] = 0.0;
@@ -84,6 +86,7 @@ void mudflow_cells(std::span<const double> OVR_DEPTH, std::span<const double> OV
             MAX_CONC[i] = 0.0;
             OVR_SED_VOLUME[i] = 0.0;
         }
+        if (i < cleared.size()) cleared[i] = held - OVR_SED_VOLUME[i];
     }
 }
 
@@ -106,7 +109,11 @@ void cumulative_volumes(Model& m, bool floodplain_applied) {
     const int nodes = std::min<int>(in.INFLOW_FP_NODE_COUNT, static_cast<int>(in.INFLOW_NODE_STEP_VOL.size()));
     for (int k = 1; k <= nodes; ++k) {
         m.driver.STARTING_WS_VOLUME += in.INFLOW_NODE_STEP_VOL(k);
-        if (c.MUD == 1 && in.INFLOW_STEP_VOL_BULKED.holds(k)) in.INFLOW_VOL_BULKED += in.INFLOW_STEP_VOL_BULKED(k);
+        if (c.MUD == 1 && in.INFLOW_STEP_VOL_BULKED.holds(k)) {
+            in.INFLOW_VOL_BULKED += in.INFLOW_STEP_VOL_BULKED(k);
+            // the sediment of the bulked inflow, trapped by a debris basin or not
+            if (in.INFLOW_CONC.holds(k)) m.sediment.MUD_SED_INFLOW_VOLUME += in.INFLOW_STEP_VOL_BULKED(k) * in.INFLOW_CONC(k);
+        }
         const bool withdrawal = in.INFLOW_NODE_TYPE.holds(k) && (in.INFLOW_NODE_TYPE(k) == INFLOW_TYPE_WITHDRAWAL ||
                                                                   in.INFLOW_NODE_TYPE(k) == INFLOW_TYPE_WITHDRAWAL_2);
         if (withdrawal && in.INFLOW_DIVERT_RATE.holds(k)) in.INFLOW_DIVERT_VOLUME += in.INFLOW_DIVERT_RATE(k) * m.clock.DT;
@@ -130,7 +137,11 @@ void cumulative_volumes(Model& m, bool floodplain_applied) {
     if (c.EVAP_SWITCH == 1) {
         m.evap.EVAP_TOTAL = static_cast<float>(static_cast<double>(m.evap.EVAP_TOTAL) + m.evap.EVAP_STEP_DEPTH);
     }
-    // The debris basin joins with its component.
+    SedimentState& sed = m.sediment;
+    if (c.DEBRIS_BASIN_SWITCH == 1 && sed.DEBRIS_BASIN_VOLUME < static_cast<double>(sed.DEBRIS_BASIN_CAPACITY)) {
+        sed.DEBRIS_BASIN_VOLUME += sed.DEBRIS_BASIN_STEP_VOL;
+        if (c.MUD == 1) sed.DEBRIS_BASIN_SED_VOLUME += sed.DEBRIS_BASIN_STEP_SED;
+    }
     structures::structure_report_sums(m);
 }
 
@@ -141,8 +152,14 @@ void mudflow_update(Model& m) {
     const std::size_t cells = fp.OVR_DEPTH.size();
     if (fp.CELL_VOLUME.size() < cells) fp.CELL_VOLUME.resize(cells, 0.0);
     if (s.MAX_CONC.size() < cells) s.MAX_CONC.resize(cells, 0.0);
+    if (s.OVR_MUD_SED_CLEARED.size() < cells) s.OVR_MUD_SED_CLEARED.resize(cells, 0.0);
     driver::mudflow_cells(fp.OVR_DEPTH.span(), fp.OVR_SURFACE_AREA.span(), fp.OVR_OUTFLOW_NODE.span(),
-                          s.OVR_SED_VOLUME.span(), s.OVR_CV.span(), s.MAX_CONC.span(), fp.CELL_VOLUME.span());
+                          s.OVR_SED_VOLUME.span(), s.OVR_CV.span(), s.MAX_CONC.span(), fp.CELL_VOLUME.span(),
+                          s.OVR_MUD_SED_CLEARED.span());
+    // What the rules cleared has settled: a run total, summed in cell order.
+    double deposited = 0.0;
+    for (const double x : s.OVR_MUD_SED_CLEARED) deposited += x;
+    s.MUD_SED_DEPOSITED_VOLUME += deposited;
     // The channel and street elements of the cells join with their components.
 }
 

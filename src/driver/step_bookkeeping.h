@@ -29,10 +29,11 @@ float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> 
 // The mudflow concentration of the cells after an accepted step (outflow nodes
 // and blocked cells skipped): the water volume of the cell, and the
 // concentration of its sediment volume, cleared where the water or the
-// sediment is negligible or the concentration exceeds 1.
+// sediment is negligible or the concentration exceeds 1. `cleared`, when
+// given, receives per cell the sediment volume so cleared (booked as deposited).
 void mudflow_cells(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA,
                    std::span<const int> OVR_OUTFLOW_NODE, std::span<double> OVR_SED_VOLUME, std::span<double> OVR_CV,
-                   std::span<double> MAX_CONC, std::span<double> CELL_VOLUME);
+                   std::span<double> MAX_CONC, std::span<double> CELL_VOLUME, std::span<double> cleared = {});
 
 }  // namespace rivula::driver
 

@@ -219,6 +219,10 @@ void VOLUME(Model& m) {
     in.EVAP_FP_VOLUME = m.evap.EVAP_FP_VOLUME;
     in.SWMM_VOL_TO_SD = m.control.SWMM_SWITCH == 1 ? m.stormdrain.SWMM_VOL_TO_SD : 0.0;
     if (c.HYDSTR_SWITCH == 1) in.HYDSTR_OUT_VOLUME = m.structures.HYDSTR_OUT_VOLUME;
+    if (c.DEBRIS_BASIN_SWITCH == 1) {
+        in.DEBRIS_BASIN_VOLUME = m.sediment.DEBRIS_BASIN_VOLUME;
+        in.DEBRIS_BASIN_SED_VOLUME = m.sediment.DEBRIS_BASIN_SED_VOLUME;
+    }
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
 }
 

@@ -226,9 +226,10 @@ void infiltrate_floodplain(Model& m) {
     if (m.control.MUD == 1) {
         v.OVR_MUD_CV = m.sediment.OVR_MUD_CV.span();
         v.OVR_CV = m.sediment.OVR_CV.span();
-        // The infiltration of a mudflow step nets the depth with a concentration cleared
-        // for the step.
-        m.sediment.OVR_MUD_CV.fill(0.0);
+        // Only the water of the mixture infiltrates: the depth is netted with the
+        // cell's concentration at the start of the update.
+        const std::size_t n = std::min(m.sediment.OVR_MUD_CV.size(), m.sediment.OVR_CV.size());
+        std::copy_n(m.sediment.OVR_CV.data(), n, m.sediment.OVR_MUD_CV.data());
     }
 
     floodplain::InfilParams p;

@@ -64,6 +64,34 @@ double withdraw(double stored, double& volume_change, double request, double dt)
     return available;
 }
 
+namespace {
+
+// The debris basin at its inflow node: while the basin holds less than its
+// capacity it traps the node's inflow of the step (the bulked volume in
+// mudflow runs); the step that fills it lets the excess pass. Returns the
+// discharge that passes on to the cell.
+double debris_basin_trap(const InflowView& v, const InflowParams& p, InflowScalars& s, std::size_t k, double Q, bool mud,
+                         double conc) {
+    const auto capacity = static_cast<double>(p.DEBRIS_BASIN_CAPACITY);
+    const double held = p.DEBRIS_BASIN_VOLUME;
+    if (!(held < capacity)) return Q;
+    const double T = mud ? v.INFLOW_STEP_VOL_BULKED[k] : p.DT * Q;
+    if (held + T <= capacity) {
+        s.DEBRIS_BASIN_STEP_VOL = T;
+        s.DEBRIS_BASIN_STEP_SED = mud ? T * conc : 0.0;
+        v.INFLOW_Q[k] = 0.0;
+        return 0.0;
+    }
+    // The step that fills the basin lets only the excess pass.
+    const double passed = p.DT > 0.0 ? (held + T - capacity) / p.DT : 0.0;
+    s.DEBRIS_BASIN_STEP_VOL = capacity - held;
+    s.DEBRIS_BASIN_STEP_SED = mud ? conc * (capacity - held) : 0.0;
+    v.INFLOW_Q[k] = passed;
+    return passed;
+}
+
+}  // namespace
+
 void inflow_nodes(const InflowView& v, const InflowParams& p, InflowScalars& s) {
     const std::size_t nodes = std::min({v.KHIN.size(), v.INFLOW_NODE_TYPE.size(), v.INFLOW_NPTS.size(),
                                         v.INFLOW_Q.size(), v.INFLOW_DIVERT_REQ.size(), v.INFLOW_NODE_STEP_VOL.size()});
@@ -166,6 +194,7 @@ void inflow_nodes(const InflowView& v, const InflowParams& p, InflowScalars& s) 
             v.INFLOW_Q[k] = Q;
         }
         if (!hyd) continue;
+        if (p.DEBRIS_BASIN_SWITCH == 1 && c == p.DEBRIS_BASIN_CELL) Q = debris_basin_trap(v, p, s, k, Q, mud, conc);
 
         const double V = p.DT * Q;
         const int e = (p.STREET_ELEMENT_COUNT >= 1 && p.ISTRFLO == 1 && ci < v.STR_ELEMENT_OF_CELL.size())
@@ -246,8 +275,16 @@ void INFLOW(Model& m) {
     p.MULTCHN_SWITCH = 0;
     p.STREET_ELEMENT_COUNT = 0;
     p.ISTRFLO = m.street.ISTRFLO;
+    if (m.control.DEBRIS_BASIN_SWITCH == 1) {
+        p.DEBRIS_BASIN_SWITCH = 1;
+        p.DEBRIS_BASIN_CELL = m.sediment.DEBRIS_BASIN_CELL;
+        p.DEBRIS_BASIN_CAPACITY = m.sediment.DEBRIS_BASIN_CAPACITY;
+        p.DEBRIS_BASIN_VOLUME = m.sediment.DEBRIS_BASIN_VOLUME;
+    }
     floodplain::InflowScalars s;
     floodplain::inflow_nodes(v, p, s);
+    m.sediment.DEBRIS_BASIN_STEP_VOL = s.DEBRIS_BASIN_STEP_VOL;
+    m.sediment.DEBRIS_BASIN_STEP_SED = s.DEBRIS_BASIN_STEP_SED;
 }
 
 bool withdrawal_cell(const Model& m, int c) {

@@ -47,6 +47,11 @@ struct InflowParams {
     int MULTCHN_SWITCH = 0;
     int STREET_ELEMENT_COUNT = 0;
     int ISTRFLO = 0;
+    // the debris basin (DEBRIS_BASIN_SWITCH 1): its inflow cell, capacity and contents, ft3 or m3
+    int DEBRIS_BASIN_SWITCH = 0;
+    int DEBRIS_BASIN_CELL = 0;
+    float DEBRIS_BASIN_CAPACITY = 0.0f;
+    double DEBRIS_BASIN_VOLUME = 0.0;
 };
 
 // Node tables (node k at index k - 1) and the cell tables INFLOW writes.
@@ -69,6 +74,8 @@ struct InflowView {
 // Scalars of INFLOW that outlive the call.
 struct InflowScalars {
     float INFLOW_BULKING_FACTOR = 1.0f;  // last bulking factor 1 / (1 - Cv)
+    double DEBRIS_BASIN_STEP_VOL = 0.0;  // volume the debris basin trapped in the step, ft3 or m3
+    double DEBRIS_BASIN_STEP_SED = 0.0;  // its sediment part (mudflow runs)
 };
 
 // INFLOW for every node in order.

@@ -8,6 +8,7 @@
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
 #include "floodplain/multchn_update.h"
+#include "floodplain/mudflow_pass.h"
 #include "floodplain/outflow_nodes.h"
 #include "floodplain/rainfall.h"
 #include "model/model.h"
@@ -166,6 +167,11 @@ void FloodplainSources::bind() {
         multchn_view_ = multchn_cells_view(m);
         on.routing_depths = true;
     }
+    if (c.MUD == 1) {
+        mud_ = sediment::mudflow_rheology_of(m);
+        on.mudflow_velocity = true;
+        on.update_components = true;
+    }
     if (levees_ != nullptr && c.LEVEE_SWITCH == 1) {
         on.prepare_step = levees_->on.prepare_step;
         on.levee_structure = levees_->on.levee_structure;
@@ -214,7 +220,12 @@ void FloodplainSources::cell_sources(int cell, double& qsum) const {
 
 void FloodplainSources::update_outflow_nodes() const { update_outflow_node_discharges(m_); }
 void FloodplainSources::update_losses() const { rivula::update_losses(m_); }
+double FloodplainSources::mudflow_velocity(int /*k*/, double cv, float n, double D, double S, double& mud_n) const {
+    return sediment::MUDCALFP(mud_, cv, n, D, S, mud_n);
+}
+
 void FloodplainSources::update_components() const {
+    if (m_.control.MUD == 1) floodplain_mudflow_pass(m_);
     if (m_.control.MULTCHN_SWITCH == 1) floodplain::MULTCHN_UPDATE(m_);
     if (m_.outflow.STAGE_BC_COUNT > 0) update_time_stage_cells(m_);
     if (levees_ != nullptr && levees_->on.update_components && m_.control.LEVEE_SWITCH == 1) levees_->update_components();

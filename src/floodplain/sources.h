@@ -10,6 +10,7 @@
 #include "floodplain/multchn_routing.h"
 #include "floodplain/rainfall.h"
 #include "floodplain/routing_view.h"
+#include "sediment/mudflow.h"
 
 namespace rivula {
 
@@ -55,6 +56,9 @@ public:
     void after_discharge(floodplain::InterfaceWork& w) const override;
     void structure_nodes() const override { structures_->structure_nodes(); }
 
+    // Mudflow runs: the rheology's velocity of an interface of concentration 0.2 or more.
+    double mudflow_velocity(int k, double cv, float n, double D, double S, double& mud_n) const override;
+
     void rain(int cell) const override;
     void routing_depths(floodplain::InterfaceWork& w) const override;
     void cell_sources(int cell, double& qsum) const override;
@@ -71,6 +75,7 @@ private:
     floodplain::MultchnCellsView multchn_view_;          // gully, gutter and steep-slope cells (MULTCHN_SWITCH 1)
     floodplain::RoutingHooks* structures_ = nullptr;    // the structure branches, when attached
     bool withdrawals_ = false;                          // the cell loop calls OVR_FLOWDIV
+    sediment::MudflowRheology mud_;  // the rheology of a mudflow run (MUD 1)
 };
 
 }  // namespace rivula

@@ -158,7 +158,15 @@ struct SedimentState {
 
     // ---- the debris basin (DEBRIS_BASIN_SWITCH 1)
     double DEBRIS_BASIN_VOLUME = 0.0;       // water and mud in the debris basin, ft3 or m3
-    float DEBRIS_BASIN_SED_VOLUME = 0.0f;   // its sediment part, ft3 or m3
+    double DEBRIS_BASIN_SED_VOLUME = 0.0;   // its sediment part, ft3 or m3
+    double DEBRIS_BASIN_STEP_VOL = 0.0;     // volume the basin trapped in the step attempt, ft3 or m3
+    double DEBRIS_BASIN_STEP_SED = 0.0;     // its sediment part (mudflow runs), ft3 or m3
+
+    // ---- sediment account of a mudflow run (MUD 1), run totals in ft3 or m3
+    double MUD_SED_INFLOW_VOLUME = 0.0;     // brought by the inflow hydrographs (the basin's part included)
+    double MUD_SED_OUTFLOW_VOLUME = 0.0;    // left the grid at floodplain outflow nodes
+    double MUD_SED_DEPOSITED_VOLUME = 0.0;  // dropped out of the flow by the concentration rules
+    Table<double> OVR_MUD_SED_CLEARED;      // per cell: sediment dropped in the step, ft3 or m3
 };
 
 }  // namespace rivula

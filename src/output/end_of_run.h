@@ -72,6 +72,7 @@ struct MassBalanceSums {
     double MB_LOSSES = 0.0;
     // report values of the floodplain and channel blocks
     double MB_DEBRIS_WATER = 0.0;
+    double MB_DEBRIS_VOLUME = 0.0;  // the debris basin's contents in report units
     double MB_FP_OUT_STORAGE = 0.0;
     double MB_CHAN_OUT_STORAGE = 0.0;
     double MB_CHAN_OUT_STORAGE_MUD = 0.0;

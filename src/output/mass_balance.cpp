@@ -97,21 +97,19 @@ void loss_depth(const EndOfRunContext& ctx, int INFIL, const ReportPair& out) {
 void debris_basin(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
     static const Layout english("( / 'THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS: ' 15X F8.3 ' ACRE-FT.' )");
     static const Layout metric("( / 'THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS: ' 15X F11.3 ' CU METERS' )");
-    SedimentState& t = m.sediment;  // the basin volumes are converted to report units in place
+    // The basin keeps its volumes (a snapshot or a later report reads them); the
+    // report works with copies in its units.
+    const SedimentState& t = m.sediment;
     const bool english_units = !ctx.metric;
     if (m.control.MUD == 1) {
-        const float water = static_cast<float>(t.DEBRIS_BASIN_VOLUME - static_cast<double>(t.DEBRIS_BASIN_SED_VOLUME));
+        const float water = static_cast<float>(t.DEBRIS_BASIN_VOLUME - t.DEBRIS_BASIN_SED_VOLUME);
         ctx.mb.MB_DEBRIS_WATER = english_units ? static_cast<double>(water) / CUBIC_FEET_PER_ACRE_FOOT
                                                : static_cast<double>(water);
-        if (english_units) {
-            t.DEBRIS_BASIN_SED_VOLUME =
-                static_cast<float>(static_cast<double>(t.DEBRIS_BASIN_SED_VOLUME) / CUBIC_FEET_PER_ACRE_FOOT);
-        }
     }
-    if (english_units) {
-        t.DEBRIS_BASIN_VOLUME = static_cast<double>(static_cast<float>(t.DEBRIS_BASIN_VOLUME / CUBIC_FEET_PER_ACRE_FOOT));
-    }
-    out.both(english_units ? english : metric, {D(t.DEBRIS_BASIN_VOLUME)});
+    ctx.mb.MB_DEBRIS_VOLUME =
+        english_units ? static_cast<double>(static_cast<float>(t.DEBRIS_BASIN_VOLUME / CUBIC_FEET_PER_ACRE_FOOT))
+                      : t.DEBRIS_BASIN_VOLUME;
+    out.both(english_units ? english : metric, {D(ctx.mb.MB_DEBRIS_VOLUME)});
 }
 
 // The loss lines of the floodplain block, in their order for the switches.
@@ -273,10 +271,10 @@ void mass_balance_floodplain(Model& m, EndOfRunContext& ctx) {
         static const Layout debris1("( / 'FLOODPLAIN STORAGE (PLUS DEBRIS BASIN)' 36X F15.3 )");
         if (mud) {
             mb.MB_FP_STORAGE += mb.MB_DEBRIS_WATER;
-            mb.MB_FP_STORAGE_MUD += m.sediment.DEBRIS_BASIN_VOLUME;
+            mb.MB_FP_STORAGE_MUD += mb.MB_DEBRIS_VOLUME;
             out.both(debris1, {D(mb.MB_FP_STORAGE_MUD)});
         } else {
-            mb.MB_FP_STORAGE += m.sediment.DEBRIS_BASIN_VOLUME;
+            mb.MB_FP_STORAGE += mb.MB_DEBRIS_VOLUME;
             out.both(debris0, {D(mb.MB_FP_STORAGE)});
         }
     } else {

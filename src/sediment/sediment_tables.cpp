@@ -20,6 +20,7 @@ void size_sediment_tables(Model& m) {
     const bool mudflow = c.MUD == 1;
     size_if(mudflow, sed.OVR_MUD_CV, n);
     size_if(mudflow, sed.OVR_MUD_WATER_VOLUME, n);
+    size_if(mudflow, sed.OVR_MUD_SED_CLEARED, n);
 
     const bool sediment = c.ISED == 1;
     size_if(sediment, sed.OVR_SED_BED_CHANGE, n);

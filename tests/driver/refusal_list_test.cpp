@@ -7,20 +7,22 @@
 namespace rivula::driver {
 namespace {
 
-TEST(RefusalList, SedimentAndMudflowAreReadButNotRun) {
+TEST(RefusalList, SedimentIsReadButNotRunAndMudflowRunsOnTheFloodplain) {
     struct Case {
-        int ised, mud;
+        int ised, mud, streets;
         const char* component;
     };
     const Case cases[] = {
-        {0, 0, ""},
-        {1, 0, "SEDIMENT TRANSPORT (ISED = 1)"},
-        {0, 1, "MUDFLOW (MUD = 1)"},
+        {0, 0, 0, ""},
+        {1, 0, 0, "SEDIMENT TRANSPORT (ISED = 1)"},
+        {0, 1, 0, ""},
+        {0, 1, 1, "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
     };
     for (const Case& c : cases) {
         auto m = std::make_unique<Model>();
         m->control.ISED = c.ised;
         m->control.MUD = c.mud;
+        m->control.STREET_SWITCH = c.streets;
         DefaultHooks hooks;
         EXPECT_EQ(hooks.unsupported_component(*m), c.component);
     }

@@ -157,6 +157,52 @@ TEST(InflowNodes, MudflowBulkingByConcentrationOrBySedimentVolume) {
     EXPECT_DOUBLE_EQ(n.q[2], 20.0);
 }
 
+TEST(DebrisBasin, TrapsTheInflowUntilFullThenPassesTheExcess) {
+    struct Case {
+        const char* what;
+        int mud;
+        double held;         // basin contents before the step, ft3 (capacity 1000)
+        double step_vol;     // trapped in the step
+        double step_sed;
+        double passed_q;     // discharge reaching the cell
+    };
+    // DT 10 s: 100 ft3 of water, 200 ft3 bulked at Cv 0.5
+    const Case cases[] = {
+        {"water, room for all", 0, 500.0, 100.0, 0.0, 0.0},
+        {"water, fills in the step", 0, 960.0, 40.0, 0.0, 6.0},
+        {"water, full", 0, 1000.0, 0.0, 0.0, 10.0},
+        {"mud, room for all", 1, 500.0, 200.0, 100.0, 0.0},
+        {"mud, fills in the step", 1, 900.0, 100.0, 50.0, 10.0},
+        {"mud, full", 1, 1000.0, 0.0, 0.0, 20.0},
+    };
+    for (const Case& c : cases) {
+        Nodes n;  // node 1 only: 10 ft3/s of water at Cv 0.5, bulked to 20 ft3/s, at cell 1
+        n.khin = {1};
+        n.type = {0};
+        n.npts = {2};
+        n.cols = 3;
+        n.hyd = {0.0, 10.0, 0.5, 2.0, 10.0, 0.5};
+        InflowParams p;
+        p.TIME = 1.0;
+        p.DT = 10.0;
+        p.MUD = c.mud;
+        p.DEBRIS_BASIN_SWITCH = 1;
+        p.DEBRIS_BASIN_CELL = 1;
+        p.DEBRIS_BASIN_CAPACITY = 1000.0f;
+        p.DEBRIS_BASIN_VOLUME = c.held;
+        InflowScalars s;
+        inflow_nodes(n.view(), p, s);
+        EXPECT_DOUBLE_EQ(s.DEBRIS_BASIN_STEP_VOL, c.step_vol) << c.what;
+        EXPECT_DOUBLE_EQ(s.DEBRIS_BASIN_STEP_SED, c.step_sed) << c.what;
+        EXPECT_DOUBLE_EQ(n.q[0], c.passed_q) << c.what;
+        EXPECT_DOUBLE_EQ(n.cell_vol[0], 10.0 * c.passed_q) << c.what;
+        EXPECT_DOUBLE_EQ(n.step[0], 100.0) << c.what;  // the hydrograph's water is counted whole
+        if (c.mud == 1) {
+            EXPECT_DOUBLE_EQ(n.sed[0], 10.0 * c.passed_q * 0.5) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rivula::floodplain
 

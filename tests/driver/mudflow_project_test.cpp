@@ -1,0 +1,157 @@
+// A mudflow project runs end to end: the reduced valley (30 x 20 cells of
+// 100 ft, draining south to its outflow row, Green-Ampt infiltration) fed at
+// cell 16 by a hydrograph of concentration 0.45 with one sediment-volume row,
+// through a debris basin that fills during the run. Every cubic foot of
+// sediment that came in is found again: in suspension on the floodplain, gone
+// through the outflow nodes, in the basin or deposited; and the bulked volume
+// balance of the run closes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <omp.h>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+
+constexpr double MUDFLOW_BASIN_CAPACITY = 200000.0;  // ft3: filled by about 0.7 h
+
+// The reduced valley's inflow hydrograph with a concentration column: 0.45
+// throughout, and 30,000 ft3 of sediment over the interval from 3 h to 4.5 h.
+const char* MUDFLOW_INFLOW =
+    "0 0\n"
+    "F 0 16\n"
+    "H 0.000 0.000 0.45\n"
+    "H 0.500 40.000 0.45\n"
+    "H 1.000 250.000 0.45\n"
+    "H 1.750 600.000 0.45\n"
+    "H 3.000 420.000 30000.0\n"
+    "H 4.500 200.000 0.45\n"
+    "H 6.000 90.000 0.45\n"
+    "H 9.000 30.000 0.45\n";
+
+// `basin`: the debris basin on; `snapshots`: display mode 1 with the snapshot
+// written at every output interval (a later run with a longer time continues).
+std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours, bool basin = true,
+                                          bool snapshots = false) {
+    if (!dir.exists("TOPO.DAT")) dir.copy_fixture("valley_small");
+    std::string control = dir.read("CONT.DAT");
+    const std::string original = "    1    1    0    0    0    0    0\n    0    0    0\n";
+    const std::string mud = "    1    1    0    1    0    0    0\n    0    0    0\n";
+    const std::string switches = control.find(original) != std::string::npos ? original : mud;
+    const auto at = control.find(switches);
+    EXPECT_NE(at, std::string::npos) << control;
+    if (at == std::string::npos) return nullptr;
+    // MUD 1 (rain and Green-Ampt infiltration kept), debris basin on
+    control.replace(at, switches.size(),
+                    std::string("    1    1    0    1    0    0    0\n    0    0    ") + (basin ? "1\n" : "0\n"));
+    char first[64];
+    std::snprintf(first, sizeof first, "%8.3f   0.500    %d    0    %d", simul_hours, snapshots ? 1 : 0,
+                  snapshots ? 1 : 0);
+    control.replace(0, control.find('\n'), first);
+    dir.write("CONT.DAT", control);
+    dir.write("INFLOW.DAT", MUDFLOW_INFLOW);
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\nD 16 200000.0\n");
+
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return std::move(r.model);
+}
+
+double suspended_sediment(const Model& m) {
+    double s = 0.0;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        if (m.floodplain.OVR_OUTFLOW_NODE(c) != 1) s += m.sediment.OVR_SED_VOLUME(c);
+    }
+    return s;
+}
+
+TEST(MudflowProject, SedimentAndBulkedVolumeBalancesClose) {
+    ProjectDir dir;
+    auto m = run_mudflow_valley(dir, 5.0);
+    ASSERT_NE(m, nullptr);
+    const SedimentState& s = m->sediment;
+
+    // The basin filled during the run, and held the inflow's concentration.
+    EXPECT_DOUBLE_EQ(s.DEBRIS_BASIN_VOLUME, MUDFLOW_BASIN_CAPACITY);
+    EXPECT_NEAR(s.DEBRIS_BASIN_SED_VOLUME, 0.45 * MUDFLOW_BASIN_CAPACITY, 1e-6 * MUDFLOW_BASIN_CAPACITY);
+
+    // Mud reached the outflow row, and some of it stopped on the way.
+    EXPECT_GT(s.MUD_SED_OUTFLOW_VOLUME, 0.0);
+    EXPECT_GT(suspended_sediment(*m), 0.0);
+
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    ASSERT_GT(in, 30000.0);
+    const double accounted =
+        suspended_sediment(*m) + s.MUD_SED_OUTFLOW_VOLUME + s.DEBRIS_BASIN_SED_VOLUME + s.MUD_SED_DEPOSITED_VOLUME;
+    EXPECT_NEAR(accounted, in, 1e-9 * in);
+
+    // The bulked volume balance of the run (inflow, rain, storage, basin, outflow, infiltration).
+    EXPECT_LE(std::fabs(m->driver.VOLUME_ERROR_FRACTION), 1e-9);
+    EXPECT_GT(m->balance.VOL_INFLOW_MUD, 0.0);
+}
+
+TEST(MudflowProject, ConcentrationsStayWithinTheirRange) {
+    ProjectDir dir;
+    auto m = run_mudflow_valley(dir, 2.0);
+    ASSERT_NE(m, nullptr);
+    int muddy = 0;
+    for (int c = 1; c <= m->grid.GRID_ELEMENT_COUNT; ++c) {
+        const double cv = m->sediment.OVR_CV(c);
+        EXPECT_TRUE(cv >= 0.0 && cv <= 1.0) << c << " " << cv;
+        if (cv >= 0.2) ++muddy;
+    }
+    EXPECT_GT(muddy, 0);  // the rheology routed part of the grid
+}
+
+TEST(MudflowProject, OneAndEightThreadsGiveTheSameBits) {
+    const int threads = omp_get_max_threads();
+    ProjectDir dir1;
+    ProjectDir dir8;
+    omp_set_num_threads(1);
+    auto one = run_mudflow_valley(dir1, 2.0);
+    omp_set_num_threads(8);
+    auto eight = run_mudflow_valley(dir8, 2.0);
+    omp_set_num_threads(threads);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(one->driver.TOTAL_STEP_COUNT, eight->driver.TOTAL_STEP_COUNT);
+    for (int c = 1; c <= one->grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(one->floodplain.OVR_DEPTH(c), eight->floodplain.OVR_DEPTH(c)) << c;
+        EXPECT_EQ(one->sediment.OVR_CV(c), eight->sediment.OVR_CV(c)) << c;
+        EXPECT_EQ(one->sediment.OVR_SED_VOLUME(c), eight->sediment.OVR_SED_VOLUME(c)) << c;
+    }
+    EXPECT_EQ(one->sediment.MUD_SED_DEPOSITED_VOLUME, eight->sediment.MUD_SED_DEPOSITED_VOLUME);
+    EXPECT_EQ(one->sediment.MUD_SED_OUTFLOW_VOLUME, eight->sediment.MUD_SED_OUTFLOW_VOLUME);
+}
+
+TEST(MudflowProject, ContinuedRunKeepsTheSuspendedSediment) {
+    // Without the basin (whose contents the snapshot does not hold yet).
+    ProjectDir whole;
+    auto a = run_mudflow_valley(whole, 1.0, false, true);
+    ProjectDir parts;
+    auto b = run_mudflow_valley(parts, 0.5, false, true);
+    ASSERT_TRUE(parts.exists("FPLAINBINARY.OUT"));
+    auto c = run_mudflow_valley(parts, 1.0, false, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->input.CONTINUE_SIMULATION, 1);
+    const double sa = suspended_sediment(*a);
+    const double sc = suspended_sediment(*c);
+    ASSERT_GT(sa, 0.0);
+    EXPECT_NEAR(sc, sa, 0.01 * sa);  // the steps after the restart start short again
+}
+
+}  // namespace
+}  // namespace rivula::driver
