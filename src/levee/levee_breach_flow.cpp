@@ -17,7 +17,6 @@ namespace {
 constexpr int HISTORY_SLOTS = 50;
 constexpr double SMALL_Q = 0.01;               // cfs or cms
 constexpr double SMALL_WIDTH = 0.01;           // ft or m
-constexpr double REPORTED_WIDTH_MIN = 0.1;     // ft or m
 constexpr float SUBMERGED_RATIO = 0.78f;
 constexpr float FACTOR_STEP_DOWN = 0.001f;
 constexpr float FACTOR_STEP_UP = 0.0015f;

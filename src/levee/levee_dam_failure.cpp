@@ -4,6 +4,7 @@
 
 #include "common/directions.h"
 #include "levee/levee_breach_flow.h"
+#include "levee/levee_failure_reports.h"
 #include "levee/levfail.h"
 #include "model/model.h"
 
@@ -14,7 +15,6 @@ namespace {
 using records::Layout;
 using records::Value;
 
-constexpr int LEVEE_OUT_UNIT = 59;
 constexpr int CLASS_MAX = 4;
 constexpr double LOGGED_Q_MIN = 0.01;
 

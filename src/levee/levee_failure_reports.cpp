@@ -11,13 +11,11 @@ namespace {
 using records::Layout;
 using records::Value;
 
-constexpr int LEVEE_OUT_UNIT = 59;
 constexpr int DAMBREACH_VOLUME_UNIT = 1132;
 // One unit per levee element for each kind of element file (the element number
 // is added): a failure file and a breach discharge file never share a unit.
 constexpr int FAILURE_FILE_UNIT0 = 700000;
 constexpr int BREACH_Q_FILE_UNIT0 = 800000;
-constexpr double REPORTED_WIDTH_MIN = 0.1;  // ft or m: a narrower breach has no discharge rows
 constexpr double LONG_ROW_WIDTH_MIN = 0.01;
 constexpr double CUBIC_FEET_PER_ACRE_FOOT = 43560.0;
 

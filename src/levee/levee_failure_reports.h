@@ -14,6 +14,9 @@ struct Model;
 
 namespace rivula::levee {
 
+inline constexpr int LEVEE_OUT_UNIT = 59;          // "LEVEE.OUT"
+inline constexpr double REPORTED_WIDTH_MIN = 0.1;  // ft or m: a narrower breach has no discharge rows
+
 // "<grid element as I10>" followed by the suffix, leading blanks kept.
 std::string element_file_name(int grid, const char* suffix);
 

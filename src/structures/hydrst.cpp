@@ -32,7 +32,6 @@ constexpr double CHANNEL_AREA_MIN = 0.5;     // smaller channel areas give no ve
 constexpr float SHALLOW_DEPTH_FT = 1.0f, SHALLOW_V_FT = 5.0f;
 constexpr float SHALLOW_DEPTH_M = 0.3f, SHALLOW_V_M = 1.5f;
 
-enum Kind { FP_FP = 0, CH_CH = 1, FP_CH = 2, CH_FP = 3 };
 
 // The water of the two nodes at the start of the evaluation.
 struct Nodes {

@@ -15,6 +15,10 @@
 
 namespace rivula::structures {
 
+// What a structure joins (IFPORCHAN): floodplain (FP) or channel (CH) at its inflow
+// and at its outflow node.
+enum NodeKinds { FP_FP = 0, CH_CH = 1, FP_CH = 2, CH_FP = 3 };
+
 inline constexpr int STRUCTURE_WARNINGS_UNIT = 669;  // "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT"
 
 struct StructureFlow {

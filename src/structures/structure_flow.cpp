@@ -22,7 +22,6 @@ constexpr double WARN_RATIO = 1.5;
 constexpr int WARN_LINES = 10;
 constexpr double LIMIT_MIN_Q = 0.001;     // smaller floodplain-to-channel discharges are not limited
 
-enum Kind { FP_FP = 0, CH_CH = 1, FP_CH = 2, CH_FP = 3 };
 
 bool channel_inflow(const StructureState& hs, int s) { return hs.IFPORCHAN(s) == CH_CH || hs.IFPORCHAN(s) == CH_FP; }
 
