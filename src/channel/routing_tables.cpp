@@ -1,5 +1,6 @@
 // Sizes and starting values of the channel routing tables.
 #include "channel/routing.h"
+#include "channel/channel_update.h"
 #include "common/directions.h"
 #include "common/table_sizing.h"
 #include "model/model.h"
@@ -40,6 +41,7 @@ void size_routing_tables(Model& m) {
     if (ch.CHAN_MANNING_N_MAX.size() != e) ch.CHAN_MANNING_N_MAX.assign(e);
     if (ch.CHAN_MANNING_N_MAX_TIME.size() != e) ch.CHAN_MANNING_N_MAX_TIME.assign(e);
     if (ch.CHAN_MANNING_N_ORIG.size() != e) ch.CHAN_MANNING_N_ORIG.assign(e);
+    size_update_tables(m);
     ch.CHAN_FAIL_REPEATS.assign(cell_count(m.grid.GRID_ELEMENT_COUNT), 1);
     if (ch.CHAN_DT_DECREASE_COUNT.size() < cell_count(m.grid.GRID_ELEMENT_COUNT)) {
         ch.CHAN_DT_DECREASE_COUNT.assign(cell_count(m.grid.GRID_ELEMENT_COUNT));

@@ -39,7 +39,6 @@ struct UnbuiltComponent {
 };
 
 constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
-    {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
     {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
     {[](const Model& m) { return m.control.MUD == 1; }, "MUDFLOW (MUD = 1)"},
     {[](const Model& m) { return m.control.HYDSTR_SWITCH == 1; }, "HYDRAULIC STRUCTURES (HYDSTR_SWITCH = 1)"},
