@@ -230,6 +230,7 @@ void CHANUPDATE(Model& m) {
     }
     ch.CHAN_EVAP_VOLUME += evap;
     ch.CHAN_RAIN_VOLUME += rain;
+    ch.CHAN_RAIN_STEP_VOL = rain;
     if (added > 0.0) {
         m.balance.CHAN_INFLOW_VOLUME += added;
         m.driver.STARTING_WS_VOLUME += added;
@@ -374,7 +375,10 @@ ChannelStorage channel_storage(const Model& m) {
     const ChannelState& ch = m.channel;
     ChannelStorage s;
     const bool infil = m.control.INFIL == 1 && m.infil.CHAN_INFIL_SWITCH > 0;
-    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+    // Element tables not (yet) sized hold nothing.
+    const int n = std::min({ch.CHAN_ELEMENT_COUNT, static_cast<int>(ch.CHAN_VOLUME.size()),
+                            static_cast<int>(ch.CHAN_GRID_ELEMENT.size()), static_cast<int>(ch.CHAN_OUTFLOW_FLAG.size())});
+    for (int e = 1; e <= n; ++e) {
         const int g = ch.CHAN_GRID_ELEMENT(e);
         const bool stage_node = m.floodplain.OVR_STAGE_NODE.holds(g) && m.floodplain.OVR_STAGE_NODE(g) != 0;
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1 && !stage_node) continue;

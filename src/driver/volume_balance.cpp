@@ -188,6 +188,17 @@ void channel_volume_terms(Model& m) {
     double total = b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL;
     if (m.control.EVAP_SWITCH == 1) total += m.channel.CHAN_EVAP_VOLUME * to_balance;
     DriverState& d = m.driver;
+    // The rain of the step on the channels enters the rain volume as it entered the channels.
+    if (m.control.IRAIN == 1) {
+        const double rain = m.channel.CHAN_RAIN_STEP_VOL * to_balance;
+        d.RAIN_VOLUME += rain;
+        if (m.control.MUD == 1) {
+            b.VOL_INFLOW_MUD += rain;
+        } else {
+            b.VOL_INFLOW += rain;
+        }
+    }
+    m.channel.CHAN_RAIN_STEP_VOL = 0.0;
     if (m.control.MUD == 1) {
         b.VOL_CHAN_TOTAL_MUD = total;
         b.VOL_OUTFLOW_STORAGE_MUD += total;

@@ -181,6 +181,20 @@ void infiltrate_cells(const InfilView& v, const InfilParams& p) {
     }
 }
 
+InfilParams infil_params(const Model& m) {
+    InfilParams p;
+    p.INFMETHOD = m.infil.INFMETHOD;
+    p.TOL = m.control.TOL;
+    p.TIME = m.clock.TIME;
+    p.DT = m.clock.DT;
+    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
+    p.MUD = m.control.MUD;
+    p.RAINCELL_SWITCH = m.control.IRAIN == 1 ? m.rain.RAINCELL_SWITCH : 0;
+    p.INFIL_DEPTH_SWITCH = m.infil.INFIL_DEPTH_SWITCH;
+    p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
+    return p;
+}
+
 }  // namespace rivula::floodplain
 
 namespace rivula {
@@ -231,17 +245,7 @@ void infiltrate_floodplain(Model& m) {
         m.sediment.OVR_MUD_CV.fill(0.0);
     }
 
-    floodplain::InfilParams p;
-    p.INFMETHOD = s.INFMETHOD;
-    p.TOL = m.control.TOL;
-    p.TIME = m.clock.TIME;
-    p.DT = m.clock.DT;
-    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
-    p.MUD = m.control.MUD;
-    p.RAINCELL_SWITCH = m.control.IRAIN == 1 ? m.rain.RAINCELL_SWITCH : 0;
-    p.INFIL_DEPTH_SWITCH = s.INFIL_DEPTH_SWITCH;
-    p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
-    floodplain::infiltrate_cells(v, p);
+    floodplain::infiltrate_cells(v, floodplain::infil_params(m));
 }
 
 }  // namespace rivula
@@ -290,15 +294,8 @@ double channel_bed_infiltration(const Model& m, int e, int c, double h) {
     v.HORTON_FC = one(s.HORTON_FC, c);
     v.HORTON_DECAY = one(s.HORTON_DECAY, c);
     v.HORTON_T0 = one(s.HORTON_T0, c);
-    InfilParams p;
-    p.INFMETHOD = s.INFMETHOD;
-    p.TIME = m.clock.TIME;
-    p.DT = m.clock.DT;
-    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
-    p.MUD = m.control.MUD;
-    p.RAINCELL_SWITCH = m.rain.RAINCELL_SWITCH;
     double h_used = 0.0;
-    return INFILT(0, h, v, p, h_used);
+    return INFILT(0, h, v, infil_params(m), h_used);
 }
 
 }  // namespace rivula::floodplain

@@ -270,6 +270,7 @@ struct ChannelState {
     Table<double> CHAN_WSE_SUM;
     Table<double> CHAN_CONC_SUM;
     double CHAN_RAIN_VOLUME = 0.0;         // rain on the channels over the run, ft3 or m3
+    double CHAN_RAIN_STEP_VOL = 0.0;       // rain on the channels in the accepted step, ft3 or m3 (for VOLUME)
 
     // ==== channel balance (run totals, ft3 or m3; the error terms in balance units)
     double CHAN_OVERBANK_VOLUME = 0.0;     // channel to floodplain

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <omp.h>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -80,14 +81,18 @@ struct ReachRun {
     std::ostringstream out, err;
 };
 
-void run_reach(const Reach& r, ReachRun& run, const ProjectDir& dir) {
-    const OneThread one_thread;
-    write_reach(dir, r);
+void run_project(ReachRun& run, const ProjectDir& dir) {
     CurrentDir cd(dir.path());
     run.m.files = records::UnitTable(dir.path());
     ui::HeadlessUi ui(run.out, run.err);
     driver::DefaultHooks hooks;
     run.status = driver::run_model(run.m, ui, hooks);
+}
+
+void run_reach(const Reach& r, ReachRun& run, const ProjectDir& dir) {
+    const OneThread one_thread;
+    write_reach(dir, r);
+    run_project(run, dir);
 }
 
 // Manning normal depth of 500 cfs in the 20 ft rectangle at S = 0.001,
@@ -128,18 +133,22 @@ TEST(ChannelReach, ClosedChannelKeepsItsWater) {
     EXPECT_GE(run.m.driver.TOTAL_STEP_COUNT, 100);
 }
 
-class ChannelSpill : public ::testing::TestWithParam<bool> {};
-
-TEST_P(ChannelSpill, SpillAndDrainCloseBothBalances) {
-    // 2 ft of bank-full depth and 2000 cfs: the channel overtops its banks and
-    // the floodplain rows take the water, which drains back as the reach empties
-    // through its outflow node after the inflow ends.
+// 2 ft of bank-full depth and 2000 cfs for an hour: the channel overtops its
+// banks and the floodplain rows take the water.
+Reach spill_reach() {
     Reach r;
     r.elements = 12;
     r.bankfull = 2.0;
     r.start_depth = 1.0;
     r.inflow_cfs = 2000.0;
     r.hours = 1.0;
+    return r;
+}
+
+class ChannelSpill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChannelSpill, SpillAndDrainCloseBothBalances) {
+    Reach r = spill_reach();
     r.metric = GetParam();
     ProjectDir dir;
     ReachRun run;
@@ -152,6 +161,52 @@ TEST_P(ChannelSpill, SpillAndDrainCloseBothBalances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ChannelSpill, ::testing::Values(false, true));
+
+TEST(ChannelSpillThreads, OneAndTwoThreadsWriteTheSameChannelFiles) {
+    Reach r = spill_reach();
+    r.hours = 0.5;
+    std::string files[2];
+    for (int threads : {1, 2}) {
+        ProjectDir dir;
+        write_reach(dir, r);
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        ReachRun run;
+        run_project(run, dir);
+        omp_set_num_threads(before);
+        ASSERT_EQ(run.status, driver::EXIT_COMPLETED) << run.err.str();
+        files[threads - 1] = dir.read("CHVOLUME.OUT") + dir.read("OVERBANK.OUT");
+        for (int e = 1; e <= run.m.channel.CHAN_ELEMENT_COUNT; ++e) {
+            files[threads - 1] += fmt(" %.17g", run.m.channel.CHAN_VOLUME(e));
+        }
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
+}
+
+// The valley example, reduced, with its channel: the flood enters the channel
+// at the valley head and leaves through its outflow node; both balances close.
+class ValleyChannel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ValleyChannel, RunsWithItsChannelAndBothBalancesClose) {
+    const OneThread one_thread;
+    ProjectDir dir;
+    dir.copy_fixture(GetParam());
+    ReachRun run;
+    run_project(run, dir);
+    ASSERT_EQ(run.status, driver::EXIT_COMPLETED) << run.err.str() << dir.read("ERROR.CHK");
+    const Model& m = run.m;
+    EXPECT_GE(m.channel.CHAN_ELEMENT_COUNT, 40);  // one element per row at least
+    EXPECT_GT(m.balance.OUTFLOW_CH_VOL, 0.0);
+    EXPECT_GT(m.balance.CHAN_BALANCE_STORAGE, 0.0);
+    EXPECT_LE(m.driver.VOLUME_ERROR_FRACTION, 1e-9) << m.driver.VOLUME_ERROR;
+    EXPECT_LE(m.channel.CHAN_VOLUME_ERROR, 1e-9) << m.driver.CHAN_BALANCE_ERROR;
+    // one "CHVOLUME.OUT" line per output interval after its heading
+    const std::string lines = dir.read("CHVOLUME.OUT");
+    EXPECT_NE(lines.find("\n    1.50 "), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ValleyChannel, ::testing::Values("valley_channel_small", "valley_channel_small_metric"));
 
 }  // namespace
 }  // namespace rivula::testing
