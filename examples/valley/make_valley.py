@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes a valley flood project: a meandering river valley with a low-flow
-channel strip, a floodplain floor, hill slopes and a small town on a terrace.
-A flood hydrograph enters at the head of the valley, a six-hour design storm
-falls on the whole grid, the soil takes its share by Green-Ampt infiltration
-(the town mostly paved), and the water leaves across the downstream edge.
+"""Writes a valley flood project: a meandering river valley with a river
+channel along its floor, a floodplain floor, hill slopes and a small town on a
+terrace. A river channel runs along the valley floor from its head to its downstream
+edge; the flood hydrograph enters the channel at its head, spills onto the
+floodplain where the channel cannot carry it and drains back as it falls. A
+six-hour design storm falls on the whole grid, the soil takes its share by
+Green-Ampt infiltration (the town mostly paved), and the water leaves through
+the channel's outflow node and across the downstream edge.
 
     python3 make_valley.py OUT_DIR [--nx 250] [--ny 210] [--cell 150]
                                    [--hours 6] [--units english|metric]
@@ -11,7 +14,7 @@ falls on the whole grid, the soil takes its share by Green-Ampt infiltration
 The defaults give the full project: 52,500 cells of 150 ft, a valley 7 miles
 long, six hours of flood. The project files
 are written in the layouts the program reads: CONT.DAT, TOLER.DAT, TOPO.DAT,
-MANNINGS_N.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and OUTFLOW.DAT. Existing files
+MANNINGS_N.DAT, CHAN.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and OUTFLOW.DAT. Existing files
 of those names in OUT_DIR are replaced. Standard library only.
 
 The project files beside this script were written by it with the defaults
@@ -91,12 +94,44 @@ class Valley:
         kind, dist = self.zone(i, j)
         thalweg = 1000.0 - 0.002 * y
         if kind == "channel":
-            z = thalweg - 3.0
+            # the strip beside the river channel, just above its bank top
+            z = thalweg + 0.2 + 0.004 * dist
         elif kind in ("floor", "town"):
             z = thalweg + 0.004 * dist + (1.5 if kind == "town" else 0.0)
         else:
             z = thalweg + 0.004 * self.floor_half + 0.05 * (dist - self.floor_half)
         return z + 0.4 * noise(i, j)
+
+
+# The river channel: a rectangle of this width (ft), bank-full depth (ft) and n,
+# one element per cell of its path, its bank top at the valley thalweg.
+CHANNEL_WIDTH_FT = 60.0
+CHANNEL_BANKFULL_FT = 5.0
+CHANNEL_N = 0.035
+CHANNEL_START_DEPTH_FT = 1.0
+
+
+def channel_path(v):
+    """The cells (column, row) of the channel from the valley head to its
+    downstream edge: the centre-line cell of every row, joined through the
+    cells between them so that each cell touches the next one."""
+    path = []
+    for j in range(v.ny):
+        target = min(v.nx - 1, max(0, int(v.centre((j + 0.5) * v.cell) // v.cell)))
+        if not path:
+            path.append((target, j))
+            continue
+        i = path[-1][0]
+        while abs(target - i) > 1:
+            i += 1 if target > i else -1
+            path.append((i, j - 1))
+        path.append((target, j))
+    return path
+
+
+def channel_bank_top(v, j):
+    """Bank top of the channel in row j: the smooth thalweg of the valley."""
+    return 1000.0 - 0.002 * (j + 0.5) * v.cell
 
 
 N_VALUE = {"channel": 0.035, "floor": 0.045, "town": 0.12, "hill": 0.07, "forest": 0.10}
@@ -129,12 +164,15 @@ def main(argv):
     os.makedirs(a.out_dir, exist_ok=True)
     cell_no = lambda i, j: j * a.nx + i + 1  # rows from the valley head (north), west to east
 
+    path = channel_path(v)
+    on_path = set(path)
     topo, mann, town = [], [], []
     for j in range(a.ny):
         for i in range(a.nx):
             x, y = v.cell_xy(i, j)
             kind, _ = v.zone(i, j)
-            topo.append("%.3f %.3f %.2f" % (length(x), length(y), length(v.elevation(i, j))))
+            z = channel_bank_top(v, j) if (i, j) in on_path else v.elevation(i, j)
+            topo.append("%.3f %.3f %.2f" % (length(x), length(y), length(z)))
             mann.append("%d %.3f" % (cell_no(i, j), N_VALUE[kind]))
             if kind == "town":
                 town.append(cell_no(i, j))
@@ -144,22 +182,29 @@ def main(argv):
     units = 1 if metric else 0
     write(os.path.join(a.out_dir, "CONT.DAT"), [
         "%8.3f%8.3f%5d%5d%5d" % (a.hours, a.output_interval, 0, units, 0),
-        "    0    0    0    0    0",
+        "    1    0    0    0    0",
         "    1    1    0    0    0    0    0",
         "    0    0    0",
         "  0.000  0.00  0.000  0.000  0.000 0.000",
         "        0          0.00",
+        "    0",
         "    0    0.000",
     ])
     tol = length(0.01)
     # A time-step acceleration of 1 lets the step grow to its Courant limit within a
     # few hundred steps.
-    write(os.path.join(a.out_dir, "TOLER.DAT"), ["%8.4f%8.3f" % (tol, 0.0), " C  0.600", " T 1.000"])
+    write(os.path.join(a.out_dir, "TOLER.DAT"), ["%8.4f%8.3f" % (tol, 0.0), " C  0.600  0.600", " T 1.000"])
 
-    # Inflow hydrograph at the head of the channel, scaled with the valley width.
-    head = int(v.centre(0.5 * a.cell) // a.cell)
+    # The channel: one segment, its elements in path order, each its own bank cell.
+    chan = ["%.3f 0.9 0.0" % length(CHANNEL_START_DEPTH_FT)]
+    for i, j in path:
+        chan.append("R %d %.3f %.3f %.3f %.3f" % (cell_no(i, j), CHANNEL_N, length(CHANNEL_WIDTH_FT),
+                                               length(CHANNEL_BANKFULL_FT), length(a.cell)))
+    write(os.path.join(a.out_dir, "CHAN.DAT"), chan)
+
+    # Inflow hydrograph into the head of the channel, scaled with the valley width.
     scale = min(1.0, v.width / FULL_WIDTH_FT)
-    inflow = ["0 0", "F 0 %d" % cell_no(head, 0)]
+    inflow = ["0 0", "C 0 %d" % cell_no(*path[0])]
     for t, q in HYDROGRAPH:
         inflow.append("H %.3f %.3f" % (t, flow(q * scale)))
     write(os.path.join(a.out_dir, "INFLOW.DAT"), inflow)
@@ -177,7 +222,11 @@ def main(argv):
         infil.append("F %d %.3f %.3f 0.25 %.3f 0.60" % (c, depth_in(0.25), depth_in(4.5), depth_in(0.05)))
     write(os.path.join(a.out_dir, "INFIL.DAT"), infil)
 
-    write(os.path.join(a.out_dir, "OUTFLOW.DAT"), ["O %d" % cell_no(i, a.ny - 1) for i in range(a.nx)])
+    # The channel leaves through a free outflow node on its last element, the
+    # floodplain across the other cells of the downstream edge.
+    end = cell_no(*path[-1])
+    edge = ["O %d" % cell_no(i, a.ny - 1) for i in range(a.nx) if cell_no(i, a.ny - 1) != end]
+    write(os.path.join(a.out_dir, "OUTFLOW.DAT"), ["K %d" % end] + edge)
     return 0
 
 

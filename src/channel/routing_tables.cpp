@@ -1,5 +1,6 @@
 // Sizes and starting values of the channel routing tables.
 #include "channel/routing.h"
+#include "channel/channel_update.h"
 #include "common/directions.h"
 #include "common/table_sizing.h"
 #include "model/model.h"
@@ -34,12 +35,13 @@ void size_routing_tables(Model& m) {
     }
     for (Table<int>* t : {&ch.CHAN_WITHDRAWAL_FLAG, &ch.CHAN_MIN_DEPTH_RAISED, &ch.CHAN_REF_DEPTH_SET,
                           &ch.CHAN_DEPTH_FAILS, &ch.CHAN_COURANT_FAILS, &ch.CHAN_EVACUATIONS,
-                          &ch.CHAN_SUPERCRITICAL_STEPS}) {
+                          &ch.CHAN_SUPERCRITICAL_STEPS, &ch.CHAN_OVERBANK_LOGGED}) {
         t->assign(e);
     }
     if (ch.CHAN_MANNING_N_MAX.size() != e) ch.CHAN_MANNING_N_MAX.assign(e);
     if (ch.CHAN_MANNING_N_MAX_TIME.size() != e) ch.CHAN_MANNING_N_MAX_TIME.assign(e);
     if (ch.CHAN_MANNING_N_ORIG.size() != e) ch.CHAN_MANNING_N_ORIG.assign(e);
+    size_update_tables(m);
     ch.CHAN_FAIL_REPEATS.assign(cell_count(m.grid.GRID_ELEMENT_COUNT), 1);
     if (ch.CHAN_DT_DECREASE_COUNT.size() < cell_count(m.grid.GRID_ELEMENT_COUNT)) {
         ch.CHAN_DT_DECREASE_COUNT.assign(cell_count(m.grid.GRID_ELEMENT_COUNT));
@@ -63,6 +65,10 @@ void channel_starting_values(Model& m) {
     ch.CHAN_MAX_VELOCITY.fill(0.0);
     ch.CHAN_DEPTH_FAILS.fill(0);
     ch.CHAN_COURANT_FAILS.fill(0);
+    ch.CHAN_OVERBANK_LOGGED.fill(0);
+    ch.OVERBANK_HEADER_DONE = 0;
+    ch.CHAN_FP_EXCH_STEP_VOL = 0.0;
+    ch.CHAN_FP_RETURN_STEP_VOL = 0.0;
     ch.CHAN_COURANT_COEF.fill(m.control.CHAN_COURANT_NUMBER);
     ch.CHAN_VELOCITY_DIR_PREV.fill(0.0);
     for (Table<double>* t : {&ch.CHAN_MAX_Q, &ch.MAX_CHAN_Q_TIME, &ch.MAX_CHAN_STAGE, &ch.MAX_CHAN_STAGE_TIME,

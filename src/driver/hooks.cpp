@@ -40,7 +40,6 @@ struct UnbuiltComponent {
 };
 
 constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
-    {[](const Model& m) { return m.control.ICHANNEL != 0; }, "THE CHANNEL COMPONENT (ICHANNEL NOT 0)"},
     {[](const Model& m) { return m.control.ISED == 1; }, "SEDIMENT TRANSPORT (ISED = 1)"},
     // The floodplain routes mudflow; the channel and street links and exchanges do not yet.
     {[](const Model& m) { return m.control.MUD == 1 && (m.control.ICHANNEL != 0 || m.control.STREET_SWITCH == 1); },

@@ -207,8 +207,17 @@ void inundated_areas(Model& m) {
     m.balance.FP_INUNDATED_AREA = driver::inundated_area(m.floodplain.OVR_DEPTH.span(),
                                                          m.floodplain.OVR_SURFACE_AREA.span(),
                                                          m.driver.HYDRAULIC_DEPTH_MIN);
-    // The channel part comes with the channel element tables.
-    m.balance.CHAN_INUNDATED_AREA = 0.0f;
+    // The channel elements deeper than the minimum flow depth, by top width and
+    // length, summed in element order.
+    float area = 0.0f;
+    const ChannelState& ch = m.channel;
+    if (m.control.ICHANNEL == 1) {
+        const auto hmin = static_cast<double>(m.driver.HYDRAULIC_DEPTH_MIN);
+        for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+            if (ch.CHAN_DEPTH(e) > hmin) area += ch.CHAN_TOP_WIDTH(e) * ch.CHAN_LENGTH(e);
+        }
+    }
+    m.balance.CHAN_INUNDATED_AREA = area;
 }
 
 }  // namespace rivula

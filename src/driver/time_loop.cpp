@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "channel/channel_update.h"
+#include "channel/inter.h"
 #include "display/display.h"
 #include "driver/groundwater_steps.h"
 #include "driver/hooks.h"
@@ -312,16 +314,25 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     }
     // 2. Cumulative inflow, rain, evaporation, debris basin, structure sums.
     hooks.cumulative_volumes(m, floodplain_applied);
-    // 3. Channel update (CHANUPDATE, with the channels).
+    // 3. Channel update (CHANUPDATE, with the channels): the channel inflow of the
+    //    step is booked with the volume change that carries it.
+    const bool channels = c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0;
+    if (channels) {
+        channel::channel_step_inflow(m);
+        channel::CHANUPDATE(m);
+    }
     // 4. The velocities of this step become the previous ones (same shape; none
     //    when the floodplain has no velocity table). Never after a retried attempt.
     save_previous_velocities(m);
     // 5. Channel-floodplain and street-floodplain exchange (INTER, with the channels and streets).
+    if (channels) channel::INTER(m, channel::EXCHANGE_CHANNELS);
     // 6. Mudflow concentrations.
     if (c.MUD == 1) mudflow_update(m);
     // 7. Channel stage boundaries (CHANSTAGEUPDATE, with the channels).
+    if (c.ICHANNEL == 1 && m.outflow.STAGE_BC_COUNT > 0) channel::CHANSTAGEUPDATE(m);
     // 8. Outflow nodes.
     OUTFLOW_NODE_DEPTH(m);
+    if (channels) channel::channel_outflow_node_depths(m);
     // 9. Interval step range.
     d.INTERVAL_DT_MAX = std::max(d.INTERVAL_DT_MAX, clock.DT);
     d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);
@@ -382,6 +393,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 21. Volume balance; the channel balance comes with the channels. A volume
     //     that is no longer a finite number ends the run.
     VOLUME(m);
+    if (channels) channel::channel_balance(m);
     if (!balance_is_finite(m)) {
         d.END = LoopEnd::numeric_error;
         return;
@@ -396,6 +408,7 @@ LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSource
     DriverState& d = m.driver;
     reset_interval(d);
     m.balance.CHAN_BALANCE_STORAGE = 0.0;
+    m.channel.CHAN_BALANCE_INFLOW = 0.0;
     AttemptEnd end = AttemptEnd::next_attempt;
     while (end == AttemptEnd::next_attempt) end = step_attempt(m, ui, hooks, sources);
     if (end == AttemptEnd::loops_end) return d.END;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "channel/channel_update.h"
 #include "floodplain/floodplain.h"
 #include "model/model.h"
 #include "platform/records/records.h"
@@ -174,6 +175,45 @@ void volume_handover(Model& m) {
     }
 }
 
+namespace {
+
+// The channel terms of the balance: storage, bed infiltration and evaporation
+// join the outflow plus storage, and the error is formed again.
+void channel_volume_terms(Model& m) {
+    BalanceState& b = m.balance;
+    const double to_balance = m.units.metric() ? 1.0 : 1.0 / CUBIC_FEET_PER_ACRE_FOOT;
+    const channel::ChannelStorage s = channel::channel_storage(m);
+    b.CHAN_BALANCE_STORAGE = s.storage * to_balance;
+    b.CHAN_BALANCE_INFIL = s.infiltration * to_balance;
+    double total = b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL;
+    if (m.control.EVAP_SWITCH == 1) total += m.channel.CHAN_EVAP_VOLUME * to_balance;
+    DriverState& d = m.driver;
+    // The rain of the step on the channels enters the rain volume as it entered the channels.
+    if (m.control.IRAIN == 1) {
+        const double rain = m.channel.CHAN_RAIN_STEP_VOL * to_balance;
+        d.RAIN_VOLUME += rain;
+        if (m.control.MUD == 1) {
+            b.VOL_INFLOW_MUD += rain;
+        } else {
+            b.VOL_INFLOW += rain;
+        }
+    }
+    m.channel.CHAN_RAIN_STEP_VOL = 0.0;
+    if (m.control.MUD == 1) {
+        b.VOL_CHAN_TOTAL_MUD = total;
+        b.VOL_OUTFLOW_STORAGE_MUD += total;
+        d.VOLUME_ERROR = b.VOL_INFLOW_MUD - b.VOL_OUTFLOW_STORAGE_MUD;
+    } else {
+        b.VOL_CHAN_TOTAL = total;
+        b.VOL_OUTFLOW_STORAGE += total;
+        d.VOLUME_ERROR = b.VOL_INFLOW - b.VOL_OUTFLOW_STORAGE;
+    }
+    const double inflow = m.control.MUD == 1 ? b.VOL_INFLOW_MUD : b.VOL_INFLOW;
+    d.VOLUME_ERROR_FRACTION = (inflow > 0.0 && d.VOLUME_ERROR != 0.0) ? std::fabs(d.VOLUME_ERROR) / inflow : 0.0;
+}
+
+}  // namespace
+
 void VOLUME(Model& m) {
     const ControlState& c = m.control;
     driver::BalanceParams p;
@@ -224,6 +264,7 @@ void VOLUME(Model& m) {
         in.DEBRIS_BASIN_SED_VOLUME = m.sediment.DEBRIS_BASIN_SED_VOLUME;
     }
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
+    if (p.CHAN_ELEMENT_COUNT > 0) channel_volume_terms(m);
 }
 
 namespace {

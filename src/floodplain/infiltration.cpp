@@ -181,6 +181,20 @@ void infiltrate_cells(const InfilView& v, const InfilParams& p) {
     }
 }
 
+InfilParams infil_params(const Model& m) {
+    InfilParams p;
+    p.INFMETHOD = m.infil.INFMETHOD;
+    p.TOL = m.control.TOL;
+    p.TIME = m.clock.TIME;
+    p.DT = m.clock.DT;
+    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
+    p.MUD = m.control.MUD;
+    p.RAINCELL_SWITCH = m.control.IRAIN == 1 ? m.rain.RAINCELL_SWITCH : 0;
+    p.INFIL_DEPTH_SWITCH = m.infil.INFIL_DEPTH_SWITCH;
+    p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
+    return p;
+}
+
 }  // namespace rivula::floodplain
 
 namespace rivula {
@@ -232,17 +246,57 @@ void infiltrate_floodplain(Model& m) {
         std::copy_n(m.sediment.OVR_CV.data(), n, m.sediment.OVR_MUD_CV.data());
     }
 
-    floodplain::InfilParams p;
-    p.INFMETHOD = s.INFMETHOD;
-    p.TOL = m.control.TOL;
-    p.TIME = m.clock.TIME;
-    p.DT = m.clock.DT;
-    p.UNITS_SWITCH = m.units.UNITS_SWITCH;
-    p.MUD = m.control.MUD;
-    p.RAINCELL_SWITCH = m.control.IRAIN == 1 ? m.rain.RAINCELL_SWITCH : 0;
-    p.INFIL_DEPTH_SWITCH = s.INFIL_DEPTH_SWITCH;
-    p.OUTFLOW_NODE_COUNT = m.outflow.OUTFLOW_NODE_COUNT;
-    floodplain::infiltrate_cells(v, p);
+    floodplain::infiltrate_cells(v, floodplain::infil_params(m));
 }
 
 }  // namespace rivula
+
+namespace rivula::floodplain {
+
+namespace {
+
+// Entry i of a per-cell table as a one-element view (empty where the table has none).
+template <class T>
+std::span<const T> one(const Table<T>& t, int i) {
+    return t.holds(i) ? std::span<const T>(&t(i), 1) : std::span<const T>();
+}
+
+}  // namespace
+
+double channel_bed_infiltration(const Model& m, int e, int c, double h) {
+    const ChannelState& ch = m.channel;
+    const InfilState& s = m.infil;
+    // The bed conductivity, decaying towards its final value once the wetting
+    // front reached its limit; no suction, the channels' own moisture deficit.
+    double K = ch.INFIL_CHAN_K_INIT(e);
+    if (ch.CHAN_KDECAY_FLAG.holds(e) && ch.CHAN_KDECAY_FLAG(e) == 1) {
+        const auto kf = static_cast<double>(ch.CHAN_K_FINAL(e));
+        K = (K - kf) * std::exp(-2e-5 * 3600.0 * (m.clock.TIME - ch.CHAN_KDECAY_TIME(e))) + kf;
+    }
+    const double suction = 0.0;
+    const auto deficit = static_cast<double>(ch.CHAN_INFIL_DEFICIT);
+    double F = ch.CHAN_INFIL_DEPTH_CUM(e);
+    double scs_ratio_out = 0.0;
+    double loss_out = 0.0;
+    // One element's view: the Green-Ampt values of the bed, the SCS and Horton
+    // values (methods 3 and 4) of the element's own grid element.
+    InfilView v;
+    v.INFIL_K = std::span<const double>(&K, 1);
+    v.INFIL_SUCTION = std::span<const double>(&suction, 1);
+    v.INFIL_MOISTURE_DEFICIT = std::span<const double>(&deficit, 1);
+    v.INFIL_CUM = std::span<double>(&F, 1);
+    v.INFIL_SCS_RATIO = std::span<double>(&scs_ratio_out, 1);
+    v.INFIL_STEP_LOSS = std::span<double>(&loss_out, 1);
+    v.INFIL_RAIN_CUM = one(s.INFIL_RAIN_CUM, c);
+    v.RAIN_STEP_DEPTH = one(m.rain.RAIN_STEP_DEPTH, c);
+    v.RAIN_STEP_DEPTH_IN = one(m.rain.RAIN_STEP_DEPTH_IN, c);
+    v.RAINCELL_CUM_DEPTH = one(m.rain.RAINCELL_CUM_DEPTH, c);
+    v.HORTON_F0 = one(s.HORTON_F0, c);
+    v.HORTON_FC = one(s.HORTON_FC, c);
+    v.HORTON_DECAY = one(s.HORTON_DECAY, c);
+    v.HORTON_T0 = one(s.HORTON_T0, c);
+    double h_used = 0.0;
+    return INFILT(0, h, v, infil_params(m), h_used);
+}
+
+}  // namespace rivula::floodplain

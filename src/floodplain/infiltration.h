@@ -90,6 +90,16 @@ double INFILOV(std::size_t i, const InfilView& v, const InfilParams& p);
 // water surface.
 void infiltrate_cells(const InfilView& v, const InfilParams& p);
 
+// The parameters of INFILT for the accepted step of the model.
+InfilParams infil_params(const Model& m);
+
+// INFILT for channel-bed element e on grid element c with depth h (ft or m):
+// the capped loss of the step. The bed's conductivity (decaying once its
+// wetting front reached its limit), no suction, the channels' moisture deficit
+// and the element's own cumulative depth; the SCS and Horton parts (methods 3
+// and 4) take the rain and soil values of grid element c.
+double channel_bed_infiltration(const Model& m, int e, int c, double h);
+
 }  // namespace rivula::floodplain
 
 namespace rivula {

@@ -251,6 +251,38 @@ struct ChannelState {
     float CHAN_N_CHANGE_RATIO = 0.0f;      // last relative n change of the Froude rule
     double CHAN_INFLOW_SED_STEP_VOL = 0.0; // supplied sediment volume of the attempt, ft3 or m3
     double CHAN_RETURN_STEP_VOL = 0.0;     // water free-outflow nodes sent back into the network this attempt
+
+    // ==== channel-floodplain exchange (INTER): step totals the driver books and resets
+    double CHAN_FP_EXCH_STEP_VOL = 0.0;    // channel to floodplain (overbank) volume of the step, ft3 or m3
+    double CHAN_FP_RETURN_STEP_VOL = 0.0;  // floodplain to channel (return) volume of the step, ft3 or m3
+    Table<int> CHAN_OVERBANK_LOGGED;       // by channel element: 1 once "OVERBANK.OUT" holds its line
+    int OVERBANK_HEADER_DONE = 0;          // 1 once "OVERBANK.OUT" holds its heading
+
+    // ==== channel update after an accepted step (CHANUPDATE; by channel element)
+    Table<double> CHAN_INFIL_STEP;         // channel-bed infiltration depth of the step, ft or m
+    Table<double> CHAN_INFIL_DEPTH_CUM;    // cumulative bed infiltration depth, ft or m
+    Table<float> CHAN_DOWNSTREAM_Q;        // discharge leaving the element in the step, cfs or m3/s
+    Table<float> CHAN_DOWNSTREAM_V;        // its velocity, ft/s or m/s
+    Table<float> CHAN_DISCHARGE_STEP;      // single-precision copy of CHAN_DISCHARGE
+    Table<double> CHAN_Q_SUM;              // output-interval sums of outflow discharge, velocity,
+    Table<double> CHAN_VELOCITY_SUM;       // depth, water surface and concentration
+    Table<double> CHAN_DEPTH_SUM;
+    Table<double> CHAN_WSE_SUM;
+    Table<double> CHAN_CONC_SUM;
+    double CHAN_RAIN_VOLUME = 0.0;         // rain on the channels over the run, ft3 or m3
+    double CHAN_RAIN_STEP_VOL = 0.0;       // rain on the channels in the accepted step, ft3 or m3 (for VOLUME)
+
+    // ==== channel balance (run totals, ft3 or m3; the error terms in balance units)
+    double CHAN_OVERBANK_VOLUME = 0.0;     // channel to floodplain
+    double CHAN_RETURN_VOLUME = 0.0;       // floodplain to channel
+    double CHAN_BALANCE_INFLOW = 0.0;      // channel inflow plus rain, balance units
+    double CHAN_VOLUME_ERROR = 0.0;        // |error| / channel inflow
+    float CHAN_BALANCE_OVERBANK = 0.0f;    // the interval report's terms, balance units
+    float CHAN_BALANCE_RETURN = 0.0f;
+    float CHAN_BALANCE_OUTFLOW = 0.0f;
+    float CHAN_BALANCE_EVAP = 0.0f;
+    Table<double> CHAN_STEP_EVAP_VOL;      // CHANUPDATE scratch: evaporated volume of the element in the step
+    Table<double> CHAN_STEP_ADDED_VOL;     // CHANUPDATE scratch: water added to a negative volume
 };
 
 }  // namespace rivula

@@ -14,6 +14,7 @@
 #include "levee/levee_reports.h"
 #include "model/model.h"
 #include "output/binaryout.h"
+#include "output/channel_reports.h"
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
 #include "platform/records/records.h"
@@ -175,8 +176,9 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     interval_means(m);
     summary_line(m);
     surfarea_line(m);
-    // 4-5. The channel volume line and the sediment conservation line join here
-    // with the channels and the sediment transport.
+    // 4. The channel volume line (channels).
+    if (chan_elements > 0) channel_volume_line(m);
+    // 5. The sediment conservation line joins here with the sediment transport.
     // 6.
     if (c.LGPLOT == 0) text_panel_row(m, ui);
     // 7.

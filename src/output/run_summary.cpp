@@ -203,7 +203,7 @@ void SUMMARYBOX(Model& m, ui::Ui& ui) {
         double value;
     };
     std::vector<Rated> rows = {{1, m.driver.VOLUME_ERROR_PERCENT}};
-    if (channels) rows.push_back({2, m.driver.CHAN_BALANCE_ERROR});
+    if (channels) rows.push_back({2, m.channel.CHAN_VOLUME_ERROR});  // the error as a fraction of the channel inflow
     rows.push_back({3, static_cast<double>(m.report.SLOWEST_NODE_RATIO)});
     rows.push_back({4, static_cast<double>(fp_velocity)});
     if (channels) rows.push_back({5, static_cast<double>(chan_velocity)});

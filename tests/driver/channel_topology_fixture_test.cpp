@@ -1,7 +1,7 @@
 // The channel topology fixture read by the whole program: the reader builds
 // the network to its end ("CONFLUENCE.OUT" and "CHANNEL.CHK" equal the golden
-// files derived by hand, see the fixture's README), the channel component is
-// then refused at start-up, and a check-mode run of the same project completes.
+// files derived by hand, see the fixture's README), the project then runs to
+// its end, and a check-mode run of the same project completes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,9 +38,8 @@ TEST(ChannelTopologyFixture, ReaderBuildsTheNetworkWithTheGoldenFiles) {
     ProjectDir dir;
     dir.copy_fixture("channel_topology");
     auto m = model_for(dir);
-    EXPECT_EQ(run(*m), EXIT_DATA_ERRORS);  // channels are read, not simulated yet
+    EXPECT_EQ(run(*m), EXIT_COMPLETED) << dir.read("ERROR.CHK");  // the network is read and run
     const std::string errors = dir.read("ERROR.CHK");
-    EXPECT_NE(errors.find("THIS PROJECT USES THE CHANNEL COMPONENT"), std::string::npos) << errors;
     EXPECT_EQ(m->channel.CHAN_READ_ERROR, 0) << errors;
     // The terminus cells 16 and 20 (ground 100 ft) are lowered to the bed of
     // elements 1 and 5 (grid elements 9 and 13), under one note heading.

@@ -41,12 +41,15 @@ struct UnbuiltCase {
     const char* refusal = "";
 };
 
+// The channel project of the valley: read, checked and run (no longer refused).
+const UnbuiltCase& channel_case() {
+    static const UnbuiltCase c = {"channels", "    1    0    0    0    0\n", RECORD_3, RECORD_4, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)",
+         "  0.600", "    0\n", "0 0.9 0.3\nR 301 0.04 20 3 100\nR 302 0.04 20 3 100\nT 303 0.04 10 2 100 2 2\n"};
+    return c;
+}
+
 const std::vector<UnbuiltCase>& unbuilt_cases() {
     static const std::vector<UnbuiltCase> cases = {
-        {"channels", "    1    0    0    0    0\n", RECORD_3, RECORD_4, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)",
-         "  0.600", "    0\n", "0 0.9 0.3\nR 301 0.04 20 3 100\nR 302 0.04 20 3 100\nT 303 0.04 10 2 100 2 2\n",
-         "THIS PROJECT USES THE CHANNEL COMPONENT (ICHANNEL NOT 0), WHICH THIS VERSION OF THE PROGRAM CANNOT "
-         "SIMULATE YET"},
         {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
          "  0.600"},
         {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
@@ -95,8 +98,7 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
 
 // A check-mode run of the channel project reads it in full and completes.
 TEST(UnbuiltComponentCheckMode, ChannelProjectIsCheckedToTheEnd) {
-    const UnbuiltCase& c = unbuilt_cases().front();
-    ASSERT_EQ(std::string(c.name), "channels");
+    const UnbuiltCase& c = channel_case();
     ProjectDir dir;
     dir.copy_fixture("valley_small");
     std::string control = dir.read("CONT.DAT");
@@ -175,11 +177,10 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     Model m;
     DefaultHooks hooks;
     EXPECT_EQ(hooks.unsupported_component(m), "");
-    m.control.ICHANNEL = 1;
-    EXPECT_EQ(hooks.unsupported_component(m), "THE CHANNEL COMPONENT (ICHANNEL NOT 0)");
+    m.control.ICHANNEL = 1;  // channels run
+    EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.ISED = 1;
-    EXPECT_EQ(hooks.unsupported_component(m),
-              "THE CHANNEL COMPONENT (ICHANNEL NOT 0) AND SEDIMENT TRANSPORT (ISED = 1)");
+    EXPECT_EQ(hooks.unsupported_component(m), "SEDIMENT TRANSPORT (ISED = 1)");
     m.control.ICHANNEL = 0;
     EXPECT_EQ(hooks.unsupported_component(m), "SEDIMENT TRANSPORT (ISED = 1)");
     m.control.ISED = 0;
