@@ -13,7 +13,6 @@ namespace rivula::channel {
 
 namespace {
 
-std::size_t count_of(int n) { return n < 1 ? 0 : static_cast<std::size_t>(n); }
 
 void size_segment_tables(Model& m) {
     ChannelState& ch = m.channel;

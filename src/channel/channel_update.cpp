@@ -6,6 +6,7 @@
 #include "channel/geometry.h"
 #include "channel/routing.h"
 #include "common/directions.h"
+#include "common/table_sizing.h"
 #include "common/units.h"
 #include "floodplain/infiltration.h"
 #include "model/model.h"
@@ -14,7 +15,6 @@ namespace rivula::channel {
 
 namespace {
 
-std::size_t count_of(int n) { return n < 1 ? 0 : static_cast<std::size_t>(n); }
 
 // Mudflow: below this concentration a channel element infiltrates.
 constexpr double MUD_INFIL_CONC_MAX = 0.1;

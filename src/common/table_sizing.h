@@ -24,9 +24,10 @@ void size_if(bool active, Table2<T>& t, std::size_t n, std::size_t cols) {
         t.clear();
 }
 
+// A count read from the data as a table size (0 for a count below 1).
+inline std::size_t count_of(int n) { return n < 1 ? 0 : static_cast<std::size_t>(n); }
+
 // The cell count of the model's grid (0 for a count below 1).
-inline std::size_t cell_count(int GRID_ELEMENT_COUNT) {
-    return GRID_ELEMENT_COUNT < 1 ? 0 : static_cast<std::size_t>(GRID_ELEMENT_COUNT);
-}
+inline std::size_t cell_count(int GRID_ELEMENT_COUNT) { return count_of(GRID_ELEMENT_COUNT); }
 
 }  // namespace rivula
