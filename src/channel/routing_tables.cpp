@@ -7,11 +7,6 @@
 
 namespace rivula::channel {
 
-namespace {
-
-
-}  // namespace
-
 void size_routing_tables(Model& m) {
     ChannelState& ch = m.channel;
     const std::size_t e = count_of(ch.CHAN_ELEMENT_COUNT);
