@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/parallel.h"
 #include "model/model.h"
 #include "structures/structure_steps.h"
 
@@ -10,7 +11,6 @@ namespace rivula::driver {
 
 namespace {
 
-constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
 
 constexpr std::size_t AREA_BLOCK = 4096;          // cells per partial sum of the inundated area
 constexpr float MUD_MIN_VOLUME = 1e-4f;           // ft3 or m3: less water or sediment counts as none
@@ -186,7 +186,7 @@ void depth_duration(Model& m) {
     const double* h = depth.data();
     float* t1 = out.DEPTH_DURATION_TIME.data();
     float* t2 = out.DEPTH_DURATION_2FT.data();
-#pragma omp parallel for schedule(static) if (cells >= driver::PARALLEL_MIN_ELEMENTS)
+#pragma omp parallel for schedule(static) if (cells >= PARALLEL_MIN_ELEMENTS)
     for (std::size_t i = 0; i < cells; ++i) {
         if (h[i] >= limit) t1[i] += dt;
         if (h[i] >= two_feet) t2[i] += dt;

@@ -20,9 +20,7 @@ inline constexpr float GUTTER_AREA_LEFT_MIN = 0.05f;   // a gutter down to this 
 inline constexpr float PERVIOUS_AREA_MIN = 0.001f;     // pervious area beside a rill, ft2 or m2
 inline constexpr float NO_SURFACE_AREA = 0.00001f;     // ft2 or m2
 
-inline constexpr int KIND_NONE = 0;
 inline constexpr int KIND_RILL = 1;
-inline constexpr int KIND_GUTTER = 2;
 
 template <class T>
 bool holds(const Table<T>* t, long i) {
@@ -110,7 +108,7 @@ void gutter_side_setup(GutterView& v, int c, int g) {
     int count = 0;
     for (int d = 1; d <= 8 && count < 2; ++d) {
         const int n = neighbour(c, d);
-        if (n != 0 && holds(v.MULTCHN_FLAG, n) && (*v.MULTCHN_FLAG)(n) == KIND_GUTTER) found[count++] = d;
+        if (n != 0 && holds(v.MULTCHN_FLAG, n) && (*v.MULTCHN_FLAG)(n) == MULTCHN_KIND_GUTTER) found[count++] = d;
     }
     if (count == 2) {
         for (const auto& pair : rule.pairs) {
@@ -164,7 +162,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
     }
 
     auto area = [&v](int c) -> double& { return (*v.OVR_SURFACE_AREA)(c); };
-    auto kind = [&v, multchn](int c) { return multchn && v.MULTCHN_FLAG->holds(c) ? (*v.MULTCHN_FLAG)(c) : KIND_NONE; };
+    auto kind = [&v, multchn](int c) { return multchn && v.MULTCHN_FLAG->holds(c) ? (*v.MULTCHN_FLAG)(c) : MULTCHN_KIND_NONE; };
     auto set_kind = [&v, multchn](int c, int k) {
         if (multchn && v.MULTCHN_FLAG->holds(c)) (*v.MULTCHN_FLAG)(c) = k;
     };
@@ -182,7 +180,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
         // 2. Multiple channels: their plan area comes off the cell's storage area.
         if (multchn) {
             const int k = kind(c);
-            if (k == KIND_RILL || k == KIND_GUTTER) {
+            if (k == KIND_RILL || k == MULTCHN_KIND_GUTTER) {
                 float share_min = MULTCHN_AREA_LEFT_MIN;
                 if (k == KIND_RILL) {
                     if (holds(v.CELL_TOL, c)) (*v.CELL_TOL)(c) = std::max((*v.CELL_TOL)(c), depth_min);
@@ -206,7 +204,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
                 if (v.AVULSION_AREA_FRACTION >= static_cast<double>(share_min)) {
                     area(c) = left;
                 } else {
-                    set_kind(c, KIND_NONE);  // too little left: the cell keeps its whole area
+                    set_kind(c, MULTCHN_KIND_NONE);  // too little left: the cell keeps its whole area
                 }
                 if (holds(v.MULTCHN_VOLUME_CHANGE, c)) (*v.MULTCHN_VOLUME_CHANGE)(c) = 0.0;
                 if (holds(v.MULTCHN_DEPTH, c)) (*v.MULTCHN_DEPTH)(c) = 0.0;
@@ -219,13 +217,13 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
             double base = (*v.INFIL_AREA)(c);
             if (v.MULTCHN_SWITCH == 0) {
                 base = a2 * pervious;
-            } else if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_NONE) {
+            } else if (v.MULTCHN_SWITCH == 1 && kind(c) == MULTCHN_KIND_NONE) {
                 (*v.INFIL_AREA)(c) = a2 * pervious;
                 base = (*v.INFIL_AREA)(c);
             } else if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_RILL) {
                 base = (a2 - value(v.MULTCHN_SURFACE_AREA, c)) * pervious;
                 if (base <= static_cast<double>(PERVIOUS_AREA_MIN)) {
-                    set_kind(c, KIND_NONE);
+                    set_kind(c, MULTCHN_KIND_NONE);
                     base = a2 * pervious;
                 }
             }
@@ -237,7 +235,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
         if (v.STREET_SWITCH == 1 && holds(v.STR_ELEMENT_OF_CELL, c)) {
             const int s = (*v.STR_ELEMENT_OF_CELL)(c);
             if (s > 0) {
-                if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_RILL) set_kind(c, KIND_NONE);
+                if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_RILL) set_kind(c, MULTCHN_KIND_NONE);
                 street_area = value(v.STR_SURFACE_AREA, s);
                 area(c) -= street_area;
             }
@@ -248,7 +246,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
         const int e = (v.chan_elements > 0 && holds(v.CHAN_ELEMENT_OF_CELL, c)) ? (*v.CHAN_ELEMENT_OF_CELL)(c) : 0;
         if (e > 0) {
             channel_area = value(v.CHAN_SURFACE_AREA, e);
-            if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_RILL) set_kind(c, KIND_NONE);
+            if (v.MULTCHN_SWITCH == 1 && kind(c) == KIND_RILL) set_kind(c, MULTCHN_KIND_NONE);
         }
 
         // 6. The table's multiple-channel columns.
@@ -261,7 +259,7 @@ void surface_area_pass(SurfaceAreaView& v, records::RecordFile* out) {
 
         // 7. A structure node gives up its rill (the row keeps the values of step 6).
         if (!structure_node.empty() && kind(c) == KIND_RILL && structure_node[static_cast<std::size_t>(c)] != 0) {
-            set_kind(c, KIND_NONE);
+            set_kind(c, MULTCHN_KIND_NONE);
         }
 
         // 8. The table row.

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/parallel.h"
 #include "model/model.h"
 
 namespace rivula::floodplain {
 
 namespace {
 
-constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
 
 constexpr int METHOD_GREEN_AMPT = 1;
 constexpr int METHOD_SCS = 2;

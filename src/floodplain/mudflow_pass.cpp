@@ -4,13 +4,13 @@
 #include <cstddef>
 
 #include "common/directions.h"
+#include "common/parallel.h"
 #include "model/model.h"
 
 namespace rivula::floodplain {
 
 namespace {
 
-constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
 constexpr float SMALLEST_CONCENTRATION = 0.00001f;   // a thinner mixture drops its sediment
 
 }  // namespace

@@ -9,9 +9,6 @@ namespace rivula::floodplain {
 
 namespace {
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_GULLY = 1;
-constexpr int KIND_GUTTER = 2;
 constexpr double CURB_FLOW_LENGTH = 0.6;  // share of the interface length over which water spills over a curb
 
 std::size_t cell(int c) { return static_cast<std::size_t>(c - 1); }
@@ -67,7 +64,7 @@ void OVR_PARROUT(InterfaceWork& w, const MultchnCellsView& v) {
     const int kb = v.MULTCHN_FLAG[cell(b)];
     double Ra = v.OVR_DEPTH[cell(a)];
     double Rb = v.OVR_DEPTH[cell(b)];
-    if (ka == KIND_NONE && kb == KIND_NONE) {
+    if (ka == MULTCHN_KIND_NONE && kb == MULTCHN_KIND_NONE) {
         const double wet = 2.0 * v.HYDRAULIC_DEPTH_MIN;
         if (v.steep_option == 1) {
             if (at(v.MULTCHN_LINK_CELL, side(a, w.d)) == b && Ra > wet) {
@@ -76,15 +73,15 @@ void OVR_PARROUT(InterfaceWork& w, const MultchnCellsView& v) {
                 Rb = steep_channel_depth(b, w.e, v);
             }
         }
-    } else if (ka == KIND_GUTTER && kb == KIND_NONE) {
+    } else if (ka == MULTCHN_KIND_GUTTER && kb == MULTCHN_KIND_NONE) {
         Ra = gutter_side_depth(a, w.d, v);
-    } else if (ka == KIND_NONE && kb == KIND_GUTTER) {
+    } else if (ka == MULTCHN_KIND_NONE && kb == MULTCHN_KIND_GUTTER) {
         Rb = gutter_side_depth(b, w.e, v);
     } else {
         // Two channel cells (gullies, gutters or one of each), or one gully
         // beside a plain cell: the channel cells flow with their channel depth.
-        if (ka != KIND_NONE) Ra = v.MULTCHN_DEPTH[cell(a)];
-        if (kb != KIND_NONE) Rb = v.MULTCHN_DEPTH[cell(b)];
+        if (ka != MULTCHN_KIND_NONE) Ra = v.MULTCHN_DEPTH[cell(a)];
+        if (kb != MULTCHN_KIND_NONE) Rb = v.MULTCHN_DEPTH[cell(b)];
     }
     w.Ra = Ra;
     w.Rb = Rb;
@@ -95,10 +92,10 @@ void OVR_PARROUT(InterfaceWork& w, const MultchnCellsView& v) {
 
 double multchn_depth_from_higher_ground(int ka, int kb, double D, double Ra, double Rb, double Wa, double Wb,
                                         double Ea, double Eb) {
-    if (ka == KIND_NONE && kb == KIND_NONE) return std::min(D, Rb);
-    if (ka == KIND_NONE && kb == KIND_GULLY) return std::min(D, Ra + Wb - Ea);
-    if (ka == KIND_GULLY && kb == KIND_NONE) return std::min(D, Rb + Wa - Eb);
-    if (ka == KIND_GULLY && kb == KIND_GULLY) return 0.5 * (Ra + Rb);
+    if (ka == MULTCHN_KIND_NONE && kb == MULTCHN_KIND_NONE) return std::min(D, Rb);
+    if (ka == MULTCHN_KIND_NONE && kb == MULTCHN_KIND_GULLY) return std::min(D, Ra + Wb - Ea);
+    if (ka == MULTCHN_KIND_GULLY && kb == MULTCHN_KIND_NONE) return std::min(D, Rb + Wa - Eb);
+    if (ka == MULTCHN_KIND_GULLY && kb == MULTCHN_KIND_GULLY) return 0.5 * (Ra + Rb);
     return D;
 }
 
@@ -112,8 +109,8 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in) {
         r.area = in.W0 * in.D;
         return r;
     }
-    const bool chan_a = in.ka != KIND_NONE;
-    const bool chan_b = in.kb != KIND_NONE;
+    const bool chan_a = in.ka != MULTCHN_KIND_NONE;
+    const bool chan_b = in.kb != MULTCHN_KIND_NONE;
     const double width_a = chan_a ? in.MWa : in.W0;
     const double width_b = chan_b ? in.MWb : in.W0;
     r.width = chan_a || chan_b ? std::min(width_a, width_b) : in.W0;
@@ -121,7 +118,7 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in) {
     const double nb = chan_b ? in.MNb : std::fabs(in.Nb);
     r.n = static_cast<float>(0.5 * (na + nb));
 
-    if (in.ka == KIND_NONE && in.kb == KIND_GUTTER) {
+    if (in.ka == MULTCHN_KIND_NONE && in.kb == MULTCHN_KIND_GUTTER) {
         if (in.curb_b == 0) {
             r.S = (in.MDb + in.Eb - in.Ea - in.da) / in.L;
             r.D = limited_depth(0.5 * (in.Ra + in.MDb), r.S, in.Eb - in.Ea, in.MDb, in.da);
@@ -129,7 +126,7 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in) {
             r.S = (in.db + in.Eb - in.Ea + in.BFb - in.da) / (CURB_FLOW_LENGTH * in.L);
             r.D = limited_depth(0.5 * (in.Ra + in.db), r.S, in.Eb - in.Ea + in.BFb, in.db, in.da);
         }
-    } else if (in.ka == KIND_GUTTER && in.kb == KIND_NONE) {
+    } else if (in.ka == MULTCHN_KIND_GUTTER && in.kb == MULTCHN_KIND_NONE) {
         if (in.curb_a == 0) {
             r.S = (in.db + in.Eb - in.Ea - in.MDa) / in.L;
             r.D = limited_depth(0.5 * (in.Rb + in.MDa), r.S, in.Eb - in.Ea, in.db, in.MDa);
@@ -137,7 +134,7 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in) {
             r.S = (in.db + in.Eb - in.Ea - in.da - in.BFa) / (CURB_FLOW_LENGTH * in.L);
             r.D = limited_depth(0.5 * (in.Rb + in.da), r.S, in.Eb - in.Ea - in.BFa, in.db, in.da);
         }
-    } else if (in.ka == KIND_GUTTER && in.kb == KIND_GUTTER) {
+    } else if (in.ka == MULTCHN_KIND_GUTTER && in.kb == MULTCHN_KIND_GUTTER) {
         r.S = (in.MDb + in.Eb - in.Ea - in.MDa) / in.L;
         r.D = limited_depth(0.5 * (in.MDa + in.MDb), r.S, in.Eb - in.Ea, in.MDb, in.MDa);
     }

@@ -11,9 +11,6 @@ namespace rivula::floodplain {
 
 namespace {
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_GULLY = 1;
-constexpr int KIND_GUTTER = 2;
 constexpr int DIRECTIONS = 8;
 
 constexpr double EXCHANGE_SLOPE_MIN = 0.00001;
@@ -110,7 +107,7 @@ void gully_update(Model& m, int c, double q) {
     mc.MULTCHN_SURFACE_AREA(c) = Ac_new;
     const double A0 = fp.OVR_SURFACE_AREA_ORIG(c);
     if (W >= cs || A0 - Ac_new <= REMOVAL_AREA_SHARE * A0) {
-        mc.MULTCHN_FLAG(c) = KIND_NONE;
+        mc.MULTCHN_FLAG(c) = MULTCHN_KIND_NONE;
         fp.OVR_SURFACE_AREA(c) = A0;
         mc.MULTCHN_WIDTH(c) = 0.0;
         mc.MULTCHN_DEPTH(c) = 0.0;
@@ -242,7 +239,7 @@ void OVERFLO(Model& m, int c) {
     double q = 0.0;
     double slope = 0.0;
     double velocity = 0.0;
-    if (kind == KIND_GULLY) {
+    if (kind == MULTCHN_KIND_GULLY) {
         const double own = g.CELL_ELEV(c) + mc.MULTCHN_OVERFLOW_DEPTH(c);
         double sum = 0.0;
         int k = 0;
@@ -257,7 +254,7 @@ void OVERFLO(Model& m, int c) {
         q = x.q;
         slope = x.slope;
         velocity = x.velocity;
-    } else if (kind == KIND_GUTTER) {
+    } else if (kind == MULTCHN_KIND_GUTTER) {
         const GutterExchange x =
             gutter_exchange(mc.MULTCHN_OVERFLOW_DEPTH(c), g.CELL_SIZE, at_or(fp.MULTCHN_OVERFLOW_N, c, 0.0f),
                             mc.MULTCHN_OVERFLOW_VOLUME(c) / m.clock.DT, m.units.MANNING_CONST, depth_min_e(m));
@@ -280,7 +277,7 @@ void NEWPATH(Model& m, int c) {
     int lower_gullies = 0;
     for (int d = 1; d <= DIRECTIONS; ++d) {
         const int nb = g.NEIGHBOR(c, d);
-        if (nb != 0 && mc.MULTCHN_FLAG(nb) == KIND_GULLY && g.CELL_ELEV(nb) < g.CELL_ELEV(c)) ++lower_gullies;
+        if (nb != 0 && mc.MULTCHN_FLAG(nb) == MULTCHN_KIND_GULLY && g.CELL_ELEV(nb) < g.CELL_ELEV(c)) ++lower_gullies;
     }
     // The largest outflow through a side that qualifies.
     int out_dir = 0;
@@ -288,7 +285,7 @@ void NEWPATH(Model& m, int c) {
     for (int d = 1; d <= DIRECTIONS; ++d) {
         const int nb = g.NEIGHBOR(c, d);
         if (nb == 0 || !(fp.OVR_Q_DIR(c, d) < 0.0)) continue;
-        if (lower_gullies >= 1 && !(mc.MULTCHN_FLAG(nb) == KIND_NONE && g.CELL_ELEV(nb) < g.CELL_ELEV(c))) continue;
+        if (lower_gullies >= 1 && !(mc.MULTCHN_FLAG(nb) == MULTCHN_KIND_NONE && g.CELL_ELEV(nb) < g.CELL_ELEV(c))) continue;
         const auto q = static_cast<float>(std::fabs(fp.OVR_Q_DIR(c, d)));
         if (q > q_max) {
             q_max = q;
@@ -307,7 +304,7 @@ void NEWPATH(Model& m, int c) {
         for (int d = 1; d <= DIRECTIONS; ++d) {
             const int nb = g.NEIGHBOR(c, d);
             if (nb == 0 || mc.MULTCHN_SOURCE(nb) == 1) continue;
-            if (mc.MULTCHN_FLAG(nb) == KIND_GULLY) {
+            if (mc.MULTCHN_FLAG(nb) == MULTCHN_KIND_GULLY) {
                 if (g.CELL_ELEV(nb) < g.CELL_ELEV(c) && ++counted == 2) return;
                 continue;
             }
@@ -325,7 +322,7 @@ void NEWPATH(Model& m, int c) {
         }
         // A candidate that cannot take a gully (already a channel cell or a
         // node) ends the call, so that no cell is chosen twice.
-        if (n == current || mc.MULTCHN_AVULSION_NODE(n) == 1 || mc.MULTCHN_FLAG(n) != KIND_NONE) return;
+        if (n == current || mc.MULTCHN_AVULSION_NODE(n) == 1 || mc.MULTCHN_FLAG(n) != MULTCHN_KIND_NONE) return;
 
         float D = mc.AVULSION_DEPTH_COEF * std::pow(q_max, mc.AVULSION_DEPTH_EXP);
         if (D < AVULSION_DEPTH_MIN[units]) return;
@@ -357,7 +354,7 @@ void NEWPATH(Model& m, int c) {
         mc.MULTCHN_N(n) = mc.MULTCHN_N_DEFAULT;
         mc.MULTCHN_SURFACE_AREA(n) = area;
         ++mc.MULTCHN_COUNT;
-        mc.MULTCHN_FLAG(n) = KIND_GULLY;
+        mc.MULTCHN_FLAG(n) = MULTCHN_KIND_GULLY;
         mc.MULTCHN_NEW_CELL(n) = 1;
         mc.MULTCHN_AVULSION_NODE(c) = 1;
         if (branch) {
@@ -377,7 +374,7 @@ void MULTCHN_UPDATE(Model& m) {
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
         if (at_or(fp.OVR_OUTFLOW_NODE, c, 0) == 1 || !(fp.OVR_SURFACE_AREA(c) > 0.0)) continue;
         switch (mc.MULTCHN_FLAG(c)) {
-            case KIND_GULLY:
+            case MULTCHN_KIND_GULLY:
                 mc.MULTCHN_OVERFLOW_Q(c) = 0.0;
                 mc.MULTCHN_OVERFLOW_DEPTH(c) = fp.OVR_DEPTH(c);
                 // A gully without plan area takes no water.
@@ -385,7 +382,7 @@ void MULTCHN_UPDATE(Model& m) {
                 OVERFLO(m, c);
                 gully_update(m, c, mc.MULTCHN_OVERFLOW_Q(c));
                 break;
-            case KIND_GUTTER:
+            case MULTCHN_KIND_GUTTER:
                 if (!gutter_exchange_inputs(m, c)) break;
                 OVERFLO(m, c);
                 gutter_update(m, c, mc.MULTCHN_OVERFLOW_Q(c));

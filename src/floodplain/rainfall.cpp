@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/parallel.h"
 #include "model/model.h"
 
 namespace rivula::floodplain {
 
 namespace {
 
-constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
 
 constexpr double TIME_MATCH_HOURS = 1e-7;      // a time this close to a tabulated time takes its row
 constexpr double HORTON_RAIN_INCREMENT = 1e-5; // a fraction increment above this restarts the Horton decay

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/parallel.h"
 #include "common/table_sizing.h"
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
@@ -14,12 +15,6 @@
 #include "model/model.h"
 
 namespace rivula {
-
-namespace {
-
-constexpr std::size_t PARALLEL_MIN_ELEMENTS = 4096;  // smaller loops run on the calling thread
-
-}  // namespace
 
 void size_floodplain_sources(Model& m) {
     const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);

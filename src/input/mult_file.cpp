@@ -29,9 +29,6 @@ constexpr int MULT_UNIT = 38;        // "MULT.DAT" (the gutter file takes the sa
 constexpr int MULT_BAC_UNIT = 48;    // "MULT.BAC" / "GUTTER.BAC"
 constexpr int MULTSTEEP_UNIT = 205;  // "MULTSTEEP.OUT"
 
-constexpr int KIND_NONE = 0;
-constexpr int KIND_GULLY = 1;
-constexpr int KIND_GUTTER = 2;
 
 // Thresholds of the records: single-precision values widened where the
 // double-precision record values are compared with them.
@@ -110,7 +107,7 @@ void allocate_common_tables(Model& m) {
     mc.MULTCHN_RECORD_CELL.assign(n, 0);
     mc.MULTCHN_BANKFULL_DEPTH.assign(n, mc.MULTCHN_DEPTH_DEFAULT);
     mc.MULTCHN_N.assign(n, mc.MULTCHN_N_DEFAULT);
-    mc.MULTCHN_FLAG.assign(n, KIND_NONE);
+    mc.MULTCHN_FLAG.assign(n, MULTCHN_KIND_NONE);
     mc.MULTCHN_SOURCE.assign(n, 0);
     for (Table<double>* t : {&mc.MULTCHN_WIDTH, &mc.MULTCHN_INPUT_WIDTH, &mc.MULTCHN_MAX_Q, &mc.MULTCHN_MAX_WIDTH,
                              &mc.MULTCHN_ORIG_WIDTH, &mc.MULTCHN_DEPTH, &mc.MULTCHN_VOLUME_CHANGE,
@@ -217,11 +214,11 @@ void apply_mult_record(Model& m, int c, double w, double d, int number, double n
         mc.MULTCHN_BANKFULL_DEPTH(c) = static_cast<float>(d);
     }
     if (n > RECORD_N_MIN) mc.MULTCHN_N(c) = static_cast<float>(n);
-    mc.MULTCHN_FLAG(c) = KIND_GULLY;
-    mc.MULTCHN_SOURCE(c) = KIND_GULLY;
+    mc.MULTCHN_FLAG(c) = MULTCHN_KIND_GULLY;
+    mc.MULTCHN_SOURCE(c) = MULTCHN_KIND_GULLY;
     if (at_or(m.floodplain.OVR_FREE_AREA_FRACTION, c, 1.0) < FREE_AREA_MIN) {
-        mc.MULTCHN_FLAG(c) = KIND_NONE;
-        mc.MULTCHN_SOURCE(c) = KIND_NONE;
+        mc.MULTCHN_FLAG(c) = MULTCHN_KIND_NONE;
+        mc.MULTCHN_SOURCE(c) = MULTCHN_KIND_NONE;
     }
     if (inflow[static_cast<std::size_t>(c)] != 0) mc.MULTCHN_AVULSION_NODE(c) = 2;
 }
@@ -247,7 +244,7 @@ Flow read_mult_records(Model& m, RecordFile& in) {
             continue;
         }
         if (drop_impervious && at_or(m.infil.INFIL_PERVIOUS_FRACTION, c, 1.0) < PERVIOUS_SHARE_MIN) {
-            m.multchn.MULTCHN_FLAG(c) = KIND_NONE;
+            m.multchn.MULTCHN_FLAG(c) = MULTCHN_KIND_NONE;
             continue;
         }
         apply_mult_record(m, c, w, d, number, n, inflow);
@@ -301,8 +298,8 @@ void apply_gutter_record(Model& m, int c, double w, double d, double n) {
         if (curb > RECORD_N_MIN) mc.GUTTER_FULL_DEPTH(c) = curb;
     }
     mc.MULTCHN_WIDTH(c) = w;
-    mc.MULTCHN_FLAG(c) = KIND_GUTTER;
-    mc.MULTCHN_SOURCE(c) = KIND_GUTTER;
+    mc.MULTCHN_FLAG(c) = MULTCHN_KIND_GUTTER;
+    mc.MULTCHN_SOURCE(c) = MULTCHN_KIND_GUTTER;
     m.floodplain.OVR_SHALLOWN(c) = GUTTER_SHALLOW_N;
     m.floodplain.OVR_MANNING_N_ORIG(c) = n;
     // The volume at which the triangular section against the curb reaches the
@@ -367,7 +364,7 @@ void own_n_where_no_channel(Model& m, bool keep_steep) {
     auto& fp = m.floodplain;
     const auto& mc = m.multchn;
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
-        if (mc.MULTCHN_FLAG(c) != KIND_NONE) continue;
+        if (mc.MULTCHN_FLAG(c) != MULTCHN_KIND_NONE) continue;
         if (keep_steep && at_or(mc.MULTCHN_STEEP_CELL, c, 0) == 1) continue;
         fp.OVR_MANNING_N_ORIG(c) = std::fabs(fp.OVR_MANNING_N(c));
     }
@@ -380,7 +377,7 @@ void steep_slope_cell(Model& m, int c) {
     auto& mc = m.multchn;
     const auto& g = m.grid;
     mc.MULTCHN_STEEP_CELL(c) = 0;
-    if (mc.MULTCHN_FLAG(c) != KIND_NONE) return;
+    if (mc.MULTCHN_FLAG(c) != MULTCHN_KIND_NONE) return;
     for (int d = 1; d <= DIRECTIONS; ++d) mc.MULTCHN_LINK_CELL(c, d) = 0;
     float s_max = STEEP_SLOPE_FLOOR;
     if (mc.MULTCHN_N_DEFAULT > std::fabs(m.floodplain.OVR_MANNING_N(c))) return;
@@ -412,10 +409,10 @@ void remove_overlaps(Model& m) {
     const int n = m.grid.GRID_ELEMENT_COUNT;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
-        if (c.ICHANNEL == 1 && at_or(m.channel.CHAN_BANK_CELL_FLAG, i, 0) == 1) mc.MULTCHN_FLAG(i) = KIND_NONE;
-        if (c.STREET_SWITCH == 1 && at_or(m.street.STR_ELEMENT_OF_CELL, i, 0) > 0) mc.MULTCHN_FLAG(i) = KIND_NONE;
-        if (c.LEVEE_SWITCH == 1 && at_or(m.levee.LEVEE_OF_CELL, i, 0) > 0) mc.MULTCHN_FLAG(i) = KIND_NONE;
-        if (mc.MULTCHN_FLAG(i) == KIND_NONE) fp.OVR_MANNING_N_ORIG(i) = std::fabs(fp.OVR_MANNING_N(i));
+        if (c.ICHANNEL == 1 && at_or(m.channel.CHAN_BANK_CELL_FLAG, i, 0) == 1) mc.MULTCHN_FLAG(i) = MULTCHN_KIND_NONE;
+        if (c.STREET_SWITCH == 1 && at_or(m.street.STR_ELEMENT_OF_CELL, i, 0) > 0) mc.MULTCHN_FLAG(i) = MULTCHN_KIND_NONE;
+        if (c.LEVEE_SWITCH == 1 && at_or(m.levee.LEVEE_OF_CELL, i, 0) > 0) mc.MULTCHN_FLAG(i) = MULTCHN_KIND_NONE;
+        if (mc.MULTCHN_FLAG(i) == MULTCHN_KIND_NONE) fp.OVR_MANNING_N_ORIG(i) = std::fabs(fp.OVR_MANNING_N(i));
     }
 }
 

@@ -7,6 +7,11 @@
 
 namespace rivula {
 
+// Kinds of a cell's multiple channel (MULTCHN_FLAG).
+inline constexpr int MULTCHN_KIND_NONE = 0;
+inline constexpr int MULTCHN_KIND_GULLY = 1;   // rill or gully
+inline constexpr int MULTCHN_KIND_GUTTER = 2;  // street gutter
+
 struct MultichannelState {
     Table<int> MULTCHN_FLAG;               // 0 none, 1 multiple channel, 2 street gutter
     Table<double> MULTCHN_DEPTH;           // ft or m

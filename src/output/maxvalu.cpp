@@ -33,8 +33,6 @@ constexpr double MUD_DENSITY_SED_ENGLISH = 3.201;    // slug/ft3 per unit concen
 constexpr double MUD_DENSITY_WATER_METRIC = 1000.0;  // kg/m3
 constexpr double MUD_DENSITY_SED_METRIC = 1650.0;    // kg/m3 per unit concentration
 
-constexpr int KIND_NONE = 0;   // MULTCHN_FLAG: no multiple channel
-constexpr int KIND_GULLY = 1;  // rill or gully
 
 // The two sides beside each direction (index 0 unused): N with NE and NW, E
 // with NE and SE, S with SE and SW, W with SW and NW, NE with N and E, SE with
@@ -63,9 +61,9 @@ bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     const double tol = v.CELL_TOL[i];
     if (p.MULTCHN_SWITCH == 0) return h > tol;
     if (p.MULTCHN_SWITCH != 1) return true;
-    const int kind = at_or(v.MULTCHN_FLAG, i, KIND_NONE);
-    if (kind == KIND_NONE) return h > tol;
-    if (kind == KIND_GULLY) return at_or(v.MULTCHN_DEPTH, i, 0.0) > tol;
+    const int kind = at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE);
+    if (kind == MULTCHN_KIND_NONE) return h > tol;
+    if (kind == MULTCHN_KIND_GULLY) return at_or(v.MULTCHN_DEPTH, i, 0.0) > tol;
     return true;  // street gutter
 }
 
@@ -144,10 +142,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
 
     const double h = v.OVR_DEPTH[i];
     const double elev = v.CELL_ELEV[i];
-    const int kind = p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, KIND_NONE) : KIND_NONE;
+    const int kind = p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE) : MULTCHN_KIND_NONE;
     const double mdepth = at_or(v.MULTCHN_DEPTH, i, 0.0);
-    const bool plain_depth = p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == KIND_NONE);
-    const bool channel_depth = p.MULTCHN_SWITCH == 1 && kind > KIND_NONE;
+    const bool plain_depth = p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
+    const bool channel_depth = p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
     const double* q = v.OVR_Q_DIR.data() + i * 8;
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
