@@ -34,7 +34,7 @@ void size_routing_tables(Model& m) {
     }
     for (Table<int>* t : {&ch.CHAN_WITHDRAWAL_FLAG, &ch.CHAN_MIN_DEPTH_RAISED, &ch.CHAN_REF_DEPTH_SET,
                           &ch.CHAN_DEPTH_FAILS, &ch.CHAN_COURANT_FAILS, &ch.CHAN_EVACUATIONS,
-                          &ch.CHAN_SUPERCRITICAL_STEPS}) {
+                          &ch.CHAN_SUPERCRITICAL_STEPS, &ch.CHAN_OVERBANK_LOGGED}) {
         t->assign(e);
     }
     if (ch.CHAN_MANNING_N_MAX.size() != e) ch.CHAN_MANNING_N_MAX.assign(e);
@@ -63,6 +63,10 @@ void channel_starting_values(Model& m) {
     ch.CHAN_MAX_VELOCITY.fill(0.0);
     ch.CHAN_DEPTH_FAILS.fill(0);
     ch.CHAN_COURANT_FAILS.fill(0);
+    ch.CHAN_OVERBANK_LOGGED.fill(0);
+    ch.OVERBANK_HEADER_DONE = 0;
+    ch.CHAN_FP_EXCH_STEP_VOL = 0.0;
+    ch.CHAN_FP_RETURN_STEP_VOL = 0.0;
     ch.CHAN_COURANT_COEF.fill(m.control.CHAN_COURANT_NUMBER);
     ch.CHAN_VELOCITY_DIR_PREV.fill(0.0);
     for (Table<double>* t : {&ch.CHAN_MAX_Q, &ch.MAX_CHAN_Q_TIME, &ch.MAX_CHAN_STAGE, &ch.MAX_CHAN_STAGE_TIME,

@@ -251,6 +251,12 @@ struct ChannelState {
     float CHAN_N_CHANGE_RATIO = 0.0f;      // last relative n change of the Froude rule
     double CHAN_INFLOW_SED_STEP_VOL = 0.0; // supplied sediment volume of the attempt, ft3 or m3
     double CHAN_RETURN_STEP_VOL = 0.0;     // water free-outflow nodes sent back into the network this attempt
+
+    // ==== channel-floodplain exchange (INTER): step totals the driver books and resets
+    double CHAN_FP_EXCH_STEP_VOL = 0.0;    // channel to floodplain (overbank) volume of the step, ft3 or m3
+    double CHAN_FP_RETURN_STEP_VOL = 0.0;  // floodplain to channel (return) volume of the step, ft3 or m3
+    Table<int> CHAN_OVERBANK_LOGGED;       // by channel element: 1 once "OVERBANK.OUT" holds its line
+    int OVERBANK_HEADER_DONE = 0;          // 1 once "OVERBANK.OUT" holds its heading
 };
 
 }  // namespace rivula

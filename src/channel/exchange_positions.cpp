@@ -1,0 +1,116 @@
+#include "channel/exchange_positions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/model.h"
+
+namespace rivula::channel {
+
+namespace {
+
+// Shallow-flow blend limits of the exchange n, English and metric.
+struct ShallowLimits {
+    double lower;
+    double upper;
+    double span;
+};
+constexpr ShallowLimits SHALLOW_FT{0.2, 0.5, 0.3};
+constexpr ShallowLimits SHALLOW_M{0.06, 0.15, 0.09};
+constexpr int EXCHANGE_EVALUATIONS_MAX = 12;
+
+}  // namespace
+
+FloodplainSide floodplain_side(const Model& m, int c) {
+    FloodplainSide s;
+    s.n = std::fabs(m.floodplain.OVR_MANNING_N(c));
+    s.area = m.floodplain.OVR_SURFACE_AREA(c);
+    s.depth = m.floodplain.OVR_DEPTH(c);
+    const MultichannelState& mc = m.multchn;
+    if (m.control.MULTCHN_SWITCH == 1 && mc.MULTCHN_FLAG.holds(c) && mc.MULTCHN_FLAG(c) == 1) {
+        s.n = mc.MULTCHN_N(c);
+        s.area = mc.MULTCHN_SURFACE_AREA(c);
+        s.depth = mc.MULTCHN_DEPTH(c);
+        s.multichannel = true;
+    }
+    return s;
+}
+
+double exchange_roughness(const Model& m, int c, double h) {
+    const ShallowLimits& lim = m.units.metric() ? SHALLOW_M : SHALLOW_FT;
+    const double cell_n = std::fabs(m.floodplain.OVR_MANNING_N(c));
+    double n = cell_n;
+    const double ns = m.floodplain.OVR_SHALLOWN.holds(c) ? static_cast<double>(m.floodplain.OVR_SHALLOWN(c)) : 0.0;
+    if (h < lim.lower) {
+        n = 0.5 * ns;
+    } else if (h < lim.upper) {
+        n = ns - (h - lim.lower) * 0.5 * ns / lim.span;
+    }
+    return std::max({n, cell_n, EXCHANGE_N_MIN});
+}
+
+BankHead bank_head(double hf, double hc, double y, double h, double hmin) {
+    BankHead b;
+    if (std::fabs(hf - hc) <= EXCHANGE_HEAD_MIN) return b;
+    if (hf > hc && h <= hmin) return b;
+    b.reference = std::max(y, hc);
+    b.head = static_cast<float>(hf - b.reference);
+    b.exchange = true;
+    return b;
+}
+
+double bank_flow_depth(double slope, double reference, double hf, double d, double h, double hmin) {
+    if (slope < 0.0 && d > hmin) return reference - hf;
+    if (slope > 0.0 && h > hmin) return std::min(hf - reference, h);
+    return 0.0;
+}
+
+ExchangeFlow exchange_velocity(Model& m, int c, double n, double y, double slope, double conc, bool one_pass) {
+    ExchangeFlow f{0.0, n};
+    if (y <= 0.0) return f;
+    const double manning = m.units.MANNING_CONST;
+    if (m.control.MUD != 1) {
+        f.velocity = exchange_manning_velocity(manning, n, y, slope);
+        return f;
+    }
+    // Mudflow: a concentration of 0.2 or more takes the mudflow rheology. The
+    // rheology velocity of the floodplain-channel exchange joins here with the
+    // mudflow component; until then the Manning velocity stands in (mudflow
+    // projects are refused at start-up).
+    double s = std::fabs(slope);
+    for (int i = 1; i <= EXCHANGE_EVALUATIONS_MAX; ++i) {
+        f.velocity = exchange_manning_velocity(manning, f.n, y, s);
+        if (one_pass) break;
+        const auto froude = static_cast<float>(f.velocity / std::sqrt(m.units.GRAVITY * y));
+        if (froude <= EXCHANGE_FROUDE_MAX) break;
+        if (i >= EXCHANGE_EVALUATIONS_MAX - 1) s *= 0.5;
+        if (i == EXCHANGE_EVALUATIONS_MAX) break;
+        f.n = std::min(f.n + 0.001, EXCHANGE_MUD_N_MAX);
+        double& cell_n = m.floodplain.OVR_MANNING_N(c);
+        cell_n = std::min(cell_n + 0.001, EXCHANGE_MUD_N_MAX);
+    }
+    (void)conc;
+    return f;
+}
+
+double limit_return_volume(double v, double hf, double hc, double y, double s, double af, double ac) {
+    if (y <= hc) return std::min(v, equalising_volume(hf - hc, af, ac));
+    if (v <= s) return v;
+    return std::min(v, s + equalising_volume(hf - hc, af, ac));
+}
+
+double draw_from_floodplain(Model& m, int c, const FloodplainSide& side, double v) {
+    double h = side.depth - v / side.area;
+    if (h <= 0.0) {
+        v = side.area * side.depth;
+        h = 0.0;
+    }
+    if (side.multichannel) {
+        m.multchn.MULTCHN_DEPTH(c) = h;
+    } else {
+        m.floodplain.OVR_DEPTH(c) = h;
+    }
+    return v;
+}
+
+}  // namespace rivula::channel
