@@ -11,6 +11,7 @@
 
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
+#include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "model/model.h"
 #include "output/binaryout.h"
@@ -211,7 +212,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); }, error)) &&
         (!levee::snapshot_has_levee_file(m) ||
          read_file(dir, levee::LEVEEBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }, error)) &&
+        (!channel::snapshot_has_street_file(m) ||
+         read_file(dir, channel::STREETBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
@@ -242,6 +246,7 @@ bool restart_reader(Model& m) {
     if (fp.OVR_WSE.size() < static_cast<std::size_t>(n)) fp.OVR_WSE.resize(static_cast<std::size_t>(n));
     for (long c = 1; c <= n; ++c) fp.OVR_WSE(c) = static_cast<float>(m.grid.CELL_ELEV(c) + fp.OVR_DEPTH(c));
     save_previous_velocities(m);
+    if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
     return true;
 }
 

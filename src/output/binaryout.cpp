@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "floodplain/floodplain_snapshot.h"
+#include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "model/model.h"
 #include "output/snapshot_set.h"
@@ -75,7 +76,6 @@ void warn_once(Model& m, const std::string& reason) {
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
     if (c.ICHANNEL == 1) return "CHANNELS";
-    if (c.STREET_SWITCH == 1) return "STREETS";
     if (c.ISED == 1) return "SEDIMENT TRANSPORT";
     if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     if (c.HYDSTR_SWITCH == 1) return "HYDRAULIC STRUCTURES";
@@ -138,6 +138,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (m.fpxsec.FPXSEC_COUNT > 0) names.push_back(CROSSBINARY_FILE);
     const bool levee_file = levee::snapshot_has_levee_file(m);
     if (levee_file) names.push_back(levee::LEVEEBINARY_FILE);
+    const bool street_file = channel::snapshot_has_street_file(m);
+    if (street_file) names.push_back(channel::STREETBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -145,7 +147,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         (m.fpxsec.FPXSEC_COUNT < 1 ||
          write_file(CROSSBINARY_FILE, [&](SnapshotRecords& io) { return snapshot_cross_records(m, io); })) &&
         (!levee_file || write_file(levee::LEVEEBINARY_FILE,
-                                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); }));
+                                   [&](SnapshotRecords& io) { return levee::snapshot_levee_records(m, io); })) &&
+        (!street_file || write_file(channel::STREETBINARY_FILE,
+                                    [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -182,7 +186,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         }
     }
     for (const char* name :
-         {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, SNAPSHOT_SET_FILE}) {
+         {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, channel::STREETBINARY_FILE,
+          SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

@@ -90,7 +90,7 @@ void put_street(Model& m, int e, int cell, std::initializer_list<int> dirs, floa
 
 // ---------------------------------------------------------------- STR_STA
 
-struct StaCase {
+struct StreetStaCase {
     double velocity;
     double dt;
     bool fails;
@@ -100,8 +100,8 @@ struct StaCase {
 TEST(StreetStability, CourantLimitOfTheHandExample) {
     // d = 1 ft, v = 2 ft/s: c = sqrt(32.2) = 5.6745, F = 0.3525, w = 7.6745,
     // limit = 0.6 x 100 / 7.6745 = 7.818 s. F = 3 (v = 17.0235): w = v, limit 3.5246 s.
-    for (const StaCase c : {StaCase{2.0, 7.8, false, 7.818}, StaCase{2.0, 7.9, true, 7.818},
-                            StaCase{3.0 * 5.67450, 3.5, false, 3.5246}, StaCase{3.0 * 5.67450, 3.6, true, 3.5246}}) {
+    for (const StreetStaCase c : {StreetStaCase{2.0, 7.8, false, 7.818}, StreetStaCase{2.0, 7.9, true, 7.818},
+                            StreetStaCase{3.0 * 5.67450, 3.5, false, 3.5246}, StreetStaCase{3.0 * 5.67450, 3.6, true, 3.5246}}) {
         auto mp = street_grid(3, 1, 1);
         Model& m = *mp;
         put_street(m, 1, 2, {DIR_EAST, DIR_WEST});

@@ -47,8 +47,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "  0.600", "    0\n", "0 0.9 0.3\nR 301 0.04 20 3 100\nR 302 0.04 20 3 100\nT 303 0.04 10 2 100 2 2\n",
          "THIS PROJECT USES THE CHANNEL COMPONENT (ICHANNEL NOT 0), WHICH THIS VERSION OF THE PROGRAM CANNOT "
          "SIMULATE YET"},
-        {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
-         "  0.600"},
         {"prescribed_levee_failure", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
          "PRESCRIBED LEVEE FAILURE (LEVEE_FAILURE_SWITCH = 1)", "", "",
          "0.0 1\nL 5\nD 1 9999.0\nF 5\nW 1 2.0 0 0 0 0 0\n",
