@@ -329,20 +329,30 @@ TEST(StreetLinks, LinkListGivesTheLinksOfTheFullScanOnRandomLayouts) {
 
 // ---------------------------------------------------------------- street-floodplain exchange
 
+// The middle cell 5 of a 3 x 3 grid on ground 100 ft, floodplain depth
+// `cell_depth`, carrying street element 1 (directions `dirs`, bed
+// `street_bed`, depth `street_depth`), for an exchange step of `dt` seconds.
+std::unique_ptr<Model> exchange_cell(std::initializer_list<int> dirs, double cell_depth, float street_bed,
+                                     double street_depth, double dt, float curb = 0.5f) {
+    auto mp = street_grid(3, 3, 1);
+    Model& m = *mp;
+    put_street(m, 1, 5, dirs, 20.0f, curb);
+    m.grid.CELL_ELEV.fill(100.0);
+    m.floodplain.OVR_DEPTH(5) = cell_depth;
+    m.street.STR_ELEV(1) = street_bed;
+    m.street.STR_DEPTH(1) = street_depth;
+    m.clock.DT = dt;
+    build_street_lists(m);
+    return mp;
+}
+
 TEST(StreetExchange, ReturnFlowFillsTheCurbStorageFirst) {
     // Floodplain 1.0 ft deep on ground 100; street bed 99.5 (curb 0.5) holding 0.1 ft.
     // Curb storage S = (0.5 - 0.1) x 1000 = 400 ft3. A long step moves more than
     // S, at most S plus the volume that levels the two surfaces; the water is conserved.
-    auto mp = street_grid(3, 3, 1);
+    auto mp = exchange_cell({DIR_EAST, DIR_WEST}, 1.0, 99.5f, 0.1, 1000.0);
     Model& m = *mp;
-    put_street(m, 1, 5, {DIR_EAST, DIR_WEST});
-    m.grid.CELL_ELEV.fill(100.0);
     m.floodplain.OVR_SURFACE_AREA(5) = 9000.0;
-    m.floodplain.OVR_DEPTH(5) = 1.0;
-    m.street.STR_ELEV(1) = 99.5f;
-    m.street.STR_DEPTH(1) = 0.1;
-    m.clock.DT = 1000.0;
-    build_street_lists(m);
     const double before = 9000.0 * 1.0 + 1000.0 * 0.1;
     INTER_STREET(m);
     const double after = 9000.0 * m.floodplain.OVR_DEPTH(5) + 1000.0 * m.street.STR_DEPTH(1);
@@ -354,15 +364,8 @@ TEST(StreetExchange, ReturnFlowFillsTheCurbStorageFirst) {
 }
 
 TEST(StreetExchange, SmallReturnFlowStaysWithinTheCurbStorage) {
-    auto mp = street_grid(3, 3, 1);
+    auto mp = exchange_cell({DIR_EAST, DIR_WEST}, 0.3, 99.5f, 0.0, 1.0);
     Model& m = *mp;
-    put_street(m, 1, 5, {DIR_EAST, DIR_WEST});
-    m.grid.CELL_ELEV.fill(100.0);
-    m.floodplain.OVR_DEPTH(5) = 0.3;
-    m.street.STR_ELEV(1) = 99.5f;
-    m.street.STR_DEPTH(1) = 0.0;
-    m.clock.DT = 1.0;
-    build_street_lists(m);
     INTER_STREET(m);
     // slope = (100.3 - 100.0) / (0.25 x 10000 / 100) = 0.012 over the flow width 2 x 0.5 x 100;
     // y = min(0.3, 0.3); n_e = max(0.04, 0.065); Q = 1.486 / 0.065 x 0.3^1.667 x sqrt(0.012) x 100 x 1 s.
@@ -372,14 +375,9 @@ TEST(StreetExchange, SmallReturnFlowStaysWithinTheCurbStorage) {
 }
 
 TEST(StreetExchange, OutflowNodeCellExchangesNothing) {
-    auto mp = street_grid(3, 3, 1);
+    auto mp = exchange_cell({DIR_EAST, DIR_WEST}, 1.0, 99.5f, 0.0, 1.0);
     Model& m = *mp;
-    put_street(m, 1, 5, {DIR_EAST, DIR_WEST});
-    m.grid.CELL_ELEV.fill(100.0);
-    m.floodplain.OVR_DEPTH(5) = 1.0;
     m.floodplain.OVR_OUTFLOW_NODE(5) = 1;
-    m.street.STR_ELEV(1) = 99.5f;
-    build_street_lists(m);
     INTER_STREET(m);
     EXPECT_EQ(m.floodplain.OVR_DEPTH(5), 1.0);
     EXPECT_EQ(m.street.STR_DEPTH(1), 0.0);
@@ -389,15 +387,9 @@ TEST(StreetExchange, FlowWidthOfMainAndDiagonalStreets) {
     // With four main directions Wf = 2 cs, with all eight 2 cs + 4 x 0.707 cs: the
     // return discharge is proportional to Wf^1.5 (slope = head Wf / (0.25 Af)).
     auto run = [](std::initializer_list<int> dirs) {
-        auto mp = street_grid(3, 3, 1);
+        auto mp = exchange_cell(dirs, 0.3, 99.5f, 0.0, 1.0);
         Model& m = *mp;
-        put_street(m, 1, 5, dirs);
-        m.grid.CELL_ELEV.fill(100.0);
-        m.floodplain.OVR_DEPTH(5) = 0.3;
-        m.street.STR_ELEV(1) = 99.5f;
         m.street.STR_SURFACE_AREA(1) = 100000.0;  // storage far above the step's volume
-        m.clock.DT = 1.0;
-        build_street_lists(m);
         INTER_STREET(m);
         return m.street.STR_DEPTH(1) * 100000.0;
     };
@@ -410,15 +402,8 @@ TEST(StreetExchange, FlowWidthOfMainAndDiagonalStreets) {
 TEST(StreetExchange, OverdrawingSpillConservesWater) {
     // A street far above the cell with little water: the spill is limited to
     // what the street holds, and the cell gains exactly what the street loses.
-    auto mp = street_grid(3, 3, 1);
+    auto mp = exchange_cell({DIR_EAST, DIR_WEST}, 0.0, 101.0f, 0.5, 30.0, 0.01f);
     Model& m = *mp;
-    put_street(m, 1, 5, {DIR_EAST, DIR_WEST}, 20.0f, 0.01f);
-    m.grid.CELL_ELEV.fill(100.0);
-    m.floodplain.OVR_DEPTH(5) = 0.0;
-    m.street.STR_ELEV(1) = 101.0f;
-    m.street.STR_DEPTH(1) = 0.5;
-    m.clock.DT = 30.0;
-    build_street_lists(m);
     INTER_STREET(m);
     EXPECT_GE(m.street.STR_DEPTH(1), 0.0);
     const double after = 10000.0 * m.floodplain.OVR_DEPTH(5) + 1000.0 * m.street.STR_DEPTH(1);
