@@ -210,6 +210,9 @@ void street_accepted_step(Model& m) {
 void zero_street_step_tables(Model& m) {
     StreetState& st = m.street;
     st.STR_DEPTH_CHANGE.fill(0.0);
+    // What left through the streets of the outflow nodes is booked only for an
+    // accepted step (a step taken back keeps nothing of an earlier one).
+    st.STR_OUTFLOW_VOLUME.fill(0.0);
     if (m.control.MUD == 1 || m.control.ISED == 1) st.STR_SED_VOLUME_CHANGE.fill(0.0);
     if (m.control.ISED == 1 && m.sediment.SED_SIZE_FRACTION_SWITCH == 1) m.sediment.STR_SED_FRACTION_VOLUME.fill(0.0);
 }

@@ -80,6 +80,18 @@ TEST(StreetRun, InflowNodeWithStreetInflowFillsTheStreet) {
         << "error " << m.driver.VOLUME_ERROR << " of inflow " << m.balance.VOL_INFLOW;
 }
 
+TEST(StreetRun, OutflowNodeOnAStreetCellTakesTheStreetWaterAndTheBalanceCloses) {
+    // The east end of the main street (cell 15, the block's lowest corner but
+    // one) is an outflow node: the street water reaching it leaves the model.
+    StreetRun r;
+    run_street_block(r, [](ProjectDir& dir) { dir.write("OUTFLOW.DAT", "O 15\n"); });
+    ASSERT_EQ(r.status, driver::EXIT_COMPLETED) << r.err.str();
+    const Model& m = r.m;
+    EXPECT_GT(m.driver.OUTFLOW_FP_VOL, 0.0);
+    EXPECT_LE(std::abs(m.driver.VOLUME_ERROR_FRACTION), 1e-9)
+        << "error " << m.driver.VOLUME_ERROR << " of inflow " << m.balance.VOL_INFLOW;
+}
+
 TEST(StreetRun, SameResultsForOneAndFourThreads) {
     const int before = omp_get_max_threads();
     StreetRun one, four;
