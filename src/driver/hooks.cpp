@@ -16,6 +16,7 @@
 #include "output/cross_section_reports.h"
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
+#include "output/street_rgh.h"
 #include "platform/ui/headless_ui.h"
 #include "stormdrain/surface_exchange.h"
 
@@ -90,6 +91,7 @@ public:
     void levee_reports(Model& m) override { levee::levee_reports(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
+    void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
     void compare_element_line(Model&, int member, int element, std::string_view) override {
         comparison_.element_line(member, element);

@@ -9,6 +9,7 @@
 #include "driver/run_phases.h"
 #include "driver/step_control.h"
 #include "floodplain/sources.h"
+#include "channel/street.h"
 #include "channel/routing.h"
 #include "levee/levee_tables.h"
 #include "structures/structure_steps.h"
@@ -262,6 +263,7 @@ SurfaceAreaView surface_area_view(Model& m) {
     v.INFIL_AREA = &m.infil.INFIL_AREA;
     v.INFIL_PERVIOUS_FRACTION = &m.infil.INFIL_PERVIOUS_FRACTION;
     v.STR_ELEMENT_OF_CELL = &m.street.STR_ELEMENT_OF_CELL;
+    if (c.STREET_SWITCH == 1) v.STR_SURFACE_AREA = &m.street.STR_SURFACE_AREA;
     v.CHAN_ELEMENT_OF_CELL = &m.channel.CHAN_ELEMENT_OF_CELL;
     if (c.ICHANNEL == 1) {
         v.CHAN_SURFACE_AREA = &m.channel.CHAN_SURFACE_AREA;
@@ -461,6 +463,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     levee::start_levee_run(m);
     structures::start_structure_run(m);
     if (c.ICHANNEL == 1) channel::channel_starting_values(m);  // 6, 7, 15, 26 and 33 for the channels
+    if (c.STREET_SWITCH == 1) channel::street_starting_values(m);  // 6 for the streets
     sediment::start_sediment_run(m);
     // 25. The largest n of a cell starts as its n as read.
     fp.OVR_N_MAX_VALUE = fp.OVR_MANNING_N_ORIG;

@@ -165,9 +165,13 @@ ComponentTables component_tables(Model& m, Component c) {
         case Component::street:
             // The street tables (repeat counters, Courant coefficients by
             // STR_ELEMENT_OF_CELL, STR_DT_LIMIT by cell) join here with the street routing.
+            t.repeat_count = m.street.STR_FAIL_REPEATS.span();
             t.decrease_count = m.street.STR_DT_DECREASE_COUNT.span();
+            t.courant_coef = m.street.STR_COURANT_COEF.span();
             t.courant_floor = m.control.STR_COURANT_NUMBER;
             t.coef_index = m.street.STR_ELEMENT_OF_CELL.span();
+            t.step_limit = m.street.STR_DT_LIMIT.span();
+            t.limit_index = m.street.STR_ELEMENT_OF_CELL.span();
             t.last_courant_fail = &m.driver.STR_LAST_COURANT_FAIL;
             break;
     }
@@ -182,6 +186,8 @@ void accept_step(Model& m) {
     // STR_FAIL_REPEATS joins with the street routing.
     auto& repeats = m.channel.CHAN_FAIL_REPEATS;
     if (repeats.holds(m.driver.CHAN_LAST_COURANT_FAIL)) repeats(m.driver.CHAN_LAST_COURANT_FAIL) = 1;
+    auto& street_repeats = m.street.STR_FAIL_REPEATS;
+    if (street_repeats.holds(m.driver.STR_LAST_COURANT_FAIL)) street_repeats(m.driver.STR_LAST_COURANT_FAIL) = 1;
 }
 
 }  // namespace rivula::driver

@@ -9,6 +9,7 @@
 
 #include "channel/channel_update.h"
 #include "channel/inter.h"
+#include "channel/street.h"
 #include "display/display.h"
 #include "driver/groundwater_steps.h"
 #include "driver/hooks.h"
@@ -196,6 +197,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     // 3. Per-step zeroing (each component zeroes its own step tables here).
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
     sediment::zero_step_tables(m);
+    if (c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) channel::zero_street_step_tables(m);
 
     // 4-5. Sources of the attempt.
     if (c.IRAIN > 0) RAIN(m);
@@ -217,6 +219,10 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
         hooks.CHAN(m);
         if (code_fails(d.CHAN_STABILITY_CODE)) failed = Component::channel;
+    }
+    if (!failed && c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
+        channel::STREET(m);
+        if (code_fails(d.STR_STABILITY_CODE)) failed = Component::street;
     }
     if (!failed) {
         const auto start = std::chrono::steady_clock::now();
@@ -326,6 +332,11 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     save_previous_velocities(m);
     // 5. Channel-floodplain and street-floodplain exchange (INTER, with the channels and streets).
     if (channels) channel::INTER(m, channel::EXCHANGE_CHANNELS);
+    //    The street depths of the step are set first: only an accepted step changes them.
+    if (c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0 && floodplain_applied) {
+        channel::street_accepted_step(m);
+        channel::INTER_STREET(m);
+    }
     // 6. Mudflow concentrations.
     if (c.MUD == 1) mudflow_update(m);
     // 7. Channel stage boundaries (CHANSTAGEUPDATE, with the channels).

@@ -227,7 +227,7 @@ void VOLUME(Model& m) {
     p.CELL_SIZE = m.grid.CELL_SIZE;
     // The street element tables and the channel storage join with their components.
     p.STORAGE_SWITCH = m.storage.STORAGE_SWITCH == 1 ? 1 : 0;
-    p.STREET_ELEMENT_COUNT = 0;
+    p.STREET_ELEMENT_COUNT = c.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
     p.CHAN_ELEMENT_COUNT = c.ICHANNEL == 1 ? m.channel.CHAN_ELEMENT_COUNT : 0;
 
     driver::BalanceView v;
@@ -243,6 +243,12 @@ void VOLUME(Model& m) {
     v.RAIN_STEP_DEPTH_IN = m.rain.RAIN_STEP_DEPTH_IN.span();
     v.INFIL_CUM_VOLUME = m.infil.INFIL_CUM_VOLUME.span();
     if (c.MUD == 1) v.OVR_CV = m.sediment.OVR_CV.span();
+    if (p.STREET_ELEMENT_COUNT > 0) {
+        v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
+        v.STR_DEPTH = m.street.STR_DEPTH.span();
+        v.STR_SURFACE_AREA = m.street.STR_SURFACE_AREA.span();
+        if (c.MUD == 1) v.STR_SED_CONC = m.street.STR_SED_CONC.span();
+    }
     if (p.STORAGE_SWITCH == 1) {
         // A stage-storage cell holds what its table gives, by the lookup the routing uses.
         v.OVR_STORAGE_CELL = m.floodplain.OVR_STORAGE_CELL.span();

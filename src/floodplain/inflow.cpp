@@ -265,15 +265,19 @@ void INFLOW(Model& m) {
         v.OVR_SED_VOL_CUM = m.sediment.OVR_SED_VOL_CUM.span();
     }
     v.OVR_INFLOW_STEP_VOLUME = std::span(m.floodplain.OVR_INFLOW_STEP_VOLUME.data(), cells);
-    if (m.control.STREET_SWITCH == 1) v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
+    if (m.control.STREET_SWITCH == 1) {
+        v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
+        v.STR_DEPTH_CHANGE = m.street.STR_DEPTH_CHANGE.span();
+        if (m.control.MUD == 1) v.STR_SED_VOLUME_CHANGE = m.street.STR_SED_VOLUME_CHANGE.span();
+    }
 
     floodplain::InflowParams p;
     p.TIME = m.clock.TIME;
     p.DT = m.clock.DT;
     p.MUD = m.control.MUD;
-    // The street and multiple-channel volume changes join with their components.
+    // The multiple-channel volume changes join with their component.
     p.MULTCHN_SWITCH = 0;
-    p.STREET_ELEMENT_COUNT = 0;
+    p.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
     p.ISTRFLO = m.street.ISTRFLO;
     if (m.control.DEBRIS_BASIN_SWITCH == 1) {
         p.DEBRIS_BASIN_SWITCH = 1;

@@ -235,8 +235,30 @@ void OUTFLOW_NODE_DEPTH(Model& m) {
     floodplain::outflow_node_depths(v, m.control.MUD, t);
     m.driver.OUTFLOW_FP_VOL = t.OUTFLOW_FP_VOL;
     m.balance.OUTFLOW_FP_VOL_BULKED = t.OUTFLOW_FP_VOL_BULKED;
-    // The street outflow of the nodes and the channel outflow nodes join with the
-    // street and channel components.
+    // The channel outflow nodes join with the channel component.
+    street_outflow_volumes(m);
+}
+
+void street_outflow_volumes(Model& m) {
+    if (m.control.STREET_SWITCH != 1 || m.street.STREET_ELEMENT_COUNT < 1) return;
+    const StreetState& st = m.street;
+    const OutflowState& o = m.outflow;
+    const int nodes = std::min<int>(o.OUTFLOW_NODE_COUNT, static_cast<int>(st.STR_OUTFLOW_VOLUME.size()));
+    const bool mud = m.control.MUD == 1 && !st.STR_SED_CONC.empty();
+    for (int i = 1; i <= nodes; ++i) {
+        const int cell = o.OUTFLOW_NODE_CELL.holds(i) ? o.OUTFLOW_NODE_CELL(i) : 0;
+        const int s = st.STR_ELEMENT_OF_CELL.holds(cell) ? st.STR_ELEMENT_OF_CELL(cell) : 0;
+        if (s == 0) continue;
+        double v = st.STR_OUTFLOW_VOLUME(i);
+        if (mud) {
+            m.balance.OUTFLOW_FP_VOL_BULKED += v;
+            v *= 1.0 - static_cast<double>(st.STR_SED_CONC(s));
+        }
+        if (m.control.ISED == 1 && st.STR_OUTFLOW_SED_VOLUME.holds(i)) {
+            m.sediment.SED_OUTFLOW_STREET_VOLUME += st.STR_OUTFLOW_SED_VOLUME(i);
+        }
+        m.driver.OUTFLOW_FP_VOL += v;
+    }
 }
 
 void update_time_stage_cells(Model& m) {

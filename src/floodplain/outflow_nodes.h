@@ -98,6 +98,10 @@ void update_outflow_node_discharges(Model& m);
 // OUTFLOW_NODE_DEPTH on the model (floodplain nodes; called by the driver after
 // every accepted step, item 8 of its accepted-step sequence in time_loop.cpp).
 void OUTFLOW_NODE_DEPTH(Model& m);
+
+// The street part of the outflow totals: the volume that left through the
+// street of each outflow node's cell in the accepted step (STR_OUTFLOW_VOLUME).
+void street_outflow_volumes(Model& m);
 // Item 5 of the accepted-step update on the model.
 void update_time_stage_cells(Model& m);
 

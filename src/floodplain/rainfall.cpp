@@ -263,7 +263,11 @@ void RAIN(Model& m) {
     floodplain::rain_cells(v, p, s);
     r.RAIN_FRACTION = s.RAIN_FRACTION;
     r.RAIN_STEP_TOTAL = s.RAIN_STEP_TOTAL;
-    // The rain depths of the channel elements (the street depths come with the street tables).
+    // The rain depths of the channel and street elements.
+    if (m.control.STREET_SWITCH == 1 && !m.rain.STR_RAIN_STEP_DEPTH.empty()) {
+        floodplain::street_rain_depths(r.RAIN_STEP_DEPTH_IN.span(), m.street.IGRIDN.span(), m.units.UNITS_SWITCH,
+                                       m.rain.STR_RAIN_STEP_DEPTH.span());
+    }
     if (m.control.ICHANNEL == 1 && !m.channel.CHAN_RAIN_STEP_DEPTH.empty()) {
         floodplain::channel_rain_depths(r.RAIN_STEP_DEPTH_IN.span(), m.channel.CHAN_GRID_ELEMENT.span(),
                                         m.channel.CHAN_OUTFLOW_FLAG.span(), m.units.UNITS_SWITCH,
@@ -277,13 +281,14 @@ OvrRainView ovr_rain_view(Model& m) {
     v.OVR_RAIN_AREA = m.floodplain.OVR_RAIN_AREA.span();
     v.OVR_VOLUME_CHANGE = m.floodplain.OVR_VOLUME_CHANGE.span();
     if (m.control.STREET_SWITCH == 1) v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
+    if (m.control.STREET_SWITCH == 1) v.STR_SURFACE_AREA = m.street.STR_SURFACE_AREA.span();
     return v;
 }
 
 OvrRainParams ovr_rain_params(const Model& m) {
     OvrRainParams p;
-    // The street surface areas and the multiple-channel tables join with their components.
-    p.STREET_ELEMENT_COUNT = 0;
+    // The multiple-channel tables join with their component.
+    p.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
     p.MULTCHN_SWITCH = 0;
     p.CELL_SIZE = m.grid.CELL_SIZE;
     p.GUTTER_STRIP_WIDTH = m.units.metric() ? 1.22f : 4.0f;

@@ -68,6 +68,26 @@ std::vector<long> record_lines(Model& m, std::string_view wanted) {
     return lines;
 }
 
+// Channel elements whose cell carries a street (message X1).
+Flow check_street_channels(Model& m) {
+    if (m.control.STREET_SWITCH != 1) return Flow::go_on;
+    static const Layout x1(
+        R"(( / 2X "A CHANNEL ELEMENT HAS ONE OR MORE STREET SEGMENTS: " I9 2X "REMOVE THE STREET SEGMENTS FROM THIS ELEMENT" ))");
+    const auto& ch = m.channel;
+    const auto& streets = m.street.STR_ELEMENT_OF_CELL;
+    auto& chk = m.input.check;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+        const int cell = ch.CHAN_GRID_ELEMENT(e);
+        if (!streets.holds(cell) || streets(cell) <= 0) continue;
+        chk.error(Severity::stop_after_checks, x1, {int_value(cell)},
+                  DebugNote{cell, "3000",
+                            "A channel element has one or more street segments. Remove the street segments from this "
+                            "element",
+                            true});
+    }
+    return chk.test_point();
+}
+
 // Channel inflow nodes outside the channel network (message X2).
 Flow check_inflow_nodes(Model& m) {
     const auto& in = m.inflow;
@@ -197,6 +217,7 @@ Flow read_channel_files(Model& m) {
     chk.step_back(2);
 
     if (auto f = raise_channel_stages(m); f != Flow::go_on) return f;
+    if (auto f = check_street_channels(m); f != Flow::go_on) return f;
     if (auto f = check_inflow_nodes(m); f != Flow::go_on) return f;
     if (auto f = check_outflow_nodes(m); f != Flow::go_on) return f;
     if (auto f = check_structures_against_channel(m); f != Flow::go_on) return f;

@@ -28,11 +28,6 @@ Flow not_supported(Model& m, std::string_view file, std::string_view component, 
 
 }  // namespace
 
-// ==================================================================== step 13: streets
-Flow read_street_file(Model& m) {
-    return not_supported(m, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)", "3000");
-}
-// ==================================================================== end step 13
 
 
 // ==================================================================== step 30: conflict checks

@@ -16,6 +16,7 @@
 #include "common/record_values.h"
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
+#include "input/street_file.h"
 #include "stormdrain/stormdrain.h"
 
 namespace rivula::input {
@@ -361,6 +362,7 @@ void stormdrain_outfall_invert_note(Model& m) {
 
 Flow outflow_tables_and_stormdrain_checks(Model& m) {
     // The four outflow tables of this step are sized with the outflow nodes.
+    size_street_outflow_tables(m);
     if (m.control.SWMM_SWITCH != 1) return Flow::go_on;
     return stormdrain_elevation_checks(m);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "floodplain/floodplain_snapshot.h"
+#include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
 #include "model/model.h"
@@ -77,7 +78,6 @@ void warn_once(Model& m, const std::string& reason) {
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
     if (c.ICHANNEL == 1) return "CHANNELS";
-    if (c.STREET_SWITCH == 1) return "STREETS";
     if (c.ISED == 1) return "SEDIMENT TRANSPORT";
     if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     return {};
@@ -143,6 +143,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (stormdrain_file) names.push_back(stormdrain::SWMMBINARY_FILE);
     const bool structure_file = structures::snapshot_has_structure_file(m);
     if (structure_file) names.push_back(structures::HYSTRUCBINARY_FILE);
+    const bool street_file = channel::snapshot_has_street_file(m);
+    if (street_file) names.push_back(channel::STREETBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -156,7 +158,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
                     [&](SnapshotRecords& io) { return stormdrain::snapshot_stormdrain_records(m, io); })) &&
         (!structure_file || write_file(structures::HYSTRUCBINARY_FILE, [&](SnapshotRecords& io) {
              return structures::snapshot_structure_records(m, io);
-         }));
+         })) &&
+        (!street_file || write_file(channel::STREETBINARY_FILE,
+                                    [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -194,7 +198,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     }
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
-          structures::HYSTRUCBINARY_FILE, SNAPSHOT_SET_FILE}) {
+          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

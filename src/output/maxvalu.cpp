@@ -581,8 +581,22 @@ CellMaximaView cell_maxima_view(Model& m) {
 }
 
 void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
-    // The street maxima and the channel maxima join here with the streets and the channels.
+    // The channel maxima join here with the channels.
     cell_maxima(cell_maxima_view(m), maxima_params(m), collapse);
+    if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
+        StreetState& st = m.street;
+        StreetMaximaView v;
+        v.STREET_ELEMENT_COUNT = st.STREET_ELEMENT_COUNT;
+        v.STR_DEPTH = st.STR_DEPTH.span();
+        v.STR_VELOCITY_DIR = {st.STR_VELOCITY_DIR.data(), st.STR_VELOCITY_DIR.size()};
+        v.STR_MAX_DEPTH = st.STR_MAX_DEPTH.span();
+        v.STR_MAX_DEPTH_TIME = st.STR_MAX_DEPTH_TIME.span();
+        v.STR_MAX_VELOCITY = st.STR_MAX_VELOCITY.span();
+        v.STR_MAX_VELOCITY_TIME = st.STR_MAX_VELOCITY_TIME.span();
+        v.STR_DEPTH_AT_MAX_VELOCITY = st.STR_DEPTH_AT_MAX_VELOCITY.span();
+        v.STR_MAX_VELOCITY_DIR = st.STR_MAX_VELOCITY_DIR.span();
+        street_maxima(v, maxima_params(m));
+    }
 }
 
 }  // namespace rivula::output

@@ -204,14 +204,19 @@ TimdepView timdep_view(Model& m) {
     v.OVR_RESOLVED_VX = m.floodplain.OVR_RESOLVED_VX.span();
     v.OVR_RESOLVED_VY = m.floodplain.OVR_RESOLVED_VY.span();
     v.OVR_QNET_CUM = m.floodplain.OVR_QNET_CUM.span();
-    // Rills, gullies and street gutters, the street elements and the channel
-    // elements join here with their tables (their switches are 0 until then).
+    // Rills, gullies and street gutters and the channel elements join here with
+    // their tables (their switches are 0 until then).
     v.MULTCHN_SWITCH = 0;
     v.STREET_SWITCH = 0;
     v.ICHANNEL = 0;
     v.CHAN_ELEMENT_OF_CELL = m.channel.CHAN_ELEMENT_OF_CELL.span();
     v.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
     v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
+    if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
+        v.STREET_SWITCH = 1;
+        v.STR_DEPTH = m.street.STR_DEPTH.span();
+        v.STR_ELEV = m.street.STR_ELEV.span();
+    }
     v.metric = m.units.metric();
 
     v.TIMDEP_DEPTH = fit(o.TIMDEP_DEPTH);

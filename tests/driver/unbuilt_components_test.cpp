@@ -50,8 +50,6 @@ const UnbuiltCase& channel_case() {
 
 const std::vector<UnbuiltCase>& unbuilt_cases() {
     static const std::vector<UnbuiltCase> cases = {
-        {"streets", "    0    1    0    0    0\n", RECORD_3, RECORD_4, "STREET.DAT", "THE STREET COMPONENT (STREET_SWITCH = 1)",
-         "  0.600"},
         {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
          "THE LEVEE BREACH EROSION MODEL", "", "", "0.0 2\nL 5\nD 1 9999.0\n",
          "LEVEE.DAT LINE 1: THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT SUPPORTED YET"},
