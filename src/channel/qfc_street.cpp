@@ -15,9 +15,9 @@ namespace {
 constexpr float DEEP_STREET_FT = 2.0f;          // at or above: the cell's floodplain n
 constexpr float DEEP_STREET_M = 0.667f;
 constexpr float SHALLOWN_ON = 0.005f;           // SHALLOWN above this raises the n of shallow links
-constexpr float SHALLOW_FT = 0.1f, MIDDLE_FT = 0.25f;
-constexpr float SHALLOW_M = 0.03f, MIDDLE_M = 0.075f;
-constexpr double MANNING_EXP = 0.667;
+constexpr float STREET_SHALLOW_FT = 0.1f, STREET_MIDDLE_FT = 0.25f;
+constexpr float STREET_SHALLOW_M = 0.03f, STREET_MIDDLE_M = 0.075f;
+constexpr double STREET_MANNING_EXP = 0.667;
 constexpr double WP_MIN = 1e-5;
 
 // n of element e for the link.
@@ -33,8 +33,8 @@ double element_n(const StreetState& st, int e, const StreetLinkParams& p) {
 double shallow_street_n(double n, double d, float shallown, bool metric) {
     if (!(shallown > SHALLOWN_ON)) return n;
     const double sh = shallown;
-    const double shallow = metric ? SHALLOW_M : SHALLOW_FT;
-    const double middle = metric ? MIDDLE_M : MIDDLE_FT;
+    const double shallow = metric ? STREET_SHALLOW_M : STREET_SHALLOW_FT;
+    const double middle = metric ? STREET_MIDDLE_M : STREET_MIDDLE_FT;
     const bool in_shallow = metric ? d < shallow : d <= shallow;
     if (in_shallow && n < sh) return sh / 2.0;
     if (d > shallow && d <= middle && n < sh / 4.0) return sh / 4.0;
@@ -77,7 +77,7 @@ StreetLink QFC_STREET(const StreetState& st, int f, int d, int g, int c, const S
 
     r.n = shallow_street_n(r.n, flow_depth, p.shallown, p.metric);
     const double C = p.metric ? 1.0 : 1.486;
-    double velocity = r.n > 0.0 ? std::sqrt(std::abs(S)) * std::pow(R, MANNING_EXP) * (C / r.n) : 0.0;
+    double velocity = r.n > 0.0 ? std::sqrt(std::abs(S)) * std::pow(R, STREET_MANNING_EXP) * (C / r.n) : 0.0;
     if (S >= 0.0) velocity = -velocity;
     r.depth = R;
 

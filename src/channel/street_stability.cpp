@@ -24,9 +24,9 @@ constexpr float SUPERCRITICAL_FROUDE = 2.0f;    // above: the wave speed is the 
 constexpr float MUD_CONC_VELOCITY_ONLY = 0.3f;  // mudflow above this concentration: velocity alone
 constexpr float WAVE_SPEED_MIN_FT = 0.1f;       // ft/s; a slower direction is not tested
 constexpr float WAVE_SPEED_MIN_M = 0.03f;       // m/s
-constexpr float COEF_UNSET = 0.001f;            // a coefficient at or below this counts as 0.6
+constexpr float STREET_COEF_UNSET = 0.001f;            // a coefficient at or below this counts as 0.6
 constexpr float COEF_FALLBACK = 0.6f;
-constexpr float COEF_GROWTH = 0.0001f;
+constexpr float STREET_COEF_GROWTH = 0.0001f;
 constexpr float COEF_HEADROOM = 0.05f;          // the coefficient grows up to the Courant number + this
 constexpr float FROUDE_ADJUST_MIN = 0.01f;      // STRFNO at or below: n is never raised
 constexpr float FROUDE_LOWER_N = 0.9f;          // below: a raised n is lowered
@@ -68,7 +68,7 @@ void STR_STA(Model& m, int cell, int e, int& failed) {
         if (w <= w_min) continue;
 
         const float coef = st.STR_COURANT_COEF(e);
-        const float k = coef <= COEF_UNSET ? COEF_FALLBACK : coef;
+        const float k = coef <= STREET_COEF_UNSET ? COEF_FALLBACK : coef;
         st.STR_DT_LIMIT(e) = static_cast<double>(k * m.grid.CELL_SIZE / w);
 
         // The Courant test (the depth-change test has no tolerance: see above).
@@ -79,7 +79,7 @@ void STR_STA(Model& m, int cell, int e, int& failed) {
             failed = 1;
             return;
         }
-        st.STR_COURANT_COEF(e) = std::min({1.0f, courant_number + COEF_HEADROOM, coef + COEF_GROWTH});
+        st.STR_COURANT_COEF(e) = std::min({1.0f, courant_number + COEF_HEADROOM, coef + STREET_COEF_GROWTH});
         if (entry_failed) return;
 
         // Froude adjustment of n.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/multichannel_state.h"
+
 namespace rivula::floodplain {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "floodplain/gutter_depth.h"
+#include "model/multichannel_state.h"
 
 namespace rivula::floodplain {
 
