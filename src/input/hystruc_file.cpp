@@ -196,7 +196,8 @@ void allocate_structure_tables(Model& m, int count) {
                     &hs.HYDSTR_REVTABLE_FLAG})
         t->assign(n, 0);
     hs.CULVERT_BARRELS.assign(n, 1);
-    for (auto* t : {&hs.HYDSTR_REPL_DEPTH, &hs.HYDSTR_TABLE_HALFSTEP, &hs.MAX_HYDSTR_Q, &hs.MAX_HYDSTR_Q_TIME})
+    for (auto* t : {&hs.HYDSTR_REPL_DEPTH, &hs.HYDSTR_TABLE_HALFSTEP, &hs.MAX_HYDSTR_Q, &hs.MAX_HYDSTR_Q_TIME,
+                    &hs.HYDSTR_LC_CELERITY})
         t->assign(n, 0.0f);
     hs.HYDSTR_Q_FACTOR.assign(n, 1.0f);
     hs.HYDSTR_DLINE_CAPACITY.assign(n, NO_DLINE_CAPACITY);

@@ -7,26 +7,17 @@
 
 namespace rivula::structures {
 
-namespace {
-
-template <class T>
-void size_to(Table<T>& t, std::size_t n, const T& value = T()) {
-    if (t.size() < n) t.resize(n, value);
-}
-
-}  // namespace
-
 void start_structure_run(Model& m) {
     if (m.control.HYDSTR_SWITCH != 1) return;
     auto& hs = m.structures;
     const int n = hs.HYDSTR_COUNT;
     const auto ns = static_cast<std::size_t>(std::max(n, 0));
     const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
-    size_to(hs.HYDSTR_LC_CELERITY, ns, 0.0f);
-    size_to(hs.HYDSTR_CELL_TERM, cells, 0);
-    size_to(hs.HYDSTR_CELL_ACTIVE, cells, 0);
-    size_to(hs.OVR_HYDSTR_QNET, cells, 0.0);
-    size_to(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
+    ensure_at_least(hs.HYDSTR_LC_CELERITY, ns, 0.0f);
+    ensure_at_least(hs.HYDSTR_CELL_TERM, cells, 0);
+    ensure_at_least(hs.HYDSTR_CELL_ACTIVE, cells, 0);
+    ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
+    ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
     hs.HYDSTR_WARN_INFLOW = 0;
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;
