@@ -146,12 +146,13 @@ function(rivula_add_tests name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  # The test files of a folder are compiled together, in batches (a unity
+  # The test files of a folder are compiled together, as one unit (a unity
   # build): they share the same test framework, model and standard-library code,
   # which each file on its own instantiated and compiled again; together they
-  # compile in well under half the time. Names in a test file's anonymous
+  # compile in well under half the time (one unit per folder took an eighth less
+  # than batches of eight files on two cores). Names in a test file's anonymous
   # namespace must therefore be unique within its folder.
-  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} rivula_testing GTest::gtest_main)
   rivula_test_options(test_${name})
   # GoogleTest, the standard headers and the model, compiled once for all test programs.
