@@ -24,6 +24,7 @@
 #include "channel/street.h"
 #include "common/directions.h"
 #include "harness.h"
+#include "wet_plane.h"
 #include "model/model.h"
 
 namespace {
@@ -35,25 +36,13 @@ constexpr float STREET_BENCH_WIDTH = 8.0f;   // ft
 constexpr float STREET_BENCH_CURB = 0.5f;    // ft
 constexpr double STREET_BENCH_DT = 0.5;      // s
 
-double plane_elevation(int x, int y) { return 100.0 - 0.02 * x - 0.01 * y; }
-
-GridSpec wet_plane_spec(int nx) {
-    GridSpec g;
-    g.nx = nx;
-    g.ny = nx;
-    g.cell_size = 20.0f;
-    g.manning_n = 0.04;
-    g.tol = 0.01;
-    return g;
-}
-
 std::unique_ptr<Model> wet_plane(const GridSpec& g) {
     auto m = std::make_unique<Model>();
     rivula::testing::build_grid(*m, g);
     for (int y = 0; y < g.ny; ++y) {
         for (int x = 0; x < g.nx; ++x) {
             const int c = rivula::testing::cell_of(g, x, y);
-            m->grid.CELL_ELEV(c) = plane_elevation(x, y) + 0.1 * rivula::testing::hash01(1, c);
+            m->grid.CELL_ELEV(c) = rivula::bench::wet_plane_elevation(x, y) + 0.1 * rivula::testing::hash01(1, c);
             m->floodplain.OVR_DEPTH(c) = 1.0 + 0.2 * rivula::testing::hash01(2, c);
         }
     }
@@ -86,7 +75,7 @@ void add_streets(Model& m, const GridSpec& g, int rows) {
             st.STR_MANNING_N(e) = 0.02;
             st.STR_MANNING_N_ORIG(e) = 0.02;
             // the street follows the plane without the bumps of its cells
-            st.STR_ELEV(e) = static_cast<float>(plane_elevation(x, y)) - STREET_BENCH_CURB;
+            st.STR_ELEV(e) = static_cast<float>(rivula::bench::wet_plane_elevation(x, y)) - STREET_BENCH_CURB;
             st.STR_SURFACE_AREA(e) = 0.0;
             for (int d : {rivula::DIR_EAST, rivula::DIR_WEST}) {
                 if (m.grid.NEIGHBOR(c, d) == 0) continue;
@@ -142,7 +131,7 @@ int main(int argc, char** argv) {
     const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
     const int nx = argc > 3 ? std::max(8, std::atoi(argv[3])) : 1000;
     omp_set_num_threads(1);
-    const GridSpec g = wet_plane_spec(nx);
+    const GridSpec g = rivula::bench::wet_plane_spec(nx);
     auto m = wet_plane(g);
     add_streets(*m, g, rows);
     m->clock.DT = STREET_BENCH_DT;
