@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -27,7 +28,8 @@ struct StreetRun {
 };
 
 void run_street_block(StreetRun& r, const std::function<void(ProjectDir&)>& change = {},
-                      const char* fixture = "street_block", std::string* error_chk = nullptr) {
+                      const char* fixture = "street_block", std::string* error_chk = nullptr,
+                      std::string* timdep = nullptr) {
     ProjectDir dir;
     dir.copy_fixture(fixture);
     if (change) change(dir);
@@ -37,6 +39,7 @@ void run_street_block(StreetRun& r, const std::function<void(ProjectDir&)>& chan
     driver::DefaultHooks hooks;
     r.status = driver::run_model(r.m, ui, hooks);
     if (error_chk != nullptr) *error_chk = dir.read("ERROR.CHK");
+    if (timdep != nullptr) *timdep = dir.read("TIMDEP.OUT");
 }
 
 // Cell 13 of the block carries the street element of its third "S" record.
@@ -138,6 +141,41 @@ TEST(StreetRun, ReducedValleyWithChannelAndStreetsRunsToTheEndWithClosedBalances
     EXPECT_LE(std::abs(m.driver.VOLUME_ERROR_FRACTION), 1e-9)
         << "error " << m.driver.VOLUME_ERROR << " of inflow " << m.balance.VOL_INFLOW;
     EXPECT_LE(std::abs(m.channel.CHAN_VOLUME_ERROR), 1e-9) << m.driver.CHAN_BALANCE_ERROR;
+}
+
+// The time-dependent output ("TIMDEP.OUT", every 0.25 hour) of the street
+// block: at the last output time, the end of the run, each street cell writes
+// the deeper of its floodplain water and its street water, and on at least one
+// street cell the street is the deeper.
+TEST(StreetRun, TimeDependentOutputWritesTheStreetDepthOfAStreetCell) {
+    StreetRun r;
+    std::string timdep;
+    run_street_block(
+        r,
+        [](ProjectDir& dir) {
+            std::string cont = dir.read("CONT.DAT");
+            const std::size_t last = cont.rfind("0 0\n");
+            ASSERT_NE(last, std::string::npos);
+            dir.write("CONT.DAT", cont.substr(0, last) + "1 0.25\n");
+        },
+        "street_block", nullptr, &timdep);
+    ASSERT_EQ(r.status, driver::EXIT_COMPLETED) << r.err.str();
+    const Model& m = r.m;
+    const std::size_t block = timdep.rfind("\n     1.000\n");
+    ASSERT_NE(block, std::string::npos) << timdep;
+    std::istringstream lines(timdep.substr(block + 12));
+    int street_deeper = 0;
+    int cell = 0;
+    double depth = 0.0, rest[4];
+    while (lines >> cell >> depth >> rest[0] >> rest[1] >> rest[2] >> rest[3]) {
+        const int e = m.street.STR_ELEMENT_OF_CELL(cell);
+        if (e == 0) continue;
+        const double expected = std::max(m.floodplain.OVR_DEPTH(cell), m.street.STR_DEPTH(e));
+        EXPECT_NEAR(depth, expected, 0.0005) << "cell " << cell;
+        if (m.street.STR_DEPTH(e) > m.floodplain.OVR_DEPTH(cell) + 0.001) ++street_deeper;
+    }
+    EXPECT_EQ(cell, m.grid.GRID_ELEMENT_COUNT);
+    EXPECT_GT(street_deeper, 0);
 }
 
 // A street laid on a channel cell is refused before the run: the reduced
