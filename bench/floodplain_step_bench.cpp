@@ -29,6 +29,7 @@
 #include "harness.h"
 #include "levee/levee_routing.h"
 #include "levee/levee_tables.h"
+#include "wet_plane.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ void add_levee_lines(Model& m, const GridSpec& g) {
 }
 
 Result run(int threads, int nx, int steps, int wet_percent, bool levees) {
-    GridSpec g;
-    g.nx = nx;
-    g.ny = nx;
-    g.cell_size = 20.0f;
-    g.manning_n = 0.04;
-    g.tol = 0.01;
+    const GridSpec g = rivula::bench::wet_plane_spec(nx);
     auto m = std::make_unique<Model>();
     rivula::testing::build_grid(*m, g);
     for (int y = 0; y < g.ny; ++y) {

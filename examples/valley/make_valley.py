@@ -2,8 +2,9 @@
 """Writes a valley flood project: a meandering river valley with a river
 channel along its floor, a floodplain floor, hill slopes and a small town on a
 terrace. A river channel runs along the valley floor from its head to its downstream
-edge; the flood hydrograph enters the channel at its head, spills onto the
-floodplain where the channel cannot carry it and drains back as it falls. A
+edge, and the town has a small grid of streets; the flood hydrograph enters the
+channel at its head, spills onto the floodplain where the channel cannot carry it
+and drains back as it falls. A
 six-hour design storm falls on the whole grid, the soil takes its share by
 Green-Ampt infiltration (the town mostly paved), and the water leaves through
 the channel's outflow node and across the downstream edge.
@@ -14,8 +15,9 @@ the channel's outflow node and across the downstream edge.
 The defaults give the full project: 52,500 cells of 150 ft, a valley 7 miles
 long, six hours of flood. The project files
 are written in the layouts the program reads: CONT.DAT, TOLER.DAT, TOPO.DAT,
-MANNINGS_N.DAT, CHAN.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and OUTFLOW.DAT. Existing files
-of those names in OUT_DIR are replaced. Standard library only.
+MANNINGS_N.DAT, CHAN.DAT, STREET.DAT, INFLOW.DAT, RAIN.DAT, INFIL.DAT and
+OUTFLOW.DAT. Existing files of those names in OUT_DIR are replaced. Standard
+library only.
 
 The project files beside this script were written by it with the defaults
 (from this folder: python3 make_valley.py .); scripts/run-example runs them.
@@ -134,6 +136,38 @@ def channel_bank_top(v, j):
     return 1000.0 - 0.002 * (j + 0.5) * v.cell
 
 
+# The town's streets: paved strips of this width (ft), n and curb height (ft).
+# East-west streets run along every STREET_ROW_SPACING-th row of the town, one
+# north-south main street along the column nearest the middle of the town; a
+# street element leaves its cell towards each neighbouring street cell.
+STREET_WIDTH_FT = 30.0
+STREET_N = 0.020
+STREET_CURB_FT = 0.5
+STREET_ROW_SPACING = 3
+# Street directions: 1 north, 2 east, 3 south, 4 west (rows count from the north).
+STREET_STEPS = {1: (0, -1), 2: (1, 0), 3: (0, 1), 4: (-1, 0)}
+
+
+def street_cells(v, town, channel_cells):
+    """The street cells of the town (column, row) mapped to their directions:
+    town cells on the street rows and on the main-street column, none on or
+    beside a channel cell, each joined to at least one other street cell."""
+    if not town:
+        return {}
+    cols = sorted(i for i, _ in town)
+    main_col = cols[len(cols) // 2]
+    rows = sorted({j for _, j in town})
+    cells = {(i, j) for i, j in town if (j - rows[0]) % STREET_ROW_SPACING == 0 or i == main_col}
+    near_channel = {(i + di, j + dj) for i, j in channel_cells for di in (-1, 0, 1) for dj in (-1, 0, 1)}
+    cells -= near_channel
+    streets = {}
+    for i, j in sorted(cells, key=lambda c: (c[1], c[0])):
+        dirs = [d for d, (di, dj) in STREET_STEPS.items() if (i + di, j + dj) in cells]
+        if dirs:
+            streets[(i, j)] = dirs
+    return streets
+
+
 N_VALUE = {"channel": 0.035, "floor": 0.045, "town": 0.12, "hill": 0.07, "forest": 0.10}
 
 
@@ -166,7 +200,7 @@ def main(argv):
 
     path = channel_path(v)
     on_path = set(path)
-    topo, mann, town = [], [], []
+    topo, mann, town, town_cells = [], [], [], []
     for j in range(a.ny):
         for i in range(a.nx):
             x, y = v.cell_xy(i, j)
@@ -176,13 +210,14 @@ def main(argv):
             mann.append("%d %.3f" % (cell_no(i, j), N_VALUE[kind]))
             if kind == "town":
                 town.append(cell_no(i, j))
+                town_cells.append((i, j))
     write(os.path.join(a.out_dir, "TOPO.DAT"), topo)
     write(os.path.join(a.out_dir, "MANNINGS_N.DAT"), mann)
 
     units = 1 if metric else 0
     write(os.path.join(a.out_dir, "CONT.DAT"), [
         "%8.3f%8.3f%5d%5d%5d" % (a.hours, a.output_interval, 0, units, 0),
-        "    1    0    0    0    0",
+        "    1    1    0    0    0",
         "    1    1    0    0    0    0    0",
         "    0    0    0",
         "  0.000  0.00  0.000  0.000  0.000 0.000",
@@ -191,9 +226,11 @@ def main(argv):
         "    0    0.000",
     ])
     tol = length(0.01)
-    # A time-step acceleration of 1 lets the step grow to its Courant limit within a
+    # Courant numbers of the floodplain, the channel and the streets. A
+    # time-step acceleration of 1 lets the step grow to its Courant limit within a
     # few hundred steps.
-    write(os.path.join(a.out_dir, "TOLER.DAT"), ["%8.4f%8.3f" % (tol, 0.0), " C  0.600  0.600", " T 1.000"])
+    write(os.path.join(a.out_dir, "TOLER.DAT"), ["%8.4f%8.3f" % (tol, 0.0), " C  0.600  0.600  0.600",
+                                                    " T 1.000"])
 
     # The channel: one segment, its elements in path order, each its own bank cell.
     chan = ["%.3f 0.9 0.0" % length(CHANNEL_START_DEPTH_FT)]
@@ -201,6 +238,22 @@ def main(argv):
         chan.append("R %d %.3f %.3f %.3f %.3f" % (cell_no(i, j), CHANNEL_N, length(CHANNEL_WIDTH_FT),
                                                length(CHANNEL_BANKFULL_FT), length(a.cell)))
     write(os.path.join(a.out_dir, "CHAN.DAT"), chan)
+
+    # The streets (STRMAN, ISTRFLO, STRFNO, DEPX, WIDST), then the streets of each
+    # town row (its "N" record): an "S" record per element (curb, n and elevation 0 take the
+    # defaults: the street lies a curb height below its cell) and a "W" record
+    # per direction it leaves the element in.
+    streets = street_cells(v, town_cells, on_path)
+    street = ["%.3f 0 0.0 %.3f %.3f" % (STREET_N, length(STREET_CURB_FT), length(STREET_WIDTH_FT))]
+    row = None
+    for (i, j), dirs in streets.items():
+        if j != row:
+            row = j
+            street.append("N ROW%d" % (j + 1))
+        street.append("S %d 0 0 0" % cell_no(i, j))
+        for d in dirs:
+            street.append("W %d %.3f" % (d, length(STREET_WIDTH_FT)))
+    write(os.path.join(a.out_dir, "STREET.DAT"), street)
 
     # Inflow hydrograph into the head of the channel, scaled with the valley width.
     scale = min(1.0, v.width / FULL_WIDTH_FT)
