@@ -116,7 +116,9 @@ TEST(StreetStability, CourantLimitOfTheHandExample) {
         EXPECT_EQ(m.driver.STR_FAILED_CELL, c.fails ? 2 : 0);
         EXPECT_EQ(m.street.STR_COURANT_FAILS(1), c.fails ? 1 : 0);
         // a stable element's coefficient grows by 0.0001 (at most Courant number + 0.05)
-        if (!c.fails) EXPECT_FLOAT_EQ(m.street.STR_COURANT_COEF(1), 0.6001f);
+        if (!c.fails) {
+            EXPECT_FLOAT_EQ(m.street.STR_COURANT_COEF(1), 0.6001f);
+        }
     }
 }
 
