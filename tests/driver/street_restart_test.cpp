@@ -26,22 +26,22 @@ void street_project(const ProjectDir& dir, const std::string& simul) {
     dir.write("CONT.DAT", simul + " 0.25 1 0 1\n0 1 0 0 0\n1 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
 }
 
-RunResult run(const ProjectDir& dir) { return testing::run_project<DefaultHooks>(dir); }
+RunResult street_restart_run(const ProjectDir& dir) { return testing::run_project<DefaultHooks>(dir); }
 
 TEST(StreetRestart, ContinuedRunEndsNearTheUninterruptedRun) {
     ProjectDir whole;
     whole.copy_fixture("street_block");
     street_project(whole, "1.0");
-    RunResult a = run(whole);
+    RunResult a = street_restart_run(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
 
     ProjectDir parts;
     parts.copy_fixture("street_block");
     street_project(parts, "0.5");
-    ASSERT_EQ(run(parts).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(street_restart_run(parts).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_TRUE(parts.exists("STREETBINARY.OUT"));
     street_project(parts, "1.0");
-    RunResult c = run(parts);
+    RunResult c = street_restart_run(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
 
@@ -79,10 +79,10 @@ TEST(StreetRestart, SpoiledStreetSnapshotIsRefusedAndNothingRestored) {
         ProjectDir dir;
         dir.copy_fixture("street_block");
         street_project(dir, "0.25");
-        ASSERT_EQ(run(dir).status, EXIT_COMPLETED) << c.what;
+        ASSERT_EQ(street_restart_run(dir).status, EXIT_COMPLETED) << c.what;
         c.spoil(dir);
         street_project(dir, "0.5");
-        RunResult again = run(dir);
+        RunResult again = street_restart_run(dir);
         EXPECT_EQ(again.status, EXIT_RUN_ERROR) << c.what;
         EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0) << c.what;
         for (int e = 1; e <= again.model->street.STREET_ELEMENT_COUNT; ++e) {
@@ -98,7 +98,7 @@ TEST(StreetReport, RevisedStreetFileKeepsTheValuesAndReadsBack) {
     ProjectDir dir;
     dir.copy_fixture("street_block");
     street_project(dir, "0.25");
-    RunResult a = run(dir);
+    RunResult a = street_restart_run(dir);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     const std::string rgh = dir.read("STREET.RGH");
     // STRFNO 0: no n was raised, every street keeps the default n 0.020.
@@ -120,7 +120,7 @@ TEST(StreetReport, RevisedStreetFileKeepsTheValuesAndReadsBack) {
     back.copy_fixture("street_block");
     street_project(back, "0.25");
     back.write("STREET.DAT", rgh);
-    RunResult b = run(back);
+    RunResult b = street_restart_run(back);
     ASSERT_EQ(b.status, EXIT_COMPLETED) << back.read("ERROR.CHK");
     const StreetState& sa = a.model->street;
     const StreetState& sb = b.model->street;
