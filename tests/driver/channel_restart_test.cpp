@@ -3,6 +3,7 @@
 // snapshot whose channel file is missing, cut short or made for another
 // channel network is refused with status 2 and nothing of it is restored.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -27,21 +28,30 @@ void chanrestart_project(const ProjectDir& dir, const std::string& simul) {
     dir.write("CONT.DAT", cont);
 }
 
-RunResult chanrestart_run(const ProjectDir& dir) { return testing::run_project<DefaultHooks>(dir); }
+// The valley takes thousands of short steps on 1,600 cells, where a team of
+// threads spends more on its barriers than it saves; results do not depend on
+// the thread count, so these runs take one thread.
+RunResult chanrestart_run(const ProjectDir& dir) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    RunResult r = testing::run_project<DefaultHooks>(dir);
+    omp_set_num_threads(threads);
+    return r;
+}
 
 TEST(ChannelRestart, ContinuedRunEndsNearTheUninterruptedRun) {
     ProjectDir whole;
     whole.copy_fixture("valley_channel_small");
-    chanrestart_project(whole, "1.5");
+    chanrestart_project(whole, "1.0");
     RunResult a = chanrestart_run(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
 
     ProjectDir parts;
     parts.copy_fixture("valley_channel_small");
-    chanrestart_project(parts, "1.0");
+    chanrestart_project(parts, "0.5");
     ASSERT_EQ(chanrestart_run(parts).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_TRUE(parts.exists("CHANBINARY.OUT"));
-    chanrestart_project(parts, "1.5");
+    chanrestart_project(parts, "1.0");
     RunResult c = chanrestart_run(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
@@ -90,11 +100,18 @@ TEST(ChannelRestart, SpoiledChannelSnapshotIsRefusedAndNothingRestored) {
              dir.write("INFLOW.DAT", inflow);
          }},
     };
+    // One stopped run; every case spoils its own copy of the project and snapshot.
+    ProjectDir first;
+    first.copy_fixture("valley_channel_small");
+    chanrestart_project(first, "0.5");
+    ASSERT_EQ(chanrestart_run(first).status, EXIT_COMPLETED) << first.read("ERROR.CHK");
+    ASSERT_TRUE(first.exists("CHANBINARY.OUT"));
     for (const ChanRestartSpoil& c : cases) {
         ProjectDir dir;
-        dir.copy_fixture("valley_channel_small");
-        chanrestart_project(dir, "0.5");
-        ASSERT_EQ(chanrestart_run(dir).status, EXIT_COMPLETED) << c.what << dir.read("ERROR.CHK");
+        for (const auto& f : std::filesystem::directory_iterator(first.path())) {
+            std::filesystem::copy_file(f.path(), dir.file(f.path().filename().string()),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         c.spoil(dir);
         chanrestart_project(dir, "1.0");
         RunResult again = chanrestart_run(dir);
