@@ -12,6 +12,7 @@
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
 #include "floodplain/mudflow_pass.h"
+#include "channel/channel_snapshot.h"
 #include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
@@ -224,7 +225,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return structures::snapshot_structure_records(m, io); }, error)) &&
         (!channel::snapshot_has_street_file(m) ||
          read_file(dir, channel::STREETBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }, error)) &&
+        (!channel::snapshot_has_channel_file(m) ||
+         read_file(dir, channel::CHANBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
@@ -258,6 +262,7 @@ bool restart_reader(Model& m) {
     // Mudflow: the cells' sediment volumes from their restored concentrations.
     restore_mudflow_sediment(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
+    if (channel::snapshot_has_channel_file(m)) channel::channel_velocities_restored(m);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "floodplain/floodplain_snapshot.h"
+#include "channel/channel_snapshot.h"
 #include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
@@ -77,7 +78,6 @@ void warn_once(Model& m, const std::string& reason) {
 
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
-    if (c.ICHANNEL == 1) return "CHANNELS";
     if (c.ISED == 1) return "SEDIMENT TRANSPORT";
     if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     return {};
@@ -91,14 +91,16 @@ bool snapshot_volume_records(Model& m, SnapshotRecords& io, double& dt, double& 
     if (!io.record(0, "the inflow, outflow and storage volumes",
                    {&d.STARTING_WS_VOLUME, &d.OUTFLOW_FP_VOL, &m.balance.VOL_FP_STORAGE}))
         return false;
-    // The channel inflow volume joins here with the channels.
+    if (!channel::snapshot_channel_inflow_records(m, io)) return false;
     if (c.MUD == 1 && !io.record(0, "the mudflow volumes", {&m.inflow.INFLOW_VOL_BULKED, &m.balance.OUTFLOW_FP_VOL_BULKED,
                                                         &m.balance.VOL_FP_OUTFLOW_STORAGE_MUD}))
         return false;
-    // The channel and sediment volumes join here with their components.
-    if (!snapshot_rain_records(m, io) || !snapshot_evaporation_records(m, io)) return false;
-    // The channel evaporation volume joins here with the channels.
-    return snapshot_infiltration_records(m, io);
+    if (!channel::snapshot_channel_bulked_inflow_records(m, io)) return false;
+    // The sediment volumes join here with their component.
+    if (!channel::snapshot_channel_exchange_records(m, io)) return false;
+    if (!snapshot_rain_records(m, io) || !channel::snapshot_channel_rain_records(m, io)) return false;
+    if (!snapshot_evaporation_records(m, io) || !channel::snapshot_channel_evaporation_records(m, io)) return false;
+    return snapshot_infiltration_records(m, io) && channel::snapshot_channel_infiltration_records(m, io);
 }
 
 namespace {
@@ -145,6 +147,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (structure_file) names.push_back(structures::HYSTRUCBINARY_FILE);
     const bool street_file = channel::snapshot_has_street_file(m);
     if (street_file) names.push_back(channel::STREETBINARY_FILE);
+    const bool channel_file = channel::snapshot_has_channel_file(m);
+    if (channel_file) names.push_back(channel::CHANBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -160,7 +164,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
              return structures::snapshot_structure_records(m, io);
          })) &&
         (!street_file || write_file(channel::STREETBINARY_FILE,
-                                    [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }));
+                                    [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); })) &&
+        (!channel_file || write_file(channel::CHANBINARY_FILE,
+                                     [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -198,7 +204,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     }
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
-          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, SNAPSHOT_SET_FILE}) {
+          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

@@ -13,11 +13,13 @@
 //   mudflow volumes    INFLOW_VOL_BULKED, OUTFLOW_FP_VOL_BULKED,
 //                      VOL_FP_OUTFLOW_STORAGE_MUD (f64)          MUD 1
 //   then the totals of the floodplain sources: rain, evaporation, infiltration
-//   (floodplain/floodplain_snapshot.h).
+//   (floodplain/floodplain_snapshot.h), with the channel volumes at their
+//   places among them (channel/channel_snapshot.h).
 // "FPLAINBINARY.OUT" and "CROSSBINARY.OUT": the floodplain's and the floodplain
 // cross sections' records (floodplain/floodplain_snapshot.h).
-// The records of the channels, streets, structures, multiple channels and
-// sediment (and their files "CHANBINARY.OUT", "STREETBINARY.OUT",
+// "CHANBINARY.OUT": the channel elements' records (channel/channel_snapshot.h).
+// The records of the streets, structures, multiple channels and
+// sediment (and their files "STREETBINARY.OUT",
 // "HYSTRUCBINARY.OUT", "XSECSEDBINARY.OUT", "SEDBINARY.OUT") join with those
 // components, listed in their own folders, at their places in this order.
 //

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/table.h"
 #include "model/model.h"
 
 namespace rivula::output {
@@ -96,13 +97,15 @@ void WRITE_HDF5_TIMDEP_RESULTS_ORI(Model& m) {
     Hdf5Results& h = writers(m);
     Hdf5ResultFile& f = h.timdep;
     const std::size_t n = static_cast<std::size_t>(std::max(0, m.grid.GRID_ELEMENT_COUNT));
+    const std::size_t chan_elements = static_cast<std::size_t>(std::max(0, m.channel.CHAN_ELEMENT_COUNT));
     if (m.input.TIMDEP_HDF5_OPEN == 0) {
         m.input.TIMDEP_HDF5_OPEN = 1;
         if (!create_file_and_group(m, f, TIMDEP_FILE, TIMDEP_GROUP)) return;
-        // The channel water-surface dataset ("Channel Water Surface Elevation",
-        // one value per channel element) joins here with the channel tables.
         static constexpr const char* SCALARS[] = {"FLOW DEPTH", "Velocity MAG", "Floodplain Water Surface Elevation"};
         if (!create_scalars(m, f, TIMDEP_FILE, SCALARS, TIMDEP_HDF5_COMPRESSION)) return;
+        // The water surface of every channel element, only when there are channel elements.
+        static constexpr const char* CHANNEL_SCALARS[] = {"Channel Water Surface Elevation"};
+        if (chan_elements > 0 && !create_scalars(m, f, TIMDEP_FILE, CHANNEL_SCALARS, TIMDEP_HDF5_COMPRESSION)) return;
         f.datasets.emplace_back();
         const hdf5::Status s = hdf5::create_vector_dataset(f.group, "Velocity", HDF5_VELOCITY_UNITS, HDF5_TIME_UNITS,
                                                            TIMDEP_HDF5_COMPRESSION, f.datasets.back());
@@ -130,6 +133,19 @@ void WRITE_HDF5_TIMDEP_RESULTS_ORI(Model& m) {
                                               first(m.floodplain.OVR_WSE.span(), n)};
     for (std::size_t k = 0; k < std::size(scalars); ++k) {
         const hdf5::Status s = hdf5::write_scalar_timestep(f.datasets[k], time, scalars[k]);
+        if (!s.ok()) return give_up(m, f, TIMDEP_FILE, s);
+    }
+    if (chan_elements > 0) {
+        // Bed elevation plus depth of every channel element (the buffer is sized once).
+        const ChannelState& ch = m.channel;
+        auto& wse = h.work;
+        wse.assign(chan_elements, 0.0f);
+        for (std::size_t i = 0; i < chan_elements; ++i) {
+            const long e = static_cast<long>(i) + 1;
+            wse[i] = static_cast<float>(value_or_zero(ch.CHAN_BED_ELEV, e) + value_or_zero(ch.CHAN_DEPTH, e));
+        }
+        const hdf5::Status s =
+            hdf5::write_scalar_timestep(f.datasets[std::size(scalars)], time, std::span<const float>(wse));
         if (!s.ok()) return give_up(m, f, TIMDEP_FILE, s);
     }
     const hdf5::Status s = hdf5::write_vector_timestep(f.datasets.back(), time, static_cast<std::int64_t>(n),

@@ -141,6 +141,46 @@ TEST(Hdf5Results, TimdepncFileLayout) {
     }
 }
 
+TEST(Hdf5Results, ChannelWaterSurfaceOneValuePerElement) {
+    // Two channel elements: bed 95.5 ft holding 2.25 ft, then 1.75 ft; bed 94 ft dry.
+    ProjectDir dir;
+    auto m = three_cells(dir, 4);
+    ChannelState& ch = m->channel;
+    ch.CHAN_ELEMENT_COUNT = 2;
+    ch.CHAN_BED_ELEV.assign(2);
+    ch.CHAN_DEPTH.assign(2);
+    ch.CHAN_BED_ELEV(1) = 95.5f;
+    ch.CHAN_BED_ELEV(2) = 94.0f;
+    ch.CHAN_DEPTH(1) = 2.25;
+    m->clock.SIMUL = 1.0;
+    TTIME_TEP(*m);
+    m->clock.TIME = 0.51;
+    ch.CHAN_DEPTH(1) = 1.75;
+    TTIME_TEP(*m);
+    close_hdf5_results(*m);
+
+    H5Id file = open_h5(dir.file("TIMDEP.HDF5"));
+    ASSERT_TRUE(file.ok());
+    H5Id group(H5Gopen2(file.get(), "TIMDEP NETCDF OUTPUT RESULTS", H5P_DEFAULT), H5Gclose);
+    ASSERT_TRUE(group.ok());
+    H5G_info_t info;
+    ASSERT_GE(H5Gget_info(group.get(), &info), 0);
+    EXPECT_EQ(info.nlinks, 5u);
+    H5Id set(H5Gopen2(group.get(), "Channel Water Surface Elevation", H5P_DEFAULT), H5Gclose);
+    ASSERT_TRUE(set.ok());
+    EXPECT_EQ(h5_string_attribute(set.get(), "Grouptype"), "DATASET SCALAR");
+    EXPECT_EQ(h5_string_attribute(set.get(), "DatasetUnits"), "ft or m");
+    EXPECT_EQ(h5_doubles(set.get(), "Times"), (std::vector<double>{0.26, 0.51}));
+    EXPECT_EQ(h5_dims(set.get(), "Values"), (std::vector<hsize_t>{2, 2}));
+    const std::vector<float> values = h5_floats(set.get(), "Values");
+    const std::vector<float> expected = {97.75f, 94.0f, 97.25f, 94.0f};
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_FLOAT_EQ(values[i], expected[i]) << i;
+    // The floodplain datasets keep one value per cell.
+    H5Id depth(H5Gopen2(group.get(), "FLOW DEPTH", H5P_DEFAULT), H5Gclose);
+    EXPECT_EQ(h5_dims(depth.get(), "Values"), (std::vector<hsize_t>{2, 3}));
+}
+
 TEST(Hdf5Results, ClosedAtTheFirstOutputAtOrAfterTheEnd) {
     ProjectDir dir;
     auto m = two_outputs(dir, 0.5);  // the second output (0.51) is past the end time

@@ -279,9 +279,9 @@ TEST(IntervalReport, CellWithoutRoughnessPassesWithChannels) {
     EXPECT_EQ(r.report(), IntervalEnd::go_on);
     EXPECT_EQ(r.m->input.INPUT_STATUS, 0);
     EXPECT_TRUE(r.ui.dialogs().empty());
-    // The sequence went on to the restart snapshot, which this version cannot
-    // write with channels: its one warning.
-    EXPECT_EQ(r.m->results.SNAPSHOT_WARNED, 1);
+    // The sequence went on to the restart snapshot, written with channels on.
+    EXPECT_EQ(r.m->results.SNAPSHOT_WARNED, 0);
+    EXPECT_EQ(r.m->results.SNAPSHOT_NUMBER, 1);
 }
 
 }  // namespace
