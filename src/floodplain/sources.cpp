@@ -124,6 +124,8 @@ floodplain::MultchnCellsView multchn_cells_view(Model& m) {
     v.HYDRAULIC_DEPTH_MIN = m.driver.HYDRAULIC_DEPTH_MIN;
     v.CELL_SIZE = m.grid.CELL_SIZE;
     v.widening_step = m.units.metric() ? 0.3 : 1.0;
+    v.MULTCHN_N = mc.MULTCHN_N.span();
+    v.OVR_MANNING_N = fp.OVR_MANNING_N.span();
     return v;
 }
 
@@ -161,6 +163,8 @@ void FloodplainSources::bind() {
     if (c.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.size() >= cells && m.multchn.MULTCHN_DEPTH.size() >= cells) {
         multchn_view_ = multchn_cells_view(m);
         on.routing_depths = true;
+        on.multchn_interface = m.multchn.MULTCHN_WIDTH.size() >= cells && m.multchn.MULTCHN_N.size() >= cells &&
+                               m.multchn.MULTCHN_BANKFULL_DEPTH.size() >= cells;
     }
     if (c.MUD == 1) {
         mud_ = sediment::mudflow_rheology_of(m);
@@ -205,6 +209,9 @@ void FloodplainSources::after_discharge(floodplain::InterfaceWork& w) const {
 void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
 void FloodplainSources::routing_depths(floodplain::InterfaceWork& w) const {
     floodplain::OVR_PARROUT(w, multchn_view_);
+}
+void FloodplainSources::multchn_interface(const floodplain::InterfaceWork& w, floodplain::MultchnQfpStage& s) const {
+    floodplain::multchn_qfp_stage(w, s, multchn_view_);
 }
 
 void FloodplainSources::cell_sources(int cell, double& qsum) const {
