@@ -258,6 +258,7 @@ public:
         bool update_components = false;
         bool structure_nodes = false;
         bool multchn_interface = false;
+        bool multchn_cells = false;
     };
     Branches on;  // the branches this object supplies
 
@@ -275,6 +276,15 @@ public:
     virtual void routing_depths(InterfaceWork&) const {}
     // Multiple channels inside the interface computation: width, n, depth and slope by kinds.
     virtual void multchn_interface(const InterfaceWork&, MultchnQfpStage&) const {}
+    // Multiple channels in the cell continuity: a gully or gutter cell takes the step's
+    // interface volume dq into its channel and returns true with its new volume and
+    // whether the channel asks for the stability test; false for any other cell.
+    virtual bool multchn_continuity(int /*cell*/, const double* /*q_dir*/, double /*dq*/,
+                                    double /*floodplain_volume*/, double& /*new_volume*/, bool& /*test*/) const {
+        return false;
+    }
+    // Multiple channels, accepted step: the channel depths after the floodplain depths.
+    virtual void multchn_new_depths() const {}
     // Stage-storage cells: may skip the interface or set no_flow in place of the dry-cell test.
     virtual void storage_decision(InterfaceWork&) const {}
     // Levee sides and floodplain structures before the discharge: may set no_flow, Q, V

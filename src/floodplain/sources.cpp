@@ -8,6 +8,7 @@
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
+#include "floodplain/multchn_cells.h"
 #include "floodplain/multchn_update.h"
 #include "floodplain/mudflow_pass.h"
 #include "floodplain/outflow_nodes.h"
@@ -165,6 +166,11 @@ void FloodplainSources::bind() {
         on.routing_depths = true;
         on.multchn_interface = m.multchn.MULTCHN_WIDTH.size() >= cells && m.multchn.MULTCHN_N.size() >= cells &&
                                m.multchn.MULTCHN_BANKFULL_DEPTH.size() >= cells;
+        const auto& mc = m.multchn;
+        on.multchn_cells = on.multchn_interface && mc.MULTCHN_SURFACE_AREA.size() >= cells &&
+                           mc.MULTCHN_VOLUME_CHANGE.size() >= cells && mc.MULTCHN_MAX_Q.size() >= cells &&
+                           mc.MULTCHN_GUTTER_VOLUME.size() >= cells && mc.GUTTER_SLOPE.size() >= cells &&
+                           mc.GUTTER_FULL_DEPTH.size() >= cells;
     }
     if (c.MUD == 1) {
         mud_ = sediment::mudflow_rheology_of(m);
@@ -210,6 +216,12 @@ void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_v
 void FloodplainSources::routing_depths(floodplain::InterfaceWork& w) const {
     floodplain::OVR_PARROUT(w, multchn_view_);
 }
+bool FloodplainSources::multchn_continuity(int cell, const double* q_dir, double dq, double floodplain_volume,
+                                           double& new_volume, bool& test) const {
+    return floodplain::multchn_continuity(m_, cell, q_dir, dq, floodplain_volume, m_.control.DEPTH_CHANGE_TOL,
+                                          new_volume, test);
+}
+void FloodplainSources::multchn_new_depths() const { floodplain::multchn_new_depths(m_); }
 void FloodplainSources::multchn_interface(const floodplain::InterfaceWork& w, floodplain::MultchnQfpStage& s) const {
     floodplain::multchn_qfp_stage(w, s, multchn_view_);
 }
