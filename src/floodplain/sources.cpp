@@ -167,10 +167,12 @@ void FloodplainSources::bind() {
         on.multchn_interface = m.multchn.MULTCHN_WIDTH.size() >= cells && m.multchn.MULTCHN_N.size() >= cells &&
                                m.multchn.MULTCHN_BANKFULL_DEPTH.size() >= cells;
         const auto& mc = m.multchn;
+        const bool gutter_tables = c.GUTTER_SWITCH != 1 || (mc.MULTCHN_GUTTER_VOLUME.size() >= cells &&
+                                                            mc.GUTTER_SLOPE.size() >= cells &&
+                                                            mc.GUTTER_FULL_DEPTH.size() >= cells);
         on.multchn_cells = on.multchn_interface && mc.MULTCHN_SURFACE_AREA.size() >= cells &&
                            mc.MULTCHN_VOLUME_CHANGE.size() >= cells && mc.MULTCHN_MAX_Q.size() >= cells &&
-                           mc.MULTCHN_GUTTER_VOLUME.size() >= cells && mc.GUTTER_SLOPE.size() >= cells &&
-                           mc.GUTTER_FULL_DEPTH.size() >= cells;
+                           gutter_tables;
     }
     if (c.MUD == 1) {
         mud_ = sediment::mudflow_rheology_of(m);
