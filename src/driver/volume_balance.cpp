@@ -124,8 +124,8 @@ void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& i
     if (p.IRAIN == 1) RAIN_VOLUME += rain / (english ? INCH_SQFT_PER_ACRE_FOOT : MM_SQM_PER_CUBIC_METRE);
 
     b.VOL_INFLOW = in.VOL_INFLOW_COPY * to_balance + (p.IRAIN == 1 ? RAIN_VOLUME : 0.0);
-    double storage = S;
-    double storage_mud = S_mud;
+    double storage = S + in.MULTCHN_STORAGE_VOLUME;
+    double storage_mud = S_mud + (mud ? in.MULTCHN_STORAGE_VOLUME : 0.0);
     if (in.DEBRIS_BASIN_VOLUME > 0.0) {
         storage += mud ? in.DEBRIS_BASIN_VOLUME - in.DEBRIS_BASIN_SED_VOLUME : in.DEBRIS_BASIN_VOLUME;
         if (mud) storage_mud += in.DEBRIS_BASIN_VOLUME;
@@ -212,6 +212,29 @@ void channel_volume_terms(Model& m) {
     d.VOLUME_ERROR_FRACTION = (inflow > 0.0 && d.VOLUME_ERROR != 0.0) ? std::fabs(d.VOLUME_ERROR) / inflow : 0.0;
 }
 
+// The water held in gully channels (depth over the channel surface) and street
+// gutters (their volume), summed in cell order; outflow nodes count as outflow.
+double multchn_storage_volume(const Model& m) {
+    const auto& mc = m.multchn;
+    const auto& fp = m.floodplain;
+    const int cells = std::min(m.grid.GRID_ELEMENT_COUNT, static_cast<int>(mc.MULTCHN_FLAG.size()));
+    double total = 0.0;
+    for (int c = 1; c <= cells; ++c) {
+        if (fp.OVR_OUTFLOW_NODE.holds(c) && fp.OVR_OUTFLOW_NODE(c) == 1 &&
+            !(fp.OVR_STAGE_NODE.holds(c) && fp.OVR_STAGE_NODE(c) != 0)) {
+            continue;
+        }
+        const int kind = mc.MULTCHN_FLAG(c);
+        if (kind == MULTCHN_KIND_GULLY && mc.MULTCHN_SURFACE_AREA.holds(c) && mc.MULTCHN_DEPTH.holds(c)) {
+            const double area = mc.MULTCHN_SURFACE_AREA(c);
+            if (area > 0.0) total += mc.MULTCHN_DEPTH(c) * area;
+        } else if (kind == MULTCHN_KIND_GUTTER && mc.MULTCHN_GUTTER_VOLUME.holds(c)) {
+            total += mc.MULTCHN_GUTTER_VOLUME(c);
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 void VOLUME(Model& m) {
@@ -269,6 +292,7 @@ void VOLUME(Model& m) {
         in.DEBRIS_BASIN_VOLUME = m.sediment.DEBRIS_BASIN_VOLUME;
         in.DEBRIS_BASIN_SED_VOLUME = m.sediment.DEBRIS_BASIN_SED_VOLUME;
     }
+    if (c.MULTCHN_SWITCH == 1) in.MULTCHN_STORAGE_VOLUME = multchn_storage_volume(m);
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
     if (p.CHAN_ELEMENT_COUNT > 0) channel_volume_terms(m);
 }

@@ -83,6 +83,8 @@ struct BalanceInputs {
     double DEBRIS_BASIN_SED_VOLUME = 0.0;
     // balance units
     double HYDSTR_OUT_VOLUME = 0.0;
+    // ft3 or m3: the water in the gully channels and street gutters of the cells
+    double MULTCHN_STORAGE_VOLUME = 0.0;
 };
 
 // VOLUME: the storage and loss totals of the cells, the rain of the step added

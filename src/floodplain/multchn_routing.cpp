@@ -144,4 +144,48 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in) {
     return r;
 }
 
+void multchn_qfp_stage(const InterfaceWork& w, MultchnQfpStage& s, const MultchnCellsView& v) {
+    const std::size_t ia = cell(w.a);
+    const std::size_t ib = cell(w.b);
+    MultchnIfaceInput in;
+    in.ka = v.MULTCHN_FLAG[ia];
+    in.kb = v.MULTCHN_FLAG[ib];
+    if (s.from_higher_b) {
+        s.D = multchn_depth_from_higher_ground(in.ka, in.kb, s.D, s.Ra, s.Rb, s.Wa, s.Wb, s.Ea, s.Eb);
+    }
+    in.W0 = s.W;
+    in.L = s.L;
+    in.D = s.D;
+    in.S = s.S;
+    in.Ra = s.Ra;
+    in.Rb = s.Rb;
+    in.da = v.OVR_DEPTH[ia];
+    in.db = v.OVR_DEPTH[ib];
+    in.Ea = s.Ea;
+    in.Eb = s.Eb;
+    in.MWa = v.MULTCHN_WIDTH[ia];
+    in.MWb = v.MULTCHN_WIDTH[ib];
+    in.MDa = v.MULTCHN_DEPTH[ia];
+    in.MDb = v.MULTCHN_DEPTH[ib];
+    in.BFa = v.MULTCHN_BANKFULL_DEPTH[ia];
+    in.BFb = v.MULTCHN_BANKFULL_DEPTH[ib];
+    in.MNa = ia < v.MULTCHN_N.size() ? v.MULTCHN_N[ia] : 0.0;
+    in.MNb = ib < v.MULTCHN_N.size() ? v.MULTCHN_N[ib] : 0.0;
+    in.Na = v.OVR_MANNING_N[ia];
+    in.Nb = v.OVR_MANNING_N[ib];
+    in.steep_option = v.steep_option == 1;
+    if (in.steep_option) {
+        in.linked_from_a = at(v.MULTCHN_LINK_CELL, side(w.a, w.d)) == w.b;
+        in.linked_from_b = !in.linked_from_a && at(v.MULTCHN_LINK_CELL, side(w.b, w.e)) == w.a;
+    }
+    in.curb_a = at(v.GUTTER_SIDE_IFACE, side(w.a, w.d));
+    in.curb_b = at(v.GUTTER_SIDE_IFACE, side(w.b, w.e));
+    const MultchnIfaceResult r = multchn_interface(in);
+    s.W = r.width;
+    s.D = r.D;
+    s.S = r.S;
+    s.area = r.area;
+    s.n = r.n;
+}
+
 }  // namespace rivula::floodplain

@@ -27,6 +27,7 @@ struct MultchnCellsView {
     double HYDRAULIC_DEPTH_MIN = 0.1;               // ft or m
     double CELL_SIZE = 0.0;                         // ft or m
     double widening_step = 1.0;                     // 1.0 ft or 0.3 m
+    std::span<const double> MULTCHN_N, OVR_MANNING_N;  // channel n; floodplain n (signed as stored)
 };
 
 // Routing depths Ra, Rb, water surfaces Wa, Wb and interface depth D of the
@@ -68,5 +69,10 @@ MultchnIfaceResult multchn_interface(const MultchnIfaceInput& in);
 // flows down from it (S >= 0), by the kinds: `D` as the plain rule found it.
 double multchn_depth_from_higher_ground(int ka, int kb, double D, double Ra, double Rb, double Wa, double Wb,
                                         double Ea, double Eb);
+
+// The multiple-channel stage of the interface computation for the interface in
+// `w`: the kinds' flow-depth limit from the higher ground (when s.from_higher_b),
+// then the width, area, n and the gutter depth and slope (multchn_interface).
+void multchn_qfp_stage(const InterfaceWork& w, MultchnQfpStage& s, const MultchnCellsView& v);
 
 }  // namespace rivula::floodplain

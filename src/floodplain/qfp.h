@@ -343,6 +343,9 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
         if (p.SMALL_GRID_MODE == 2) flow = false;  // a nearly flat interface carries nothing
     }
     if (flow) {
+        // Gully, gutter and steep-slope cells change the width, n, depth and slope.
+        const bool multchn = p.MULTCHN_SWITCH == 1 && work != nullptr && hooks != nullptr && hooks->on.multchn_interface;
+        bool from_higher_b = false;
         // The flow depth at the interface is limited by the depth on the higher ground.
         if (!w.levee_controlled) {
             const double dE = in.Eb - in.Ea;
@@ -351,18 +354,43 @@ RIVULA_HOT_INLINE void qfp_begin(const QfpInput& in, const RoutingParams& p, Qfp
             } else if (dE > 0.0 && S < 0.0) {
                 D = std::min(D, 0.5 * (in.Rb + Wa - in.Eb));
             } else if (dE > 0.0) {
-                D = std::min(D, in.Rb);
+                if (multchn) {
+                    from_higher_b = true;  // the limit depends on the kinds
+                } else {
+                    D = std::min(D, in.Rb);
+                }
             } else {
                 D = std::min(D, in.Ra);
             }
         }
         r.area = in.W * D;
+        float base_n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
+        if (multchn) {
+            MultchnQfpStage m;
+            m.L = in.L;
+            m.Ra = w.Ra;
+            m.Rb = w.Rb;
+            m.Wa = Wa;
+            m.Wb = Wb;
+            m.Ea = in.Ea;
+            m.Eb = in.Eb;
+            m.from_higher_b = from_higher_b;
+            m.W = in.W;
+            m.D = D;
+            m.S = S;
+            hooks->multchn_interface(*work, m);
+            w.W = m.W;
+            D = m.D;
+            S = m.S;
+            r.area = m.area;
+            base_n = m.n;
+        }
         r.area_set = true;
         if (D < 0.0) {
             D = 0.0;
             flow = false;
         } else {
-            float n = static_cast<float>((std::fabs(in.na) + std::fabs(in.nb)) / 2.0);
+            float n = base_n;
             // water crossing a standing levee crest meets the shallow-flow n of the cell it leaves
             if (w.levee_controlled && work->levee_n > 0.0f) n = work->levee_n;
             w.n = static_cast<float>(shallow_flow_n<double>(n, in.sn, D, p.thresholds));

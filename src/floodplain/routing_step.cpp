@@ -1022,8 +1022,15 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
             // A stage-storage cell holds the volume of its table at its depth (OVR_VOLSTO).
             const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
             const StorageRows rows = table_cell ? storage_rows(v.storage, i) : StorageRows{};
-            const double new_volume =
+            double new_volume =
                 table_cell ? vc + storage_volume_at(rows, v.OVR_DEPTH[i], area) : v.OVR_DEPTH[i] * eff + vc;
+            // A gully or gutter cell's interfaces move its channel water; its floodplain keeps the rest.
+            bool channel_test = true;
+            if (p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells && !table_cell &&
+                hooks.multchn_continuity(static_cast<int>(i + 1), q, p.DT * qsum, v.OVR_DEPTH[i] * eff + gathered,
+                                         new_volume, channel_test)) {
+                vc = gathered;
+            }
             v.OVR_NEW_VOLUME[i] = new_volume;
             int code = 0;
             if (new_volume < -0.0001f) {
@@ -1049,7 +1056,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
                 v.OVR_VOLUME_CHANGE[i] = vc;
             }
             if (p.store_side_values) v.OVR_QFP_WSE[i] = v.CELL_ELEV[i] + v.OVR_DEPTH[i];
-            if (!(vc < p.TOL)) {
+            if (!(vc < p.TOL) && channel_test) {
                 AccuracyFlags f;
                 const int c = OVR_ACCURACY(static_cast<int>(i + 1), vc, v, p, limit, f);
                 if (c != 0) code = c;
@@ -1122,6 +1129,7 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
         v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
         if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
     }
+    if (hooks.on.multchn_cells) hooks.multchn_new_depths();
     if (first_wet) {
         s.FIRST_WET_TIME = p.TIME;
         s.FIRST_WET_TIME_SET = 1;

@@ -215,6 +215,26 @@ struct InterfaceWork {
     float levee_n = 0.0f;        // above 0: the n of water crossing a standing levee crest (levees hook)
 };
 
+// What the kinds of an interface's two cells (gully, gutter, steep-slope link)
+// change inside the interface computation, once the slope and the plain
+// flow-depth limits are known: the multiple-channel hook reads the inputs and
+// sets the outputs.
+struct MultchnQfpStage {
+    // in
+    double L = 0.0;                // flow length
+    double Ra = 0.0, Rb = 0.0;     // routing depths
+    double Wa = 0.0, Wb = 0.0;     // water surfaces of the slope
+    double Ea = 0.0, Eb = 0.0;     // ground
+    bool from_higher_b = false;    // b stands higher and S >= 0: D still lacks its higher-ground limit
+    // in and out
+    double W = 0.0;                // flow width (in: the interface width)
+    double D = 0.0;                // flow depth
+    double S = 0.0;                // water-surface slope
+    // out
+    double area = 0.0;             // flow area W x D
+    float n = 0.0f;                // base n of the roughness rules
+};
+
 // Branches of components that are built elsewhere, as a small interface the
 // caller builds once (before the time loop) and hands to every step. `on` says
 // which branches exist: a kernel calls a branch only when its flag is set, so a
@@ -237,6 +257,8 @@ public:
         bool update_losses = false;
         bool update_components = false;
         bool structure_nodes = false;
+        bool multchn_interface = false;
+        bool multchn_cells = false;
     };
     Branches on;  // the branches this object supplies
 
@@ -252,6 +274,17 @@ public:
     virtual void rain(int /*cell*/) const {}
     // Multiple channels: routing depths, water surfaces and interface depth.
     virtual void routing_depths(InterfaceWork&) const {}
+    // Multiple channels inside the interface computation: width, n, depth and slope by kinds.
+    virtual void multchn_interface(const InterfaceWork&, MultchnQfpStage&) const {}
+    // Multiple channels in the cell continuity: a gully or gutter cell takes the step's
+    // interface volume dq into its channel and returns true with its new volume and
+    // whether the channel asks for the stability test; false for any other cell.
+    virtual bool multchn_continuity(int /*cell*/, const double* /*q_dir*/, double /*dq*/,
+                                    double /*floodplain_volume*/, double& /*new_volume*/, bool& /*test*/) const {
+        return false;
+    }
+    // Multiple channels, accepted step: the channel depths after the floodplain depths.
+    virtual void multchn_new_depths() const {}
     // Stage-storage cells: may skip the interface or set no_flow in place of the dry-cell test.
     virtual void storage_decision(InterfaceWork&) const {}
     // Levee sides and floodplain structures before the discharge: may set no_flow, Q, V

@@ -8,6 +8,7 @@
 #include "floodplain/evaporation.h"
 #include "floodplain/inflow.h"
 #include "floodplain/infiltration.h"
+#include "floodplain/multchn_cells.h"
 #include "floodplain/multchn_update.h"
 #include "floodplain/mudflow_pass.h"
 #include "floodplain/outflow_nodes.h"
@@ -124,6 +125,8 @@ floodplain::MultchnCellsView multchn_cells_view(Model& m) {
     v.HYDRAULIC_DEPTH_MIN = m.driver.HYDRAULIC_DEPTH_MIN;
     v.CELL_SIZE = m.grid.CELL_SIZE;
     v.widening_step = m.units.metric() ? 0.3 : 1.0;
+    v.MULTCHN_N = mc.MULTCHN_N.span();
+    v.OVR_MANNING_N = fp.OVR_MANNING_N.span();
     return v;
 }
 
@@ -161,6 +164,15 @@ void FloodplainSources::bind() {
     if (c.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.size() >= cells && m.multchn.MULTCHN_DEPTH.size() >= cells) {
         multchn_view_ = multchn_cells_view(m);
         on.routing_depths = true;
+        on.multchn_interface = m.multchn.MULTCHN_WIDTH.size() >= cells && m.multchn.MULTCHN_N.size() >= cells &&
+                               m.multchn.MULTCHN_BANKFULL_DEPTH.size() >= cells;
+        const auto& mc = m.multchn;
+        const bool gutter_tables = c.GUTTER_SWITCH != 1 || (mc.MULTCHN_GUTTER_VOLUME.size() >= cells &&
+                                                            mc.GUTTER_SLOPE.size() >= cells &&
+                                                            mc.GUTTER_FULL_DEPTH.size() >= cells);
+        on.multchn_cells = on.multchn_interface && mc.MULTCHN_SURFACE_AREA.size() >= cells &&
+                           mc.MULTCHN_VOLUME_CHANGE.size() >= cells && mc.MULTCHN_MAX_Q.size() >= cells &&
+                           gutter_tables;
     }
     if (c.MUD == 1) {
         mud_ = sediment::mudflow_rheology_of(m);
@@ -205,6 +217,15 @@ void FloodplainSources::after_discharge(floodplain::InterfaceWork& w) const {
 void FloodplainSources::rain(int cell) const { floodplain::OVR_RAIN(cell, rain_view_, rain_params_); }
 void FloodplainSources::routing_depths(floodplain::InterfaceWork& w) const {
     floodplain::OVR_PARROUT(w, multchn_view_);
+}
+bool FloodplainSources::multchn_continuity(int cell, const double* q_dir, double dq, double floodplain_volume,
+                                           double& new_volume, bool& test) const {
+    return floodplain::multchn_continuity(m_, cell, q_dir, dq, floodplain_volume, m_.control.DEPTH_CHANGE_TOL,
+                                          new_volume, test);
+}
+void FloodplainSources::multchn_new_depths() const { floodplain::multchn_new_depths(m_); }
+void FloodplainSources::multchn_interface(const floodplain::InterfaceWork& w, floodplain::MultchnQfpStage& s) const {
+    floodplain::multchn_qfp_stage(w, s, multchn_view_);
 }
 
 void FloodplainSources::cell_sources(int cell, double& qsum) const {

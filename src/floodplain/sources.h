@@ -61,6 +61,10 @@ public:
 
     void rain(int cell) const override;
     void routing_depths(floodplain::InterfaceWork& w) const override;
+    void multchn_interface(const floodplain::InterfaceWork& w, floodplain::MultchnQfpStage& s) const override;
+    bool multchn_continuity(int cell, const double* q_dir, double dq, double floodplain_volume, double& new_volume,
+                            bool& test) const override;
+    void multchn_new_depths() const override;
     void cell_sources(int cell, double& qsum) const override;
     void update_outflow_nodes() const override;
     void update_losses() const override;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "floodplain/gutter_depth.h"
+#include "floodplain/multchn_cells.h"
 #include "floodplain/multchn_update.h"
 #include "floodplain/sources.h"
 #include "model/model.h"
@@ -326,6 +327,86 @@ TEST(MultchnSources, RoutingDepthsBranchTakesTheGutterRule) {
     EXPECT_DOUBLE_EQ(west.Rb, 0.4);
     EXPECT_DOUBLE_EQ(west.Wb, 100.4);
     EXPECT_DOUBLE_EQ(west.D, 0.35);
+}
+
+// The step tables of the cell continuity, and the cells' water surfaces.
+void mc_step_tables(Model& m) {
+    m.multchn.MULTCHN_MAX_Q.assign(9, 0.0);
+    m.multchn.MULTCHN_VOLUME_CHANGE.assign(9, 0.0);
+    m.floodplain.OVR_WSE.assign(9, 0.0f);
+}
+
+// Gully 2 ft wide in the middle of 100-ft cells (channel surface 200 ft2,
+// floodplain 9800 ft2 at 0.5 ft), 1 ft of channel water; 20 cfs in from the
+// north, 4 and 6 cfs out to the east and south, DT 1 s: 10 ft3 enter the
+// channel, a depth change of 10 / 200 = 0.05 ft; the cell holds
+// 200 + 10 + 4900 = 5110 ft3; the largest outflow is 6 cfs; the relative
+// depth change 0.05 asks for the test against a tolerance of 0.01, not 0.1.
+TEST(MultchnCells, GullyChannelTakesTheInterfaceFlow) {
+    auto mp = mc_grid(100.0, 100.0, 0.5);
+    Model& m = *mp;
+    mc_gully(m, 5, 2.0, 2.0, 1.0);
+    mc_step_tables(m);
+    const double q[8] = {20.0, -4.0, -6.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double new_volume = 0.0;
+    bool test = false;
+    ASSERT_TRUE(multchn_continuity(m, 5, q, 10.0, 0.5 * 9800.0, 0.01f, new_volume, test));
+    EXPECT_DOUBLE_EQ(new_volume, 5110.0);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_VOLUME_CHANGE(5), 0.05);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_MAX_Q(5), 6.0);
+    EXPECT_TRUE(test);
+    ASSERT_TRUE(multchn_continuity(m, 5, q, 10.0, 0.5 * 9800.0, 0.1f, new_volume, test));
+    EXPECT_FALSE(test);
+
+    multchn_new_depths(m);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_DEPTH(5), 1.05);
+    EXPECT_FLOAT_EQ(m.floodplain.OVR_WSE(5), 101.05f);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_DEPTH(5), 0.5);  // the floodplain part is the caller's
+}
+
+// Gutter 2 ft wide, curb 0.5 ft, cross slope 0.02, in a 20-ft cell holding
+// 10 ft3; 115 ft3 enter: 125 ft3 is the full volume 20 x 0.5^2 / (2 x 0.02),
+// so the gutter is exactly full, 0.5 ft. A second change of 1e-7 ft3 is still
+// water: it joins the gutter volume.
+TEST(MultchnCells, GutterVolumeAndDepthFollowTheInterfaceFlow) {
+    auto mp = mc_grid(20.0, 100.0, 0.3);
+    Model& m = *mp;
+    mc_gutter(m, 5, 2.0, 0.5, 10.0, 360.0);
+    mc_step_tables(m);
+    const double q[8] = {115.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double new_volume = 0.0;
+    bool test = false;
+    ASSERT_TRUE(multchn_continuity(m, 5, q, 115.0, 0.3 * 360.0, 0.1f, new_volume, test));
+    EXPECT_DOUBLE_EQ(new_volume, 125.0);  // the gutter alone
+    EXPECT_TRUE(test);
+    multchn_new_depths(m);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_GUTTER_VOLUME(5), 125.0);
+    EXPECT_NEAR(m.multchn.MULTCHN_DEPTH(5), 0.5, 1e-15);
+    EXPECT_FLOAT_EQ(m.floodplain.OVR_WSE(5), 100.5f);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_VOLUME_CHANGE(5), 0.0);
+
+    ASSERT_TRUE(multchn_continuity(m, 5, q, 1e-7, 0.3 * 360.0, 0.1f, new_volume, test));
+    multchn_new_depths(m);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_GUTTER_VOLUME(5), 125.0 + 1e-7);
+}
+
+// Plain cells, and a gully without a channel surface, keep their water on the floodplain.
+TEST(MultchnCells, PlainCellsAndGulliesWithoutSurfaceAreNotChannels) {
+    auto mp = mc_grid(100.0, 100.0, 0.5);
+    Model& m = *mp;
+    mc_gully(m, 5, 2.0, 2.0, 1.0);
+    m.multchn.MULTCHN_SURFACE_AREA(5) = 0.0;
+    mc_step_tables(m);
+    const double q[8] = {20.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double new_volume = -1.0;
+    bool test = false;
+    EXPECT_FALSE(multchn_continuity(m, 5, q, 20.0, 4900.0, 0.1f, new_volume, test));
+    EXPECT_FALSE(multchn_continuity(m, 4, q, 20.0, 5000.0, 0.1f, new_volume, test));
+    EXPECT_DOUBLE_EQ(new_volume, -1.0);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_VOLUME_CHANGE(5), 0.0);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_MAX_Q(5), 0.0);
+    multchn_new_depths(m);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_DEPTH(5), 1.0);
 }
 
 }  // namespace
