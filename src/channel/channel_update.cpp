@@ -408,8 +408,13 @@ void channel_balance(Model& m) {
     ch.CHAN_BALANCE_EVAP = static_cast<float>(evap);
     ch.CHAN_BALANCE_INFLOW = (mud ? ch.CHAN_INFLOW_VOL_BULKED : b.CHAN_INFLOW_VOLUME) * to_balance;
     if (m.control.IRAIN == 1) ch.CHAN_BALANCE_INFLOW += ch.CHAN_RAIN_VOLUME * to_balance;
-    const double in = ch.CHAN_BALANCE_INFLOW + returned;
-    const double out = b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL + evap + outflow + overbank;
+    // Storm drains: outfall release and inlet return flow into channel elements
+    // are gains, channel water taken by inlets and outfalls a loss (both kept
+    // in balance units).
+    const StormDrainState& sd = m.stormdrain;
+    const double in = ch.CHAN_BALANCE_INFLOW + returned + sd.SWMM_RETURN_VOLUME;
+    const double out =
+        b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL + sd.SWMM_INFLOW_VOLUME + evap + outflow + overbank;
     m.driver.CHAN_BALANCE_ERROR = in - out;
     ch.CHAN_VOLUME_ERROR =
         std::fabs(ch.CHAN_BALANCE_INFLOW) > 0.0 ? std::fabs(m.driver.CHAN_BALANCE_ERROR / ch.CHAN_BALANCE_INFLOW) : 0.0;
