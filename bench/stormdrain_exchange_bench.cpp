@@ -26,10 +26,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/stormdrain_engine/engine.h"
 #include "stormdrain/surface_exchange.h"
+#include "surface_model.h"
 
 namespace {
 
@@ -65,60 +67,24 @@ public:
     }
 };
 
-// Cells 1..inlets hold the inlets, the cells after them the outfalls.
+// Cells 1..inlets hold the inlets, the cells after them the outfalls; the
+// tables as the storm-drain tests size them, the engine double in place.
 std::unique_ptr<rivula::Model> exchange_model(int inlets) {
     auto model = std::make_unique<rivula::Model>();
     rivula::Model& m = *model;
     const int outfalls = (inlets + INLETS_PER_OUTFALL - 1) / INLETS_PER_OUTFALL;
-    const auto cells = static_cast<std::size_t>(inlets + outfalls);
-    m.grid.GRID_ELEMENT_COUNT = inlets + outfalls;
-    m.grid.CELL_SIZE = 10.0f;
-    m.grid.CELL_ELEV.assign(cells, 100.0);
-    m.grid.CELL_X.assign(cells, 0.0);
-    m.grid.CELL_Y.assign(cells, 0.0);
-    m.floodplain.OVR_DEPTH.assign(cells, 0.0);
-    m.floodplain.CELL_TOL.assign(cells, 0.004);
-    m.floodplain.OVR_SURFACE_AREA.assign(cells, 100.0);
-    m.floodplain.CELL_VOLUME.assign(cells, 0.0);
-    m.control.SWMM_SWITCH = 1;
-    m.clock.DT = 10.0;
-    m.clock.TIME = 1.0;
+    sd::test::bare_stormdrain_model(m, inlets + outfalls, inlets, outfalls);
     m.clock.SIMUL = 1.0e9;
-
     rivula::StormDrainState& s = m.stormdrain;
-    const auto k = static_cast<std::size_t>(inlets);
-    s.SWMM_NINLETS = inlets;
-    for (auto* t : {&s.SWMM_INLET_CELL, &s.SWMM_INLET_TYPE, &s.SWMM_INLET_FEATURE, &s.SWMM_T4_INDEX, &s.SWMM_T4_MODE,
-                    &s.SWMM_INLET_STATE, &s.SWMM_QIN_DONE, &s.SWMM_RETURN_FLAG})
-        t->assign(k, 0);
-    s.SWMM_INLET_TYPE.fill(1);
     for (int i = 1; i <= inlets; ++i) s.SWMM_INLET_CELL(i) = i;
-    s.SWMM_INLET_NAME.assign(k, "I");
-    for (auto* t : {&s.SWMM_INLET_LENGTH, &s.SWMM_INLET_WIDTH, &s.SWMM_INLET_HEIGHT, &s.SWMM_INLET_WEIRCOEF})
-        t->assign(k, 0.0f);
-    s.SWMM_INLET_WEIRCOEF.fill(3.0f);
+    s.SWMM_INLET_WEIRCOEF.fill(3.0f);  // curb openings: Cw 3, L 2 ft, H 0.5 ft
     s.SWMM_INLET_LENGTH.fill(2.0f);
     s.SWMM_INLET_HEIGHT.fill(0.5f);
-    for (auto* t : {&s.SWMM_CURB_HEIGHT, &s.SWMM_CLOG_FACTOR, &s.SWMM_CLOG_TIME, &s.SWMM_INLET_VOL,
-                    &s.SWMM_INLET_VOL_ACC, &s.SWMM_RETURN_VOL, &s.SWMM_INLET_DEPTH, &s.SWMM_INLET_Q,
-                    &s.SWMM_HEAD_ABOVE_RIM, &s.SWMM_INLET_HEAD})
-        t->assign(k, 0.0);
-    s.SWMM_NODE_CODE.fill(3);
-    const auto o = static_cast<std::size_t>(outfalls);
-    s.SWMM_NOUTFALLS = outfalls;
-    s.SWMM_OUTFALL_CELL.assign(o, 1);
     for (int j = 1; j <= outfalls; ++j) s.SWMM_OUTFALL_CELL(j) = inlets + j;
-    s.SWMM_OUTFALL_SWITCH.assign(o, 1);
-    s.SWMM_OUTFALL_NAME.assign(o, "O");
-    s.SWMM_OUTFALL_ACTIVE.assign(o, 0);
-    s.SWMM_OUTFALL_VOL.assign(o, 0.0);
-    s.SWMM_OUTFALLS_ALL_SURFACE = 1;
-    s.SWMM_MODE = 2;
-    s.SWMM_FIRST_STEP = 2;
     auto engine = std::make_unique<SteadyNetwork>();
-    engine->couple(std::vector<std::string>(k, "I"), std::vector<std::string>(o, "O"));
+    engine->couple(std::vector<std::string>(static_cast<std::size_t>(inlets), "I"),
+                   std::vector<std::string>(static_cast<std::size_t>(outfalls), "O"));
     s.engine = std::move(engine);
-    s.buffers = std::make_unique<sd::EngineBuffers>();
     return model;
 }
 

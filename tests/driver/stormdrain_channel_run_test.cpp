@@ -46,13 +46,6 @@ public:
     }
 };
 
-// The number after `label` on its line of `text` (NaN when absent).
-double sd_channel_value_after(const std::string& text, const std::string& label) {
-    const auto at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
-}
-
 TEST(StormDrainChannelRun, TheOutfallFillsTheChannelAndBothBalancesClose) {
     ProjectDir dir;
     dir.copy_fixture("stormdrain_channel");
@@ -81,15 +74,15 @@ TEST(StormDrainChannelRun, TheOutfallFillsTheChannelAndBothBalancesClose) {
     // what the 2-ft pipe of 1000 ft keeps at the end (at most pi x 1000 = 3,142
     // ft3), all of it on the surface.
     const std::string summary = dir.read("SUMMARY.OUT");
-    const double taken = sd_channel_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
-    const double released = sd_channel_value_after(summary, "STORM DRAIN TO SURFACE THROUGH OUTFALLS");
-    const double entered = sd_channel_value_after(summary, "SURFACE TO STORM DRAIN THROUGH OUTFALLS");
+    const double taken = testing::number_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double released = testing::number_after(summary, "STORM DRAIN TO SURFACE THROUGH OUTFALLS");
+    const double entered = testing::number_after(summary, "SURFACE TO STORM DRAIN THROUGH OUTFALLS");
     const double held = (m->floodplain.OVR_DEPTH(1) + m->floodplain.OVR_DEPTH(2)) * 10000.0 / SD_CHANNEL_SQFT_PER_ACRE;
     EXPECT_NEAR(taken, 72000.0 / SD_CHANNEL_SQFT_PER_ACRE - held, 0.002) << summary;
     const double net = released - entered;
     EXPECT_LE(net, taken + 0.001) << summary;  // the report prints three decimals
     EXPECT_GE(net, taken - 3142.0 / SD_CHANNEL_SQFT_PER_ACRE - 0.001) << summary;
-    EXPECT_EQ(sd_channel_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0) << summary;
+    EXPECT_EQ(testing::number_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0) << summary;
 
     // The released water lies in the channel: it started 1 ft deep in two
     // elements of 60 ft x 100 ft (12,000 ft3), is closed, and stays below its
