@@ -6,6 +6,7 @@
 #include "channel/geometry.h"
 #include "channel/routing.h"
 #include "common/directions.h"
+#include "common/parallel.h"
 #include "common/table_sizing.h"
 #include "common/units.h"
 #include "floodplain/infiltration.h"
@@ -213,7 +214,7 @@ void CHANUPDATE(Model& m) {
     ch.CHAN_STEP_EVAP_VOL.fill(0.0);
     ch.CHAN_STEP_ADDED_VOL.fill(0.0);
     int wet = 0;
-#pragma omp parallel for schedule(static) reduction(max : wet)
+#pragma omp parallel for schedule(static) reduction(max : wet) if (count_of(n) >= PARALLEL_MIN_ELEMENTS)
     for (int e = 1; e <= n; ++e) {
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1) continue;
         wet = std::max(wet, update_element(m, e));
@@ -408,8 +409,13 @@ void channel_balance(Model& m) {
     ch.CHAN_BALANCE_EVAP = static_cast<float>(evap);
     ch.CHAN_BALANCE_INFLOW = (mud ? ch.CHAN_INFLOW_VOL_BULKED : b.CHAN_INFLOW_VOLUME) * to_balance;
     if (m.control.IRAIN == 1) ch.CHAN_BALANCE_INFLOW += ch.CHAN_RAIN_VOLUME * to_balance;
-    const double in = ch.CHAN_BALANCE_INFLOW + returned;
-    const double out = b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL + evap + outflow + overbank;
+    // Storm drains: outfall release and inlet return flow into channel elements
+    // are gains, channel water taken by inlets and outfalls a loss (both kept
+    // in balance units).
+    const StormDrainState& sd = m.stormdrain;
+    const double in = ch.CHAN_BALANCE_INFLOW + returned + sd.SWMM_RETURN_VOLUME;
+    const double out =
+        b.CHAN_BALANCE_STORAGE + b.CHAN_BALANCE_INFIL + sd.SWMM_INFLOW_VOLUME + evap + outflow + overbank;
     m.driver.CHAN_BALANCE_ERROR = in - out;
     ch.CHAN_VOLUME_ERROR =
         std::fabs(ch.CHAN_BALANCE_INFLOW) > 0.0 ? std::fabs(m.driver.CHAN_BALANCE_ERROR / ch.CHAN_BALANCE_INFLOW) : 0.0;

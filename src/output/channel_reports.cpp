@@ -33,10 +33,11 @@ void channel_volume_line(Model& m) {
     if (f == nullptr) return;
     const ChannelState& ch = m.channel;
     const BalanceState& b = m.balance;
-    // The storm-drain and groundwater exchange of the channels are not coupled
-    // in this build: their columns hold 0.
-    const double storm_in = 0.0;
-    const double storm_out = 0.0;
+    // Channel water taken by the storm drains, and what they released into the
+    // channels (balance units). The groundwater exchange of the channels is not
+    // coupled in this build: its columns hold 0.
+    const double storm_in = m.stormdrain.SWMM_INFLOW_VOLUME;
+    const double storm_out = m.stormdrain.SWMM_RETURN_VOLUME;
     std::vector<Value> v{Value(m.clock.TIME),
                          Value(ch.CHAN_BALANCE_INFLOW),
                          Value(b.CHAN_BALANCE_STORAGE),

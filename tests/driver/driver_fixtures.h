@@ -171,4 +171,11 @@ RunResult run_project(const ProjectDir& dir) {
     return r;
 }
 
+// The number after `label` on its line of a report's `text` (NaN when absent).
+inline double number_after(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::nan("");
+    return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+}
+
 }  // namespace rivula::testing

@@ -90,13 +90,6 @@ int sd_run_dir(const ProjectDir& dir) {
     return sd_run(*m, hooks);
 }
 
-// The number after `label` on its line of `text` (NaN when absent).
-double sd_value_after(const std::string& text, const std::string& label) {
-    const auto at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
-}
-
 TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
     ProjectDir dir;
     dir.copy_fixture("stormdrain_block");
@@ -138,12 +131,12 @@ TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
     // inflow (10 cfs for 2 h = 1.6529) less what the two wet cells hold; every
     // outfall is on the surface, nothing returned through the inlet.
     const std::string summary = dir.read("SUMMARY.OUT");
-    const double taken = sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double taken = testing::number_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
     const double held = (m->floodplain.OVR_DEPTH(1) + m->floodplain.OVR_DEPTH(2)) * 10000.0 / 43560.0;
     EXPECT_NEAR(taken, 72000.0 / 43560.0 - held, 0.002) << summary;
-    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
-    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN RETURN FLOW TO SURFACE THROUGH INLETS"), 0.0);
-    EXPECT_NEAR(sd_value_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.0005);
+    EXPECT_EQ(testing::number_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
+    EXPECT_EQ(testing::number_after(summary, "STORM DRAIN RETURN FLOW TO SURFACE THROUGH INLETS"), 0.0);
+    EXPECT_NEAR(testing::number_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.0005);
     // What the outfall released lies on its cell (cell 4, 100 ft x 100 ft; the
     // report left the totals in acre-ft).
     EXPECT_NEAR(m->stormdrain.SWMM_VOL_OUTFALL_OUT, m->floodplain.OVR_DEPTH(4) * 10000.0 / 43560.0, 1e-9);
@@ -151,8 +144,8 @@ TEST(StormDrainProject, TheBlockFixtureRunsWithItsReports) {
     // The engine's own continuity; what the inlets took is what the engine
     // received at its inlet junctions (ft3; the report left the total in acre-ft).
     const std::string rpt = dir.read("swmm.RPT");
-    EXPECT_LT(std::fabs(sd_value_after(rpt, "Continuity Error (%)")), 0.1);
-    const double received = sd_value_after(rpt, "Wet Weather Inflow");
+    EXPECT_LT(std::fabs(testing::number_after(rpt, "Continuity Error (%)")), 0.1);
+    const double received = testing::number_after(rpt, "Wet Weather Inflow");
     EXPECT_NEAR(received, m->stormdrain.SWMM_VOL_INLETS * 43560.0, 1e-6 * received);
 }
 
@@ -236,8 +229,8 @@ TEST(StormDrainProject, AContinuedRunKeepsItsBalanceAndCarriesItsTotals) {
     EXPECT_LT(hooks.worst_error_fraction, 1e-9);
     // The totals went on from the stop: the continued run reports (nearly) what the
     // whole run does (acre-ft; the restarted pipe refills once, about 0.07 af).
-    const double taken_whole = sd_value_after(whole.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
-    const double taken_parts = sd_value_after(parts.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double taken_whole = testing::number_after(whole.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double taken_parts = testing::number_after(parts.read("SUMMARY.OUT"), "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
     EXPECT_GT(taken_whole, 1.5);
     EXPECT_NEAR(taken_parts, taken_whole, 0.1);
 }
@@ -280,11 +273,11 @@ TEST(StormDrainProject, AnOutfallOffTheSystemShowsTheEnginesOutflow) {
     EXPECT_LT(hooks.worst_error_fraction, 1e-9);
     EXPECT_EQ(m->floodplain.OVR_DEPTH(4), 0.0);  // nothing reached the outfall's cell
     const std::string summary = dir.read("SUMMARY.OUT");
-    const double taken = sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
-    const double off = sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)");
+    const double taken = testing::number_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS");
+    const double off = testing::number_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)");
     EXPECT_GT(taken, 1.5);
     EXPECT_NEAR(off, taken, 0.05) << summary;  // less what the pipe holds, about 0.04
-    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN TO SURFACE THROUGH OUTFALLS"), 0.0);
+    EXPECT_EQ(testing::number_after(summary, "STORM DRAIN TO SURFACE THROUGH OUTFALLS"), 0.0);
 }
 
 // The same block in metric units: 30 m cells, 0.3 m3/s for two hours; the
@@ -310,9 +303,9 @@ TEST(StormDrainProject, TheMetricBlockReportsCubicMetres) {
     EXPECT_NE(summary.find("*** RIVULA STORM DRAIN EXCHANGE VOLUME (CU METERS) ***"), std::string::npos) << summary;
     // 0.3 x 7200 = 2160 m3 in, less what the two wet cells of 900 m2 hold.
     const double held = (m->floodplain.OVR_DEPTH(1) + m->floodplain.OVR_DEPTH(2)) * 900.0;
-    EXPECT_NEAR(sd_value_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS"), 2160.0 - held, 2.0);
-    EXPECT_EQ(sd_value_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
-    EXPECT_NEAR(sd_value_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.5);
+    EXPECT_NEAR(testing::number_after(summary, "SURFACE TO STORM DRAIN SYSTEM THROUGH INLETS"), 2160.0 - held, 2.0);
+    EXPECT_EQ(testing::number_after(summary, "STORM DRAIN OUTFALL (OFF SYSTEM)"), 0.0);
+    EXPECT_NEAR(testing::number_after(summary, "STORM DRAIN MASS BALANCE (INFLOW - OUTFLOW + STORAGE)"), 0.0, 0.5);
 }
 
 // The pipe-network engine, failing at its end call.
