@@ -126,6 +126,8 @@ public:
     std::size_t extent3() const { return n3_; }
     std::size_t size() const { return data_.size(); }
     bool empty() const { return data_.empty(); }
+    T* data() { return data_.data(); }
+    const T* data() const { return data_.data(); }
 
     T& operator()(long i, long j, long k) { return data_[offset(i, j, k)]; }
     const T& operator()(long i, long j, long k) const { return data_[offset(i, j, k)]; }

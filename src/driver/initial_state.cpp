@@ -501,6 +501,9 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
         return false;
     }
     if (outflow == OutflowCheck::nodes_without_feed) m.input.INPUT_STATUS = INPUT_OUTFLOW_NODE_ERRORS;
+    // The bed change is measured from the ground as the outflow check leaves it
+    // (it may lower outflow nodes below their neighbours).
+    if (c.ISED == 1) m.sediment.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
     return true;
 }
 

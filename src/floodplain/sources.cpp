@@ -11,6 +11,7 @@
 #include "floodplain/multchn_cells.h"
 #include "floodplain/multchn_update.h"
 #include "floodplain/mudflow_pass.h"
+#include "floodplain/sediment_bed_pass.h"
 #include "floodplain/outflow_nodes.h"
 #include "floodplain/rainfall.h"
 #include "model/model.h"
@@ -179,6 +180,7 @@ void FloodplainSources::bind() {
         on.mudflow_velocity = true;
         on.update_components = true;
     }
+    if (c.ISED == 1) on.update_components = true;
     if (levees_ != nullptr && c.LEVEE_SWITCH == 1) {
         on.prepare_step = levees_->on.prepare_step;
         on.levee_structure = levees_->on.levee_structure;
@@ -241,6 +243,7 @@ double FloodplainSources::mudflow_velocity(int /*k*/, double cv, float n, double
 }
 
 void FloodplainSources::update_components() const {
+    if (m_.control.ISED == 1) floodplain_sediment_bed_pass(m_);
     if (m_.control.MUD == 1) floodplain_mudflow_pass(m_);
     if (m_.control.MULTCHN_SWITCH == 1) floodplain::MULTCHN_UPDATE(m_);
     if (m_.outflow.STAGE_BC_COUNT > 0) update_time_stage_cells(m_);

@@ -26,17 +26,18 @@ bool may_free(const BedCellView& v, const BedParams& p, std::size_t i) {
 
 void exchange_layer(std::size_t i, const BedCellView& v) {
     const auto F = static_cast<std::size_t>(v.fractions);
+    const auto S = static_cast<std::size_t>(v.cell_slots > 0 ? v.cell_slots : v.fractions);
     double sum = 0.0;
     for (std::size_t k = 0; k < F; ++k) {
-        double x = v.OVR_SED_EXCH_FRACTION_VOLUME[i * F + k] + v.OVR_SED_VOL_FRAC_CUM[i * F + k];
+        double x = v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] + v.OVR_SED_VOL_FRAC_CUM[i * S + k];
         if (x < static_cast<double>(SMALLEST_FRACTION_VOLUME)) x = 0.0;
-        v.OVR_SED_EXCH_FRACTION_VOLUME[i * F + k] = x;
+        v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] = x;
         sum += x;
     }
     const bool empty = sum < static_cast<double>(SMALLEST_LAYER_VOLUME);
     v.OVR_SED_EXCH_VOLUME[i] = empty ? 0.0 : sum;
     for (std::size_t k = 0; k < F; ++k) {
-        v.OVR_SED_PERCENT_FINER[i * F + k] = empty ? 0.0f : static_cast<float>(v.OVR_SED_EXCH_FRACTION_VOLUME[i * F + k] / sum);
+        v.OVR_SED_PERCENT_FINER[i * S + k] = empty ? 0.0f : static_cast<float>(v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] / sum);
     }
 }
 
@@ -68,7 +69,9 @@ SedResult OVR_SEDTRANSPORT(int c, int d, int o, int m, const SedInterfaceView& v
         call.gradation = p.SED_GRADATION;
         call.woo_cap = p.woo_cap;
         call.surface_area = v.OVR_SURFACE_AREA[ci];
+        call.report = p.report_element > 0 && (c == p.report_element || m == p.report_element);
         r = SEDTRAN(p.project, call, sizes);
+        r.called = true;
     }
     const double sign = V > 0.0 ? 1.0 : -1.0;
     sides.OVR_SED_Q_DIR[s] = sign * r.capacity;
@@ -125,10 +128,11 @@ void OVR_SEDTOTVOL(int c, const SedSidesView& v, double DT, std::span<double> OV
     OVR_SED_VOL_CUM[i] += net * DT;
     const auto F = static_cast<std::size_t>(std::max(v.fractions, 0));
     if (F == 0 || v.OVR_SED_FRACTION_Q.empty() || OVR_SED_VOL_FRAC_CUM.empty()) return;
+    const auto S = static_cast<std::size_t>(v.cell_slots > 0 ? v.cell_slots : v.fractions);
     for (std::size_t k = 0; k < F; ++k) {
         double q = 0.0;
         for (int d = 1; d <= 8; ++d) q += v.OVR_SED_FRACTION_Q[side(c, d) * F + k];
-        OVR_SED_VOL_FRAC_CUM[i * F + k] += DT * q;
+        OVR_SED_VOL_FRAC_CUM[i * S + k] += DT * q;
     }
 }
 

@@ -26,6 +26,7 @@ struct SedSidesView {
     std::span<double> OVR_SED_Q_DIR;
     std::span<double> OVR_SED_FRACTION_Q;  // empty without size fractions
     int fractions = 0;                     // F: SED_FRACTION_COUNT with size fractions, else 0
+    int cell_slots = 0;                    // stride of the per-cell fraction tables (0: F)
 };
 
 // RIGIDBED(c): the sides of c with sediment leaving it (negative), and their
@@ -57,6 +58,7 @@ struct SedInterfaceParams {
     float SED_GRADATION = 0.0f;
     float CELL_SIZE = 0.0f;
     bool woo_cap = true;         // no MPM-Woo excess capped yet in the run
+    int report_element = 0;      // floodplain report element (0 none): its interfaces evaluate all equations
 };
 
 // OVR_SEDTRANSPORT(c, d, o, m): the capacity of the flow across side (c, d)
@@ -82,6 +84,7 @@ struct BedCellView {
     std::span<double> OVR_SED_EXCH_FRACTION_VOLUME, OVR_SED_EXCH_VOLUME;
     std::span<float> OVR_SED_PERCENT_FINER;
     int fractions = 0;
+    int cell_slots = 0;  // stride of the per-cell fraction tables (0: fractions)
 };
 
 struct BedParams {

@@ -46,6 +46,7 @@ void start_sediment_run(Model& m) {
 
 void zero_step_tables(Model& m) {
     if (m.control.MUD == 1 || m.control.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
+    if (m.control.ISED == 1) m.sediment.OVR_SED_VOL_FRAC_CUM.fill(0.0);
 }
 
 }  // namespace rivula::sediment

@@ -92,6 +92,7 @@ struct SedResult {
     bool woo_capped = false;                                 // an MPM-Woo excess was capped
     double woo_cv = 0.0;                                     // its concentration by volume
     double woo_cv_max = 0.0;                                 // the maximum by volume
+    bool called = false;                                     // the caller made the call (else capacity 0)
 };
 
 // Characteristic diameters of a cumulative distribution (mm) and its

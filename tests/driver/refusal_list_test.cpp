@@ -7,14 +7,15 @@
 namespace rivula::driver {
 namespace {
 
-TEST(RefusalList, SedimentIsReadButNotRunAndMudflowRunsOnTheFloodplain) {
+TEST(RefusalList, SedimentAndMudflowRunOnTheFloodplainOnly) {
     struct Case {
         int ised, mud, streets;
         const char* component;
     };
     const Case cases[] = {
         {0, 0, 0, ""},
-        {1, 0, 0, "SEDIMENT TRANSPORT (ISED = 1)"},
+        {1, 0, 0, ""},
+        {1, 0, 1, "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
         {0, 1, 0, ""},
         {0, 1, 1, "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
     };

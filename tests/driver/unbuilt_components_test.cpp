@@ -57,9 +57,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
          "", "", "0.5 1.0 0.5 1 0.05 0 0 0\n5 2.0 0.5 1 0.05\n",
          "THIS PROJECT USES MULTIPLE CHANNELS (MULTCHN_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
          "SIMULATE YET"},
-        {"sediment", RECORD_2, "    1    1    0    0    1    0    0\n", RECORD_4, "SED.DAT", "", "", "",
-         "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n",
-         "THIS PROJECT USES SEDIMENT TRANSPORT (ISED = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT SIMULATE YET"},
     };
     return cases;
 }
@@ -177,10 +174,13 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.ICHANNEL = 1;  // channels run
     EXPECT_EQ(hooks.unsupported_component(m), "");
-    m.control.ISED = 1;
-    EXPECT_EQ(hooks.unsupported_component(m), "SEDIMENT TRANSPORT (ISED = 1)");
+    m.control.ISED = 1;  // the floodplain bed moves, the channel bed not yet
+    EXPECT_EQ(hooks.unsupported_component(m), "CHANNEL SEDIMENT TRANSPORT (ISED = 1 WITH CHANNELS)");
     m.control.ICHANNEL = 0;
-    EXPECT_EQ(hooks.unsupported_component(m), "SEDIMENT TRANSPORT (ISED = 1)");
+    EXPECT_EQ(hooks.unsupported_component(m), "");
+    m.control.STREET_SWITCH = 1;
+    EXPECT_EQ(hooks.unsupported_component(m), "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)");
+    m.control.STREET_SWITCH = 0;
     m.control.ISED = 0;
     m.control.IMODFLOW = 1;  // the groundwater coupling runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
