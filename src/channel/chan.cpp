@@ -105,7 +105,7 @@ double link_concentration(const ChannelState& ch, int e1, int d, int e2, double 
     return ch.CHAN_SED_CONC(e1);
 }
 
-void link_loop(Model& m) {
+void link_loop(Model& m, const StructureBranch& structures) {
     ChannelState& ch = m.channel;
     LinkParams p;
     p.metric = m.units.metric();
@@ -136,9 +136,12 @@ void link_loop(Model& m) {
         LinkResult r;
         const bool structure_link = m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_CELL_KIND.holds(g1) &&
                                     m.structures.HYDSTR_CELL_KIND(g1) == 2;
+        // A structure link takes the structure's discharge; a bypassed one is routed as channel flow.
+        double structure_q = 0.0, structure_v = 0.0;
+        const bool by_structure = structure_link && structures.link(m, g1, g2, d, back, structure_q, structure_v);
         if (link_active(ch, e1, e2, wse1, wse2)) {
             if (p.mud != nullptr) p.LINK_SED_CONC = link_concentration(ch, e1, d, e2, wse1, wse2);
-            if (!structure_link) r = QFC(ch, e1, d, e2, side, p);
+            if (!by_structure) r = QFC(ch, e1, d, e2, side, p);
             if (r.unsettled) report_unsettled(m, e1, r);
             CHAN_AVRWSSLOPE(ch, e1, p.metric);
             if (sediment && ch.CHAN_DEPTH(e1) > ch.CHAN_MIN_FLOW_DEPTH(e1) &&
@@ -146,7 +149,12 @@ void link_loop(Model& m) {
                 CHAN_SEDTRANRIAR(m, g1, g2, e1, e2, d, r);
             }
         }
-        if (structure_link) CHAN_DISHYDST(m, g1, g2, d, back, r);
+        if (by_structure) {
+            r.q = structure_q;
+            r.velocity = structure_v;
+        } else if (structure_link) {
+            structures.bypassed_link(m, g1, g2, r.q, r.velocity);
+        }
 
         ch.CHAN_Q_DIR(e1, d) = -r.q;
         ch.CHAN_VELOCITY_DIR(e1, d) = -r.velocity;
@@ -184,7 +192,7 @@ void withdraw(ChannelState& ch, int e, double dt) {
 
 // Continuity and stability of every element; true when the step failed in a
 // way that ends the loop (negative volume, depth change).
-bool element_loop(Model& m) {
+bool element_loop(Model& m, const StructureBranch& structures) {
     ChannelState& ch = m.channel;
     const double dt = m.clock.DT;
     const bool sediment = m.control.ISED == 1 || m.control.MUD == 1;
@@ -195,7 +203,9 @@ bool element_loop(Model& m) {
         withdraw(ch, e, dt);
         double q = 0.0;
         for (int k = 1; k <= 8; ++k) q += ch.CHAN_Q_DIR(e, k);
-        q = dt * q + ch.CHAN_VOLUME_CHANGE(e);
+        q *= dt;
+        if (m.control.HYDSTR_SWITCH == 1) structures.element_terms(m, g, e, q);
+        q += ch.CHAN_VOLUME_CHANGE(e);
         double v = 0.0;
         if (ch.CHAN_VOLUME(e) > 0.0) {
             ch.CHAN_VOLUME_CHANGE(e) = q;
@@ -216,17 +226,17 @@ bool element_loop(Model& m) {
 
 }  // namespace
 
-bool CHAN(Model& m) {
+bool CHAN(Model& m, const StructureBranch& structures) {
     ChannelState& ch = m.channel;
     CHAN_INIT(m);
-    if (m.control.HYDSTR_SWITCH == 1) CHAN_HYDSTR(m);
+    if (m.control.HYDSTR_SWITCH == 1) structures.discharges(m);
     if (m.inflow.CHAN_INFLOW_COUNT > 0) CHAN_TIMEBC(m);
     if (m.control.IRAIN == 1) {
         floodplain::CHAN_RAIN(ch.CHAN_RAIN_STEP_DEPTH.span(), ch.CHAN_SURFACE_AREA.span(), ch.CHAN_OUTFLOW_FLAG.span(),
                               ch.CHAN_VOLUME_CHANGE.span());
     }
-    link_loop(m);
-    const bool ended = element_loop(m);
+    link_loop(m, structures);
+    const bool ended = element_loop(m, structures);
     if (!ended && m.outflow.CHAN_OUTFLOW_COUNT > 0) CHAN_OUTFLOW(m);
     if (m.files.is_open(CHANNEL_CONVERGENCE_UNIT)) {
         if (records::RecordFile* f = m.files.file(CHANNEL_CONVERGENCE_UNIT)) f->flush();
@@ -261,8 +271,6 @@ void channel_depths_from_volumes(Model& m) {
 }
 
 // ---- seams: the structure coupling and the channel sediment routing fill these.
-void CHAN_HYDSTR(Model&) {}
-void CHAN_DISHYDST(Model&, int, int, int, int, LinkResult&) {}
 // The mudflow sediment of a link: the discharge times the concentration of the
 // element the water leaves (the transport-capacity branch of sediment runs
 // comes with the channel sediment routing).

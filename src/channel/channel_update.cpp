@@ -400,7 +400,9 @@ void channel_balance(Model& m) {
     const bool mud = m.control.MUD == 1;
     const double overbank = ch.CHAN_OVERBANK_VOLUME * to_balance;
     const double returned = ch.CHAN_RETURN_VOLUME * to_balance;
-    const double outflow = (mud ? b.OUTFLOW_CH_VOL_BULKED : b.OUTFLOW_CH_VOL) * to_balance;
+    // Channel-to-floodplain structures take water out of the channels.
+    const double structures = m.control.HYDSTR_SWITCH == 1 ? m.structures.HYDSTR_CHAN_WITHDRAWAL_VOLUME : 0.0;
+    const double outflow = ((mud ? b.OUTFLOW_CH_VOL_BULKED : b.OUTFLOW_CH_VOL) + structures) * to_balance;
     // Evaporation leaves the channels in metric runs as in English ones.
     const double evap = m.control.EVAP_SWITCH == 1 ? ch.CHAN_EVAP_VOLUME * to_balance : 0.0;
     ch.CHAN_BALANCE_OVERBANK = static_cast<float>(overbank);

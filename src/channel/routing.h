@@ -14,6 +14,7 @@
 #pragma once
 
 #include "channel/geometry.h"
+#include "channel/structure_branch.h"
 #include "common/table.h"
 #include "sediment/mudflow.h"
 
@@ -44,8 +45,9 @@ void channel_starting_values(Model& m);
 // ---- the step
 // Routes the network through one step attempt; leaves CHAN_STABILITY_CODE and
 // CHAN_FAILED_CELL in the driver state. Returns true when the step failed
-// (code 97 or 98).
-bool CHAN(Model& m);
+// (code 97 or 98). `structures` is the branch of the structures at channel
+// elements (none when left out).
+bool CHAN(Model& m, const StructureBranch& structures = no_structure_branch());
 
 // Clears the step tables and recomputes flow area, wetted perimeter and top
 // width of every element of depth 0.001 or more from its depth.
@@ -133,8 +135,6 @@ double CHAN_FLOW_DEPTH_UPDATE(ChannelState& ch, int e, bool movable_bed);
 void channel_depths_from_volumes(Model& m);
 
 // ---- seams of other components (empty until they are built)
-void CHAN_HYDSTR(Model& m);                                           // structure discharges of the step
-void CHAN_DISHYDST(Model& m, int g1, int g2, int dir, int opposite, LinkResult& link);  // structure link
 void CHAN_SEDTRANRIAR(Model& m, int g1, int g2, int e1, int e2, int dir, const LinkResult& link);
 void CHAN_VSEDNET(Model& m, int g, int e);                            // sediment continuity of an element
 

@@ -75,7 +75,9 @@ void Hooks::WINHYD(Model& m) {
 void Hooks::initial_water(Model&) {}
 
 void Hooks::OVRLAND(Model& m, const floodplain::RoutingHooks& sources) { rivula::OVRLAND(m, sources); }
-void Hooks::CHAN(Model& m) { channel::CHAN(m); }
+void Hooks::CHAN(Model& m) {
+    channel::CHAN(m, channel_structures_ != nullptr ? *channel_structures_ : channel::no_structure_branch());
+}
 void Hooks::CHAN_FLOW_DEPTH_UPDATE(Model& m) { channel::channel_depths_from_volumes(m); }
 void Hooks::cumulative_volumes(Model& m, bool floodplain_applied) {
     rivula::cumulative_volumes(m, floodplain_applied);

@@ -24,6 +24,9 @@ struct Model;
 namespace rivula::floodplain {
 class RoutingHooks;
 }
+namespace rivula::channel {
+class StructureBranch;
+}
 
 namespace rivula::driver {
 
@@ -60,6 +63,9 @@ public:
     virtual void OVRLAND(Model& m, const floodplain::RoutingHooks& sources);
     // The channel routing of the attempt; sets CHAN_STABILITY_CODE, CHAN_FAILED_CELL.
     virtual void CHAN(Model& m);
+    // The structure branch the channel routing uses (set by the time loop
+    // before its first step, cleared after its last; none by default).
+    void attach_channel_structures(const channel::StructureBranch* branch) { channel_structures_ = branch; }
     // The channel depths from their volumes after an accepted step.
     virtual void CHAN_FLOW_DEPTH_UPDATE(Model& m);
     // Cumulative inflow, rain, evaporation and debris-basin totals of the step,
@@ -80,6 +86,7 @@ public:
 
 protected:
     ui::Ui* display_ = nullptr;  // the run's Ui, when the display is drawn
+    const channel::StructureBranch* channel_structures_ = nullptr;  // structures at channel elements
 };
 
 }  // namespace rivula::driver

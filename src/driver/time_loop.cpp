@@ -28,6 +28,7 @@
 #include "levee/levee_dam_failure.h"
 #include "levee/levee_routing.h"
 #include "stormdrain/surface_exchange.h"
+#include "structures/channel_structures.h"
 #include "structures/structure_routing.h"
 #include "structures/structure_steps.h"
 #include "model/model.h"
@@ -455,6 +456,13 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
         structure_routing.emplace(m);
         sources.attach_structures(&*structure_routing);
     }
+    // The structures at channel elements, handed to the channel routing for the loop's duration.
+    const structures::ChannelStructures channel_structures;
+    struct ChannelStructuresAttached {
+        Hooks& hooks;
+        ~ChannelStructuresAttached() { hooks.attach_channel_structures(nullptr); }
+    } attached{hooks};
+    if (m.control.HYDSTR_SWITCH == 1 && m.control.ICHANNEL == 1) hooks.attach_channel_structures(&channel_structures);
 
     // With the groundwater coupling the output intervals run inside the
     // groundwater steps until the groundwater model is finished or the run ends.

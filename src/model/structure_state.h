@@ -129,6 +129,7 @@ struct StructureState {
     Table<float> HYDSTR_LC_CELERITY;     // by structure: wave celerity of the last long-culvert routing
     Table<int> HYDSTR_CELL_TERM;         // by cell: 1 when the node pass set OVR_HYDSTR_QNET in the step
     double HYDSTR_OUT_VOLUME_CHAN = 0.0; // volume in channel-to-channel long culverts, balance units
+    double HYDSTR_CHAN_WITHDRAWAL_VOLUME = 0.0;  // run total taken from channels by channel-to-floodplain structures, ft3 or m3
 };
 
 

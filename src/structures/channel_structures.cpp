@@ -1,5 +1,7 @@
 #include "structures/channel_structures.h"
 
+#include <algorithm>
+
 #include "structures/hydrst.h"
 #include "structures/rating.h"
 
@@ -118,6 +120,54 @@ bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int k_back, double& q, doubl
     velocity = hs.HYDSTR_V(s2, 1);
     mark_nodes(hs, s2, 1);
     return true;
+}
+
+void bypassed_structure_link(Model& m, int g1, int g2, double q, double velocity) {
+    auto& hs = m.structures;
+    const auto store = [&](int s, double sign) {
+        hs.HYDSTR_Q(s, 1) = sign * q;
+        hs.HYDSTR_Q(s, 2) = -sign * q;
+        hs.HYDSTR_V(s, 1) = sign * velocity;
+        hs.HYDSTR_V(s, 2) = -sign * velocity;
+    };
+    const auto bypassed = [&](int s) { return s > 0 && hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1; };
+    const int s1 = hs.HYDSTR_OF_CELL.holds(g1) ? hs.HYDSTR_OF_CELL(g1) : 0;
+    if (bypassed(s1) && hs.HYDSTR_INFLOW_NODE(s1) == g1 && hs.HYDSTR_OUTFLOW_NODE(s1) == g2) {
+        store(s1, 1.0);
+        return;
+    }
+    const int s2 = hs.HYDSTR_OF_CELL.holds(g2) ? hs.HYDSTR_OF_CELL(g2) : 0;
+    if (bypassed(s2) && hs.HYDSTR_INFLOW_NODE(s2) == g2 && hs.HYDSTR_OUTFLOW_NODE(s2) == g1) store(s2, -1.0);
+}
+
+void channel_element_structure_terms(Model& m, int g, int e, double& volume) {
+    auto& hs = m.structures;
+    if (!hs.HYDSTR_CELL_KIND.holds(g)) return;
+    const int kind = hs.HYDSTR_CELL_KIND(g);
+    const bool idle = hs.HYDSTR_CELL_ACTIVE(g) == 0;
+    const auto node_of = [&](int s) { return hs.HYDSTR_INFLOW_NODE(s) == g || hs.HYDSTR_OUTFLOW_NODE(s) == g; };
+    if (kind == 2 && idle) {
+        for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+            if (hs.HYDSTR_LONG_CULVERT(s) == 1 && hs.IFPORCHAN(s) == 1 && node_of(s)) hs.HYDSTR_NODE_FLAG(s) = 1;
+        }
+    } else if (kind == 4 && idle) {
+        // Channel-to-floodplain structures take their discharge out of the element;
+        // the floodplain node receives it in the floodplain routing.
+        for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+            if (hs.IFPORCHAN(s) != 3 || hs.HYDSTR_INFLOW_NODE(s) != g) continue;
+            volume -= hs.HYDSTR_Q(s, 1) * m.clock.DT;
+            if (hs.HYDSTR_LONG_CULVERT(s) == 1) hs.HYDSTR_NODE_FLAG(s) = 1;
+        }
+    }
+    const int s = hs.HYDSTR_OF_CELL.holds(g) ? hs.HYDSTR_OF_CELL(g) : 0;
+    if (s < 1 || hs.ICURVTABLE(s) != 3 || (hs.IFPORCHAN(s) != 1 && hs.IFPORCHAN(s) != 3) ||
+        hs.HYDSTR_INFLOW_NODE(s) != g)
+        return;
+    const int b = hs.HYDSTR_BRIDGE_NO(s);
+    if (b < 1 || !m.bridge.BRIDGE_INFLOW_Q.holds(b)) return;
+    double inflow = 0.0;
+    for (int k = 1; k <= 8; ++k) inflow += std::max(0.0, m.channel.CHAN_Q_DIR(e, k));
+    m.bridge.BRIDGE_INFLOW_Q(b) = inflow;
 }
 
 }  // namespace rivula::structures

@@ -7,6 +7,7 @@
 // branch it is given (the channel library does not depend on this one).
 #pragma once
 
+#include "channel/structure_branch.h"
 #include "model/model.h"
 
 namespace rivula::structures {
@@ -18,5 +19,31 @@ void CHAN_HYDSTR(Model& m);
 // `q` positive from c1 to c2. Returns false when the link's structure is
 // bypassed (or the link is no structure link): the caller routes it as channel flow.
 bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int k_back, double& q, double& velocity);
+
+// A link between the nodes of a bypassed structure routed as channel flow
+// (discharge q positive from g1 to g2): the structure records carry it.
+void bypassed_structure_link(Model& m, int g1, int g2, double q, double velocity);
+
+// Structure terms of channel element e at grid element g in the channel
+// continuity: the channel-to-floodplain structures whose inflow node is g
+// withdraw their discharge from `volume` (the link volume of the step), the
+// long culverts with a node at g are flagged, and a channel bridge whose
+// inflow node is g takes the element's inflow as its bridge inflow.
+void channel_element_structure_terms(Model& m, int g, int e, double& volume);
+
+// The structure branch of the channel routing, built once before the time loop.
+class ChannelStructures final : public channel::StructureBranch {
+public:
+    void discharges(Model& m) const override { CHAN_HYDSTR(m); }
+    bool link(Model& m, int g1, int g2, int dir, int opposite, double& q, double& velocity) const override {
+        return CHAN_DISHYDST(m, g1, g2, dir, opposite, q, velocity);
+    }
+    void bypassed_link(Model& m, int g1, int g2, double q, double velocity) const override {
+        bypassed_structure_link(m, g1, g2, q, velocity);
+    }
+    void element_terms(Model& m, int g, int e, double& volume) const override {
+        channel_element_structure_terms(m, g, e, volume);
+    }
+};
 
 }  // namespace rivula::structures

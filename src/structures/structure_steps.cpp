@@ -22,6 +22,7 @@ void start_structure_run(Model& m) {
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;
     hs.HYDSTR_OUT_VOLUME_CHAN = 0.0;
+    hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME = 0.0;
     hs.long_culvert_on_floodplain = false;
     for (int s = 1; s <= n; ++s) {
         if (hs.ICURVTABLE(s) == 3) hs.HYDSTR_BRIDGE_Q_PREV(s) = 0.0;
@@ -37,6 +38,22 @@ void start_structure_run(Model& m) {
         hs.MAX_HYDSTR_Q_TIME(s) = 0.0f;
     }
 }
+
+namespace {
+
+// The volume a channel-to-floodplain structure took out of its inflow element
+// in the accepted step (the channel continuity withdrew it when the node was
+// not coupled to a link).
+void book_channel_withdrawal(Model& m, int s) {
+    auto& hs = m.structures;
+    const auto& ch = m.channel;
+    const int in = hs.HYDSTR_INFLOW_NODE(s);
+    const int e = ch.CHAN_ELEMENT_OF_CELL.holds(in) ? ch.CHAN_ELEMENT_OF_CELL(in) : 0;
+    if (e < 1 || ch.CHAN_OUTFLOW_FLAG(e) == 1 || hs.HYDSTR_CELL_ACTIVE(in) != 0) return;
+    hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME += hs.HYDSTR_Q(s, 1) * m.clock.DT;
+}
+
+}  // namespace
 
 void structure_handover(Model& m) {
     if (m.control.HYDSTR_SWITCH != 1) return;
@@ -54,6 +71,7 @@ void structure_handover(Model& m) {
                     ch.CHAN_SED_VOLUME(c) += hs.HYDSTR_CHAN_INFLOW_SED_VOLUME(s);
             }
         }
+        if (hs.IFPORCHAN(s) == 3) book_channel_withdrawal(m, s);
         if (hs.HYDSTR_LONG_CULVERT(s) == 1) {
             hs.HYDSTR_LC_INFLOW_PREV(s) = hs.HYDSTR_Q(s, 1);
             hs.HYDSTR_LC_OUTFLOW_PREV(s) = hs.HYDSTR_LC_OUTFLOW(s);
