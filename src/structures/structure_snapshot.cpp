@@ -22,7 +22,8 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
                         &hs.HYDSTR_LC_CELERITY(s), &hs.HYDSTR_LC_AREA(s)}))
             return false;
     }
-    return io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN});
+    return io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) &&
+           io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME});
 }
 
 }  // namespace rivula::structures
