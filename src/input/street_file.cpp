@@ -96,7 +96,7 @@ private:
     Flow w_record(long line);
     Flow end_of_file();
 
-    // A message of this file: the Part's text, then where it stands (file,
+    // A message of this file: the message text, then where it stands (file,
     // line, value). Outside the check mode the street stop flag is set; in the
     // check mode the debug record is written instead.
     void error(std::string_view text, std::string_view debug_text, long line, const std::string& what);

@@ -64,7 +64,7 @@ bool fails_now(Model& m, int l, int d, const SideWater& s) {
     return false;
 }
 
-// Part 1: the failure test of every standing prescribed side.
+// The failure test of every standing prescribed side.
 void failure_tests(Model& m) {
     auto& lv = m.levee;
     for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
@@ -86,7 +86,7 @@ void failure_tests(Model& m) {
     }
 }
 
-// Part 2, steps 1 and 2: collapse or lowering of a failed side.
+// Collapse or lowering of a failed side.
 void lower_breach(Model& m, int l, int d, const SideWater& s) {
     auto& lv = m.levee;
     const int g = lv.LEVEE_GRID(l);
@@ -113,7 +113,7 @@ void lower_breach(Model& m, int l, int d, const SideWater& s) {
     }
 }
 
-// Part 2, step 3: widening of a failed side.
+// Widening of a failed side.
 void widen_breach(Model& m, int l, int d, const SideWater& s) {
     auto& lv = m.levee;
     double& W = lv.LEVEE_BREACH_WIDTH(l, d);
@@ -145,7 +145,7 @@ void widen_breach(Model& m, int l, int d, const SideWater& s) {
     lv.LEVEE_BREACH_WIDTH_LAST(l) = W;
 }
 
-// Part 3: the breach flow widths grow with the breaches, never past the side's flow width.
+// The breach flow widths grow with the breaches, never past the side's flow width.
 void breach_flow_widths(Model& m) {
     auto& lv = m.levee;
     for (int j = 1; j <= lv.LEVEE_COUNT; ++j) {
