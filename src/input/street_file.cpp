@@ -29,7 +29,7 @@ using records::Value;
 constexpr int STREET_UNIT = 52;
 constexpr int STREET_BAC_UNIT = 53;
 constexpr std::string_view FILE_NAME = "STREET.DAT";
-constexpr std::string_view CODE = "3000";
+constexpr std::string_view STREET_CODE = "3000";
 constexpr int NAME_LENGTH = 15;
 constexpr float DEFAULT_LIMIT = channel::STREET_CURB_DEFAULT_LIMIT;
 
@@ -125,7 +125,7 @@ void StreetReader::error(std::string_view text, std::string_view debug_text, lon
     const std::string where = std::string(FILE_NAME) + " LINE " + std::to_string(line) + ": " + what;
     chk.write(where_layout(), {Value(std::string_view(where))});
     if (chk.check_mode()) {
-        chk.debug_record(DebugNote{1, CODE, debug_text, true});
+        chk.debug_record(DebugNote{1, STREET_CODE, debug_text, true});
     } else {
         stop_ = true;
     }
@@ -135,7 +135,7 @@ void StreetReader::list_entry_a(int cell) {
     auto& chk = m_.input.check;
     if (chk.check_mode()) {
         chk.write(list_a_header());
-        chk.debug_record(DebugNote{cell, CODE,
+        chk.debug_record(DebugNote{cell, STREET_CODE,
                                    "Grid elements are defined more than once (STREET.DAT) for a street intersection "
                                    "within a grid element",
                                    true});
@@ -152,7 +152,7 @@ void StreetReader::list_entry_b(int cell) {
     auto& chk = m_.input.check;
     if (chk.check_mode()) {
         chk.write(list_b_header());
-        chk.debug_record(DebugNote{1, CODE,
+        chk.debug_record(DebugNote{1, STREET_CODE,
                                    "General Error. Street elements (STREET.DAT) are missing line \"W\" in the "
                                    "STREET.DAT file",
                                    true});
@@ -190,7 +190,7 @@ Flow StreetReader::first_record() {
     const IoResult r = in_.read({st_.STRMAN, istrflo, strfno, depx_, widst_});
     if (r.eof() && r.item <= 1) {
         return record_error(m_, FILE_NAME, 1,
-                            "THE FILE IS EMPTY: IT MUST BEGIN WITH STRMAN, ISTRFLO, STRFNO, DEPX AND WIDST", CODE,
+                            "THE FILE IS EMPTY: IT MUST BEGIN WITH STRMAN, ISTRFLO, STRFNO, DEPX AND WIDST", STREET_CODE,
                             Severity::stop_now);
     }
     if (auto f = required_record(m_, r, "the first record (STRMAN, ISTRFLO, STRFNO, DEPX, WIDST)"); f != Flow::go_on) {
