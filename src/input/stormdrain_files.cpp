@@ -19,6 +19,7 @@
 #include "input/record_checks.h"
 #include "input/stormdrain_input.h"
 #include "stormdrain/stormdrain.h"
+#include "stormdrain/surface_exchange.h"
 
 namespace rivula::input {
 
@@ -28,15 +29,15 @@ using records::IoResult;
 using records::Layout;
 using records::RecordFile;
 using records::Value;
+using stormdrain::OUTFIN_OUT_UNIT;
+using stormdrain::OUTFIN_TMP_UNIT;
+using stormdrain::QIN_OUT_UNIT;
+using stormdrain::QIN_TMP_UNIT;
 using stormdrain::sd_write;
 
 constexpr int RT_UNIT = 1559;
-constexpr int QIN_OUT_UNIT = 1560;
-constexpr int QIN_TMP_UNIT = 1561;
 constexpr int OUTF_UNIT = 1562;
 constexpr int OUTF_BAC_UNIT = 1564;
-constexpr int OUTFIN_OUT_UNIT = 1565;
-constexpr int OUTFIN_TMP_UNIT = 1566;
 constexpr int INLET_BAC_UNIT = 1567;
 constexpr int CLOG_UNIT = 1568;
 constexpr int CLOG_BAC_UNIT = 1569;
