@@ -89,8 +89,12 @@ endfunction()
 # The compile options of every test translation unit and of the precompiled
 # header they share (which must be built with the same options to be used).
 # Test code only drives the libraries and checks their results; the libraries
-# under test keep their own optimisation. The test code is compiled at -O1 in
-# the optimised build (a third less compile time than -O2). In the sanitizer
+# under test keep their own optimisation. The test code is compiled at -Og in
+# the optimised build: it compiles as fast as unoptimised code (a third less
+# than -O1), and unlike -O0 it keeps the inlined table accessors and string
+# handling of the test code fast enough that no test runs noticeably longer
+# (a test filling an 80,000-cell grid through the accessors took twice as long
+# at -O0). In the sanitizer
 # build it is compiled at -O0 and not instrumented: that build is there to find
 # the faults of the libraries, which stay instrumented and are linked with the
 # sanitizer runtimes, and the instrumented test code took more than half of
@@ -100,7 +104,7 @@ function(rivula_test_options target)
   if(RIVULA_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
   else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
@@ -112,24 +116,31 @@ endfunction()
 # the same code the other tests route, and the release run runs them all.
 set(RIVULA_SANITIZE_SKIPPED_TESTS
   *AnyThreadCount* *OneThreeAndEightThreads* *OneAndEightThreads* *UniformPlane* *MirroredProject* *LakeAtRest*)
-set(RIVULA_SANITIZE_SHARDS 4)
+set(RIVULA_TEST_SHARDS 4)
 
 # rivula_add_test_shards(<target> <labels> <environment>)
-# In the sanitizer build a test program runs as RIVULA_SANITIZE_SHARDS ctest
-# entries, each running its share of the tests (GoogleTest sharding) in one
-# process, rather than one process per test: an instrumented program takes
-# 0.15-0.2 s to start, which for about 1400 tests was more than the tests.
-# Every test still runs, apart from RIVULA_SANITIZE_SKIPPED_TESTS.
+# A test program runs as RIVULA_TEST_SHARDS ctest entries, each running its
+# share of the tests (GoogleTest sharding) in one process, rather than one
+# process per test: a test program takes about 0.05 s to start (0.15-0.2 s
+# instrumented), which for about 2,000 tests was more than half the time of the
+# whole release run. Every test runs, apart from RIVULA_SANITIZE_SKIPPED_TESTS
+# in the sanitizer build. A single test runs with the program's own filter:
+#   build/release/tests/<folder>/test_<folder> --gtest_filter=<Suite.Test>
+# or, with -DRIVULA_TEST_EACH=ON, as a ctest entry of its own (`ctest -R`).
 function(rivula_add_test_shards target labels environment)
-  list(JOIN RIVULA_SANITIZE_SKIPPED_TESTS ":" skipped)
-  math(EXPR last "${RIVULA_SANITIZE_SHARDS} - 1")
+  set(filter "")
+  if(RIVULA_SANITIZE)
+    list(JOIN RIVULA_SANITIZE_SKIPPED_TESTS ":" skipped)
+    set(filter --gtest_filter=-${skipped})
+  endif()
+  math(EXPR last "${RIVULA_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.shard${shard}
-      COMMAND ${target} --gtest_filter=-${skipped}
+      COMMAND ${target} ${filter}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target}.shard${shard} PROPERTIES
       LABELS "${labels}"
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${RIVULA_SANITIZE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${RIVULA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
@@ -162,13 +173,13 @@ function(rivula_add_tests name)
   target_link_options(test_${name} PRIVATE -no-pie)
   set(labels unit ${ARG_LABELS})
   set(environment "RIVULA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OMP_NUM_THREADS=2;OMP_WAIT_POLICY=PASSIVE")
-  if(RIVULA_SANITIZE)
-    rivula_add_test_shards(test_${name} "${labels}" "${environment}")
-  else()
-    # Every test is a process of its own, so that `ctest -R` picks single tests.
+  if(RIVULA_TEST_EACH AND NOT RIVULA_SANITIZE)
+    # Every test a process of its own, so that `ctest -R` picks single tests.
     gtest_discover_tests(test_${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
       DISCOVERY_TIMEOUT 60)
+  else()
+    rivula_add_test_shards(test_${name} "${labels}" "${environment}")
   endif()
 endfunction()

@@ -142,7 +142,9 @@ TEST(LeveeFailureProject, LeveeResultFile) {
                 }
             }
         }
-        if (std::string(e.name) == "Grid Element") EXPECT_EQ(values[1], 12.0f);
+        if (std::string(e.name) == "Grid Element") {
+            EXPECT_EQ(values[1], 12.0f);
+        }
         // the bottom falls 6 ft/h from 101.5 ft from the first step on (the base is reached at 0.4 h)
         if (std::string(e.name) == "Breach Elevation") {
             EXPECT_NEAR(values[8 * (times.size() - 1) + 1], 101.5 - 6.0 * times.back(), 1e-3);

@@ -138,7 +138,7 @@ TEST(LevFail, InstantaneousCollapseWithItsRows) {
     const std::string row = std::string(23, ' ') + "        5" + std::string(13, ' ') + "  1" + std::string(15, ' ') +
                             "   1.50" + std::string(9, ' ') + "   104.50" + std::string(12, ' ') + "   105.00\n";
     const std::string header_start = "  COMPLETE LEVEE OR WALL COLLAPSE WITH INSTANTANEOUS FAILURE";
-    for (const std::string name : {std::string("LEVEE.OUT"), std::string("         5_LEVFAIL.OUT")}) {
+    for (const std::string& name : {std::string("LEVEE.OUT"), std::string("         5_LEVFAIL.OUT")}) {
         ASSERT_TRUE(p.dir.exists(name)) << name;
         const std::string text = p.dir.read(name);
         EXPECT_EQ(text.rfind(header_start, 0), 0u) << name;
