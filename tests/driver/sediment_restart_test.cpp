@@ -39,12 +39,11 @@ using testing::RunResult;
 
 constexpr double SEDRESTART_STOP = 1.0;   // hours: the first part ends here
 constexpr double SEDRESTART_END = 2.0;    // hours
-constexpr int SEDRESTART_REPORT_CELL = 46;
 
-const char* const SEDRESTART_ONE_SIZE = "C 3 0 0.5 2.0 2.65 100.0 0.15 0 46\n";
+const char* const SEDRESTART_ONE_SIZE = "C 3 0 0.5 2.0 2.65 100.0 0.15 0 47\n";
 // Three fractions bounded above by 0.25, 0.5 and 2 mm: shares 0.3, 0.4, 0.3.
 const char* const SEDRESTART_FRACTIONS =
-    "C 3 1 0.5 2.0 2.65 100.0 0.15 0 46\n"
+    "C 3 1 0.5 2.0 2.65 100.0 0.15 0 47\n"
     "Z 3 1.0 0.15\n"
     "P 0.25 0.3\nP 0.5 0.7\nP 2.0 1.0\n";
 
@@ -218,6 +217,26 @@ INSTANTIATE_TEST_SUITE_P(Beds, SedimentRestart,
                          ::testing::Values(SedRestartCase{"OneSize", SEDRESTART_ONE_SIZE},
                                            SedRestartCase{"SizeFractions", SEDRESTART_FRACTIONS}),
                          [](const ::testing::TestParamInfo<SedRestartCase>& i) { return std::string(i.param.name); });
+
+// The report element (cell 47, south-east of the inflow cell) gets its
+// "SEDTRAN.OUT" row at every output interval, after the heading; its
+// Englund-Hansen capacity (columns 62 to 72) is above 0 once the flood reaches it.
+TEST(SedimentRestartReports, ReportElementRowAtEveryInterval) {
+    ProjectDir dir;
+    write_sediment_valley(dir, SEDRESTART_STOP, SEDRESTART_ONE_SIZE);
+    RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const std::string text = dir.read("SEDTRAN.OUT");
+    const auto at_half = text.find("\n    0.500 ");
+    const auto at_one = text.find("\n    1.000 ");
+    ASSERT_NE(at_half, std::string::npos) << text;
+    ASSERT_NE(at_one, std::string::npos) << text;
+    EXPECT_LT(at_half, at_one);
+    const std::string row = text.substr(at_one + 1, text.find('\n', at_one + 1) - at_one - 1);
+    ASSERT_GE(row.size(), 72u) << row;
+    EXPECT_GT(std::stod(row.substr(61, 11)), 0.0) << row;
+    EXPECT_EQ(r.model->sediment.SED_CAP_ENGLUND_HANSEN, 0.0f);  // cleared after the row
+}
 
 // The last record of a snapshot file taken away (the framing of what is left intact).
 void drop_last_record(const std::filesystem::path& file, std::uintmax_t payload) {
