@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "common/record_values.h"
 #include "common/table.h"
@@ -21,19 +22,19 @@ using record_values::I;
 constexpr float SEDCONSERV_MIN_INFLOW = 0.01f;  // ft3 or m3: below it no ratio is formed
 
 // 1 / (1 - porosity) in single precision; 1 when no solid bed is left.
-double porosity_factor(double porosity) {
+double sedconserv_porosity_factor(double porosity) {
     return porosity < 1.0 ? static_cast<double>(static_cast<float>(1.0 / (1.0 - porosity))) : 1.0;
 }
 
-struct SedimentStorage {
+struct SedconservStorage {
     double floodplain = 0.0;
     double channel = 0.0;
     double street = 0.0;
 };
 
 // The sediment held on the grid, summed in cell order (the same for any thread count).
-SedimentStorage sediment_storage(const Model& m) {
-    SedimentStorage s;
+SedconservStorage sedconserv_storage(const Model& m) {
+    SedconservStorage s;
     const auto& node = m.floodplain.OVR_OUTFLOW_NODE;
     const bool channels = m.control.ICHANNEL == 1;
     const bool streets = m.control.STREET_SWITCH == 1;
@@ -58,8 +59,8 @@ void sediment_conservation_line(Model& m) {
     records::RecordFile* out = m.files.file(SEDCONSERV_UNIT);
     if (out == nullptr) return;
     SedimentState& sed = m.sediment;
-    const SedimentStorage held = sediment_storage(m);
-    const double B = porosity_factor(sed.SED_POROSITY);
+    const SedconservStorage held = sedconserv_storage(m);
+    const double B = sedconserv_porosity_factor(sed.SED_POROSITY);
     const double outflow = sed.SED_OUTFLOW_VOLUME + sed.SED_OUTFLOW_FP_VOLUME + sed.SED_OUTFLOW_STREET_VOLUME;
     const double inflow = sed.SED_INFLOW_VOLUME;
     const double total = (inflow - (held.street + held.channel + held.floodplain + outflow)) * B;
@@ -88,6 +89,23 @@ void floodplain_sediment_line(Model& m, int cell) {
     for (float* cap : caps) *cap = 0.0f;
 }
 
+void sediment_size_rows(records::RecordFile& out, long element, std::span<const float> diameter,
+                        std::span<const float> initial, std::span<const float> final_share) {
+    static const Layout first("( / 6X I7 10X F8.3 10X F8.3 2X F8.3 )");
+    static const Layout further("( 23X F8.3 10X F8.3 2X F8.3 )");
+    const std::size_t K = std::min({diameter.size(), initial.size(), final_share.size()});
+    for (std::size_t k = 0; k < K; ++k) {
+        const Value d(diameter[k]);
+        const Value i(initial[k]);
+        const Value f(final_share[k]);
+        if (k == 0) {
+            out.write(first, {I(element), d, i, f});
+        } else {
+            out.write(further, {d, i, f});
+        }
+    }
+}
+
 void floodplain_sediment_size_report(Model& m) {
     records::RecordFile* out = m.files.file(FPSEDSIZE_UNIT);
     if (out == nullptr) return;
@@ -95,26 +113,17 @@ void floodplain_sediment_size_report(Model& m) {
     static const Layout heading(
         "( 1X 'FLOODPLAIN ELEMENT BED MATERIAL SIZE FRACTION DISTRIBUTION' / / 5X 'GRID ELEMENT' 2X "
         "'SEDIMENT DIAMETER (MM)' 3X 'PERCENT FINER' / 43X 'INITIAL' 4X 'FINAL' )");
-    static const Layout first("( / 6X I7 10X F8.3 10X F8.3 2X F8.3 )");
-    static const Layout further("( 23X F8.3 10X F8.3 2X F8.3 )");
     out->write(heading, {});
-    const int K = std::min(s.SED_FRACTION_COUNT, SED_FRACTION_SLOTS);
-    if (K < 1) return;
-    const bool tables = s.OVR_SED_PERCENT_FINER.rows() >= static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0)) &&
-                        s.OVR_SED_PERCENT_FINER_INIT.rows() >= s.OVR_SED_PERCENT_FINER.rows();
-    if (!tables) return;
+    const auto K = static_cast<std::size_t>(std::clamp(s.SED_FRACTION_COUNT, 0, SED_FRACTION_SLOTS));
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    for (const Table2<float>* t : {&s.OVR_SED_PERCENT_FINER, &s.OVR_SED_PERCENT_FINER_INIT}) {
+        if (K < 1 || t->rows() < cells || t->cols() < K) return;
+    }
+    const std::span<const float> diameter(s.SED_FRACTION_DIAMETER.data(), K);
     for (long c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
         if (!(value_or_zero(m.output.MAX_DEPTH, c) > value_or_zero(m.floodplain.CELL_TOL, c))) continue;
-        for (int k = 1; k <= K; ++k) {
-            const Value diameter(s.SED_FRACTION_DIAMETER[static_cast<std::size_t>(k - 1)]);
-            const Value initial(s.OVR_SED_PERCENT_FINER_INIT(c, k));
-            const Value final_share(s.OVR_SED_PERCENT_FINER(c, k));
-            if (k == 1) {
-                out->write(first, {I(c), diameter, initial, final_share});
-            } else {
-                out->write(further, {diameter, initial, final_share});
-            }
-        }
+        sediment_size_rows(*out, c, diameter, s.OVR_SED_PERCENT_FINER_INIT.row(c).first(K),
+                           s.OVR_SED_PERCENT_FINER.row(c).first(K));
     }
 }
 

@@ -22,8 +22,14 @@
 // report of its own.
 #pragma once
 
+#include <span>
+
 namespace rivula {
 struct Model;
+}
+
+namespace rivula::records {
+class RecordFile;
 }
 
 namespace rivula::output {
@@ -41,5 +47,13 @@ void floodplain_sediment_line(Model& m, int cell);
 
 // "FPSEDSIZE.OUT".
 void floodplain_sediment_size_report(Model& m);
+
+// The rows of one element in a bed-material size report (the floodplain's and
+// the channels'): the first size class with the element number after an empty
+// line, each further class below it; per class its diameter (mm) and its
+// initial and final share.
+//   ( / 6X I7 10X F8.3 10X F8.3 2X F8.3 ), then ( 23X F8.3 10X F8.3 2X F8.3 )
+void sediment_size_rows(records::RecordFile& out, long element, std::span<const float> diameter,
+                        std::span<const float> initial, std::span<const float> final_share);
 
 }  // namespace rivula::output

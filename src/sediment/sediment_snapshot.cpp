@@ -12,12 +12,12 @@ namespace {
 
 constexpr float RESTORED_EMPTY_LAYER = 0.00001f;  // ft3 or m3: a smaller exchange layer is empty
 
-bool size_fractions_on(const Model& m) {
+bool snapshot_fractions_on(const Model& m) {
     const SedimentState& s = m.sediment;
     return s.SED_SIZE_FRACTION_SWITCH == 1 && s.SED_FRACTION_COUNT >= 1;
 }
 
-int fraction_count(const Model& m) { return std::min(m.sediment.SED_FRACTION_COUNT, SED_FRACTION_SLOTS); }
+int snapshot_fraction_count(const Model& m) { return std::min(m.sediment.SED_FRACTION_COUNT, SED_FRACTION_SLOTS); }
 
 // The tables the records read into hold every element (a project read without them).
 void size_cell_tables(Model& m, std::size_t cells) {
@@ -27,7 +27,7 @@ void size_cell_tables(Model& m, std::size_t cells) {
         ensure_at_least(*t, cells, 0.0);
     }
     ensure_at_least(s.OVR_RIGID_BED, cells, 0);
-    if (!size_fractions_on(m)) return;
+    if (!snapshot_fractions_on(m)) return;
     if (s.OVR_SED_EXCH_FRACTION_VOLUME.rows() < cells || s.OVR_SED_EXCH_FRACTION_VOLUME.cols() < SED_FRACTION_SLOTS) {
         s.OVR_SED_EXCH_FRACTION_VOLUME.assign(cells, SED_FRACTION_SLOTS, 0.0);
     }
@@ -39,7 +39,7 @@ void size_cell_tables(Model& m, std::size_t cells) {
 void size_street_tables(Model& m, std::size_t elements) {
     SedimentState& s = m.sediment;
     ensure_at_least(m.street.STR_SED_VOLUME, elements, 0.0);
-    if (!size_fractions_on(m)) return;
+    if (!snapshot_fractions_on(m)) return;
     if (s.STR_SED_EXCH_FRACTION_VOLUME.rows() < elements || s.STR_SED_EXCH_FRACTION_VOLUME.cols() < SED_FRACTION_SLOTS) {
         s.STR_SED_EXCH_FRACTION_VOLUME.assign(elements, SED_FRACTION_SLOTS, 0.0);
     }
@@ -48,24 +48,30 @@ void size_street_tables(Model& m, std::size_t elements) {
     }
 }
 
+// The K fraction records of element e: its exchange-layer volume and share of each fraction.
+bool fraction_records(SnapshotRecords& io, long e, const char* what, Table2<double>& volume, Table2<float>& share,
+                      int K) {
+    for (int k = 1; k <= K; ++k) {
+        if (!io.record(e, what, {&volume(e, k), &share(e, k)})) return false;
+    }
+    return true;
+}
+
 // The cells' section: the bed state of every cell and its exchange layer by fraction.
 bool cell_sediment_records(Model& m, SnapshotRecords& io) {
     SedimentState& s = m.sediment;
     const long cells = std::max(m.grid.GRID_ELEMENT_COUNT, 0);
     size_cell_tables(m, static_cast<std::size_t>(cells));
-    const bool fractions = size_fractions_on(m);
-    const int K = fraction_count(m);
+    const bool fractions = snapshot_fractions_on(m);
+    const int K = snapshot_fraction_count(m);
     for (long c = 1; c <= cells; ++c) {
         if (!io.record(c, "sediment bed",
                        {&s.OVR_SED_VOLUME(c), &s.OVR_RIGID_BED(c), &s.OVR_SED_MAX_SCOUR(c), &s.OVR_SED_MAX_DEPOSIT(c),
                         &s.OVR_SED_BED_CHANGE(c)}))
             return false;
-        if (!fractions) continue;
-        for (int k = 1; k <= K; ++k) {
-            if (!io.record(c, "sediment size fraction",
-                           {&s.OVR_SED_EXCH_FRACTION_VOLUME(c, k), &s.OVR_SED_PERCENT_FINER(c, k)}))
-                return false;
-        }
+        if (fractions && !fraction_records(io, c, "sediment size fraction", s.OVR_SED_EXCH_FRACTION_VOLUME,
+                                           s.OVR_SED_PERCENT_FINER, K))
+            return false;
     }
     return true;
 }
@@ -76,16 +82,13 @@ bool street_sediment_records(Model& m, SnapshotRecords& io) {
     SedimentState& s = m.sediment;
     const long elements = std::max(m.street.STREET_ELEMENT_COUNT, 0);
     size_street_tables(m, static_cast<std::size_t>(elements));
-    const bool fractions = size_fractions_on(m);
-    const int K = fraction_count(m);
+    const bool fractions = snapshot_fractions_on(m);
+    const int K = snapshot_fraction_count(m);
     for (long e = 1; e <= elements; ++e) {
         if (!io.record(e, "street sediment of the element", {&m.street.STR_SED_VOLUME(e)})) return false;
-        if (!fractions) continue;
-        for (int k = 1; k <= K; ++k) {
-            if (!io.record(e, "street sediment size fraction of the element",
-                           {&s.STR_SED_EXCH_FRACTION_VOLUME(e, k), &s.STR_SED_PERCENT_FINER(e, k)}))
-                return false;
-        }
+        if (fractions && !fraction_records(io, e, "street sediment size fraction of the element",
+                                           s.STR_SED_EXCH_FRACTION_VOLUME, s.STR_SED_PERCENT_FINER, K))
+            return false;
     }
     return true;
 }
@@ -128,10 +131,10 @@ bool snapshot_sediment_records(Model& m, SnapshotRecords& io) {
 }
 
 void sediment_restored(Model& m) {
-    if (m.control.ISED != 1 || !size_fractions_on(m)) return;
+    if (m.control.ISED != 1 || !snapshot_fractions_on(m)) return;
     SedimentState& s = m.sediment;
     const long cells = std::max(m.grid.GRID_ELEMENT_COUNT, 0);
-    const int K = fraction_count(m);
+    const int K = snapshot_fraction_count(m);
     for (long c = 1; c <= cells; ++c) {
         double sum = 0.0;
         for (int k = 1; k <= K; ++k) sum += s.OVR_SED_EXCH_FRACTION_VOLUME(c, k);

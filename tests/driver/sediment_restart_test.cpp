@@ -89,16 +89,6 @@ public:
     }
 };
 
-// Sediment in the beds: every cell's bed change over its area, solids only.
-double sedrestart_bed_volume(const Model& m) {
-    double v = 0.0;
-    const double solid = 1.0 - m.sediment.SED_POROSITY;
-    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
-        v += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
-    }
-    return v;
-}
-
 struct SedRestartCase {
     const char* name;
     const char* sed;
@@ -183,7 +173,7 @@ TEST_P(SedimentRestart, ContinuedRunKeepsTheSedimentAccount) {
     EXPECT_GT(sc.SED_INFLOW_VOLUME, 1.5 * r.first.model->sediment.SED_INFLOW_VOLUME);
     // What both parts supplied is in the beds or went out (the run end adds the
     // floodplain outflow to the outflow total).
-    EXPECT_NEAR(sc.SED_INFLOW_VOLUME, sedrestart_bed_volume(mc) + sc.SED_OUTFLOW_VOLUME, 1e-9 * sc.SED_INFLOW_VOLUME);
+    EXPECT_NEAR(sc.SED_INFLOW_VOLUME, testing::sediment_bed_volume(mc) + sc.SED_OUTFLOW_VOLUME, 1e-9 * sc.SED_INFLOW_VOLUME);
     // "SEDCONSERV.OUT" goes on from the first part's lines to the end.
     EXPECT_NE(r.conserv.find("\n         1.50 "), std::string::npos) << r.conserv;
     EXPECT_NE(r.conserv.find("\n         2.00 "), std::string::npos) << r.conserv;

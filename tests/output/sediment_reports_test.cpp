@@ -18,6 +18,17 @@ std::string sedrep_field(int w, const std::string& text) {
     return blanks(w - static_cast<int>(text.size())) + text;
 }
 
+// A "SEDCONSERV.OUT" line from its fields as printed: time (F8.2), the five
+// volumes and the total (F15.2), the ratio (F12.6).
+std::string sedconserv_expected(const std::string& time, const std::string& inflow, const std::string& floodplain,
+                                const std::string& channel, const std::string& street, const std::string& outflow,
+                                const std::string& total, const std::string& ratio) {
+    return blanks(5) + sedrep_field(8, time) + blanks(9) + sedrep_field(15, inflow) + blanks(3) +
+           sedrep_field(15, floodplain) + blanks(5) + sedrep_field(15, channel) + blanks(2) + sedrep_field(15, street) +
+           blanks(1) + sedrep_field(15, outflow) + blanks(4) + sedrep_field(15, total) + blanks(10) +
+           sedrep_field(12, ratio);
+}
+
 // A 3 x 3 sediment model (porosity 0.4) with its sediment report files open.
 struct SedReportRun {
     ProjectDir dir;
@@ -58,10 +69,7 @@ TEST(SedimentConservationLine, PorosityAdjustedVolumesTotalAndRatio) {
     r.m->clock.TIME = 1.5;
     output::sediment_conservation_line(*r.m);
     // (120 - 54 - 48) x 1.6667 = 30.00; ratio 18 / 120 = 0.15.
-    const std::string first = blanks(5) + "    1.50" + blanks(9) + sedrep_field(15, "200.00") + blanks(3) +
-                              sedrep_field(15, "90.00") + blanks(5) + sedrep_field(15, "0.00") + blanks(2) +
-                              sedrep_field(15, "0.00") + blanks(1) + sedrep_field(15, "80.00") + blanks(4) +
-                              sedrep_field(15, "30.00") + blanks(10) + sedrep_field(12, "0.150000");
+    const std::string first = sedconserv_expected("1.50", "200.00", "90.00", "0.00", "0.00", "80.00", "30.00", "0.150000");
 
     // No outflow nodes: every cell's sediment is storage (60 ft3); an inflow of
     // 0.01 or less repeats the last ratio.
@@ -73,10 +81,7 @@ TEST(SedimentConservationLine, PorosityAdjustedVolumesTotalAndRatio) {
     r.m->clock.TIME = 2.0;
     output::sediment_conservation_line(*r.m);
     // total (0.006 - 60) x 1.6667 = -99.99
-    const std::string second = blanks(5) + "    2.00" + blanks(9) + sedrep_field(15, "0.01") + blanks(3) +
-                               sedrep_field(15, "100.00") + blanks(5) + sedrep_field(15, "0.00") + blanks(2) +
-                               sedrep_field(15, "0.00") + blanks(1) + sedrep_field(15, "0.00") + blanks(4) +
-                               sedrep_field(15, "-99.99") + blanks(10) + sedrep_field(12, "0.150000");
+    const std::string second = sedconserv_expected("2.00", "0.01", "100.00", "0.00", "0.00", "0.00", "-99.99", "0.150000");
     EXPECT_EQ(r.read("SEDCONSERV.OUT"), first + "\n" + second + "\n");
 }
 
@@ -86,11 +91,9 @@ TEST(SedimentConservationLine, StreetOutflowCountsAsOutflow) {
     s.SED_INFLOW_VOLUME = 60.0;
     s.SED_OUTFLOW_STREET_VOLUME = 60.0;
     output::sediment_conservation_line(*r.m);
-    const auto lines = lines_of(r.read("SEDCONSERV.OUT"));
-    ASSERT_EQ(lines.size(), 1u);
     // outflow 100.00, total 0.00, ratio 0
-    EXPECT_EQ(lines[0].substr(93), sedrep_field(15, "100.00") + blanks(4) + sedrep_field(15, "0.00") + blanks(10) +
-                                       sedrep_field(12, "0.000000"));
+    EXPECT_EQ(r.read("SEDCONSERV.OUT"),
+              sedconserv_expected("0.00", "100.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.000000") + "\n");
 }
 
 TEST(FloodplainSedimentLine, ReportCellWritesItsCapacitiesAndClearsThem) {
