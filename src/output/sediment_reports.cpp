@@ -67,8 +67,8 @@ void sediment_conservation_line(Model& m) {
     // Both sides porosity-adjusted: the share of the adjusted inflow.
     if (inflow > static_cast<double>(SEDCONSERV_MIN_INFLOW)) sed.SED_CONSERV_RATIO = std::fabs(total) / (inflow * B);
     static const Layout line("( 5X F8.2 9X F15.2 3X F15.2 5X F15.2 2X F15.2 1X F15.2 4X F15.2 10X F12.6 )");
-    out->write(line, {Value(m.clock.TIME), Value(inflow * B), Value(held.floodplain * B), Value(held.channel * B), Value(held.street * B),
-                      Value(outflow * B), Value(total), Value(sed.SED_CONSERV_RATIO)});
+    out->write(line, {Value(m.clock.TIME), Value(inflow * B), Value(held.floodplain * B), Value(held.channel * B),
+                      Value(held.street * B), Value(outflow * B), Value(total), Value(sed.SED_CONSERV_RATIO)});
 }
 
 void floodplain_sediment_line(Model& m, int cell) {
@@ -76,11 +76,12 @@ void floodplain_sediment_line(Model& m, int cell) {
     if (m.control.ISED != 1 || s.SED_REPORT_IN_CHANNEL != 0 || s.SED_REPORT_ELEMENT < 1 || cell != s.SED_REPORT_ELEMENT)
         return;
     if (!(value_or_zero(m.floodplain.OVR_MANNING_N, cell) > 0.0)) return;
-    std::array<float*, sediment::SED_EQUATION_COUNT> caps = {
-        &s.SED_CAP_ZELLER_FULLERTON, &s.SED_CAP_YANG,     &s.SED_CAP_ENGLUND_HANSEN,
-        &s.SED_CAP_ACKERS_WHITE,     &s.SED_CAP_LAURSEN,  &s.SED_CAP_TOFFALETI,
-        &s.SED_CAP_MPM_WOO,          &s.SED_CAP_MPM_SMART, &s.SED_CAP_KARIM_KENNEDY,
-        &s.SED_CAP_PARKER_KLINGEMAN_MCLEAN, &s.SED_CAP_VAN_RIJN};
+    // the capacities of equations 1 to 11, in the order of the report's columns
+    const std::array<float*, sediment::SED_EQUATION_COUNT> caps = {
+        &s.SED_CAP_ZELLER_FULLERTON, &s.SED_CAP_YANG,       &s.SED_CAP_ENGLUND_HANSEN,
+        &s.SED_CAP_ACKERS_WHITE,     &s.SED_CAP_LAURSEN,    &s.SED_CAP_TOFFALETI,
+        &s.SED_CAP_MPM_WOO,          &s.SED_CAP_MPM_SMART,  &s.SED_CAP_KARIM_KENNEDY,
+        &s.SED_CAP_PARKER_KLINGEMAN_MCLEAN,                 &s.SED_CAP_VAN_RIJN};
     std::array<float, sediment::SED_EQUATION_COUNT> totals{};
     for (std::size_t k = 0; k < caps.size(); ++k) totals[k] = *caps[k];
     if (records::RecordFile* out = m.files.file(SEDTRAN_UNIT)) {

@@ -40,7 +40,8 @@ void size_street_tables(Model& m, std::size_t elements) {
     SedimentState& s = m.sediment;
     ensure_at_least(m.street.STR_SED_VOLUME, elements, 0.0);
     if (!snapshot_fractions_on(m)) return;
-    if (s.STR_SED_EXCH_FRACTION_VOLUME.rows() < elements || s.STR_SED_EXCH_FRACTION_VOLUME.cols() < SED_FRACTION_SLOTS) {
+    if (s.STR_SED_EXCH_FRACTION_VOLUME.rows() < elements ||
+        s.STR_SED_EXCH_FRACTION_VOLUME.cols() < SED_FRACTION_SLOTS) {
         s.STR_SED_EXCH_FRACTION_VOLUME.assign(elements, SED_FRACTION_SLOTS, 0.0);
     }
     if (s.STR_SED_PERCENT_FINER.rows() < elements || s.STR_SED_PERCENT_FINER.cols() < SED_FRACTION_SLOTS) {

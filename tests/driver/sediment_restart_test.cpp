@@ -131,7 +131,9 @@ TEST_P(SedimentRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOn
             ASSERT_EQ(sc.OVR_SED_EXCH_FRACTION_VOLUME(cell, k), sa.OVR_SED_EXCH_FRACTION_VOLUME(cell, k)) << cell;
             ASSERT_EQ(sc.OVR_SED_PERCENT_FINER(cell, k), sa.OVR_SED_PERCENT_FINER(cell, k)) << cell;
         }
-        if (sa.SED_SIZE_FRACTION_SWITCH == 1) ASSERT_EQ(sc.OVR_SED_EXCH_VOLUME(cell), sa.OVR_SED_EXCH_VOLUME(cell)) << cell;
+        if (sa.SED_SIZE_FRACTION_SWITCH == 1) {
+            ASSERT_EQ(sc.OVR_SED_EXCH_VOLUME(cell), sa.OVR_SED_EXCH_VOLUME(cell)) << cell;
+        }
     }
     ASSERT_GT(moved, 0.0) << "no bed moved";
     EXPECT_EQ(sc.SED_FP_BED_VOLUME, sa.SED_FP_BED_VOLUME);
@@ -173,10 +175,18 @@ TEST_P(SedimentRestart, ContinuedRunKeepsTheSedimentAccount) {
     EXPECT_GT(sc.SED_INFLOW_VOLUME, 1.5 * r.first.model->sediment.SED_INFLOW_VOLUME);
     // What both parts supplied is in the beds or went out (the run end adds the
     // floodplain outflow to the outflow total).
-    EXPECT_NEAR(sc.SED_INFLOW_VOLUME, testing::sediment_bed_volume(mc) + sc.SED_OUTFLOW_VOLUME, 1e-9 * sc.SED_INFLOW_VOLUME);
-    // "SEDCONSERV.OUT" goes on from the first part's lines to the end.
+    EXPECT_NEAR(sc.SED_INFLOW_VOLUME, testing::sediment_bed_volume(mc) + sc.SED_OUTFLOW_VOLUME,
+                1e-9 * sc.SED_INFLOW_VOLUME);
+    // "SEDCONSERV.OUT" goes on to the end; its last line shows the supply of
+    // both parts and a conservation total of 0.
     EXPECT_NE(r.conserv.find("\n         1.50 "), std::string::npos) << r.conserv;
-    EXPECT_NE(r.conserv.find("\n         2.00 "), std::string::npos) << r.conserv;
+    const auto last = r.conserv.find("\n         2.00 ");
+    ASSERT_NE(last, std::string::npos) << r.conserv;
+    const std::string line = r.conserv.substr(last + 1, r.conserv.find('\n', last + 1) - last - 1);
+    ASSERT_GE(line.size(), 127u) << line;
+    // (the inflow of both parts, porosity-adjusted, as the closing block prints it)
+    EXPECT_NEAR(std::stod(line.substr(22, 15)), sc.SED_INFLOW_VOLUME / (1.0 - sc.SED_POROSITY), 0.006) << line;
+    EXPECT_LT(std::fabs(std::stod(line.substr(112, 15))), 0.006) << line;
 }
 
 // Continued with a new run's short first steps. The largest bed change is

@@ -69,7 +69,8 @@ TEST(SedimentConservationLine, PorosityAdjustedVolumesTotalAndRatio) {
     r.m->clock.TIME = 1.5;
     output::sediment_conservation_line(*r.m);
     // (120 - 54 - 48) x 1.6667 = 30.00; ratio 18 / 120 = 0.15.
-    const std::string first = sedconserv_expected("1.50", "200.00", "90.00", "0.00", "0.00", "80.00", "30.00", "0.150000");
+    const std::string first =
+        sedconserv_expected("1.50", "200.00", "90.00", "0.00", "0.00", "80.00", "30.00", "0.150000");
 
     // No outflow nodes: every cell's sediment is storage (60 ft3); an inflow of
     // 0.01 or less repeats the last ratio.
@@ -81,7 +82,8 @@ TEST(SedimentConservationLine, PorosityAdjustedVolumesTotalAndRatio) {
     r.m->clock.TIME = 2.0;
     output::sediment_conservation_line(*r.m);
     // total (0.006 - 60) x 1.6667 = -99.99
-    const std::string second = sedconserv_expected("2.00", "0.01", "100.00", "0.00", "0.00", "0.00", "-99.99", "0.150000");
+    const std::string second =
+        sedconserv_expected("2.00", "0.01", "100.00", "0.00", "0.00", "0.00", "-99.99", "0.150000");
     EXPECT_EQ(r.read("SEDCONSERV.OUT"), first + "\n" + second + "\n");
 }
 
