@@ -505,7 +505,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     // The bed change is measured from the ground as the outflow check leaves it
     // (it may lower outflow nodes below their neighbours).
     if (c.ISED == 1) m.sediment.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
-    // 34. No scour limit beside an outflow node.
+    // No scour limit beside an outflow node.
     sediment::no_scour_beside_outflow_nodes(m);
     return true;
 }
