@@ -16,6 +16,7 @@
 #include "output/cross_section_reports.h"
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
+#include "output/sediment_reports.h"
 #include "output/street_rgh.h"
 #include "platform/ui/headless_ui.h"
 #include "stormdrain/surface_exchange.h"
@@ -99,6 +100,10 @@ public:
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
+    void sediment_size_reports(Model& m) override {
+        output::floodplain_sediment_size_report(m);  // "FPSEDSIZE.OUT"
+        // the channel half, "CHANSEDSIZE.OUT", joins here with the channel sediment
+    }
     void compare_element_line(Model&, int member, int element, std::string_view) override {
         comparison_.element_line(member, element);
     }

@@ -477,6 +477,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
                    [](double z) { return static_cast<float>(z); });
     // 31. Cell surface areas and gutter set-up.
     surface_area_pass(areas, surfarea);
+    sediment::exchange_layer_volumes(m);  // the bed exchange layers of the final surface areas
     d.CHAN_BANK_FP_WIDTH_SUM = areas.bank_width_sum;
     d.CHAN_BANK_FP_WIDTH_COUNT = areas.bank_width_count;
     if (areas.chan_elements > 0 && areas.bank_width_count > 0.0f) {
@@ -504,6 +505,8 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     // The bed change is measured from the ground as the outflow check leaves it
     // (it may lower outflow nodes below their neighbours).
     if (c.ISED == 1) m.sediment.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
+    // No scour limit beside an outflow node.
+    sediment::no_scour_beside_outflow_nodes(m);
     return true;
 }
 

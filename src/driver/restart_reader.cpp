@@ -20,6 +20,7 @@
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "sediment/sediment_snapshot.h"
 #include "stormdrain/stormdrain_snapshot.h"
 
 namespace rivula::driver {
@@ -228,7 +229,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); }, error)) &&
         (!channel::snapshot_has_channel_file(m) ||
          read_file(dir, channel::CHANBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }, error)) &&
+        (!sediment::snapshot_has_sediment_file(m) ||
+         read_file(dir, sediment::SEDBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
@@ -261,6 +265,8 @@ bool restart_reader(Model& m) {
     save_previous_velocities(m);
     // Mudflow: the cells' sediment volumes from their restored concentrations.
     restore_mudflow_sediment(m);
+    // Sediment transport: the exchange layers from their restored fractions.
+    sediment::sediment_restored(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
     if (channel::snapshot_has_channel_file(m)) channel::channel_velocities_restored(m);
     return true;

@@ -19,6 +19,7 @@
 #include "floodplain/floodplain.h"
 #include "input/inputd.h"
 #include "model/model.h"
+#include "output/sediment_reports.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -37,7 +38,7 @@ inline constexpr int SUMMARY_UNIT = 11;
 inline constexpr int TIME_OUT_UNIT = 19;
 inline constexpr int CHVOLUME_UNIT = 66;
 inline constexpr int HYDROSTRUCT_OUT_UNIT = 70;
-inline constexpr int SEDCONSERV_UNIT = 77;
+using output::SEDCONSERV_UNIT;
 inline constexpr int WSTIME_DAT_UNIT = 180;
 inline constexpr int WSTIME_OUT_UNIT = 181;
 inline constexpr int LARGE_GRID_CELLS = 199999;  // more cells than this: the graphics may be turned off

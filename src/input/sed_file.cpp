@@ -21,6 +21,7 @@
 #include "common/record_values.h"
 #include "common/units.h"
 #include "input/record_checks.h"
+#include "output/sediment_reports.h"
 #include "sediment/fallvel.h"
 
 namespace rivula::input {
@@ -34,8 +35,8 @@ using records::Value;
 
 constexpr int SED_UNIT = 39;
 constexpr int SED_BAC_UNIT = 49;
-constexpr int FPSEDSIZE_UNIT = 139;
-constexpr int CHANSEDSIZE_UNIT = 140;
+using output::CHANSEDSIZE_UNIT;
+using output::FPSEDSIZE_UNIT;
 
 // Constants of the control record, single precision.
 constexpr float DRY_WEIGHT_N_PER_LB = 157.09f;   // N/m3 per lb/ft3

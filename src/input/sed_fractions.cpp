@@ -16,6 +16,7 @@
 
 #include "input/record_checks.h"
 #include "input/sed_file.h"
+#include "output/sediment_reports.h"
 #include "sediment/fallvel.h"
 #include "sediment/sedtran_report.h"
 
@@ -26,7 +27,7 @@ namespace {
 using records::Layout;
 using records::Value;
 
-constexpr int SEDTRAN_UNIT = 88;
+using output::SEDTRAN_UNIT;
 constexpr float BOUNDED_FORM_BELOW_MM = 0.064f;
 constexpr float FINEST_BOUND_MM = 0.0625f;
 constexpr float LAYER_DEPTH_MIN = 0.01f;

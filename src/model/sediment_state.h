@@ -167,6 +167,9 @@ struct SedimentState {
     double MUD_SED_OUTFLOW_VOLUME = 0.0;    // left the grid at floodplain outflow nodes
     double MUD_SED_DEPOSITED_VOLUME = 0.0;  // dropped out of the flow by the concentration rules
     Table<double> OVR_MUD_SED_CLEARED;      // per cell: sediment dropped in the step, ft3 or m3
+
+    // ---- floodplain sediment reports
+    double SED_CONSERV_RATIO = 0.0;         // ratio of the last "SEDCONSERV.OUT" line that computed one
 };
 
 }  // namespace rivula

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "sediment/sediment_snapshot.h"
 #include "stormdrain/stormdrain_snapshot.h"
 
 namespace rivula::output {
@@ -78,7 +79,7 @@ void warn_once(Model& m, const std::string& reason) {
 
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
-    if (c.ISED == 1) return "SEDIMENT TRANSPORT";
+    if (c.ISED == 1 && c.ICHANNEL == 1) return "CHANNEL SEDIMENT TRANSPORT";
     if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     return {};
 }
@@ -96,11 +97,12 @@ bool snapshot_volume_records(Model& m, SnapshotRecords& io, double& dt, double& 
                                                         &m.balance.VOL_FP_OUTFLOW_STORAGE_MUD}))
         return false;
     if (!channel::snapshot_channel_bulked_inflow_records(m, io)) return false;
-    // The sediment volumes join here with their component.
+    if (!sediment::snapshot_sediment_volume_records(m, io)) return false;
     if (!channel::snapshot_channel_exchange_records(m, io)) return false;
     if (!snapshot_rain_records(m, io) || !channel::snapshot_channel_rain_records(m, io)) return false;
     if (!snapshot_evaporation_records(m, io) || !channel::snapshot_channel_evaporation_records(m, io)) return false;
-    return snapshot_infiltration_records(m, io) && channel::snapshot_channel_infiltration_records(m, io);
+    if (!snapshot_infiltration_records(m, io) || !channel::snapshot_channel_infiltration_records(m, io)) return false;
+    return sediment::snapshot_basin_and_mudflow_records(m, io);
 }
 
 namespace {
@@ -149,6 +151,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (street_file) names.push_back(channel::STREETBINARY_FILE);
     const bool channel_file = channel::snapshot_has_channel_file(m);
     if (channel_file) names.push_back(channel::CHANBINARY_FILE);
+    const bool sediment_file = sediment::snapshot_has_sediment_file(m);
+    if (sediment_file) names.push_back(sediment::SEDBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -166,7 +170,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         (!street_file || write_file(channel::STREETBINARY_FILE,
                                     [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); })) &&
         (!channel_file || write_file(channel::CHANBINARY_FILE,
-                                     [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }));
+                                     [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); })) &&
+        (!sediment_file || write_file(sediment::SEDBINARY_FILE,
+                                      [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -204,7 +210,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     }
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
-          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, SNAPSHOT_SET_FILE}) {
+          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, sediment::SEDBINARY_FILE,
+          SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

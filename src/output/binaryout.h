@@ -22,6 +22,8 @@
 // sediment (and their files "STREETBINARY.OUT",
 // "HYSTRUCBINARY.OUT", "XSECSEDBINARY.OUT", "SEDBINARY.OUT") join with those
 // components, listed in their own folders, at their places in this order.
+// The sediment volumes, the debris basin and the mudflow sediment account in
+// "VOLUMEBINARY.OUT", and "SEDBINARY.OUT": sediment/sediment_snapshot.h.
 //
 // The writer and the restart reader go through the same list of records
 // (snapshot_volume_records and the components' lists), so they cannot drift

@@ -17,6 +17,7 @@
 #include "output/channel_reports.h"
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
+#include "output/sediment_reports.h"
 #include "platform/records/records.h"
 #include "stormdrain/surface_exchange.h"
 #include "structures/structure_reports.h"
@@ -178,7 +179,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     surfarea_line(m);
     // 4. The channel volume line (channels).
     if (chan_elements > 0) channel_volume_line(m);
-    // 5. The sediment conservation line joins here with the sediment transport.
+    // 5. The sediment conservation line (sediment transport).
+    if (c.ISED == 1) sediment_conservation_line(m);
     // 6.
     if (c.LGPLOT == 0) text_panel_row(m, ui);
     // 7.
@@ -202,13 +204,14 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     if (d.QOXRUN == 1) QOX_SNAPSHOT_START(m);
     // 15. The street depth changes are reset here with the streets.
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
-    // 16. The cell pass; the floodplain sediment report line joins here with
-    // the sediment transport.
+    // 16. The cell pass.
+    const int sediment_report_cell = c.ISED == 1 ? m.sediment.SED_REPORT_ELEMENT : 0;
     const auto& n_value = m.floodplain.OVR_MANNING_N;
     const int cells = static_cast<int>(std::min<std::size_t>(
         m.grid.GRID_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT) : 0, n_value.size()));
     for (int cell = 1; cell <= cells; ++cell) {
         if (d.QOXRUN == 1) qox_snapshot_record(m, cell);
+        if (cell == sediment_report_cell) floodplain_sediment_line(m, cell);
         if (!(n_value(cell) > 0.0) && c.ICHANNEL == 0) {
             roughness_error(m, ui, cell);
             return IntervalEnd::roughness_error;

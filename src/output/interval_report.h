@@ -22,9 +22,10 @@
 //  17. the pre-processor's stop request (QOXRUN 1): a stop ends the sequence;
 //  18. the structure records; 19. the levee and breach records;
 //  20. the restart snapshot (IBACKUP 1).
-// The pieces of the channels, sediment transport, storm drain, structures,
-// streets and levees (items 4, 5, 9, 11, 12, 15, 16, 18, 19) join at their
-// places with those components; their switches keep them off until then.
+// The pieces of the channels, storm drain, structures, streets and levees
+// (items 4, 9, 11, 12, 15, 18, 19) join at their places with those
+// components; their switches keep them off until then. The sediment pieces
+// (items 5 and 16): output/sediment_reports.h.
 // Moving NEXT_OUTPUT_TIME on by OUTPUT_INTERVAL is the time loop's, right after
 // this sequence (it does not run after a stop or an error).
 //

@@ -1,5 +1,7 @@
 #include "sediment/sediment_tables.h"
 
+#include <algorithm>
+
 #include "common/table_sizing.h"
 #include "model/model.h"
 
@@ -42,6 +44,53 @@ void start_sediment_run(Model& m) {
     sed.OVR_SED_MAX_DEPOSIT.fill(0.0);
     sed.OVR_SED_MAX_SCOUR.fill(0.0);
     sed.CELL_ELEV_INITIAL = m.grid.CELL_ELEV;
+}
+
+void exchange_layer_volumes(Model& m) {
+    if (m.control.ISED != 1) return;
+    SedimentState& sed = m.sediment;
+    const FloodplainState& fp = m.floodplain;
+    const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);
+    if (sed.OVR_SED_LAYER_DEPTH.size() < n || fp.OVR_SURFACE_AREA.size() < n) return;
+    if (sed.OVR_SED_EXCH_VOLUME.size() < n) sed.OVR_SED_EXCH_VOLUME.resize(n, 0.0);
+    const int K = std::min(sed.SED_FRACTION_COUNT, SED_FRACTION_SLOTS);
+    const bool fractions = sed.SED_SIZE_FRACTION_SWITCH == 1 && K >= 1 &&
+                           sed.OVR_SED_EXCH_FRACTION_VOLUME.rows() >= n && sed.OVR_SED_PERCENT_FINER.rows() >= n;
+    const double solid = 1.0 - sed.SED_POROSITY;
+    const auto cells = static_cast<long>(n);
+    for (long c = 1; c <= cells; ++c) {
+        const double v = solid * fp.OVR_SURFACE_AREA(c) * static_cast<double>(sed.OVR_SED_LAYER_DEPTH(c));
+        if (!fractions) {
+            sed.OVR_SED_EXCH_VOLUME(c) += v;
+            continue;
+        }
+        double layer = 0.0;
+        for (int k = 1; k <= K; ++k) {
+            sed.OVR_SED_EXCH_FRACTION_VOLUME(c, k) = static_cast<double>(sed.OVR_SED_PERCENT_FINER(c, k)) * v;
+            layer += sed.OVR_SED_EXCH_FRACTION_VOLUME(c, k);
+        }
+        sed.OVR_SED_EXCH_VOLUME(c) += layer;
+        sed.SED_FP_BED_VOLUME += static_cast<float>(sed.OVR_SED_EXCH_VOLUME(c));
+    }
+}
+
+void no_scour_beside_outflow_nodes(Model& m) {
+    if (m.control.ISED != 1 || m.outflow.OUTFLOW_NODE_COUNT < 1) return;
+    SedimentState& sed = m.sediment;
+    const auto& node = m.floodplain.OVR_OUTFLOW_NODE;
+    const std::size_t n = cell_count(m.grid.GRID_ELEMENT_COUNT);
+    if (sed.OVR_SCOURDEP.size() < n || node.size() < n || m.grid.NEIGHBOR.size() < n * 8) return;
+    const auto cells = static_cast<long>(n);
+#pragma omp parallel for schedule(static)
+    for (long c = 1; c <= cells; ++c) {
+        for (int d = 1; d <= 8; ++d) {
+            const int k = m.grid.NEIGHBOR(c, d);
+            if (k >= 1 && node(k) == 1) {
+                sed.OVR_SCOURDEP(c) = 0.0;
+                break;
+            }
+        }
+    }
 }
 
 void zero_step_tables(Model& m) {

@@ -178,4 +178,15 @@ inline double number_after(const std::string& text, const std::string& label) {
     return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
 }
 
+// Sediment in the floodplain beds of a sediment run: every cell's bed change
+// over its surface area, solids only.
+inline double sediment_bed_volume(const Model& m) {
+    double v = 0.0;
+    const double solid = 1.0 - m.sediment.SED_POROSITY;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        v += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
+    }
+    return v;
+}
+
 }  // namespace rivula::testing

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,12 +45,15 @@ const char* MUDFLOW_INFLOW =
 // `basin`: the debris basin on; `snapshots`: display mode 1 with the snapshot
 // written at every output interval (a later run with a longer time continues).
 std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours, bool basin = true,
-                                          bool snapshots = false) {
+                                          bool snapshots = false, double interval_hours = 0.5) {
     if (!dir.exists("TOPO.DAT")) dir.copy_fixture("valley_small");
     std::string control = dir.read("CONT.DAT");
     const std::string original = "    1    1    0    0    0    0    0\n    0    0    0\n";
     const std::string mud = "    1    1    0    1    0    0    0\n    0    0    0\n";
-    const std::string switches = control.find(original) != std::string::npos ? original : mud;
+    const std::string mud_basin = "    1    1    0    1    0    0    0\n    0    0    1\n";
+    const std::string switches = control.find(original) != std::string::npos ? original
+                                 : control.find(mud) != std::string::npos  ? mud
+                                                                           : mud_basin;
     const auto at = control.find(switches);
     EXPECT_NE(at, std::string::npos) << control;
     if (at == std::string::npos) return nullptr;
@@ -57,7 +61,7 @@ std::unique_ptr<Model> run_mudflow_valley(ProjectDir& dir, double simul_hours, b
     control.replace(at, switches.size(),
                     std::string("    1    1    0    1    0    0    0\n    0    0    ") + (basin ? "1\n" : "0\n"));
     char first[64];
-    std::snprintf(first, sizeof first, "%8.3f   0.500    %d    0    %d", simul_hours, snapshots ? 1 : 0,
+    std::snprintf(first, sizeof first, "%8.3f %7.3f    %d    0    %d", simul_hours, interval_hours, snapshots ? 1 : 0,
                   snapshots ? 1 : 0);
     control.replace(0, control.find('\n'), first);
     dir.write("CONT.DAT", control);
@@ -137,7 +141,7 @@ TEST(MudflowProject, OneAndEightThreadsGiveTheSameBits) {
 }
 
 TEST(MudflowProject, ContinuedRunKeepsTheSuspendedSediment) {
-    // Without the basin (whose contents the snapshot does not hold yet).
+    // Without the basin (the test below continues with it).
     ProjectDir whole;
     auto a = run_mudflow_valley(whole, 1.0, false, true);
     ProjectDir parts;
@@ -151,6 +155,53 @@ TEST(MudflowProject, ContinuedRunKeepsTheSuspendedSediment) {
     const double sc = suspended_sediment(*c);
     ASSERT_GT(sa, 0.0);
     EXPECT_NEAR(sc, sa, 0.01 * sa);  // the steps after the restart start short again
+}
+
+// Output every 0.125 h; stopped at 0.5 h and continued to 0.625 h, the basin
+// partly filled: about 66,000 ft3 by 0.5 h and 120,000 ft3 by 0.625 h (a basin
+// emptied by the restart would hold about 55,000). The continued run's basin ends within 1 %
+// of the uninterrupted run's (the steps after the restart start short again),
+// and its sediment account and bulked volume balance close over both parts.
+TEST(MudflowProject, ContinuedRunKeepsTheBasinAndTheSedimentAccount) {
+    ProjectDir whole;
+    auto a = run_mudflow_valley(whole, 0.625, true, true, 0.125);
+    ProjectDir parts;
+    auto b = run_mudflow_valley(parts, 0.5, true, true, 0.125);
+    auto c = run_mudflow_valley(parts, 0.625, true, true, 0.125);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->input.CONTINUE_SIMULATION, 1);
+    const SedimentState& sb = b->sediment;
+    const SedimentState& sc = c->sediment;
+    ASSERT_GT(sb.DEBRIS_BASIN_VOLUME, 0.0);
+    ASSERT_LT(a->sediment.DEBRIS_BASIN_VOLUME, MUDFLOW_BASIN_CAPACITY);
+    EXPECT_NEAR(sc.DEBRIS_BASIN_VOLUME, a->sediment.DEBRIS_BASIN_VOLUME, 0.01 * a->sediment.DEBRIS_BASIN_VOLUME);
+    EXPECT_NEAR(sc.DEBRIS_BASIN_SED_VOLUME, 0.45 * sc.DEBRIS_BASIN_VOLUME, 1e-6 * sc.DEBRIS_BASIN_VOLUME);
+    EXPECT_GT(sc.MUD_SED_INFLOW_VOLUME, sb.MUD_SED_INFLOW_VOLUME);
+    const double accounted =
+        suspended_sediment(*c) + sc.MUD_SED_OUTFLOW_VOLUME + sc.DEBRIS_BASIN_SED_VOLUME + sc.MUD_SED_DEPOSITED_VOLUME;
+    EXPECT_NEAR(accounted, sc.MUD_SED_INFLOW_VOLUME, 1e-9 * sc.MUD_SED_INFLOW_VOLUME);
+    EXPECT_LE(std::fabs(c->driver.VOLUME_ERROR_FRACTION), 1e-9);
+}
+
+// A snapshot whose "VOLUMEBINARY.OUT" ends before its last record (the mudflow
+// sediment account) is refused, status 2, naming the file.
+TEST(MudflowProject, ShortVolumeFileIsRefused) {
+    ProjectDir dir;
+    ASSERT_NE(run_mudflow_valley(dir, 0.5, true, true), nullptr);
+    std::filesystem::remove(dir.file("SNAPSHOTSET.OUT"));  // the records themselves are checked
+    const auto volume = dir.file("VOLUMEBINARY.OUT");
+    std::filesystem::resize_file(volume, std::filesystem::file_size(volume) - 24 - 8);
+    std::string control = dir.read("CONT.DAT");
+    control.replace(0, 8, "   1.000");
+    dir.write("CONT.DAT", control);
+    testing::RunResult again = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
+    EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
+    const std::string chk = dir.read("ERROR.CHK");
+    EXPECT_NE(chk.find("VOLUMEBINARY.OUT"), std::string::npos) << chk;
+    EXPECT_NE(chk.find("mudflow sediment account"), std::string::npos) << chk;
 }
 
 }  // namespace

@@ -39,22 +39,12 @@ std::unique_ptr<Model> run_sediment_valley(ProjectDir& dir) {
     return std::move(r.model);
 }
 
-// Sediment in the beds: the bed change of every cell over its area, solids only.
-double sediment_project_bed_volume(const Model& m) {
-    double v = 0.0;
-    const double solid = 1.0 - m.sediment.SED_POROSITY;
-    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
-        v += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
-    }
-    return v;
-}
-
 TEST(SedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
     ProjectDir dir;
     auto m = run_sediment_valley(dir);
     ASSERT_NE(m, nullptr);
     const SedimentState& s = m->sediment;
-    const double bed = sediment_project_bed_volume(*m);
+    const double bed = testing::sediment_bed_volume(*m);
     double moved = 0.0;
     for (int c = 1; c <= m->grid.GRID_ELEMENT_COUNT; ++c) moved += std::fabs(m->grid.CELL_ELEV(c) - s.CELL_ELEV_INITIAL(c));
     ASSERT_GT(moved, 0.0) << "no bed moved";
