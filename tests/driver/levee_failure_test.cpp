@@ -196,6 +196,67 @@ TEST(LeveeFailureRestart, ContinuedRunKeepsItsBreach) {
     }
 }
 
+// The step control of the uninterrupted failure run when it wrote the snapshot
+// at the stop time of the first part.
+struct FailureStepState {
+    double dt_next = 0.0;
+    double damping = 0.0;
+    bool seen = false;
+};
+FailureStepState failure_step_state;
+constexpr double FAILURE_RESTART_STOP = 0.2;  // hours
+
+class LeveePondStepRecorder : public LeveePond {
+public:
+    void interval_report(Model& m, ui::Ui& ui) override {
+        LeveePond::interval_report(m, ui);
+        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - FAILURE_RESTART_STOP) < 1e-9) {
+            failure_step_state = {m.driver.DT_NEXT, m.driver.DT_GROWTH_DAMPING, true};
+        }
+    }
+};
+
+// Continues with the uninterrupted run's step control in place of a new run's.
+class LeveePondSameSteps : public LeveePond {
+public:
+    void initial_water(Model& m) override {
+        LeveePond::initial_water(m);
+        m.driver.DT_NEXT = failure_step_state.dt_next;
+        m.driver.DT_GROWTH_DAMPING = failure_step_state.damping;
+    }
+};
+
+// Given the step control the uninterrupted run had at the snapshot, the
+// continued run repeats it bit for bit: the snapshot leaves out nothing of the
+// breach (its bottom, width, force, discharge history and submergence factor).
+TEST(LeveeFailureRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOne) {
+    ProjectDir whole;
+    whole.copy_fixture("driver_plain");
+    write_failure_project(whole, 0.4);
+    failure_step_state = {};
+    RunResult a = testing::run_project<LeveePondStepRecorder>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(failure_step_state.seen);
+
+    ProjectDir parts;
+    ASSERT_EQ(run_failure_project(parts, FAILURE_RESTART_STOP).status, EXIT_COMPLETED);
+    write_failure_project(parts, 0.4);
+    RunResult c = testing::run_project<LeveePondSameSteps>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= 25; ++cell) EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+    const int l = mc.levee.LEVEE_OF_CELL(BREACH_CELL);
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_WIDTH(l, 2), ma.levee.LEVEE_BREACH_WIDTH(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_ELEV(l, 2), ma.levee.LEVEE_BREACH_ELEV(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_TOTAL_Q(l, 2), ma.levee.LEVEE_BREACH_TOTAL_Q(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_WEIR_FACTOR(l), ma.levee.LEVEE_WEIR_FACTOR(l));
+    EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);
+}
+
 TEST(LeveeFailureRestart, SnapshotCutShortIsRefused) {
     ProjectDir dir;
     ASSERT_EQ(run_failure_project(dir, 0.1).status, EXIT_COMPLETED);
