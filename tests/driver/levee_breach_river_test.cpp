@@ -18,6 +18,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "../output/hdf5_reading.h"
 #include "model/model.h"
 #include "platform/ui/scripted_ui.h"
@@ -147,40 +148,14 @@ TEST(LeveeBreachRiver, OneAndEightThreadsGiveTheSameRun) {
     }
 }
 
-// The step control of the uninterrupted run when it wrote the snapshot at RIVER_STOP.
-struct RiverStepState {
-    double dt_next = 0.0;
-    double damping = 0.0;
-    bool seen = false;
-};
-RiverStepState river_step_state;
-
-class RiverStepRecorder : public DefaultHooks {
-public:
-    void interval_report(Model& m, ui::Ui& ui) override {
-        DefaultHooks::interval_report(m, ui);
-        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - RIVER_STOP) < 1e-9) {
-            river_step_state = {m.driver.DT_NEXT, m.driver.DT_GROWTH_DAMPING, true};
-        }
-    }
-};
-
-class RiverSameSteps : public DefaultHooks {
-public:
-    void initial_water(Model& m) override {
-        DefaultHooks::initial_water(m);
-        m.driver.DT_NEXT = river_step_state.dt_next;
-        m.driver.DT_GROWTH_DAMPING = river_step_state.damping;
-    }
-};
-
 TEST(LeveeBreachRiver, ContinuedAfterTheFailureItKeepsItsBreach) {
     ProjectDir whole;
     river_project(whole, 1.0);
-    river_step_state = {};
-    RunResult a = testing::run_project<RiverStepRecorder>(whole);
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = RIVER_STOP;
+    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    ASSERT_TRUE(river_step_state.seen);
+    ASSERT_TRUE(testing::recorded_steps().seen);
 
     // Continued under the restart rule (the first step of a new run).
     ProjectDir parts;
@@ -218,7 +193,7 @@ TEST(LeveeBreachRiver, ContinuedAfterTheFailureItKeepsItsBreach) {
     river_project(same, RIVER_STOP);
     ASSERT_EQ(river_run(same).status, EXIT_COMPLETED);
     river_project(same, 1.0);
-    RunResult s = testing::run_project<RiverSameSteps>(same);
+    RunResult s = testing::run_project<testing::SameSteps<DefaultHooks>>(same);
     ASSERT_EQ(s.status, EXIT_COMPLETED) << same.read("ERROR.CHK");
     const Model& ms = *s.model;
     EXPECT_EQ(ms.clock.TIME, ma.clock.TIME);

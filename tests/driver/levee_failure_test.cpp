@@ -21,6 +21,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "../output/hdf5_reading.h"
 #include "levee/levee_failure_reports.h"
 #include "model/model.h"
@@ -196,35 +197,7 @@ TEST(LeveeFailureRestart, ContinuedRunKeepsItsBreach) {
     }
 }
 
-// The step control of the uninterrupted failure run when it wrote the snapshot
-// at the stop time of the first part.
-struct FailureStepState {
-    double dt_next = 0.0;
-    double damping = 0.0;
-    bool seen = false;
-};
-FailureStepState failure_step_state;
 constexpr double FAILURE_RESTART_STOP = 0.2;  // hours
-
-class LeveePondStepRecorder : public LeveePond {
-public:
-    void interval_report(Model& m, ui::Ui& ui) override {
-        LeveePond::interval_report(m, ui);
-        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - FAILURE_RESTART_STOP) < 1e-9) {
-            failure_step_state = {m.driver.DT_NEXT, m.driver.DT_GROWTH_DAMPING, true};
-        }
-    }
-};
-
-// Continues with the uninterrupted run's step control in place of a new run's.
-class LeveePondSameSteps : public LeveePond {
-public:
-    void initial_water(Model& m) override {
-        LeveePond::initial_water(m);
-        m.driver.DT_NEXT = failure_step_state.dt_next;
-        m.driver.DT_GROWTH_DAMPING = failure_step_state.damping;
-    }
-};
 
 // Given the step control the uninterrupted run had at the snapshot, the
 // continued run repeats it bit for bit: the snapshot leaves out nothing of the
@@ -233,15 +206,16 @@ TEST(LeveeFailureRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterrupted
     ProjectDir whole;
     whole.copy_fixture("driver_plain");
     write_failure_project(whole, 0.4);
-    failure_step_state = {};
-    RunResult a = testing::run_project<LeveePondStepRecorder>(whole);
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = FAILURE_RESTART_STOP;
+    RunResult a = testing::run_project<testing::StepRecorder<LeveePond>>(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    ASSERT_TRUE(failure_step_state.seen);
+    ASSERT_TRUE(testing::recorded_steps().seen);
 
     ProjectDir parts;
     ASSERT_EQ(run_failure_project(parts, FAILURE_RESTART_STOP).status, EXIT_COMPLETED);
     write_failure_project(parts, 0.4);
-    RunResult c = testing::run_project<LeveePondSameSteps>(parts);
+    RunResult c = testing::run_project<testing::SameSteps<LeveePond>>(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
 
