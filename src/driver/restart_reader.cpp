@@ -256,12 +256,8 @@ bool restart_reader(Model& m) {
     m.driver.TIMDEP_NEXT = m.control.TIMDEP_SWITCH == 1
                                ? timdep_next
                                : next_multiple_after(m.clock.TIME, m.control.TIMDEP_INTERVAL);
-    // The state an accepted step leaves beside the restored tables: the water
-    // surfaces of the restored depths, and the side velocities as the previous ones.
-    auto& fp = m.floodplain;
-    const long n = m.grid.GRID_ELEMENT_COUNT;
-    if (fp.OVR_WSE.size() < static_cast<std::size_t>(n)) fp.OVR_WSE.resize(static_cast<std::size_t>(n));
-    for (long c = 1; c <= n; ++c) fp.OVR_WSE(c) = static_cast<float>(m.grid.CELL_ELEV(c) + fp.OVR_DEPTH(c));
+    // The state an accepted step leaves beside the restored tables: the side
+    // velocities as the previous ones (the water surfaces are restored as saved).
     save_previous_velocities(m);
     // Mudflow: the cells' sediment volumes from their restored concentrations.
     restore_mudflow_sediment(m);

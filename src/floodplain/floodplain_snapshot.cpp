@@ -60,6 +60,7 @@ void prepare_snapshot_tables(Model& m) {
     fit(o.TIME_ONE_FT_SET, n);
     fit(o.TIME_TWOFT_FLAG, n);
     fit(fp.OVR_V_DIR, n, DIRECTIONS);
+    fit(fp.OVR_WSE, n);
     fit(o.MAX_Q_BYDIR, n, DIRECTIONS);
     fit(o.MAX_Q_BYDIR_TIME, n, DIRECTIONS);
     const auto& c = m.control;
@@ -101,6 +102,11 @@ bool snapshot_fplain_records(Model& m, SnapshotRecords& io) {
             if (!io.record(c, "largest side discharge", {&o.MAX_Q_BYDIR(c, dir), &o.MAX_Q_BYDIR_TIME(c, dir)}))
                 return false;
         }
+        // The water surface as the last floodplain update left it (a record of our
+        // own after the cell's): the channel, street and storm-drain exchanges that
+        // follow that update change the depth but not this surface, which the levee
+        // weirs and breaches and the structures read in the next step.
+        if (!io.record(c, "water surface", {&fp.OVR_WSE(c)})) return false;
     }
     return true;
 }

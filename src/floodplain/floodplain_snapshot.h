@@ -13,6 +13,8 @@
 //     TIME_ONEFT, TIME_TWOFT (f64), TIME_ONE_FT_SET, TIME_TWOFT_FLAG (i32)
 //   OVR_CV (f64)                                                 MUD 1
 //   for each direction 1..8: OVR_V_DIR (f64); then MAX_Q_BYDIR, MAX_Q_BYDIR_TIME (f32)
+//   OVR_WSE (f32), the water surface of the last floodplain update (a record of
+//     our own: the exchanges after that update leave it behind the depth)
 // The rill or gully record of a cell and the cell's sediment records (in their
 // own file) join with the multiple channels and the sediment transport.
 //

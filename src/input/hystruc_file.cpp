@@ -803,13 +803,18 @@ Flow dline_pass(Reading& r) {
         }
         const auto it = by_outflow.find(node);
         if (it == by_outflow.end()) continue;
-        const auto& list = it->second;
-        for (std::size_t a = 0; a < list.size(); ++a) {
-            const int k = list[a];
-            if (hs.HYDSTR_DLINE_NODE(k) != 0) continue;
-            hs.HYDSTR_DLINE_NODE(k) = node;
-            hs.HYDSTR_DLINE_CAPACITY(k) = capacity;
-            if (a > 0) hs.HYDSTR_DLINE_SHARED(k) = 1;
+        // The node's limited total is delivered by its first structure that is no
+        // long culvert; a long culvert delivers its own routed outflow (the
+        // capacity does not limit it), so it neither shares nor delivers the total.
+        bool delivered = false;
+        for (const int k : it->second) {
+            const bool long_culvert = hs.HYDSTR_LONG_CULVERT(k) == 1;
+            if (hs.HYDSTR_DLINE_NODE(k) == 0) {
+                hs.HYDSTR_DLINE_NODE(k) = node;
+                hs.HYDSTR_DLINE_CAPACITY(k) = capacity;
+                if (!long_culvert && delivered) hs.HYDSTR_DLINE_SHARED(k) = 1;
+            }
+            if (!long_culvert) delivered = true;
         }
     }
     return Flow::go_on;

@@ -240,6 +240,7 @@ void failed_side_water_surfaces(Model& m) {
 void prescribed_breach_flow(Model& m) {
     auto& lv = m.levee;
     const auto& fp = m.floodplain;
+    chain_breach_members(m);
     for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
         const int g = lv.LEVEE_GRID(l);
         if (g < 1) continue;
@@ -264,6 +265,7 @@ void prescribed_breach_flow(Model& m) {
             breach_discharge(m, b, up, down);
         }
     }
+    lv.BREACH_MEMBERS_CHAINED = 0;
     failure_reports(m);
 }
 

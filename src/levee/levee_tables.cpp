@@ -64,6 +64,10 @@ void allocate_failure_growth_tables(Model& m) {
     }
     lv.LEVEE_HDF5_PENDING = 0;
     lv.LEVEE_HDF5_OPEN = 0;
+    for (auto* t : {&lv.BREACH_MEMBER_FIRST, &lv.BREACH_MEMBER_NEXT, &lv.BREACH_MEMBER_PREV, &lv.BREACH_MEMBER_KEY}) {
+        t->assign(n, 0);
+    }
+    lv.BREACH_MEMBERS_CHAINED = 0;
 }
 
 constexpr float WEIR_COEF_ENGLISH = 3.09f;

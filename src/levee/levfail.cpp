@@ -202,6 +202,80 @@ bool available(const Model& m, int X, int k) {
     return lv.LEVEE_SIDE(X, k) == 1 && lv.LEVEE_SIDE_FAILED(X, k) == 0 && m.grid.NEIGHBOR(g, k) != 0;
 }
 
+// ---- the levee elements of each breach, chained per breach
+
+// The chain key of a breach started at grid element g: the levee element of g.
+int breach_chain_key(const Model& m, int g) {
+    const auto& lv = m.levee;
+    return g > 0 && lv.LEVEE_OF_CELL.holds(g) ? lv.LEVEE_OF_CELL(g) : 0;
+}
+
+bool chains_sized(const LeveeState& lv) {
+    return lv.LEVEE_COUNT > 0 && lv.BREACH_MEMBER_FIRST.holds(lv.LEVEE_COUNT) &&
+           lv.BREACH_MEMBER_KEY.holds(lv.LEVEE_COUNT);
+}
+
+void unchain(LeveeState& lv, int l) {
+    const int key = lv.BREACH_MEMBER_KEY(l);
+    if (key == 0) return;
+    const int prev = lv.BREACH_MEMBER_PREV(l);
+    const int next = lv.BREACH_MEMBER_NEXT(l);
+    if (prev != 0) {
+        lv.BREACH_MEMBER_NEXT(prev) = next;
+    } else {
+        lv.BREACH_MEMBER_FIRST(key) = next;
+    }
+    if (next != 0) lv.BREACH_MEMBER_PREV(next) = prev;
+    lv.BREACH_MEMBER_KEY(l) = 0;
+    lv.BREACH_MEMBER_PREV(l) = 0;
+    lv.BREACH_MEMBER_NEXT(l) = 0;
+}
+
+void chain(LeveeState& lv, int l, int key) {
+    const int first = lv.BREACH_MEMBER_FIRST(key);
+    lv.BREACH_MEMBER_NEXT(l) = first;
+    lv.BREACH_MEMBER_PREV(l) = 0;
+    if (first != 0) lv.BREACH_MEMBER_PREV(first) = l;
+    lv.BREACH_MEMBER_FIRST(key) = l;
+    lv.BREACH_MEMBER_KEY(l) = key;
+}
+
+// Element X joins the breach started at grid element g (its chain follows while chained).
+void join_breach(Model& m, int X, int g) {
+    auto& lv = m.levee;
+    lv.LEVEE_FAIL_GRID(X) = g;
+    if (lv.BREACH_MEMBERS_CHAINED == 0) return;
+    const int key = breach_chain_key(m, g);
+    if (lv.BREACH_MEMBER_KEY(X) == key) return;
+    unchain(lv, X);
+    if (key > 0) chain(lv, X, key);
+}
+
+// What breach (b, a) hands to each of its failed sides in one step.
+struct BreachShare {
+    int origin = 0;         // grid element where the breach started
+    bool width_done = false;
+    bool fallen = false;
+    float count = 0.0f;     // sides the breach spreads over
+    double last = 0.0;      // divisor of the discharge share
+    double total_q = 0.0;
+    double width = 0.0;
+    double elev = 0.0;      // breach bottom
+};
+
+void share_with_side(LeveeState& lv, const BreachShare& s, int i, int j) {
+    if (lv.LEVEE_SIDE_FAILED(i, j) != 1 || lv.LEVEE_FAIL_GRID(i) != s.origin) return;
+    if (s.width_done) lv.LEVEE_BREACH_WIDTH_DONE(i, j) = 1;
+    if (s.fallen) lv.LEVEE_SIDE_STANDING(i, j) = 0;
+    if (!(s.count > 0.0f)) return;
+    if (s.count < 2.0f) {
+        lv.BREACH_Q(i, j) = s.total_q;
+    } else if (s.width > 0.0 && s.last > 0.0) {
+        lv.BREACH_Q(i, j) = s.total_q * lv.LEVEE_BREACH_FLOW_WIDTH(i, j) / s.last;
+    }
+    lv.LEVEE_BREACH_ELEV(i, j) = s.elev;
+}
+
 // One end of breach (b, a) takes the next unfailed levee side, when there is one.
 void extend_end(Model& m, int b, int a, int e) {
     auto& lv = m.levee;
@@ -226,7 +300,7 @@ void extend_end(Model& m, int b, int a, int e) {
             lv.BREACH_EXT_COUNT(b, a) += 1.0f;
             mark_side_failed(m, X, k);
             lv.LEVEE_BREACH_ELEV(X, k) = lv.LEVEE_BREACH_ELEV(b, a);
-            lv.LEVEE_FAIL_GRID(X) = lv.LEVEE_GRID(b);
+            join_breach(m, X, lv.LEVEE_GRID(b));
             return;
         }
     }
@@ -265,36 +339,55 @@ void LEVFAIL(Model& m) {
     breach_flow_widths(m);
 }
 
+void chain_breach_members(Model& m) {
+    auto& lv = m.levee;
+    if (!chains_sized(lv)) return;
+    lv.BREACH_MEMBER_FIRST.fill(0);
+    for (int l = lv.LEVEE_COUNT; l >= 1; --l) {  // each chain in element order
+        lv.BREACH_MEMBER_KEY(l) = 0;
+        lv.BREACH_MEMBER_PREV(l) = 0;
+        lv.BREACH_MEMBER_NEXT(l) = 0;
+        const int key = breach_chain_key(m, lv.LEVEE_FAIL_GRID(l));
+        if (key > 0) chain(lv, l, key);
+    }
+    lv.BREACH_MEMBERS_CHAINED = 1;
+}
+
 void LEVEXTENDFAIL(Model& m, int b, int a) {
     auto& lv = m.levee;
+    // called on its own, the breach chains are formed here and given up after
+    const bool own_chains = lv.BREACH_MEMBERS_CHAINED == 0;
+    if (own_chains) chain_breach_members(m);
     if (lv.LEVEE_BREACH_WIDTH(b, a) > static_cast<double>(lv.LEVEE_FAIL_SIDE_LENGTH(b, a))) {
         extend_end(m, b, a, 1);
         extend_end(m, b, a, 2);
     }
     // the failed sides of this breach (those whose breach started at b's grid element)
-    const int origin = lv.LEVEE_GRID(b);
-    const bool width_done = lv.LEVEE_BREACH_WIDTH(b, a) >= static_cast<double>(lv.LEVEE_BREACH_MAX_WIDTH(b, a));
-    const bool fallen = lv.LEVEE_SIDE_STANDING(b, a) == 0;
-    const float count = lv.BREACH_EXT_COUNT(b, a);
-    lv.LEVEE_FAILED_SIDE_COUNT(b) = count;
+    BreachShare s;
+    s.origin = lv.LEVEE_GRID(b);
+    s.width_done = lv.LEVEE_BREACH_WIDTH(b, a) >= static_cast<double>(lv.LEVEE_BREACH_MAX_WIDTH(b, a));
+    s.fallen = lv.LEVEE_SIDE_STANDING(b, a) == 0;
+    s.count = lv.BREACH_EXT_COUNT(b, a);
+    lv.LEVEE_FAILED_SIDE_COUNT(b) = s.count;
     // divide by the width of the last widening step when there was one, else by the breach width
-    const double last = lv.LEVEE_BREACH_WIDTH_LAST(b) > 0.0 ? lv.LEVEE_BREACH_WIDTH_LAST(b) : lv.LEVEE_BREACH_WIDTH(b, a);
-    const double total_q = lv.LEVEE_BREACH_TOTAL_Q(b, a);
-    for (int s = 1; s <= lv.LEVEE_FAILED_SIDE_TOTAL; ++s) {
-        const int code = lv.LEVEE_FAILED_SIDES(s);
-        const int i = (code - 1) / DIRECTION_COUNT + 1;
-        const int j = code - (i - 1) * DIRECTION_COUNT;
-        if (lv.LEVEE_SIDE_FAILED(i, j) != 1 || lv.LEVEE_FAIL_GRID(i) != origin) continue;
-        if (width_done) lv.LEVEE_BREACH_WIDTH_DONE(i, j) = 1;
-        if (fallen) lv.LEVEE_SIDE_STANDING(i, j) = 0;
-        if (!(count > 0.0f)) continue;
-        if (count < 2.0f) {
-            lv.BREACH_Q(i, j) = total_q;
-        } else if (lv.LEVEE_BREACH_WIDTH(b, a) > 0.0 && last > 0.0) {
-            lv.BREACH_Q(i, j) = total_q * lv.LEVEE_BREACH_FLOW_WIDTH(i, j) / last;
+    s.last = lv.LEVEE_BREACH_WIDTH_LAST(b) > 0.0 ? lv.LEVEE_BREACH_WIDTH_LAST(b) : lv.LEVEE_BREACH_WIDTH(b, a);
+    s.total_q = lv.LEVEE_BREACH_TOTAL_Q(b, a);
+    s.width = lv.LEVEE_BREACH_WIDTH(b, a);
+    s.elev = lv.LEVEE_BREACH_ELEV(b, a);
+    const int key = breach_chain_key(m, s.origin);
+    if (lv.BREACH_MEMBERS_CHAINED == 1 && key > 0) {
+        // each side takes its share from the breach alone: the order of the sides plays no part
+        for (int i = lv.BREACH_MEMBER_FIRST(key); i != 0; i = lv.BREACH_MEMBER_NEXT(i)) {
+            for (int j = 1; j <= DIRECTION_COUNT; ++j) share_with_side(lv, s, i, j);
         }
-        lv.LEVEE_BREACH_ELEV(i, j) = lv.LEVEE_BREACH_ELEV(b, a);
+    } else {
+        for (int k = 1; k <= lv.LEVEE_FAILED_SIDE_TOTAL; ++k) {
+            const int code = lv.LEVEE_FAILED_SIDES(k);
+            const int i = (code - 1) / DIRECTION_COUNT + 1;
+            share_with_side(lv, s, i, code - (i - 1) * DIRECTION_COUNT);
+        }
     }
+    if (own_chains) lv.BREACH_MEMBERS_CHAINED = 0;
 }
 
 }  // namespace rivula::levee

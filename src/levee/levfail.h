@@ -30,6 +30,11 @@ void LEVFAIL(Model& m);
 // than the levee length it covers, and shares its discharge among its sides.
 void LEVEXTENDFAIL(Model& m, int b, int a);
 
+// Chains the levee elements of each breach (by LEVEE_FAIL_GRID) for the breach
+// flow of one step; LEVEXTENDFAIL keeps the chains as it carries breaches on.
+// Without them (BREACH_MEMBERS_CHAINED 0) LEVEXTENDFAIL forms its own.
+void chain_breach_members(Model& m);
+
 // Hydrostatic force per unit width across a side with water surfaces WL (levee
 // cell) and WN (neighbour) over a breach bottom E, centre distance dist and
 // unit weight gamma; `unchanged` when the two surfaces are equal.

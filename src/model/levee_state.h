@@ -106,6 +106,14 @@ struct LeveeState {
         LEVEE_HDF5_Q, LEVEE_HDF5_TOTAL_Q;
     int LEVEE_HDF5_PENDING = 0;               // 1: the buffers hold sides to write as a time step
     int LEVEE_HDF5_OPEN = 0;                  // 1 once "LEVEE.HDF5" was created (or given up)
+    // ---- prescribed failure: the levee elements of each breach, chained per breach
+    // (the key is the levee element of the breach's starting grid element), so
+    // that a breach visits its own failed sides, not every failed side of the model
+    Table<int> BREACH_MEMBER_FIRST;           // (key) first element of the breach, 0 none
+    Table<int> BREACH_MEMBER_NEXT;            // (levee element) next element of its breach, 0 last
+    Table<int> BREACH_MEMBER_PREV;            // (levee element) previous element of its breach, 0 first
+    Table<int> BREACH_MEMBER_KEY;             // (levee element) the breach it is chained to, 0 none
+    int BREACH_MEMBERS_CHAINED = 0;           // 1 while the chains hold the present LEVEE_FAIL_GRID
 };
 
 }  // namespace rivula

@@ -14,6 +14,7 @@
 #include "levee/levee_reports.h"
 #include "model/model.h"
 #include "output/binaryout.h"
+#include "output/bridge_outflow_lines.h"
 #include "output/channel_reports.h"
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
@@ -193,8 +194,9 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     outflow_nodes(m, s, m.outflow.OUTFLOW_NODE_COUNT);
     // 11. The channel inflow, outflow and withdrawal lines and the channel
     // element pass join here with the channels; without them the lines are empty.
-    const ChannelReportLines lines{};
+    ChannelReportLines lines{};
     base_channel_heading(base, s, lines.inflow);
+    mark_bridge_outflow_lines(m, lines.outflow);
     base_channel_outflow_lines(base, s, lines);
     // 12. The structure averages and maxima.
     if (c.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) structures::structure_averages(m);

@@ -21,6 +21,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "../output/hdf5_reading.h"
 #include "levee/levee_failure_reports.h"
 #include "model/model.h"
@@ -196,6 +197,40 @@ TEST(LeveeFailureRestart, ContinuedRunKeepsItsBreach) {
     for (int cell = 1; cell <= 25; ++cell) {
         EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 0.05) << cell;
     }
+}
+
+constexpr double FAILURE_RESTART_STOP = 0.2;  // hours
+
+// Given the step control the uninterrupted run had at the snapshot, the
+// continued run repeats it bit for bit: the snapshot leaves out nothing of the
+// breach (its bottom, width, force, discharge history and submergence factor).
+TEST(LeveeFailureRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOne) {
+    ProjectDir whole;
+    whole.copy_fixture("driver_plain");
+    write_failure_project(whole, 0.4);
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = FAILURE_RESTART_STOP;
+    RunResult a = testing::run_project<testing::StepRecorder<LeveePond>>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    ASSERT_EQ(run_failure_project(parts, FAILURE_RESTART_STOP).status, EXIT_COMPLETED);
+    write_failure_project(parts, 0.4);
+    RunResult c = testing::run_project<testing::SameSteps<LeveePond>>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= 25; ++cell) EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+    const int l = mc.levee.LEVEE_OF_CELL(BREACH_CELL);
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_WIDTH(l, 2), ma.levee.LEVEE_BREACH_WIDTH(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_ELEV(l, 2), ma.levee.LEVEE_BREACH_ELEV(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_BREACH_TOTAL_Q(l, 2), ma.levee.LEVEE_BREACH_TOTAL_Q(l, 2));
+    EXPECT_EQ(mc.levee.LEVEE_WEIR_FACTOR(l), ma.levee.LEVEE_WEIR_FACTOR(l));
+    EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);
 }
 
 TEST(LeveeFailureRestart, SnapshotCutShortIsRefused) {

@@ -19,6 +19,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "platform/ui/scripted_ui.h"
 
 namespace rivula::driver {
@@ -36,35 +37,7 @@ public:
     void initial_water(Model& m) override { m.floodplain.OVR_DEPTH(CENTRE) = 3.0; }
 };
 
-// The step control of the uninterrupted run when it wrote the snapshot at the
-// stop time of the first part.
-struct LeveeRestartStepState {
-    double dt_next = 0.0;
-    double damping = 0.0;
-    bool seen = false;
-};
-LeveeRestartStepState levee_restart_step_state;
 constexpr double LEVEE_RESTART_STOP = 0.15;  // hours
-
-class LeveeColumnStepRecorder : public LeveeColumn {
-public:
-    void interval_report(Model& m, ui::Ui& ui) override {
-        LeveeColumn::interval_report(m, ui);
-        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - LEVEE_RESTART_STOP) < 1e-9) {
-            levee_restart_step_state = {m.driver.DT_NEXT, m.driver.DT_GROWTH_DAMPING, true};
-        }
-    }
-};
-
-// Continues with the uninterrupted run's step control in place of a new run's.
-class LeveeColumnSameSteps : public LeveeColumn {
-public:
-    void initial_water(Model& m) override {
-        LeveeColumn::initial_water(m);
-        m.driver.DT_NEXT = levee_restart_step_state.dt_next;
-        m.driver.DT_GROWTH_DAMPING = levee_restart_step_state.damping;
-    }
-};
 
 void write_project(const ProjectDir& dir, double simul) {
     dir.write("CONT.DAT", std::to_string(simul) + " 0.05 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
@@ -115,17 +88,18 @@ TEST(LeveeRestart, WithTheSameStepsTheContinuedRunRepeatsTheUninterruptedOne) {
     ProjectDir whole;
     whole.copy_fixture("driver_plain");
     write_project(whole, 0.3);
-    levee_restart_step_state = {};
-    RunResult a = testing::run_project<LeveeColumnStepRecorder>(whole);
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = LEVEE_RESTART_STOP;
+    RunResult a = testing::run_project<testing::StepRecorder<LeveeColumn>>(whole);
     ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    ASSERT_TRUE(levee_restart_step_state.seen);
+    ASSERT_TRUE(testing::recorded_steps().seen);
 
     ProjectDir parts;
     parts.copy_fixture("driver_plain");
     write_project(parts, LEVEE_RESTART_STOP);
     ASSERT_EQ(run_levee_column(parts).status, EXIT_COMPLETED);
     write_project(parts, 0.3);
-    RunResult c = testing::run_project<LeveeColumnSameSteps>(parts);
+    RunResult c = testing::run_project<testing::SameSteps<LeveeColumn>>(parts);
     ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
 

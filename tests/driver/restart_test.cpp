@@ -127,9 +127,11 @@ TEST(RestartReader, EveryItemOfTheFloodplainSnapshotRoundTrips) {
     EXPECT_NE(b->output.MAX_Q_BYDIR(9, 8), 0.0f);
     // Tables the snapshot does not hold start again from 0.
     EXPECT_EQ(b->output.MAX_RESOLVED_VEL(4), 0.0);
-    // The water surface follows from the restored depth and elevation; the
-    // restored side velocities are the previous ones of the first step.
-    EXPECT_EQ(b->floodplain.OVR_WSE(4), static_cast<float>(b->grid.CELL_ELEV(4) + b->floodplain.OVR_DEPTH(4)));
+    // The water surface is the saved one (the exchanges after the last
+    // floodplain update leave it behind the depth); the restored side
+    // velocities are the previous ones of the first step.
+    EXPECT_EQ(b->floodplain.OVR_WSE(4), a->floodplain.OVR_WSE(4));
+    EXPECT_NE(b->floodplain.OVR_WSE(4), 0.0f);
     EXPECT_EQ(b->floodplain.OVR_VELOCITY_PREV(6, 2), b->floodplain.OVR_V_DIR(6, 2));
 }
 

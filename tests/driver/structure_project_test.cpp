@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "common/units.h"
 #include "driver/default_hooks.h"
@@ -66,6 +67,42 @@ TEST(StructureProject, TwoBasinsKeepTheirWater) {
         if ((c - 1) % 14 >= 8) right += m->floodplain.OVR_DEPTH(c) * m->floodplain.OVR_SURFACE_AREA(c);
     }
     EXPECT_GT(right, 0.1 * inflow);
+}
+
+
+// A long culvert and a rating table into one shared outflow node with a
+// capacity (a D record). The long culvert delivers its own routed outflow (the
+// capacity limits the other structures of the node); the node's limited total
+// is delivered once, by the first structure of the node that is no long
+// culvert, whichever order the file lists them in. Nothing is lost: cells and
+// culvert hold the inflow (the node total is single precision).
+TEST(StructureProject, LongCulvertOnASharedNodeKeepsTheWater) {
+    const std::string culvert = "S LONG_CULVERT 0 0 47 54 0 0 600 2\nC 0 3.0 1.5 2.0 1.0\n";
+    const std::string table = "S TABLE_CULVERT 0 1 19 54 1 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 2 12\nT 4 30\n";
+    const std::string second_table = "S TABLE_TWO 0 1 6 54 0 0 0 0\nT 0 0\nT 1 4\nT 3 20\n";
+    const std::string dline = "D 54 8.0\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"long culvert first", culvert + table + second_table + dline},
+        {"long culvert last", table + second_table + culvert + dline},
+    };
+    for (const auto& [name, hystruc] : cases) {
+        SCOPED_TRACE(name);
+        ProjectDir dir;
+        dir.copy_fixture("structure_basins");
+        dir.write("HYSTRUC.DAT", hystruc);
+        auto m = model_for(dir);
+        m->input.check.set_echo(nullptr);
+        StructureBasins hooks;
+        ui::ScriptedUi ui;
+        ASSERT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+        const auto& hs = m->structures;
+        ASSERT_EQ(hs.HYDSTR_DLINE_COUNT, 1);
+        for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) EXPECT_GT(hs.HYDSTR_QIN_REPORT(s), 0.0) << s;
+        EXPECT_GT(hooks.most_in_culvert, 0.0);
+        const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+        EXPECT_LT(hooks.worst, 1e-6);
+        EXPECT_LT(std::fabs(structure_basins_stored(*m) - inflow), 1e-6 * inflow);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "driver/driver_fixtures.h"
 #include "levee/levee_failure_reports.h"
+#include "levee/levee_dam_failure.h"
 #include "levee/levee_tables.h"
+#include "levee/long_levee.h"
 #include "levee/levfail.h"
 #include "model/model.h"
 #include "testing/project_dir.h"
@@ -314,6 +316,77 @@ TEST(LevFail, SideWithoutFailureGridTakesItsOwn) {
 TEST(LeveeFailureReports, ElementFileNamesKeepTheirBlanks) {
     EXPECT_EQ(levee::element_file_name(1234, "_LEVFAIL.OUT"), "      1234_LEVFAIL.OUT");
     EXPECT_EQ(levee::element_file_name(7, "_PRESCRIBED_BREACH Q.OUT"), "         7_PRESCRIBED_BREACH Q.OUT");
+}
+
+
+// The breach bookkeeping visits each breach's own elements, chained per
+// breach; the plain definition is a scan of every failed side of the model for
+// those of the breach. On a long levee whose breaches are carried on to other
+// sides, both give the same breaches to the bit over 150 steps.
+TEST(LevExtendFail, BreachChainsGiveWhatAScanOfEveryFailedSideGives) {
+    constexpr int COLS = 60;
+    ProjectDir chained_dir;
+    ProjectDir scanned_dir;
+    Model chained;
+    Model scanned;
+    long_levee(chained, COLS, chained_dir.path(), true);
+    long_levee(scanned, COLS, scanned_dir.path(), true);
+    scanned.levee.BREACH_MEMBER_FIRST.assign(0, 0);  // without chains the bookkeeping scans every failed side
+    for (int step = 0; step < 150; ++step) {
+        for (Model* m : {&chained, &scanned}) {
+            m->clock.TIME += m->clock.DT / 3600.0;
+            levee::LEVEE_DAM_FAILURE(*m);
+        }
+    }
+    const auto& a = chained.levee;
+    const auto& b = scanned.levee;
+    int carried = 0;  // sides taken by a breach carried along the levee
+    for (int l = 1; l <= COLS; ++l) {
+        EXPECT_EQ(a.LEVEE_FAIL_GRID(l), b.LEVEE_FAIL_GRID(l)) << l;
+        if (a.BREACH_EXT_COUNT(l, 1) > 1.0f) ++carried;
+        for (int d : {1, 5, 8}) {
+            EXPECT_EQ(a.LEVEE_SIDE_FAILED(l, d), b.LEVEE_SIDE_FAILED(l, d)) << l << " " << d;
+            EXPECT_EQ(a.BREACH_Q(l, d), b.BREACH_Q(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_WIDTH(l, d), b.LEVEE_BREACH_WIDTH(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_ELEV(l, d), b.LEVEE_BREACH_ELEV(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_WIDTH_DONE(l, d), b.LEVEE_BREACH_WIDTH_DONE(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_SIDE_STANDING(l, d), b.LEVEE_SIDE_STANDING(l, d)) << l << " " << d;
+        }
+    }
+    EXPECT_EQ(a.DAMBREACH_VOLUME, b.DAMBREACH_VOLUME);
+    EXPECT_GT(carried, 0);
+}
+
+// An element with a breach of its own whose side a carried breach takes joins
+// that breach: from then on its failed sides take their shares of the carried
+// breach's discharge (50 cfs x flow width 10 ft / breach width 100 ft = 5 cfs),
+// with the breach chains as with a scan of every failed side.
+TEST(LevExtendFail, ElementWhoseSideIsTakenJoinsTheCarriedBreach) {
+    for (const bool chains : {true, false}) {
+        SCOPED_TRACE(chains ? "chained" : "scanned");
+        FailPlain p({5, 2});
+        p.failure(1, 1, 104.0, 0.0f, 500.0f, 2.0f, 10.0f);
+        p.side(1, 5);
+        p.side(1, 8);
+        p.side(2, 3);
+        p.failure(2, 1, 104.0, 0.0f, 500.0f, 2.0f, 10.0f);  // the northern element's own breach
+        auto& lv = p.m.levee;
+        if (!chains) lv.BREACH_MEMBER_FIRST.assign(0, 0);
+        levee::mark_side_failed(p.m, 1, 1);
+        levee::mark_side_failed(p.m, 2, 1);
+        lv.LEVEE_BREACH_WIDTH(1, 1) = 100.0;
+        lv.LEVEE_FAIL_SIDE_LENGTH(1, 1) = 10.0f;
+        lv.LEVEE_BREACH_TOTAL_Q(1, 1) = 50.0;
+        lv.LEVEE_BREACH_FLOW_WIDTH(2, 1) = 10.0;
+        LEVEXTENDFAIL(p.m, 1, 1);
+        LEVEXTENDFAIL(p.m, 1, 1);
+        EXPECT_EQ(lv.LEVEE_FAIL_GRID(2), 2);
+        EXPECT_EQ(lv.BREACH_Q(2, 1), 0.0);  // still its own breach
+        LEVEXTENDFAIL(p.m, 1, 1);           // takes side 3 of the northern element
+        EXPECT_EQ(lv.LEVEE_SIDE_FAILED(2, 3), 1);
+        EXPECT_EQ(lv.LEVEE_FAIL_GRID(2), 5);
+        EXPECT_DOUBLE_EQ(lv.BREACH_Q(2, 1), 5.0);
+    }
 }
 
 }  // namespace

@@ -80,27 +80,29 @@ TEST(RestartSnapshot, RecordLayoutOfTheFloodplainFiles) {
     EXPECT_EQ(rain.get_double(), 0.02);
 
     // "FPLAINBINARY.OUT": per cell 4 records of 32, 68, 32 and 44 bytes, the
-    // concentration (mudflow), then 8 pairs of direction records.
+    // concentration (mudflow), then 8 pairs of direction records, then the
+    // water surface (4 bytes).
     const auto fplain = records_of(dir.file("FPLAINBINARY.OUT"));
-    ASSERT_EQ(fplain.size(), 2u * (5 + 16));
+    ASSERT_EQ(fplain.size(), 2u * (5 + 16 + 1));
     const std::size_t per_cell[5] = {32, 68, 32, 44, 8};
     for (int cell = 0; cell < 2; ++cell) {
-        for (int k = 0; k < 5; ++k) EXPECT_EQ(fplain[cell * 21 + k].size(), per_cell[k]) << cell << " " << k;
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(fplain[cell * 22 + k].size(), per_cell[k]) << cell << " " << k;
         for (int d = 0; d < 8; ++d) {
-            EXPECT_EQ(fplain[cell * 21 + 5 + 2 * d].size(), 8u);
-            EXPECT_EQ(fplain[cell * 21 + 6 + 2 * d].size(), 8u);
+            EXPECT_EQ(fplain[cell * 22 + 5 + 2 * d].size(), 8u);
+            EXPECT_EQ(fplain[cell * 22 + 6 + 2 * d].size(), 8u);
         }
+        EXPECT_EQ(fplain[cell * 22 + 21].size(), 4u);
     }
-    records::RecordReader first(fplain[21]);  // cell 2: depth, elevation
+    records::RecordReader first(fplain[22]);  // cell 2: depth, elevation
     EXPECT_EQ(first.get_double(), 0.2);
     EXPECT_EQ(first.get_double(), 102.0);
-    records::RecordReader maxima(fplain[21 + 1]);  // velocity, step maximum, two directions, then the f32 depth
+    records::RecordReader maxima(fplain[22 + 1]);  // velocity, step maximum, two directions, then the f32 depth
     maxima.get_double();
     maxima.get_double();
     maxima.get_int32();
     maxima.get_int32();
     EXPECT_EQ(maxima.get_float(), 0.5f);
-    records::RecordReader north_west(fplain[21 + 5 + 15]);  // last direction pair of cell 2
+    records::RecordReader north_west(fplain[22 + 5 + 15]);  // last direction pair of cell 2
     EXPECT_EQ(north_west.get_float(), 9.0f);
     EXPECT_FALSE(dir.exists("VOLUMEBINARY.OUT.new"));
     EXPECT_FALSE(dir.exists("FPLAINBINARY.OUT.new"));
@@ -117,7 +119,7 @@ TEST(RestartSnapshot, SwitchesDecideWhichRecordsExist) {
     ASSERT_EQ(volume.size(), 2u);
     EXPECT_EQ(volume[0].size(), 24u);
     EXPECT_EQ(volume[1].size(), 24u);
-    EXPECT_EQ(records_of(dir.file("FPLAINBINARY.OUT")).size(), 2u * 20);
+    EXPECT_EQ(records_of(dir.file("FPLAINBINARY.OUT")).size(), 2u * 21);
 }
 
 TEST(RestartSnapshot, EachSnapshotReplacesThePreviousOne) {

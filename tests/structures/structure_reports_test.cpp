@@ -99,5 +99,61 @@ TEST(StructureReports, HydrographsAndRevisedTable) {
               " T         1.000          8.00\n");
 }
 
+
+// The bridge reports: headings once, then one row per interval for each bridge
+// (structure 2 here; structure 1 is no bridge), in the layouts of the interval records.
+TEST(StructureReports, BridgeDischargeAndCoefficientRows) {
+    testing::ProjectDir dir;
+    Model m;
+    m.files = records::UnitTable(dir.path());
+    coupling_model(m, 2);
+    auto& hs = m.structures;
+    hs.ICURVTABLE(2) = 3;
+    hs.HYDSTR_BRIDGE_NO(2) = 1;
+    hs.HYDSTR_INFLOW_NODE(2) = 12;
+    auto& br = m.bridge;
+    for (auto* t : {&br.BRIDGE_Q_FREE, &br.BRIDGE_Q_PRESSURE, &br.BRIDGE_Q_OVERFLOW, &br.BRIDGE_COEF_OVERALL,
+                    &br.BRIDGE_COEF_BASELINE, &br.BRIDGE_COEF_FROUDE, &br.BRIDGE_COEF_WINGWALL,
+                    &br.BRIDGE_COEF_FLOW_ANGLE, &br.BRIDGE_COEF_ABUT_DEPTH, &br.BRIDGE_COEF_ABUT_SLOPE,
+                    &br.BRIDGE_COEF_PIER}) {
+        t->assign(1, 0.0);
+    }
+    ASSERT_TRUE(m.files.open(BRIDGE_DISCHARGE_REPORT_UNIT, "BRIDGE_DISCHARGE.OUT", OpenMode::replace).ok());
+    ASSERT_TRUE(m.files.open(BRIDGE_COEFFICIENTS_REPORT_UNIT, "BRIDGE_COEFFICIENTS.OUT", OpenMode::replace).ok());
+    m.clock.TIME = 0.5;  // no bridge discharge yet: zero coefficients
+    structure_records(m);
+    br.BRIDGE_Q_FREE(1) = 123.456;
+    br.BRIDGE_Q_OVERFLOW(1) = 7.5;
+    const double coef[] = {0.912, 1.0, 0.95, 1.05, 1.0, 0.97, 1.0, 0.9};
+    int i = 0;
+    for (auto* t : {&br.BRIDGE_COEF_OVERALL, &br.BRIDGE_COEF_BASELINE, &br.BRIDGE_COEF_FROUDE, &br.BRIDGE_COEF_WINGWALL,
+                    &br.BRIDGE_COEF_FLOW_ANGLE, &br.BRIDGE_COEF_ABUT_DEPTH, &br.BRIDGE_COEF_ABUT_SLOPE,
+                    &br.BRIDGE_COEF_PIER}) {
+        (*t)(1) = coef[i++];
+    }
+    m.clock.TIME = 1.0;
+    structure_records(m);
+    ASSERT_TRUE(m.files.flush_all().ok());
+    auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+    // ( 2X F8.2 3X I9 3X F12.2 3X F12.2 15X F12.2 )
+    EXPECT_EQ(dir.read("BRIDGE_DISCHARGE.OUT"),
+              "  TIME (HRS)      NODE    BRIDGE DISCHARGE (CFS OR CMS):\n" + blanks(27) +
+                  "FREE SURFACE Q    PRESSURE Q    COMBINED PRESSURE/DECK OVERFLOW Q\n"
+                  "      0.50          12           0.00           0.00" + blanks(15) + "        0.00\n"
+                  "      1.00          12         123.46           0.00" + blanks(15) + "        7.50\n");
+    // ( 2X F8.2 3X I9 7X F8.3 8X F8.3 6X F8.3 8X F8.3 8X F8.3 13X F8.3 15X F8.3 10X F8.3 )
+    const std::string zero = "   0.000";
+    EXPECT_EQ(dir.read("BRIDGE_COEFFICIENTS.OUT"),
+              "  TIME (HRS)      NODE    BRIDGE DISCHARGE COEFFICIENTS (DEFAULT VALUE = 1.0 WITH SOME COEFFICIENTS > "
+              "1.0):  \n" + blanks(15) + "(ZERO COEFFICIENT INDICATES NO BRIDGE DISCHARGE YET)\n\n" + blanks(26) +
+                  "OVERALL Q COEFF  BASELINE COEFF  FROUDE COEFF  WINGWALL COEFF  FLOW ANGLE COEFF  ABUTMENT DEPTH "
+                  "COEFF  ABUTMENT SLOPE COEFF  PIER/PILE COEFF\n"
+                  "      0.50          12" + blanks(7) + zero + blanks(8) + zero + blanks(6) + zero + blanks(8) + zero +
+                  blanks(8) + zero + blanks(13) + zero + blanks(15) + zero + blanks(10) + zero + "\n"
+                  "      1.00          12" + blanks(7) + "   0.912" + blanks(8) + "   1.000" + blanks(6) + "   0.950" +
+                  blanks(8) + "   1.050" + blanks(8) + "   1.000" + blanks(13) + "   0.970" + blanks(15) + "   1.000" +
+                  blanks(10) + "   0.900\n");
+}
+
 }  // namespace
 }  // namespace rivula::structures::test
