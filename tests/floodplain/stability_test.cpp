@@ -279,5 +279,90 @@ TEST_F(CentreCell, EvacuationRaisesTheNOfADeepCellAndOfTheCellsItDrainsInto) {
     EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), -0.25);
 }
 
+// ---------------------------------------------------------------- gully and gutter cells
+
+// The multiple-channel tables of the 3 x 3 grid, every cell plain.
+void stab_multchn_tables(Model& m) {
+    m.control.MULTCHN_SWITCH = 1;
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG.assign(9, 0);
+    for (auto* t : {&mc.MULTCHN_DEPTH, &mc.MULTCHN_VOLUME_CHANGE, &mc.MULTCHN_SURFACE_AREA, &mc.MULTCHN_WIDTH,
+                    &mc.MULTCHN_N, &mc.MULTCHN_GUTTER_VOLUME, &mc.GUTTER_SLOPE, &mc.GUTTER_FULL_DEPTH})
+        t->assign(9, 0.0);
+}
+
+// A gully cell is tested by its channel: channel depth 3 ft, depth change 1 ft
+// over the channel surface: new depth 4 ft, relative change 1/4 = 0.25 > 0.2;
+// the floodplain's own change (0) is not what counts. A change of 0.5 ft gives
+// 0.5 / 3.5 = 0.143: passes.
+TEST_F(CentreCell, GullyCellIsTestedByItsChannelDepth) {
+    stab_multchn_tables(m);
+    m.multchn.MULTCHN_FLAG(CENTRE) = 1;
+    m.multchn.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
+    m.multchn.MULTCHN_DEPTH(CENTRE) = 3.0;
+    m.control.DEPTH_CHANGE_TOL = 0.5f;
+    depths(0.2, 0.2);
+    m.multchn.MULTCHN_VOLUME_CHANGE(CENTRE) = 1.0;
+    EXPECT_EQ(test(0.0), 97);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 4.0);
+    m.multchn.MULTCHN_VOLUME_CHANGE(CENTRE) = 0.5;
+    EXPECT_EQ(test(0.0), 0);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 3.5);
+    // without a channel surface the cell is a plain cell
+    m.multchn.MULTCHN_SURFACE_AREA(CENTRE) = 0.0;
+    EXPECT_EQ(test(0.0), 0);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 0.2);
+}
+
+// A gutter cell's new depth follows the gutter relation of its volume: cell
+// 100 ft, cross slope 0.02, full depth 0.5: full volume 100 x 0.25 / 0.04 = 625
+// ft3. 50 + 50 ft3 give sqrt(2 x 0.02 x 100 / 100) = 0.2 ft; 625 + 200 ft3 in
+// a gutter 2 ft wide give 0.5 + 200 / (100 x 2) = 1.5 ft.
+TEST_F(CentreCell, GutterCellNewDepthFollowsTheGutterRelation) {
+    stab_multchn_tables(m);
+    m.control.GUTTER_SWITCH = 1;
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 2;
+    mc.GUTTER_SLOPE(CENTRE) = 0.02;
+    mc.GUTTER_FULL_DEPTH(CENTRE) = 0.5;
+    mc.MULTCHN_WIDTH(CENTRE) = 2.0;
+    mc.MULTCHN_GUTTER_VOLUME(CENTRE) = 50.0;
+    mc.MULTCHN_VOLUME_CHANGE(CENTRE) = 50.0;
+    depths(0.0, 0.0);
+    test(0.0);
+    EXPECT_NEAR(m.floodplain.OVR_NEW_DEPTH(CENTRE), 0.2, 1e-12);
+    mc.MULTCHN_GUTTER_VOLUME(CENTRE) = 625.0;
+    mc.MULTCHN_VOLUME_CHANGE(CENTRE) = 200.0;
+    test(0.0);
+    EXPECT_NEAR(m.floodplain.OVR_NEW_DEPTH(CENTRE), 1.5, 1e-12);
+}
+
+// The negative-volume relief of a gully cell works on its channel: a channel
+// 1 ft deep (above the tolerance) raises the channel n by 0.005, up to 0.2,
+// and leaves the floodplain n alone; a negative channel n is not changed; an
+// empty channel raises the shallow-flow n.
+TEST_F(CentreCell, EvacuationOfAGullyCellRaisesItsChannelN) {
+    stab_multchn_tables(m);
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 1;
+    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
+    mc.MULTCHN_DEPTH(CENTRE) = 1.0;
+    mc.MULTCHN_N(CENTRE) = 0.04;
+    depths(0.0, 0.0);
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(mc.MULTCHN_N(CENTRE), 0.045, 1e-7);
+    EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), 0.05);
+    mc.MULTCHN_N(CENTRE) = 0.198;
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(mc.MULTCHN_N(CENTRE), 0.2, 1e-7);
+    mc.MULTCHN_N(CENTRE) = -0.03;
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_EQ(mc.MULTCHN_N(CENTRE), -0.03);
+    mc.MULTCHN_DEPTH(CENTRE) = 0.0;
+    const float shallow = m.floodplain.OVR_SHALLOWN(CENTRE);
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(m.floodplain.OVR_SHALLOWN(CENTRE), shallow + 0.005f, 1e-6);
+}
+
 }  // namespace
 }  // namespace rivula
