@@ -11,6 +11,7 @@
 #include "floodplain/floodplain_snapshot.h"
 #include "channel/channel_snapshot.h"
 #include "channel/street_snapshot.h"
+#include "floodplain/multchn_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
 #include "model/model.h"
@@ -79,7 +80,6 @@ void warn_once(Model& m, const std::string& reason) {
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
     if (c.ISED == 1) return "SEDIMENT TRANSPORT";
-    if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     return {};
 }
 
@@ -149,6 +149,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (street_file) names.push_back(channel::STREETBINARY_FILE);
     const bool channel_file = channel::snapshot_has_channel_file(m);
     if (channel_file) names.push_back(channel::CHANBINARY_FILE);
+    const bool multchn_file = floodplain::snapshot_has_multchn_file(m);
+    if (multchn_file) names.push_back(floodplain::MULTBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -166,7 +168,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         (!street_file || write_file(channel::STREETBINARY_FILE,
                                     [&](SnapshotRecords& io) { return channel::snapshot_street_records(m, io); })) &&
         (!channel_file || write_file(channel::CHANBINARY_FILE,
-                                     [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }));
+                                     [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); })) &&
+        (!multchn_file || write_file(floodplain::MULTBINARY_FILE,
+                                     [&](SnapshotRecords& io) { return floodplain::snapshot_multchn_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -204,7 +208,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     }
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
-          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, SNAPSHOT_SET_FILE}) {
+          structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE,
+          floodplain::MULTBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }
