@@ -78,14 +78,14 @@ struct MrrPlane {
     const char* data;
     int channel;           // a cell with a channel
 };
-// Gullies 2 ft wide and 1 ft deep (n 0.05) along the middle row and the middle
-// column, widening by 1 ft when they overflow; gutters 2 ft wide with a 0.5-ft
+// Gullies 2 ft wide and 0.5 ft deep (n 0.05) along the middle row and the middle
+// column, widening by 1 ft when they overflow (and removed when they fill their cell); gutters 2 ft wide with a 0.5-ft
 // curb on the north sides of the middle row.
 const MrrPlane MRR_PLANES[] = {
     {"gullies", "0 0 0 0 1", "MULT.DAT",
-     "1 0 0 1 0.05 0 0 0\n11 2 1 1 0.05\n12 2 1 1 0.05\n13 2 1 1 0.05\n14 2 1 1 0.05\n15 2 1 1 0.05\n"
-     "3 2 1 1 0.05\n8 2 1 1 0.05\n18 2 1 1 0.05\n23 2 1 1 0.05\n",
-     13},
+     "1 0 0 1 0.05 0 0 0\n11 2 0.5 1 0.05\n12 2 0.5 1 0.05\n13 2 0.5 1 0.05\n14 2 0.5 1 0.05\n15 2 0.5 1 0.05\n"
+     "3 2 0.5 1 0.05\n8 2 0.5 1 0.05\n18 2 0.5 1 0.05\n23 2 0.5 1 0.05\n",
+     12},
     {"gutters", "0 0 0 0 0", "GUTTER.DAT",
      "2 0.5 0.016\nG 11 2 0.5 0.02 1\nG 12 2 0.5 0.02 1\nG 13 2 0.5 0.02 1\nG 14 2 0.5 0.02 1\nG 15 2 0.5 0.02 1\n",
      13},
@@ -104,7 +104,8 @@ struct MrrRun {
     int steps_seen = 0;
     double time = 0.0;
     std::vector<double> depth, channel_depth, channel_volume;
-    int kind = 0;
+    std::vector<int> kinds;
+    double widest = 0.0;  // the widest channel of the run
     std::string error_chk;
 };
 
@@ -134,7 +135,8 @@ MrrRun mrr_run(const ProjectDir& dir, int threads, bool all_general = false, Mrr
         if (mc.MULTCHN_FLAG(c) == 2) held = mc.MULTCHN_GUTTER_VOLUME(c);
         r.channel_volume.push_back(held);
     }
-    r.kind = mc.MULTCHN_FLAG(13);
+    for (int c = 1; c <= MRR_CELLS; ++c) r.kinds.push_back(mc.MULTCHN_FLAG(c));
+    for (int c = 1; c <= MRR_CELLS; ++c) r.widest = std::max(r.widest, mc.MULTCHN_MAX_WIDTH(c));
     return r;
 }
 
@@ -146,12 +148,20 @@ TEST(MultchnRainRun, RainOnGulliesAndGuttersKeepsTheBalance) {
         const MrrRun r = mrr_run(dir, 1);
         ASSERT_EQ(r.status, EXIT_COMPLETED) << plane.name << r.error_chk;
         ASSERT_GT(r.steps_seen, 0) << plane.name;
-        EXPECT_EQ(r.kind, plane.name == std::string("gullies") ? 1 : 2) << plane.name;
+        const bool gullies = plane.name == std::string("gullies");
+        EXPECT_EQ(r.kinds[static_cast<std::size_t>(plane.channel - 1)], gullies ? 1 : 2) << plane.name;
+        if (gullies) {
+            // the gullies overflowed and widened; the one at the foot of the two rows
+            // widened until it filled its cell and was removed (its interfaces classed again)
+            EXPECT_GT(r.widest, 2.0);
+            EXPECT_EQ(r.kinds[13 - 1], 0) << ::testing::PrintToString(r.kinds);
+        }
         // the channel took rain and water from its cell
         EXPECT_GT(r.channel_volume[plane.channel - 1], 0.0) << plane.name;
         // closed basin: the 125000 ft3 of rain are all in the cells and channels
         EXPECT_LT(r.worst_error_fraction, 1e-9) << plane.name;
         EXPECT_TRUE(dir.exists("MULTBINARY.OUT")) << plane.name;
+        if (plane.name == std::string("gullies")) EXPECT_TRUE(dir.exists("MULTCHN.OUT"));
     }
 }
 
@@ -235,6 +245,20 @@ TEST(MultchnRainRun, SnapshotWithoutTheChannelFileIsRefused) {
     mrr_write(dir, plane, 0.1);
     ASSERT_EQ(mrr_run(dir, 1).status, EXIT_COMPLETED);
     std::filesystem::remove(dir.file("MULTBINARY.OUT"));
+    const MrrRun again = mrr_run(dir, 1);
+    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
+    EXPECT_NE(again.error_chk.find("THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ"), std::string::npos);
+    EXPECT_NE(again.error_chk.find("MULTBINARY.OUT"), std::string::npos) << again.error_chk;
+}
+
+TEST(MultchnRainRun, SnapshotWithTheChannelFileCutShortIsRefused) {
+    const MrrPlane& plane = MRR_PLANES[1];
+    ProjectDir dir;
+    dir.copy_fixture("driver_plain");
+    mrr_write(dir, plane, 0.1);
+    ASSERT_EQ(mrr_run(dir, 1).status, EXIT_COMPLETED);
+    const auto path = dir.file("MULTBINARY.OUT");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
     const MrrRun again = mrr_run(dir, 1);
     EXPECT_EQ(again.status, EXIT_RUN_ERROR);
     EXPECT_NE(again.error_chk.find("THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ"), std::string::npos);
