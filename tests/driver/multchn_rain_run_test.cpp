@@ -165,7 +165,8 @@ TEST(MultchnRainRun, RainOnGulliesAndGuttersKeepsTheBalance) {
     }
 }
 
-TEST(MultchnRainRun, OneAndFourThreadsGiveTheSameBits) {
+// Runs every plane twice, (threads, all general) each, and compares the bits.
+void mrr_expect_same_bits(int threads_1, bool general_1, int threads_2, bool general_2) {
     for (const MrrPlane& plane : MRR_PLANES) {
         ProjectDir a;
         a.copy_fixture("driver_plain");
@@ -173,35 +174,22 @@ TEST(MultchnRainRun, OneAndFourThreadsGiveTheSameBits) {
         ProjectDir b;
         b.copy_fixture("driver_plain");
         mrr_write(b, plane, 0.3);
-        const MrrRun one = mrr_run(a, 1);
-        const MrrRun four = mrr_run(b, 4);
+        const MrrRun one = mrr_run(a, threads_1, general_1);
+        const MrrRun two = mrr_run(b, threads_2, general_2);
         ASSERT_EQ(one.status, EXIT_COMPLETED) << plane.name << one.error_chk;
-        ASSERT_EQ(four.status, EXIT_COMPLETED) << plane.name << four.error_chk;
-        EXPECT_EQ(one.depth, four.depth) << plane.name;
-        EXPECT_EQ(one.channel_depth, four.channel_depth) << plane.name;
-        EXPECT_EQ(one.channel_volume, four.channel_volume) << plane.name;
+        ASSERT_EQ(two.status, EXIT_COMPLETED) << plane.name << two.error_chk;
+        EXPECT_EQ(one.depth, two.depth) << plane.name;
+        EXPECT_EQ(one.channel_depth, two.channel_depth) << plane.name;
+        EXPECT_EQ(one.channel_volume, two.channel_volume) << plane.name;
+        EXPECT_EQ(one.kinds, two.kinds) << plane.name;
     }
 }
 
+TEST(MultchnRainRun, OneAndFourThreadsGiveTheSameBits) { mrr_expect_same_bits(1, false, 4, false); }
+
 // Only the interfaces that touch a gully or gutter take the general path; the
 // plain ones on the batched kernel give exactly what the general path gives.
-TEST(MultchnRainRun, PlainInterfacesOnTheBatchedKernelGiveTheGeneralPathsBits) {
-    for (const MrrPlane& plane : MRR_PLANES) {
-        ProjectDir a;
-        a.copy_fixture("driver_plain");
-        mrr_write(a, plane, 0.3);
-        ProjectDir b;
-        b.copy_fixture("driver_plain");
-        mrr_write(b, plane, 0.3);
-        const MrrRun classed = mrr_run(a, 1);
-        const MrrRun general = mrr_run(b, 1, true);
-        ASSERT_EQ(classed.status, EXIT_COMPLETED) << plane.name << classed.error_chk;
-        ASSERT_EQ(general.status, EXIT_COMPLETED) << plane.name << general.error_chk;
-        EXPECT_EQ(classed.depth, general.depth) << plane.name;
-        EXPECT_EQ(classed.channel_depth, general.channel_depth) << plane.name;
-        EXPECT_EQ(classed.channel_volume, general.channel_volume) << plane.name;
-    }
-}
+TEST(MultchnRainRun, PlainInterfacesOnTheBatchedKernelGiveTheGeneralPathsBits) { mrr_expect_same_bits(1, false, 1, true); }
 
 // Stopped at 0.15 h and continued to 0.3 h. A continued run starts again with
 // the first step length of a new run; given the step control the uninterrupted
@@ -238,31 +226,29 @@ TEST(MultchnRainRun, ContinuedRunRepeatsTheUninterruptedOne) {
     }
 }
 
-TEST(MultchnRainRun, SnapshotWithoutTheChannelFileIsRefused) {
-    const MrrPlane& plane = MRR_PLANES[0];
+// A run of 0.1 h on the plane, its "MULTBINARY.OUT" spoiled, then continued:
+// refused with status 2 and a message naming the file.
+template <class Spoil>
+void mrr_expect_refused(const MrrPlane& plane, Spoil spoil) {
     ProjectDir dir;
     dir.copy_fixture("driver_plain");
     mrr_write(dir, plane, 0.1);
     ASSERT_EQ(mrr_run(dir, 1).status, EXIT_COMPLETED);
-    std::filesystem::remove(dir.file("MULTBINARY.OUT"));
+    spoil(dir.file("MULTBINARY.OUT"));
     const MrrRun again = mrr_run(dir, 1);
     EXPECT_EQ(again.status, EXIT_RUN_ERROR);
     EXPECT_NE(again.error_chk.find("THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ"), std::string::npos);
     EXPECT_NE(again.error_chk.find("MULTBINARY.OUT"), std::string::npos) << again.error_chk;
 }
 
+TEST(MultchnRainRun, SnapshotWithoutTheChannelFileIsRefused) {
+    mrr_expect_refused(MRR_PLANES[0], [](const std::filesystem::path& p) { std::filesystem::remove(p); });
+}
+
 TEST(MultchnRainRun, SnapshotWithTheChannelFileCutShortIsRefused) {
-    const MrrPlane& plane = MRR_PLANES[1];
-    ProjectDir dir;
-    dir.copy_fixture("driver_plain");
-    mrr_write(dir, plane, 0.1);
-    ASSERT_EQ(mrr_run(dir, 1).status, EXIT_COMPLETED);
-    const auto path = dir.file("MULTBINARY.OUT");
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    const MrrRun again = mrr_run(dir, 1);
-    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
-    EXPECT_NE(again.error_chk.find("THE RESTART SNAPSHOT OF THE PREVIOUS RUN CANNOT BE READ"), std::string::npos);
-    EXPECT_NE(again.error_chk.find("MULTBINARY.OUT"), std::string::npos) << again.error_chk;
+    mrr_expect_refused(MRR_PLANES[1], [](const std::filesystem::path& p) {
+        std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+    });
 }
 
 }  // namespace
