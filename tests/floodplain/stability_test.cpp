@@ -364,5 +364,38 @@ TEST_F(CentreCell, EvacuationOfAGullyCellRaisesItsChannelN) {
     EXPECT_NEAR(m.floodplain.OVR_SHALLOWN(CENTRE), shallow + 0.005f, 1e-6);
 }
 
+// A gully cell's limiting-Froude rate is chosen by its channel n: the channel
+// 0.3 ft deep, Fr 1.2 above the limit 0.9, channel n 0.1 against the n read
+// 0.0625 (r = 0.6): 0.0001 (the floodplain n, equal to the n read, would give
+// 0.0005). The accepted step adds it to the channel n, not the floodplain n,
+// and marks a channel n above its cell's largest n.
+TEST_F(CentreCell, GullyCellRateMovesItsChannelN) {
+    stab_multchn_tables(m);
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 1;
+    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
+    mc.MULTCHN_DEPTH(CENTRE) = 0.3;
+    mc.MULTCHN_N(CENTRE) = 0.1;
+    m.control.FROUDL = 0.9f;
+    m.floodplain.OVR_FROUDE_LIMIT.fill(0.9f);
+    m.floodplain.OVR_MANNING_N(CENTRE) = 0.0625;
+    m.floodplain.OVR_MANNING_N_ORIG(CENTRE) = 0.0625;
+    const double celerity = 1.0 / 1.2;
+    const double sum = celerity * celerity / static_cast<double>(16.1f);
+    depths(0.0, sum - 0.3);
+    m.floodplain.OVR_V_DIR(CENTRE, DIR_EAST) = 1.0;
+    test(0.0);
+    EXPECT_EQ(m.floodplain.OVR_N_RATE(CENTRE), 0.0001f);
+
+    m.floodplain.OVR_VOLUME_CHANGE.fill(0.0);
+    m.floodplain.OVR_N_MAX_VALUE.fill(0.0625);
+    floodplain::RoutingScalars s;
+    s.N_ADJUST_PENDING = 1;
+    floodplain::update_step(routing_view(m), routing_params(m), s, floodplain::no_routing_hooks());
+    EXPECT_DOUBLE_EQ(mc.MULTCHN_N(CENTRE), 0.1 + static_cast<double>(0.0001f));
+    EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), 0.0625);
+    EXPECT_EQ(s.N_CHANGED_FLAG, 1);
+}
+
 }  // namespace
 }  // namespace rivula
