@@ -291,15 +291,24 @@ void stab_multchn_tables(Model& m) {
         t->assign(9, 0.0);
 }
 
+// A gully 2 ft wide (200 ft2 of channel) on the centre cell, its channel water
+// `depth` deep, of channel n `n`.
+MultichannelState& stab_gully(Model& m, double depth, double n) {
+    stab_multchn_tables(m);
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 1;
+    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
+    mc.MULTCHN_DEPTH(CENTRE) = depth;
+    mc.MULTCHN_N(CENTRE) = n;
+    return mc;
+}
+
 // A gully cell is tested by its channel: channel depth 3 ft, depth change 1 ft
 // over the channel surface: new depth 4 ft, relative change 1/4 = 0.25 > 0.2;
 // the floodplain's own change (0) is not what counts. A change of 0.5 ft gives
 // 0.5 / 3.5 = 0.143: passes.
 TEST_F(CentreCell, GullyCellIsTestedByItsChannelDepth) {
-    stab_multchn_tables(m);
-    m.multchn.MULTCHN_FLAG(CENTRE) = 1;
-    m.multchn.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
-    m.multchn.MULTCHN_DEPTH(CENTRE) = 3.0;
+    stab_gully(m, 3.0, 0.05);
     m.control.DEPTH_CHANGE_TOL = 0.5f;
     depths(0.2, 0.2);
     m.multchn.MULTCHN_VOLUME_CHANGE(CENTRE) = 1.0;
@@ -342,12 +351,7 @@ TEST_F(CentreCell, GutterCellNewDepthFollowsTheGutterRelation) {
 // and leaves the floodplain n alone; a negative channel n is not changed; an
 // empty channel raises the shallow-flow n.
 TEST_F(CentreCell, EvacuationOfAGullyCellRaisesItsChannelN) {
-    stab_multchn_tables(m);
-    auto& mc = m.multchn;
-    mc.MULTCHN_FLAG(CENTRE) = 1;
-    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
-    mc.MULTCHN_DEPTH(CENTRE) = 1.0;
-    mc.MULTCHN_N(CENTRE) = 0.04;
+    auto& mc = stab_gully(m, 1.0, 0.04);
     depths(0.0, 0.0);
     floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
     EXPECT_NEAR(mc.MULTCHN_N(CENTRE), 0.045, 1e-7);
@@ -370,12 +374,7 @@ TEST_F(CentreCell, EvacuationOfAGullyCellRaisesItsChannelN) {
 // 0.0005). The accepted step adds it to the channel n, not the floodplain n,
 // and marks a channel n above its cell's largest n.
 TEST_F(CentreCell, GullyCellRateMovesItsChannelN) {
-    stab_multchn_tables(m);
-    auto& mc = m.multchn;
-    mc.MULTCHN_FLAG(CENTRE) = 1;
-    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
-    mc.MULTCHN_DEPTH(CENTRE) = 0.3;
-    mc.MULTCHN_N(CENTRE) = 0.1;
+    auto& mc = stab_gully(m, 0.3, 0.1);
     m.control.FROUDL = 0.9f;
     m.floodplain.OVR_FROUDE_LIMIT.fill(0.9f);
     m.floodplain.OVR_MANNING_N(CENTRE) = 0.0625;
