@@ -50,7 +50,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     // The floodplain routes mudflow; the channel and street links and exchanges do not yet.
     {[](const Model& m) { return m.control.MUD == 1 && (m.control.ICHANNEL != 0 || m.control.STREET_SWITCH == 1); },
      "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
-    {[](const Model& m) { return m.control.MULTCHN_SWITCH == 1; }, "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
 };
 
 }  // namespace

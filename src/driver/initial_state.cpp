@@ -236,6 +236,23 @@ void zero_run_tables(Model& m) {
     }
 }
 
+// Item 28 of the initial state: the starting widths of the gullies and no
+// channel plan area yet.
+void start_multiple_channels(Model& m) {
+    auto& mc = m.multchn;
+    const std::size_t n = mc.MULTCHN_WIDTH.size();
+    mc.MULTCHN_SURFACE_AREA.assign(n, 0.0);
+    mc.MULTCHN_ORIG_WIDTH.assign(n, 0.0);
+    mc.MULTCHN_MAX_WIDTH.assign(n, 0.0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const auto c = static_cast<long>(i);
+        const auto w = static_cast<double>(static_cast<float>(mc.MULTCHN_WIDTH(c)));  // kept in single precision
+        mc.MULTCHN_ORIG_WIDTH(c) = w;
+        mc.MULTCHN_MAX_WIDTH(c) = w;
+    }
+    m.floodplain.N_CHANGED_FLAG = 0;
+}
+
 SurfaceAreaView surface_area_view(Model& m) {
     SurfaceAreaView v;
     const auto& c = m.control;
@@ -452,6 +469,10 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
         clock.NEXT_OUTPUT_TIME = 0.0;
         timdep_time_zero(m);
     }
+    // 28. Multiple channels: every gully starts at the width it was read with (the
+    //     width revision narrows a gully back to it, never below), the channel plan
+    //     areas are set by the surface-area pass below.
+    if (c.MULTCHN_SWITCH == 1) start_multiple_channels(m);
     // 22. The surface-area table header.
     SurfaceAreaView areas = surface_area_view(m);
     records::RecordFile* surfarea = m.files.file(SURFAREA_UNIT);

@@ -14,6 +14,7 @@
 #include "floodplain/mudflow_pass.h"
 #include "channel/channel_snapshot.h"
 #include "channel/street_snapshot.h"
+#include "floodplain/multchn_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
 #include "model/model.h"
@@ -232,7 +233,10 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
                    [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); }, error)) &&
         (!sediment::snapshot_has_sediment_file(m) ||
          read_file(dir, sediment::SEDBINARY_FILE, store,
-                   [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }, error));
+                   [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }, error)) &&
+        (!floodplain::snapshot_has_multchn_file(m) ||
+         read_file(dir, floodplain::MULTBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return floodplain::snapshot_multchn_records(m, io); }, error));
     if (!ok) {
         refuse(m, error);
         return false;
@@ -265,6 +269,7 @@ bool restart_reader(Model& m) {
     sediment::sediment_restored(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
     if (channel::snapshot_has_channel_file(m)) channel::channel_velocities_restored(m);
+    if (floodplain::snapshot_has_multchn_file(m)) floodplain::multchn_state_restored(m);
     return true;
 }
 

@@ -108,9 +108,14 @@ void inundated_areas_at_end(Model& m) {
     const double deep = static_cast<double>(d.INUNDATION_DEPTH);
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
         if (!max_depth.holds(c) || !fp.OVR_SURFACE_AREA.holds(c) || !fp.CELL_TOL.holds(c)) break;
-        // With multiple channels a rill cell counts its rill area and a gutter cell nothing;
-        // their tables join here with the multiple channels.
-        const double area = fp.OVR_SURFACE_AREA(c);
+        // With multiple channels a rill or gully cell counts its channel's area and a
+        // gutter cell nothing.
+        double area = fp.OVR_SURFACE_AREA(c);
+        if (m.control.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.holds(c)) {
+            const int kind = m.multchn.MULTCHN_FLAG(c);
+            if (kind == MULTCHN_KIND_GULLY) area = m.multchn.MULTCHN_SURFACE_AREA(c);
+            if (kind == MULTCHN_KIND_GUTTER) area = 0.0;
+        }
         if (max_depth(c) > fp.CELL_TOL(c)) d.FP_WETTED_AREA += area;
         if (max_depth(c) > deep) d.FP_WETTED_AREA_DEEP += area;
     }

@@ -36,7 +36,9 @@ bool moving_storm_shift(float& travel, float speed, double dt, float cell_size, 
     return true;
 }
 
-float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA, float min_depth) {
+float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA, float min_depth,
+                     std::span<const int> MULTCHN_FLAG, std::span<const double> MULTCHN_SURFACE_AREA) {
+    const bool channels = !MULTCHN_FLAG.empty() && MULTCHN_FLAG.size() <= MULTCHN_SURFACE_AREA.size();
     const std::size_t cells = std::min(OVR_DEPTH.size(), OVR_SURFACE_AREA.size());
     const std::size_t blocks = (cells + AREA_BLOCK - 1) / AREA_BLOCK;
     const double limit = static_cast<double>(min_depth);
@@ -45,7 +47,9 @@ float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> 
         float part = 0.0f;
         const std::size_t hi = std::min(cells, (b + 1) * AREA_BLOCK);
         for (std::size_t i = b * AREA_BLOCK; i < hi; ++i) {
-            if (OVR_DEPTH[i] > limit) part += static_cast<float>(OVR_SURFACE_AREA[i]);
+            // a rill, gully or gutter cell counts its channel's plan area
+            const bool channel = channels && i < MULTCHN_FLAG.size() && MULTCHN_FLAG[i] > 0;
+            if (OVR_DEPTH[i] > limit) part += static_cast<float>(channel ? MULTCHN_SURFACE_AREA[i] : OVR_SURFACE_AREA[i]);
         }
         total += part;
     }
@@ -204,9 +208,11 @@ void moving_storm(Model& m) {
 }
 
 void inundated_areas(Model& m) {
-    m.balance.FP_INUNDATED_AREA = driver::inundated_area(m.floodplain.OVR_DEPTH.span(),
-                                                         m.floodplain.OVR_SURFACE_AREA.span(),
-                                                         m.driver.HYDRAULIC_DEPTH_MIN);
+    const bool multchn = m.control.MULTCHN_SWITCH == 1;
+    m.balance.FP_INUNDATED_AREA = driver::inundated_area(
+        m.floodplain.OVR_DEPTH.span(), m.floodplain.OVR_SURFACE_AREA.span(), m.driver.HYDRAULIC_DEPTH_MIN,
+        multchn ? m.multchn.MULTCHN_FLAG.span() : std::span<const int>(),
+        multchn ? m.multchn.MULTCHN_SURFACE_AREA.span() : std::span<const double>());
     // The channel elements deeper than the minimum flow depth, by top width and
     // length, summed in element order.
     float area = 0.0f;

@@ -24,7 +24,10 @@ bool moving_storm_shift(float& travel, float speed, double dt, float cell_size, 
 // The inundated floodplain area: the surface area of the cells deeper than
 // `min_depth`, summed in single precision in fixed blocks of cells added in
 // block order (the same for any thread count).
-float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA, float min_depth);
+// With multiple channels (the two tables given) a cell of kind above 0 counts its
+// MULTCHN_SURFACE_AREA in place of its OVR_SURFACE_AREA.
+float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> OVR_SURFACE_AREA, float min_depth,
+                     std::span<const int> MULTCHN_FLAG = {}, std::span<const double> MULTCHN_SURFACE_AREA = {});
 
 // The mudflow concentration of the cells after an accepted step (outflow nodes
 // and blocked cells skipped): the water volume of the cell, and the

@@ -199,6 +199,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
     sediment::zero_step_tables(m);
     if (c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) channel::zero_street_step_tables(m);
+    if (c.MULTCHN_SWITCH == 1) m.multchn.MULTCHN_VOLUME_CHANGE.fill(0.0);  // rain, inflow and interfaces add to it
 
     // 4-5. Sources of the attempt.
     if (c.IRAIN > 0) RAIN(m);

@@ -115,9 +115,9 @@ void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& i
     b.VOL_STREET_STORAGE_MUD = streets && mud ? street_mud : 0.0;
     b.VOL_INTERCEPTION = p.IRAIN == 1 ? intercept : 0.0;
     b.VOL_FP_INFIL = p.INFIL == 1 ? fp_infil : 0.0;
-    b.VOL_MULTCHN_INFIL = 0.0f;
+    b.VOL_MULTCHN_INFIL = p.INFIL == 1 ? static_cast<float>(in.MULTCHN_INFIL_VOLUME) : 0.0f;
     b.VOL_LOSSES = 0.0;
-    if (p.INFIL == 1) b.VOL_LOSSES += b.VOL_FP_INFIL * to_balance;
+    if (p.INFIL == 1) b.VOL_LOSSES += (b.VOL_FP_INFIL + in.MULTCHN_INFIL_VOLUME) * to_balance;
     if (p.EVAP_SWITCH == 1) b.VOL_LOSSES += in.EVAP_FP_VOLUME * to_balance;
     if (p.IRAIN == 1 && b.VOL_INTERCEPTION > 0.0) b.VOL_LOSSES += b.VOL_INTERCEPTION * to_balance;
 
@@ -293,6 +293,10 @@ void VOLUME(Model& m) {
         in.DEBRIS_BASIN_SED_VOLUME = m.sediment.DEBRIS_BASIN_SED_VOLUME;
     }
     if (c.MULTCHN_SWITCH == 1) in.MULTCHN_STORAGE_VOLUME = multchn_storage_volume(m);
+    if (c.MULTCHN_SWITCH == 1 && c.INFIL == 1) {
+        // cell order, as the other sums
+        for (double x : m.multchn.INFIL_CUM_VOLUME_MC) in.MULTCHN_INFIL_VOLUME += x;
+    }
     driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
     if (p.CHAN_ELEMENT_COUNT > 0) channel_volume_terms(m);
 }

@@ -85,6 +85,8 @@ struct BalanceInputs {
     double HYDSTR_OUT_VOLUME = 0.0;
     // ft3 or m3: the water in the gully channels and street gutters of the cells
     double MULTCHN_STORAGE_VOLUME = 0.0;
+    // ft3 or m3: the water infiltrated from the gully channels (INFIL_CUM_VOLUME_MC)
+    double MULTCHN_INFIL_VOLUME = 0.0;
 };
 
 // VOLUME: the storage and loss totals of the cells, the rain of the step added

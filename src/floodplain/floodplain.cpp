@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "floodplain/interface_geometry.h"
+#include "floodplain/multchn_classing.h"
 #include "model/model.h"
 
 namespace rivula {
@@ -145,7 +146,7 @@ void prepare_floodplain_routing(Model& m) {
     in.RESERVOIR_COUNT = m.inflow.RESERVOIR_COUNT;
     in.LEVEE_SWITCH = c.LEVEE_SWITCH;
     in.HYDSTR_SWITCH = c.HYDSTR_SWITCH;
-    in.all_general = c.MUD == 1 || c.MULTCHN_SWITCH == 1 || c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
+    in.all_general = c.MUD == 1 || c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
     in.OVR_OUTFLOW_NODE = fp.OVR_OUTFLOW_NODE.span();
     in.OVR_STAGE_NODE = fp.OVR_STAGE_NODE.span();
     in.OVR_INFLOW_KIND = fp.OVR_INFLOW_KIND.span();
@@ -176,6 +177,8 @@ void prepare_floodplain_routing(Model& m) {
     fp.unbooked_sides.assign(unbooked.size());
     std::copy(unbooked.begin(), unbooked.end(), fp.unbooked_sides.begin());
     fp.routing_prepared = cells > 0 || count == 0;
+    // Multiple channels: the interfaces of gully, gutter and steep-slope cells take the general path.
+    if (c.MULTCHN_SWITCH == 1) floodplain::reclass_multchn_interfaces(m);
 }
 
 RoutingParams routing_params(const Model& m) {
@@ -240,6 +243,38 @@ floodplain::StorageCellsView storage_cells_view(Model& m) {
     v.OVR_STORAGE_CREATED = st.OVR_STORAGE_CREATED.span();
     return v;
 }
+
+namespace {
+
+// The channel part of gully and gutter cells, for the stability test, the
+// negative-volume relief and the n rates (MULTCHN_SWITCH 1, tables complete).
+void bind_multchn_tables(Model& m, RoutingView& v) {
+    const MultichannelState& mc = m.multchn;
+    const auto cells = static_cast<std::size_t>(std::max(m.grid.GRID_ELEMENT_COUNT, 0));
+    if (m.control.MULTCHN_SWITCH != 1) return;
+    auto ok = [cells](const auto& t) { return t.size() >= cells; };
+    if (!ok(mc.MULTCHN_FLAG) || !ok(mc.MULTCHN_DEPTH) || !ok(mc.MULTCHN_VOLUME_CHANGE) ||
+        !ok(mc.MULTCHN_SURFACE_AREA) || !ok(mc.MULTCHN_WIDTH) || !ok(mc.MULTCHN_N)) {
+        return;
+    }
+    const bool gutters = m.control.GUTTER_SWITCH == 1;
+    if (gutters && (!ok(mc.MULTCHN_GUTTER_VOLUME) || !ok(mc.GUTTER_SLOPE) || !ok(mc.GUTTER_FULL_DEPTH))) return;
+    v.MULTCHN_FLAG = mc.MULTCHN_FLAG.span();
+    v.MULTCHN_DEPTH = mc.MULTCHN_DEPTH.span();
+    v.MULTCHN_VOLUME_CHANGE = mc.MULTCHN_VOLUME_CHANGE.span();
+    v.MULTCHN_SURFACE_AREA = mc.MULTCHN_SURFACE_AREA.span();
+    v.MULTCHN_WIDTH = mc.MULTCHN_WIDTH.span();
+    v.MULTCHN_N = m.multchn.MULTCHN_N.span();
+    if (gutters) {
+        v.MULTCHN_GUTTER_VOLUME = mc.MULTCHN_GUTTER_VOLUME.span();
+        v.GUTTER_SLOPE = mc.GUTTER_SLOPE.span();
+        v.GUTTER_FULL_DEPTH = mc.GUTTER_FULL_DEPTH.span();
+    }
+    v.STEEP_SLOPE_OPTION = mc.STEEP_SLOPE_OPTION;
+    if (mc.STEEP_SLOPE_OPTION == 1 && ok(mc.MULTCHN_STEEP_CELL)) v.MULTCHN_STEEP_CELL = mc.MULTCHN_STEEP_CELL.span();
+}
+
+}  // namespace
 
 RoutingView routing_view(Model& m) {
     FloodplainState& fp = m.floodplain;
@@ -329,6 +364,7 @@ RoutingView routing_view(Model& m) {
         v.OVR_SED_Q_DIR = {m.sediment.OVR_SED_Q_DIR.data(), m.sediment.OVR_SED_Q_DIR.size()};
     }
     v.storage = storage_cells_view(m);
+    bind_multchn_tables(m, v);
     return v;
 }
 
@@ -369,6 +405,7 @@ void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks) {
     fp.EVAC_FP_SEEN = s.EVAC_FP_SEEN;
     fp.FIRST_WET_TIME_SET = s.FIRST_WET_TIME_SET;
     fp.FIRST_WET_TIME = s.FIRST_WET_TIME;
+    if (s.N_CHANGED_FLAG == 1) fp.N_CHANGED_FLAG = 1;
 }
 
 void save_previous_velocities(Model& m) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "common/parallel.h"
+#include "common/table.h"
 #include "model/model.h"
 
 namespace rivula::floodplain {
@@ -103,10 +104,10 @@ double INFILT(std::size_t i, double h, const InfilView& v, const InfilParams& p,
     return std::min(L, cap);
 }
 
-double INFILOV(std::size_t i, const InfilView& v, const InfilParams& p) {
-    if (p.MUD != 0 && p.MUD != 1) return 0.0;
-    double h = v.OVR_DEPTH[i];
-    if (p.MUD == 1) h *= 1.0 - get(v.OVR_MUD_CV, i);
+namespace {
+
+// The loss of one part of cell i (floodplain or channel) with available depth h.
+double part_loss(std::size_t i, double h, const InfilView& v, const InfilParams& p) {
     const int method = p.INFMETHOD;
     if (method == METHOD_GREEN_AMPT || method == METHOD_BOTH) {
         if (h <= p.TOL && (method == METHOD_GREEN_AMPT || get(v.RAIN_STEP_DEPTH, i) <= RAIN_MIN_DEPTH)) return 0.0;
@@ -118,17 +119,62 @@ double INFILOV(std::size_t i, const InfilView& v, const InfilParams& p) {
     return INFILT(i, h, v, p, used);
 }
 
+// The view of the channel part of a gully cell: its own cumulative depth and step loss.
+InfilView channel_part_view(const InfilView& v) {
+    InfilView c = v;
+    c.INFIL_CUM = v.INFIL_CUM_MC;
+    c.INFIL_STEP_LOSS = v.INFIL_STEP_LOSS_MC;
+    return c;
+}
+
+// The loss of the channel part of gully cell i (with a channel surface), taken off
+// its channel depth, and its booking.
+void infiltrate_channel_part(std::size_t i, const InfilView& mcv, const InfilParams& p, bool area_ok) {
+    double hm = mcv.MULTCHN_DEPTH[i];
+    if (p.MUD == 1) hm *= 1.0 - get(mcv.OVR_MUD_CV, i);
+    double Lm = area_ok ? part_loss(i, hm, mcv, p) : 0.0;
+    const double old = mcv.MULTCHN_DEPTH[i];
+    if (old - Lm >= 0.0) {
+        mcv.MULTCHN_DEPTH[i] = old - Lm;
+    } else {
+        Lm = old;
+        mcv.MULTCHN_DEPTH[i] = 0.0;
+        if (p.MUD == 1 && i < mcv.OVR_CV.size()) mcv.OVR_CV[i] = 1.0;
+    }
+    mcv.INFIL_CUM_MC[i] += Lm;
+    mcv.INFIL_CUM_VOLUME_MC[i] += mcv.MULTCHN_SURFACE_AREA[i] * Lm;
+}
+
+}  // namespace
+
+double INFILOV(std::size_t i, const InfilView& v, const InfilParams& p) {
+    if (p.MUD != 0 && p.MUD != 1) return 0.0;
+    double h = v.OVR_DEPTH[i];
+    if (p.MUD == 1) h *= 1.0 - get(v.OVR_MUD_CV, i);
+    return part_loss(i, h, v, p);
+}
+
 void infiltrate_cells(const InfilView& v, const InfilParams& p) {
     const std::size_t cells = std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size());
     const int method = p.INFMETHOD;
     if (method < METHOD_GREEN_AMPT || method > METHOD_HORTON) return;
     std::fill(v.INFIL_FP_STEP_LOSS.begin(), v.INFIL_FP_STEP_LOSS.end(), 0.0);
     const bool ga = green_ampt(method);
+    const InfilView mcv = channel_part_view(v);
 #pragma omp parallel for schedule(static) if (cells >= PARALLEL_MIN_ELEMENTS)
     for (std::size_t i = 0; i < cells; ++i) {
         if (get(v.OVR_OUTFLOW_NODE, i) == 1) continue;
         const double A = v.OVR_SURFACE_AREA[i];
         if (!(A >= static_cast<double>(MIN_INFIL_SURFACE))) continue;
+        // Multiple channels: a street gutter cell does not infiltrate; a gully cell
+        // with a channel surface infiltrates its channel first, then its floodplain.
+        const int kind = i < v.MULTCHN_FLAG.size() ? v.MULTCHN_FLAG[i] : 0;
+        if (kind == 2) continue;
+        const bool channel = kind == 1 && i < v.MULTCHN_SURFACE_AREA.size() && v.MULTCHN_SURFACE_AREA[i] > 0.0;
+        if (channel && get(v.OVR_NO_INFIL, i) != 1) {
+            const bool call = ga ? (get(v.INFIL_STOP, i) == 0 && get(v.INFIL_PERVIOUS_FRACTION, i, 1.0) > 0.0) : true;
+            if (call) infiltrate_channel_part(i, mcv, p, !ga || get(v.INFIL_AREA, i) > MIN_INFIL_AREA);
+        }
 
         double L = 0.0;
         if (get(v.OVR_NO_INFIL, i) != 1) {
@@ -170,14 +216,18 @@ void infiltrate_cells(const InfilView& v, const InfilParams& p) {
             const double D = get(v.INFIL_MOISTURE_DEFICIT, i);
             const double Ai = get(v.INFIL_AREA, i);
             if (D > 0.0 && Ai > 0.0 && i < v.INFIL_DEPTH.size()) {
-                v.INFIL_DEPTH[i] = get(v.INFIL_CUM_VOLUME, i) / (D * Ai);
+                // the soil under the cell took the water of its channel too
+                const double channel_volume = channel ? get(v.INFIL_CUM_VOLUME_MC, i) : 0.0;
+                v.INFIL_DEPTH[i] = (get(v.INFIL_CUM_VOLUME, i) + channel_volume) / (D * Ai);
                 if (v.INFIL_DEPTH[i] >= static_cast<double>(get(v.SOIL_DEPTH, i)) && i < v.INFIL_STOP.size()) {
                     v.INFIL_STOP[i] = 1;
                 }
             }
         }
         v.OVR_DEPTH[i] = depth;
-        if (i < v.OVR_WSE.size()) v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
+        // a gully cell's water surface is its channel's
+        const double surface = channel ? v.MULTCHN_DEPTH[i] : depth;
+        if (i < v.OVR_WSE.size()) v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + surface);
     }
 }
 
@@ -244,6 +294,20 @@ void infiltrate_floodplain(Model& m) {
         // cell's concentration at the start of the update.
         const std::size_t n = std::min(m.sediment.OVR_MUD_CV.size(), m.sediment.OVR_CV.size());
         std::copy_n(m.sediment.OVR_CV.data(), n, m.sediment.OVR_MUD_CV.data());
+    }
+
+    MultichannelState& mc = m.multchn;
+    if (m.control.MULTCHN_SWITCH == 1 && mc.MULTCHN_FLAG.size() >= cells && mc.MULTCHN_DEPTH.size() >= cells &&
+        mc.MULTCHN_SURFACE_AREA.size() >= cells) {
+        ensure_at_least(mc.INFIL_CUM_MC, cells);
+        ensure_at_least(mc.INFIL_CUM_VOLUME_MC, cells);
+        ensure_at_least(mc.INFIL_STEP_LOSS_MC, cells);
+        v.MULTCHN_FLAG = mc.MULTCHN_FLAG.span();
+        v.MULTCHN_DEPTH = mc.MULTCHN_DEPTH.span();
+        v.MULTCHN_SURFACE_AREA = mc.MULTCHN_SURFACE_AREA.span();
+        v.INFIL_CUM_MC = mc.INFIL_CUM_MC.span();
+        v.INFIL_CUM_VOLUME_MC = mc.INFIL_CUM_VOLUME_MC.span();
+        v.INFIL_STEP_LOSS_MC = mc.INFIL_STEP_LOSS_MC.span();
     }
 
     floodplain::infiltrate_cells(v, floodplain::infil_params(m));

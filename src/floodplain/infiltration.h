@@ -72,6 +72,10 @@ struct InfilView {
     // mudflow runs
     std::span<const double> OVR_MUD_CV;
     std::span<double> OVR_CV;
+    // multiple channels (MULTCHN_SWITCH 1): the channel part of gully cells
+    std::span<const int> MULTCHN_FLAG;
+    std::span<const double> MULTCHN_SURFACE_AREA;
+    std::span<double> MULTCHN_DEPTH, INFIL_CUM_MC, INFIL_CUM_VOLUME_MC, INFIL_STEP_LOSS_MC;
 };
 
 // INFILT for the floodplain part of cell index i (0-based) with available depth

@@ -206,7 +206,9 @@ void inflow_nodes(const InflowView& v, const InflowParams& p, InflowScalars& s) 
             if (mud && ei < v.STR_SED_VOLUME_CHANGE.size()) v.STR_SED_VOLUME_CHANGE[ei] = V * conc;
             continue;
         }
-        const int flag = (p.MULTCHN_SWITCH == 1 && ci < v.MULTCHN_FLAG.size()) ? v.MULTCHN_FLAG[ci] : 0;
+        int flag = (p.MULTCHN_SWITCH == 1 && ci < v.MULTCHN_FLAG.size()) ? v.MULTCHN_FLAG[ci] : 0;
+        // a gully without a channel surface holds its water on the floodplain
+        if (flag == 1 && !(ci < v.MULTCHN_SURFACE_AREA.size() && v.MULTCHN_SURFACE_AREA[ci] > 0.0)) flag = 0;
         if (flag > 0 && ci < v.MULTCHN_VOLUME_CHANGE.size()) {
             v.MULTCHN_VOLUME_CHANGE[ci] = V;
         } else {
@@ -275,8 +277,12 @@ void INFLOW(Model& m) {
     p.TIME = m.clock.TIME;
     p.DT = m.clock.DT;
     p.MUD = m.control.MUD;
-    // The multiple-channel volume changes join with their component.
-    p.MULTCHN_SWITCH = 0;
+    p.MULTCHN_SWITCH = m.control.MULTCHN_SWITCH;
+    if (m.control.MULTCHN_SWITCH == 1) {
+        v.MULTCHN_FLAG = m.multchn.MULTCHN_FLAG.span();
+        v.MULTCHN_SURFACE_AREA = m.multchn.MULTCHN_SURFACE_AREA.span();
+        v.MULTCHN_VOLUME_CHANGE = m.multchn.MULTCHN_VOLUME_CHANGE.span();
+    }
     p.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
     p.ISTRFLO = m.street.ISTRFLO;
     if (m.control.DEBRIS_BASIN_SWITCH == 1) {

@@ -69,6 +69,7 @@ struct InflowView {
     // multiple channels and streets on
     std::span<const int> MULTCHN_FLAG, STR_ELEMENT_OF_CELL;
     std::span<double> MULTCHN_VOLUME_CHANGE, STR_DEPTH_CHANGE, STR_SED_VOLUME_CHANGE;
+    std::span<const double> MULTCHN_SURFACE_AREA;  // a gully without channel surface keeps its inflow on the floodplain
 };
 
 // Scalars of INFLOW that outlive the call.

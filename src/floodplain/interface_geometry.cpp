@@ -137,7 +137,7 @@ std::vector<int> prepare_routing_interfaces(std::span<const int> iface_cells, st
         if (in.HYDSTR_SWITCH == 1 && (flag(in.HYDSTR_CELL_KIND, a) == 1 || flag(in.HYDSTR_CELL_KIND, b) == 1)) {
             general = true;
         }
-        if (general) cls |= ROUTE_GENERAL;
+        if (general) cls |= ROUTE_GENERAL | ROUTE_GENERAL_FIXED;
 
         const int e = opposite_direction(d);
         out.cell_a[k] = a;

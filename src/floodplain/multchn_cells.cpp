@@ -26,9 +26,9 @@ bool multchn_continuity(Model& m, int c, const double* q_dir, double dq, double 
         if (q_dir[j] < 0.0) largest = std::max(largest, -q_dir[j]);
     }
     mc.MULTCHN_MAX_Q(c) = largest;
-    // The step's volume change is set, not added: nothing else books into the
-    // channel during the step, and a rejected attempt leaves nothing behind.
-    double change = dq;
+    // The rain and inflow of the attempt are already in the channel's volume change
+    // (cleared at the start of every attempt); the interfaces' volume joins them.
+    double change = mc.MULTCHN_VOLUME_CHANGE(c) + dq;
     test = true;
     if (kind == MULTCHN_KIND_GULLY) {
         const double area = mc.MULTCHN_SURFACE_AREA(c);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "floodplain/gutter_depth.h"
+#include "floodplain/multchn_classing.h"
 #include "model/multichannel_state.h"
 
 namespace rivula::floodplain {
@@ -40,8 +41,9 @@ T at_or(const Table<T>& t, long i, T fallback) {
 
 double depth_min_e(const Model& m) { return static_cast<double>(m.driver.HYDRAULIC_DEPTH_MIN) / 10.0; }
 
-// The gully update after the exchange of the step, Q + into the gully.
-void gully_update(Model& m, int c, double q) {
+// The gully update after the exchange of the step, Q + into the gully. Returns
+// true when the gully filled its cell and was removed.
+bool gully_update(Model& m, int c, double q) {
     auto& fp = m.floodplain;
     auto& mc = m.multchn;
     const double dt = m.clock.DT;
@@ -63,7 +65,7 @@ void gully_update(Model& m, int c, double q) {
     const auto min_depth = static_cast<double>(m.driver.MULTCHN_MIN_DEPTH);
     if (d >= min_depth && d <= bankfull) {
         mc.MULTCHN_DEPTH(c) = d;
-        return;
+        return false;
     }
 
     const double Vc = d * Ac;
@@ -85,7 +87,7 @@ void gully_update(Model& m, int c, double q) {
         if (d > bankfull) {
             W += incr;
         } else if (!narrow()) {
-            return;
+            return false;
         }
         mc.MULTCHN_MAX_WIDTH(c) = std::max(mc.MULTCHN_MAX_WIDTH(c), W);
     } else {
@@ -95,7 +97,7 @@ void gully_update(Model& m, int c, double q) {
                 W += incr;
                 mc.MULTCHN_BANKFULL_DEPTH(c) = static_cast<float>(bankfull + incr / 10.0);
             }
-            if (d < min_depth && !narrow()) return;
+            if (d < min_depth && !narrow()) return false;
             mc.MULTCHN_MAX_WIDTH(c) = std::max(mc.MULTCHN_MAX_WIDTH(c), W);
             mc.MULTCHN_WIDTH(c) = W;
             NEWPATH(m, c);
@@ -113,6 +115,7 @@ void gully_update(Model& m, int c, double q) {
         mc.MULTCHN_WIDTH(c) = 0.0;
         mc.MULTCHN_DEPTH(c) = 0.0;
         fp.OVR_DEPTH(c) = (Vf + Vc) / A0;
+        if (fp.OVR_WSE.holds(c)) fp.OVR_WSE(c) = static_cast<float>(m.grid.CELL_ELEV(c) + fp.OVR_DEPTH(c));
         if (m.control.INFIL == 1 && mc.INFIL_CUM_VOLUME_MC.holds(c) && m.infil.INFIL_CUM_VOLUME.holds(c)) {
             m.infil.INFIL_CUM_VOLUME(c) += mc.INFIL_CUM_VOLUME_MC(c);
             mc.INFIL_CUM_VOLUME_MC(c) = 0.0;
@@ -139,11 +142,12 @@ void gully_update(Model& m, int c, double q) {
                 }
             }
         }
-        return;
+        return true;
     }
     fp.OVR_SURFACE_AREA(c) = A0 - Ac_new;
     fp.OVR_DEPTH(c) = Vf / (A0 - Ac_new);
     mc.MULTCHN_DEPTH(c) = std::max(0.0, Vc / Ac_new);
+    return false;
 }
 
 // The gutter update after the exchange of the step, Q + into the gutter. The
@@ -372,6 +376,8 @@ void MULTCHN_UPDATE(Model& m) {
     auto& mc = m.multchn;
     if (mc.MULTCHN_FLAG.empty()) return;
     const double e = depth_min_e(m);
+    const int gullies_before = mc.MULTCHN_COUNT;
+    bool removed = false;
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
         if (at_or(fp.OVR_OUTFLOW_NODE, c, 0) == 1 || !(fp.OVR_SURFACE_AREA(c) > 0.0)) continue;
         switch (mc.MULTCHN_FLAG(c)) {
@@ -381,7 +387,7 @@ void MULTCHN_UPDATE(Model& m) {
                 // A gully without plan area takes no water.
                 if (fp.OVR_DEPTH(c) <= e || !(mc.MULTCHN_SURFACE_AREA(c) > 0.0)) break;
                 OVERFLO(m, c);
-                gully_update(m, c, mc.MULTCHN_OVERFLOW_Q(c));
+                removed = gully_update(m, c, mc.MULTCHN_OVERFLOW_Q(c)) || removed;
                 break;
             case MULTCHN_KIND_GUTTER:
                 if (!gutter_exchange_inputs(m, c)) break;
@@ -393,6 +399,8 @@ void MULTCHN_UPDATE(Model& m) {
                 break;
         }
     }
+    // A gully cut by an avulsion or removed changes the path of its interfaces.
+    if (removed || mc.MULTCHN_COUNT != gullies_before) reclass_multchn_interfaces(m);
 }
 
 }  // namespace rivula::floodplain

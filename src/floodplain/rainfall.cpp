@@ -194,18 +194,14 @@ void OVR_RAIN(int c, const OvrRainView& v, const OvrRainParams& p) {
     }
     const int kind = p.MULTCHN_SWITCH == 1 ? value_or_zero(v.MULTCHN_FLAG, i) : 0;
     const bool mc_tables = i < v.MULTCHN_VOLUME_CHANGE.size() && i < v.MULTCHN_SURFACE_AREA.size();
-    if (kind == 1 && mc_tables) {
-        // rill or gully cell: the channel surface takes its share
+    if ((kind == 1 || kind == 2) && mc_tables) {
+        // rill, gully or street gutter: the channel surface takes its share and the
+        // floodplain part the rest of the rain area, so that the cell receives its whole
+        // rain (also a gutter, whose plan area is its width along the cell)
         const double Am = v.MULTCHN_SURFACE_AREA[i];
-        if (Am <= 0.0) return;
+        if (kind == 1 && Am <= 0.0) return;
         v.OVR_VOLUME_CHANGE[i] += d * (A - Am - As);
         v.MULTCHN_VOLUME_CHANGE[i] += d * Am;
-    } else if (kind == 2 && mc_tables && i < v.MULTCHN_WIDTH.size()) {
-        // street gutter: the strip beside the gutter and the gutter itself (also in
-        // projects with streets, whose street part takes its rain through STR_RAIN)
-        const double cs = static_cast<double>(p.CELL_SIZE);
-        v.OVR_VOLUME_CHANGE[i] += d * static_cast<double>(p.GUTTER_STRIP_WIDTH) * cs;
-        v.MULTCHN_VOLUME_CHANGE[i] += d * v.MULTCHN_WIDTH[i] * cs;
     } else {
         v.OVR_VOLUME_CHANGE[i] += d * (A - As);
     }
@@ -282,14 +278,19 @@ OvrRainView ovr_rain_view(Model& m) {
     v.OVR_VOLUME_CHANGE = m.floodplain.OVR_VOLUME_CHANGE.span();
     if (m.control.STREET_SWITCH == 1) v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
     if (m.control.STREET_SWITCH == 1) v.STR_SURFACE_AREA = m.street.STR_SURFACE_AREA.span();
+    if (m.control.MULTCHN_SWITCH == 1) {
+        v.MULTCHN_FLAG = m.multchn.MULTCHN_FLAG.span();
+        v.MULTCHN_SURFACE_AREA = m.multchn.MULTCHN_SURFACE_AREA.span();
+        v.MULTCHN_WIDTH = m.multchn.MULTCHN_WIDTH.span();
+        v.MULTCHN_VOLUME_CHANGE = m.multchn.MULTCHN_VOLUME_CHANGE.span();
+    }
     return v;
 }
 
 OvrRainParams ovr_rain_params(const Model& m) {
     OvrRainParams p;
-    // The multiple-channel tables join with their component.
     p.STREET_ELEMENT_COUNT = m.control.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
-    p.MULTCHN_SWITCH = 0;
+    p.MULTCHN_SWITCH = m.control.MULTCHN_SWITCH;
     p.CELL_SIZE = m.grid.CELL_SIZE;
     p.GUTTER_STRIP_WIDTH = m.units.metric() ? 1.22f : 4.0f;
     return p;

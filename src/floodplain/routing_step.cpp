@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "common/directions.h"
+#include "floodplain/gutter_depth.h"
 #include "floodplain/qfp.h"
+#include "model/multichannel_state.h"
 
 namespace rivula::floodplain {
 
@@ -635,12 +637,49 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
 
 // ------------------------------------------------------------------ cells
 
+// Kind of cell i whose channel holds the water its interfaces move (multiple
+// channels on): a gully with a channel surface, or a gutter; NONE for any other cell.
+int channel_kind(std::size_t i, const RoutingView& v, const RoutingParams& p) {
+    if (p.MULTCHN_SWITCH != 1 || v.MULTCHN_FLAG.empty()) return MULTCHN_KIND_NONE;
+    const int k = v.MULTCHN_FLAG[i];
+    if (k == MULTCHN_KIND_GULLY) return v.MULTCHN_SURFACE_AREA[i] > 0.0 ? k : MULTCHN_KIND_NONE;
+    return k == MULTCHN_KIND_GUTTER && !v.GUTTER_SLOPE.empty() ? k : MULTCHN_KIND_NONE;
+}
+
+// The multiple-channel kind that decides whose n a cell's rates move (0 without multiple channels).
+int n_kind(std::size_t i, const RoutingView& v, const RoutingParams& p) {
+    return p.MULTCHN_SWITCH == 1 && !v.MULTCHN_FLAG.empty() ? v.MULTCHN_FLAG[i] : MULTCHN_KIND_NONE;
+}
+
+// New depth of the channel of a gully or gutter cell after the step, and the
+// change of depth the relative test reads.
+struct ChannelDepth {
+    double depth = 0.0;
+    double change = 0.0;
+};
+ChannelDepth channel_new_depth(std::size_t i, int kind, const RoutingView& v, const RoutingParams& p) {
+    ChannelDepth r;
+    if (kind == MULTCHN_KIND_GULLY) {
+        // the continuity left the change as a depth over the channel surface
+        r.change = v.MULTCHN_VOLUME_CHANGE[i];
+        r.depth = v.MULTCHN_DEPTH[i] + r.change;
+    } else {
+        // a gutter's change is a volume: its depth follows the gutter relation
+        r.depth = gutter_depth_from_volume(v.MULTCHN_GUTTER_VOLUME[i] + v.MULTCHN_VOLUME_CHANGE[i], p.CELL_SIZE,
+                                           v.GUTTER_SLOPE[i], v.GUTTER_FULL_DEPTH[i], v.MULTCHN_WIDTH[i]);
+        r.change = r.depth - v.MULTCHN_DEPTH[i];
+    }
+    return r;
+}
+
 // Raises a cell's tolerance and roughness after a negative-volume event. own:
 // the cell itself (else a neighbour it drains into).
 void relieve(int c0, bool own, const RoutingView& v, const RoutingParams& p) {
     const auto c = static_cast<std::size_t>(c0);
     const double h = p.HYDRAULIC_DEPTH_MIN;
-    const double depth = v.OVR_DEPTH[c];
+    // A gully or gutter cell is relieved by its channel: its depth and its n.
+    const bool channel = channel_kind(c, v, p) != MULTCHN_KIND_NONE;
+    const double depth = channel ? v.MULTCHN_DEPTH[c] : v.OVR_DEPTH[c];
     if (v.OVR_EVAC_TOL_SET[c] == 0 && depth <= h) {
         v.OVR_EVAC_TOL_SET[c] = 1;
         v.CELL_TOL[c] = h;
@@ -648,6 +687,9 @@ void relieve(int c0, bool own, const RoutingView& v, const RoutingParams& p) {
     v.CELL_TOL[c] = std::min(v.CELL_TOL[c] + 0.5 * h, 4.0 * h);
     if (depth <= v.CELL_TOL[c]) {
         v.OVR_SHALLOWN[c] = std::min(v.OVR_SHALLOWN[c] + 0.005f, 0.25f);
+    } else if (channel) {
+        const double n = v.MULTCHN_N[c];
+        if (n >= 0.0) v.MULTCHN_N[c] = std::min(n + 0.005f, static_cast<double>(0.2f));
     } else {
         double n = v.OVR_MANNING_N[c];
         n = n >= 0.0 ? n + 0.005f : n - 0.005f;
@@ -708,7 +750,15 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
     const auto i = static_cast<std::size_t>(cell - 1);
     const UnitThresholds& t = p.thresholds;
     const double depth = v.OVR_DEPTH[i];
-    const double new_depth = depth + dchg;
+    double new_depth = depth + dchg;
+    // A gully or gutter cell is tested by its channel's depth.
+    const int kind = channel_kind(i, v, p);
+    double rel_change = dchg;
+    if (kind != MULTCHN_KIND_NONE) {
+        const ChannelDepth ch = channel_new_depth(i, kind, v, p);
+        new_depth = ch.depth;
+        rel_change = ch.change;
+    }
     v.OVR_NEW_DEPTH[i] = new_depth;
     int code = 0;
 
@@ -736,7 +786,7 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
             courant = false;  // an inflow node is tested by neither rule
         } else if (!(p.ICHANNEL == 1 && !v.CHAN_BANK_SIDE.empty() && v.CHAN_BANK_SIDE[i] != 0)) {
             flags.limit_used = true;
-            if (std::fabs(dchg) / new_depth > limit) {
+            if (std::fabs(rel_change) / new_depth > limit) {
                 code = 97;
                 v.OVR_DEPTH_FAIL_COUNT[i] += 1;
             }
@@ -815,9 +865,13 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
     if (p.FROUDL > 0.01f) {
         const float lim = v.OVR_FROUDE_LIMIT[i];
         const double orig = v.OVR_MANNING_N_ORIG[i];
+        // a channel cell's rate moves its channel n (taken as it stands, not by magnitude)
+        const bool channel_n = n_kind(i, v, p) > MULTCHN_KIND_NONE;
+        const double rn = channel_n ? v.MULTCHN_N[i] : std::fabs(n);
         if (froude > lim && lim > 0.01f && new_depth >= t.froude_raise_depth) {
-            if (std::fabs(n) < 0.25f && orig != 0.0) {
-                const double rel = std::fabs((n - orig) / orig);
+            if (rn < 0.25f && orig != 0.0) {
+                const double nc = channel_n ? v.MULTCHN_N[i] : n;
+                const double rel = std::fabs((nc - orig) / orig);
                 if (rel < 0.2f) {
                     rate = 0.0005f;
                 } else if (rel < 0.5f) {
@@ -829,7 +883,7 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
                 }
             }
         }
-        if (froude <= lim && lim > 0.01f && std::fabs(n) > std::fabs(orig)) rate = -0.0002f;
+        if (froude <= lim && lim > 0.01f && rn > std::fabs(orig)) rate = -0.0002f;
     }
     v.OVR_N_RATE[i] = rate;
     if (std::fabs(rate) >= 0.00001f) flags.n_adjust = true;
@@ -870,8 +924,10 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                     const ConvergenceSink& sink) {
     const std::size_t count = v.route_cell_a.size();
     // Switches whose rules live only in the general path send every interface there.
-    const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.MULTCHN_SWITCH == 1 ||
-                             p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
+    // (Multiple channels class their own interfaces: only those touching a gully, a gutter
+    // or a steep-slope link carry ROUTE_GENERAL.)
+    const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.FLOODWAY_SWITCH == 1 ||
+                             p.STORAGE_SWITCH == 1;
     TallyTable tally;
     int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
@@ -1107,9 +1163,24 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     const bool watch_wet = s.FIRST_WET_TIME_SET == 0;
     int first_wet = 0;
     int created_any = 0;
-#pragma omp parallel for schedule(static) reduction(max : first_wet, created_any) num_threads(team_for(cells))
+    int n_changed = 0;
+#pragma omp parallel for schedule(static) reduction(max : first_wet, created_any, n_changed) num_threads(team_for(cells))
     for (std::size_t i = 0; i < cells; ++i) {
-        if (rates) {
+        if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
+            // a gully or gutter cell: the rate moves its channel n
+            const double n = v.MULTCHN_N[i] + v.OVR_N_RATE[i];
+            v.MULTCHN_N[i] = n;
+            if (n > v.OVR_N_MAX_VALUE[i]) {
+                v.OVR_N_MAX_VALUE[i] = n;
+                v.OVR_N_MAX[i] = p.TIME;
+                n_changed = 1;
+            }
+        } else if (rates) {
+            // a steep-slope channel of a plain cell follows the cell's n
+            if (p.MULTCHN_SWITCH == 1 && v.STEEP_SLOPE_OPTION == 1 && !v.MULTCHN_STEEP_CELL.empty() &&
+                v.MULTCHN_STEEP_CELL[i] == 1) {
+                v.MULTCHN_N[i] += v.OVR_N_RATE[i];
+            }
             const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
             v.OVR_MANNING_N[i] = n;
             if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
@@ -1130,6 +1201,7 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
         if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
     }
     if (hooks.on.multchn_cells) hooks.multchn_new_depths();
+    if (n_changed) s.N_CHANGED_FLAG = 1;
     if (first_wet) {
         s.FIRST_WET_TIME = p.TIME;
         s.FIRST_WET_TIME_SET = 1;

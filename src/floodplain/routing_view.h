@@ -23,6 +23,9 @@ inline constexpr std::uint8_t ROUTE_SKIP = 1;       // never carries flow (outfl
 inline constexpr std::uint8_t ROUTE_B_OUTFLOW = 2;  // the second cell is an outflow node: nothing flows back out
 inline constexpr std::uint8_t ROUTE_RESERVOIR = 4;  // both cells are reservoir cells: laminar and transition laws
 inline constexpr std::uint8_t ROUTE_GENERAL = 8;    // needs the general path (switches, levees, structures)
+// The general path for a reason fixed for the run (levees, structures, switches): kept
+// when the multiple-channel kinds of the interface's cells change.
+inline constexpr std::uint8_t ROUTE_GENERAL_FIXED = 16;
 
 // Unit-dependent thresholds of the stability test and the interface computation.
 struct UnitThresholds {
@@ -169,6 +172,14 @@ struct RoutingView {
     std::span<double> OVR_SED_Q_DIR;           // MUD 1 or ISED 1, 8 per cell
     std::span<const double> RESERVOIR_WSE;     // RESERVOIR_COUNT entries
     StorageCellsView storage;                  // STORAGE_SWITCH 1: the stage-storage cells
+
+    // ---- multiple channels (MULTCHN_SWITCH 1): the channel part of gully and gutter cells
+    std::span<const int> MULTCHN_FLAG;                 // 0 plain, 1 gully, 2 gutter
+    std::span<const int> MULTCHN_STEEP_CELL;           // 1 = steep-slope channel of a plain cell
+    std::span<const double> MULTCHN_DEPTH, MULTCHN_VOLUME_CHANGE, MULTCHN_SURFACE_AREA;
+    std::span<const double> MULTCHN_GUTTER_VOLUME, MULTCHN_WIDTH, GUTTER_SLOPE, GUTTER_FULL_DEPTH;
+    std::span<double> MULTCHN_N;                       // channel n: raised by the relief, moved by the n rate
+    int STEEP_SLOPE_OPTION = 0;
 };
 
 // Run-wide values a routing step reads and changes besides the tables.
@@ -187,6 +198,7 @@ struct RoutingScalars {
     std::int64_t computations = 0;  // interface computations (QFP calls) of this step
     int evacuations = 0;            // negative-volume events of this step
     double storage_created_volume = 0.0;  // water given to emptied stage-storage cells (accepted step), ft3 or m3
+    int N_CHANGED_FLAG = 0;               // 1 once a rate raised a channel n above the cell's largest n
 };
 
 // One record of "FLOODPLAIN_CONVERGENCE.OUT".

@@ -11,6 +11,7 @@
 #include "floodplain/floodplain_snapshot.h"
 #include "channel/channel_snapshot.h"
 #include "channel/street_snapshot.h"
+#include "floodplain/multchn_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
 #include "model/model.h"
@@ -80,7 +81,6 @@ void warn_once(Model& m, const std::string& reason) {
 std::string snapshot_component_missing(const Model& m) {
     const auto& c = m.control;
     if (c.ISED == 1 && c.ICHANNEL == 1) return "CHANNEL SEDIMENT TRANSPORT";
-    if (c.MULTCHN_SWITCH == 1) return "MULTIPLE CHANNELS";
     return {};
 }
 
@@ -153,6 +153,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (channel_file) names.push_back(channel::CHANBINARY_FILE);
     const bool sediment_file = sediment::snapshot_has_sediment_file(m);
     if (sediment_file) names.push_back(sediment::SEDBINARY_FILE);
+    const bool multchn_file = floodplain::snapshot_has_multchn_file(m);
+    if (multchn_file) names.push_back(floodplain::MULTBINARY_FILE);
     const bool written =
         write_file(VOLUMEBINARY_FILE,
                    [&](SnapshotRecords& io) { return snapshot_volume_records(m, io, dt, timdep_next); }) &&
@@ -172,7 +174,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
         (!channel_file || write_file(channel::CHANBINARY_FILE,
                                      [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); })) &&
         (!sediment_file || write_file(sediment::SEDBINARY_FILE,
-                                      [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }));
+                                      [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); })) &&
+        (!multchn_file || write_file(floodplain::MULTBINARY_FILE,
+                                     [&](SnapshotRecords& io) { return floodplain::snapshot_multchn_records(m, io); }));
 
     // The description of the new snapshot, then the renames: the files first,
     // the description last.
@@ -211,7 +215,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
           structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, sediment::SEDBINARY_FILE,
-          SNAPSHOT_SET_FILE}) {
+          floodplain::MULTBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

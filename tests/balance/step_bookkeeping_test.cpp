@@ -46,6 +46,16 @@ TEST(InundatedArea, CellsDeeperThanTheLimit) {
     EXPECT_FLOAT_EQ(inundated_area(depth, area, 0.1f), 3334.0f * 2.0f);
 }
 
+// With multiple channels a wet gully or gutter cell counts its channel's plan
+// area (20 ft2) in place of its floodplain area (80 ft2); plain cells their own.
+TEST(InundatedArea, ChannelCellsCountTheirChannelArea) {
+    const std::vector<double> depth = {0.5, 0.5, 0.5, 0.05};
+    const std::vector<double> area = {80.0, 80.0, 80.0, 80.0};
+    const std::vector<int> kind = {0, 1, 2, 1};
+    const std::vector<double> channel = {0.0, 20.0, 20.0, 20.0};
+    EXPECT_FLOAT_EQ(inundated_area(depth, area, 0.1f, kind, channel), 80.0f + 20.0f + 20.0f);
+}
+
 TEST(MudflowCells, NegligibleWaterOrSedimentClearsTheConcentration) {
     const std::vector<double> depth = {1e-7, 0.5, 0.5, 0.5, 0.5};
     const std::vector<double> area = {100.0, 100.0, 100.0, 100.0, 0.0};

@@ -53,10 +53,6 @@ const std::vector<UnbuiltCase>& unbuilt_cases() {
         {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
          "THE LEVEE BREACH EROSION MODEL", "", "", "0.0 2\nL 5\nD 1 9999.0\n",
          "LEVEE.DAT LINE 1: THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT SUPPORTED YET"},
-        {"multiple_channels", "    0    0    0    0    1\n", RECORD_3, RECORD_4, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)",
-         "", "", "0.5 1.0 0.5 1 0.05 0 0 0\n5 2.0 0.5 1 0.05\n",
-         "THIS PROJECT USES MULTIPLE CHANNELS (MULTCHN_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
-         "SIMULATE YET"},
     };
     return cases;
 }

@@ -244,3 +244,50 @@ TEST(Infiltrate, OutflowNodesSmallCellsAndCellsWithoutInfiltrationAreLeftAlone) 
 
 }  // namespace
 }  // namespace rivula::floodplain
+
+namespace rivula::floodplain {
+namespace {
+
+// Horton at its final rate, 0.5 in/h over 3600 s: 0.5 x 3600 / 43200 = 1/24 ft
+// a step. Cell 1 is a gully cell (channel 1 ft deep over 200 ft2): its channel
+// and its floodplain each lose 1/24 ft, the channel's volume 200 / 24 ft3 is
+// booked apart; cell 2 is a street-gutter cell and does not infiltrate; cell 3
+// is a gully cell whose channel holds only 0.01 ft: it gives that and no more.
+TEST(Infiltrate, GullyChannelInfiltratesApartAndGuttersNot) {
+    Cells c(3);
+    c.f0 = {0.5, 0.5, 0.5};
+    c.fc = {0.5, 0.5, 0.5};
+    std::vector<int> kind = {1, 2, 1};
+    std::vector<double> channel_area = {200.0, 40.0, 200.0};
+    std::vector<double> channel_depth = {1.0, 0.3, 0.01};
+    std::vector<double> cum_mc(3, 0.0), vol_mc(3, 0.0), loss_mc(3, 0.0);
+    InfilView v = c.view();
+    v.MULTCHN_FLAG = kind;
+    v.MULTCHN_SURFACE_AREA = channel_area;
+    v.MULTCHN_DEPTH = channel_depth;
+    v.INFIL_CUM_MC = cum_mc;
+    v.INFIL_CUM_VOLUME_MC = vol_mc;
+    v.INFIL_STEP_LOSS_MC = loss_mc;
+    InfilParams p;
+    p.INFMETHOD = 4;
+    p.DT = 3600.0;
+    infiltrate_cells(v, p);
+    const double L = 1.0 / 24.0;
+    EXPECT_DOUBLE_EQ(channel_depth[0], 1.0 - L);
+    EXPECT_DOUBLE_EQ(cum_mc[0], L);
+    EXPECT_DOUBLE_EQ(vol_mc[0], 200.0 * L);
+    EXPECT_DOUBLE_EQ(c.depth[0], 0.5 - L);
+    EXPECT_DOUBLE_EQ(c.cum_vol[0], 100.0 * L);
+    EXPECT_FLOAT_EQ(c.wse[0], static_cast<float>(10.0 + (1.0 - L)));  // a gully cell's surface is its channel's
+    // the gutter cell keeps everything
+    EXPECT_EQ(channel_depth[1], 0.3);
+    EXPECT_EQ(c.depth[1], 0.5);
+    EXPECT_EQ(c.cum_vol[1], 0.0);
+    // a nearly empty channel gives what it has
+    EXPECT_EQ(channel_depth[2], 0.0);
+    EXPECT_DOUBLE_EQ(cum_mc[2], 0.01);
+    EXPECT_DOUBLE_EQ(vol_mc[2], 200.0 * 0.01);
+}
+
+}  // namespace
+}  // namespace rivula::floodplain

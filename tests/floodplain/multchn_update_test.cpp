@@ -355,6 +355,8 @@ TEST(MultchnCells, GullyChannelTakesTheInterfaceFlow) {
     EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_VOLUME_CHANGE(5), 0.05);
     EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_MAX_Q(5), 6.0);
     EXPECT_TRUE(test);
+    // a repeated attempt starts from a cleared volume change (the time step clears it)
+    m.multchn.MULTCHN_VOLUME_CHANGE(5) = 0.0;
     ASSERT_TRUE(multchn_continuity(m, 5, q, 10.0, 0.5 * 9800.0, 0.1f, new_volume, test));
     EXPECT_FALSE(test);
 
@@ -362,6 +364,23 @@ TEST(MultchnCells, GullyChannelTakesTheInterfaceFlow) {
     EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_DEPTH(5), 1.05);
     EXPECT_FLOAT_EQ(m.floodplain.OVR_WSE(5), 101.05f);
     EXPECT_DOUBLE_EQ(m.floodplain.OVR_DEPTH(5), 0.5);  // the floodplain part is the caller's
+}
+
+// The rain and inflow of the attempt already in the channel's volume change join
+// the interface volume: 20 ft3 of inflow and 10 ft3 through the interfaces over
+// the 200-ft2 channel surface are 0.15 ft; the cell holds 200 + 30 + 4900 ft3.
+TEST(MultchnCells, GullyChannelKeepsTheRainAndInflowOfTheAttempt) {
+    auto mp = mc_grid(100.0, 100.0, 0.5);
+    Model& m = *mp;
+    mc_gully(m, 5, 2.0, 2.0, 1.0);
+    mc_step_tables(m);
+    m.multchn.MULTCHN_VOLUME_CHANGE(5) = 20.0;
+    const double q[8] = {20.0, -4.0, -6.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double new_volume = 0.0;
+    bool test = false;
+    ASSERT_TRUE(multchn_continuity(m, 5, q, 10.0, 0.5 * 9800.0, 0.01f, new_volume, test));
+    EXPECT_DOUBLE_EQ(new_volume, 5130.0);
+    EXPECT_DOUBLE_EQ(m.multchn.MULTCHN_VOLUME_CHANGE(5), 0.15);
 }
 
 // Gutter 2 ft wide, curb 0.5 ft, cross slope 0.02, in a 20-ft cell holding

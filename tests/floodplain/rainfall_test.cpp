@@ -216,6 +216,33 @@ TEST(OvrRain, CellTakesItsRainAreaLessStreetAndChannelSurfaces) {
     EXPECT_DOUBLE_EQ(vc[2], 1.0 + 0.1 * 80.0);
 }
 
+// A street-gutter cell takes its whole rain area, split as a gully cell's: the
+// gutter's plan area (width 2 ft x cell 10 ft = 20 ft2) to the gutter and the
+// rest (100 - 20 ft2) to the floodplain part, 0.1 ft x 100 ft2 in all.
+TEST(OvrRain, GutterCellTakesItsWholeRainArea) {
+    std::vector<double> depth = {0.1};
+    std::vector<double> area = {100.0};
+    std::vector<double> vc = {0.0};
+    std::vector<int> flag = {2};
+    std::vector<double> mc_area = {20.0};
+    std::vector<double> mc_width = {2.0};
+    std::vector<double> mc_vc = {0.0};
+    OvrRainView v;
+    v.RAIN_STEP_DEPTH = depth;
+    v.OVR_RAIN_AREA = area;
+    v.OVR_VOLUME_CHANGE = vc;
+    v.MULTCHN_FLAG = flag;
+    v.MULTCHN_SURFACE_AREA = mc_area;
+    v.MULTCHN_WIDTH = mc_width;
+    v.MULTCHN_VOLUME_CHANGE = mc_vc;
+    OvrRainParams p;
+    p.MULTCHN_SWITCH = 1;
+    p.CELL_SIZE = 10.0f;
+    OVR_RAIN(1, v, p);
+    EXPECT_DOUBLE_EQ(vc[0], 0.1 * 80.0);
+    EXPECT_DOUBLE_EQ(mc_vc[0], 0.1 * 20.0);
+}
+
 
 // RAIN on the model sees the channel marks: a channel interior cell and a
 // channel terminus cell take no rain; the others take 3 in x (0.25 - 0) = 0.75 in.

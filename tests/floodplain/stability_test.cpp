@@ -279,5 +279,122 @@ TEST_F(CentreCell, EvacuationRaisesTheNOfADeepCellAndOfTheCellsItDrainsInto) {
     EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), -0.25);
 }
 
+// ---------------------------------------------------------------- gully and gutter cells
+
+// The multiple-channel tables of the 3 x 3 grid, every cell plain.
+void stab_multchn_tables(Model& m) {
+    m.control.MULTCHN_SWITCH = 1;
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG.assign(9, 0);
+    for (auto* t : {&mc.MULTCHN_DEPTH, &mc.MULTCHN_VOLUME_CHANGE, &mc.MULTCHN_SURFACE_AREA, &mc.MULTCHN_WIDTH,
+                    &mc.MULTCHN_N, &mc.MULTCHN_GUTTER_VOLUME, &mc.GUTTER_SLOPE, &mc.GUTTER_FULL_DEPTH})
+        t->assign(9, 0.0);
+}
+
+// A gully 2 ft wide (200 ft2 of channel) on the centre cell, its channel water
+// `depth` deep, of channel n `n`.
+MultichannelState& stab_gully(Model& m, double depth, double n) {
+    stab_multchn_tables(m);
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 1;
+    mc.MULTCHN_SURFACE_AREA(CENTRE) = 200.0;
+    mc.MULTCHN_DEPTH(CENTRE) = depth;
+    mc.MULTCHN_N(CENTRE) = n;
+    return mc;
+}
+
+// A gully cell is tested by its channel: channel depth 3 ft, depth change 1 ft
+// over the channel surface: new depth 4 ft, relative change 1/4 = 0.25 > 0.2;
+// the floodplain's own change (0) is not what counts. A change of 0.5 ft gives
+// 0.5 / 3.5 = 0.143: passes.
+TEST_F(CentreCell, GullyCellIsTestedByItsChannelDepth) {
+    stab_gully(m, 3.0, 0.05);
+    m.control.DEPTH_CHANGE_TOL = 0.5f;
+    depths(0.2, 0.2);
+    m.multchn.MULTCHN_VOLUME_CHANGE(CENTRE) = 1.0;
+    EXPECT_EQ(test(0.0), 97);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 4.0);
+    m.multchn.MULTCHN_VOLUME_CHANGE(CENTRE) = 0.5;
+    EXPECT_EQ(test(0.0), 0);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 3.5);
+    // without a channel surface the cell is a plain cell
+    m.multchn.MULTCHN_SURFACE_AREA(CENTRE) = 0.0;
+    EXPECT_EQ(test(0.0), 0);
+    EXPECT_DOUBLE_EQ(m.floodplain.OVR_NEW_DEPTH(CENTRE), 0.2);
+}
+
+// A gutter cell's new depth follows the gutter relation of its volume: cell
+// 100 ft, cross slope 0.02, full depth 0.5: full volume 100 x 0.25 / 0.04 = 625
+// ft3. 50 + 50 ft3 give sqrt(2 x 0.02 x 100 / 100) = 0.2 ft; 625 + 200 ft3 in
+// a gutter 2 ft wide give 0.5 + 200 / (100 x 2) = 1.5 ft.
+TEST_F(CentreCell, GutterCellNewDepthFollowsTheGutterRelation) {
+    stab_multchn_tables(m);
+    m.control.GUTTER_SWITCH = 1;
+    auto& mc = m.multchn;
+    mc.MULTCHN_FLAG(CENTRE) = 2;
+    mc.GUTTER_SLOPE(CENTRE) = 0.02;
+    mc.GUTTER_FULL_DEPTH(CENTRE) = 0.5;
+    mc.MULTCHN_WIDTH(CENTRE) = 2.0;
+    mc.MULTCHN_GUTTER_VOLUME(CENTRE) = 50.0;
+    mc.MULTCHN_VOLUME_CHANGE(CENTRE) = 50.0;
+    depths(0.0, 0.0);
+    test(0.0);
+    EXPECT_NEAR(m.floodplain.OVR_NEW_DEPTH(CENTRE), 0.2, 1e-12);
+    mc.MULTCHN_GUTTER_VOLUME(CENTRE) = 625.0;
+    mc.MULTCHN_VOLUME_CHANGE(CENTRE) = 200.0;
+    test(0.0);
+    EXPECT_NEAR(m.floodplain.OVR_NEW_DEPTH(CENTRE), 1.5, 1e-12);
+}
+
+// The negative-volume relief of a gully cell works on its channel: a channel
+// 1 ft deep (above the tolerance) raises the channel n by 0.005, up to 0.2,
+// and leaves the floodplain n alone; a negative channel n is not changed; an
+// empty channel raises the shallow-flow n.
+TEST_F(CentreCell, EvacuationOfAGullyCellRaisesItsChannelN) {
+    auto& mc = stab_gully(m, 1.0, 0.04);
+    depths(0.0, 0.0);
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(mc.MULTCHN_N(CENTRE), 0.045, 1e-7);
+    EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), 0.05);
+    mc.MULTCHN_N(CENTRE) = 0.198;
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(mc.MULTCHN_N(CENTRE), 0.2, 1e-7);
+    mc.MULTCHN_N(CENTRE) = -0.03;
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_EQ(mc.MULTCHN_N(CENTRE), -0.03);
+    mc.MULTCHN_DEPTH(CENTRE) = 0.0;
+    const float shallow = m.floodplain.OVR_SHALLOWN(CENTRE);
+    floodplain::VOLUME_EVACFP(CENTRE, routing_view(m), routing_params(m));
+    EXPECT_NEAR(m.floodplain.OVR_SHALLOWN(CENTRE), shallow + 0.005f, 1e-6);
+}
+
+// A gully cell's limiting-Froude rate is chosen by its channel n: the channel
+// 0.3 ft deep, Fr 1.2 above the limit 0.9, channel n 0.1 against the n read
+// 0.0625 (r = 0.6): 0.0001 (the floodplain n, equal to the n read, would give
+// 0.0005). The accepted step adds it to the channel n, not the floodplain n,
+// and marks a channel n above its cell's largest n.
+TEST_F(CentreCell, GullyCellRateMovesItsChannelN) {
+    auto& mc = stab_gully(m, 0.3, 0.1);
+    m.control.FROUDL = 0.9f;
+    m.floodplain.OVR_FROUDE_LIMIT.fill(0.9f);
+    m.floodplain.OVR_MANNING_N(CENTRE) = 0.0625;
+    m.floodplain.OVR_MANNING_N_ORIG(CENTRE) = 0.0625;
+    const double celerity = 1.0 / 1.2;
+    const double sum = celerity * celerity / static_cast<double>(16.1f);
+    depths(0.0, sum - 0.3);
+    m.floodplain.OVR_V_DIR(CENTRE, DIR_EAST) = 1.0;
+    test(0.0);
+    EXPECT_EQ(m.floodplain.OVR_N_RATE(CENTRE), 0.0001f);
+
+    m.floodplain.OVR_VOLUME_CHANGE.fill(0.0);
+    m.floodplain.OVR_N_MAX_VALUE.fill(0.0625);
+    floodplain::RoutingScalars s;
+    s.N_ADJUST_PENDING = 1;
+    floodplain::update_step(routing_view(m), routing_params(m), s, floodplain::no_routing_hooks());
+    EXPECT_DOUBLE_EQ(mc.MULTCHN_N(CENTRE), 0.1 + static_cast<double>(0.0001f));
+    EXPECT_EQ(m.floodplain.OVR_MANNING_N(CENTRE), 0.0625);
+    EXPECT_EQ(s.N_CHANGED_FLAG, 1);
+}
+
 }  // namespace
 }  // namespace rivula
