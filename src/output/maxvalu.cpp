@@ -4,8 +4,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "model/model.h"
 
@@ -53,6 +56,13 @@ T at_or(std::span<const T> s, std::size_t i, T fallback) {
 bool timing_open(const MaximaParams& p) {
     return p.ARRIVAL_FROM_FAILURE == 0 ||
            (p.ARRIVAL_FROM_FAILURE == 1 && p.ARRIVAL_TIME_REF > static_cast<double>(ARRIVAL_SET));
+}
+
+// Stores value in slot unless the slot holds its bits already: a run maximum
+// changes in few steps, and a table line that is only read stays clean.
+template <class T>
+void store_if_changed(T& slot, T value) {
+    if (std::memcmp(&slot, &value, sizeof(T)) != 0) slot = value;
 }
 
 // The wet test of a cell.
@@ -153,7 +163,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         if (tracked) v.STEP_TABLES_ZERO[i] = 1;
         return;
     }
-    if (tracked) v.STEP_TABLES_ZERO[i] = 0;
+    if (tracked) store_if_changed(v.STEP_TABLES_ZERO[i], std::uint8_t{0});
     v.SPEC_ENERGY_VEL[i] = 0.0;
 
     const double h = v.OVR_DEPTH[i];
@@ -169,8 +179,14 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
 
     // 5. Resolved velocity from the outflow sides, in single precision.
+    //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
+    //    sides change from cell to cell and a branch would be mispredicted)
     float out[9] = {};
-    for (int d = 1; d <= 8; ++d) out[d] = static_cast<float>(vel[d - 1] < 0.0 ? vel[d - 1] : 0.0);
+    for (int d = 1; d <= 8; ++d) {
+        const double x = vel[d - 1];
+        const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
+        out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+    }
     const float N = out[1], E = out[2], S = out[3], W = out[4];
     const float NE = out[5], SE = out[6], SW = out[7], NW = out[8];
     v.VELOUT_N[i] = N;
@@ -296,10 +312,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     }
     v.QRES_STEP[i] = qres_step;
     v.IMPACT_STEP[i] = impact_step;
-    v.MAX_IMPACT[i] = max_impact;
-    v.MAX_SPECIFIC_ENERGY[i] = max_energy;
-    v.MAX_Q[i] = max_q;
-    v.MAX_QRES[i] = max_qres;
+    store_if_changed(v.MAX_IMPACT[i], max_impact);
+    store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
+    store_if_changed(v.MAX_Q[i], max_q);
+    store_if_changed(v.MAX_QRES[i], max_qres);
     v.STEP_VEL_MAX[i] = step_vel;
     v.STEP_VEL_DIR[i] = step_vel_dir;
     v.MAX_VEL_SIGNED[i] = vel_signed;
