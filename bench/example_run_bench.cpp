@@ -1,8 +1,13 @@
 // Whole run of a project through the routines of a real run: wall time,
 // accepted time steps and cell updates per second, on one thread and on all
-// threads. Run by hand from the repository folder:
+// threads, with the share of each part of the run (set-up, floodplain
+// routing, step maxima, the other passes after the accepted steps, interval
+// output, end of run). Run by hand from the repository folder:
 //
 //     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley, all threads)
+//
+// The rain event on a million cells: python3 bench/make_rain_plane.py DIR, then
+// example_run_bench DIR.
 //
 // Each run works on a fresh copy of the project in the temporary folder, so the
 // project folder itself is left as it is.
@@ -55,6 +60,18 @@ int run_once(const fs::path& project, int threads) {
                 threads, status, m->grid.GRID_ELEMENT_COUNT, m->driver.TOTAL_STEP_COUNT, m->driver.ATTEMPT_COUNT,
                 wall, m->driver.OVRLAND_WALL_TIME_TOTAL, updates / wall,
                 m->driver.OVRLAND_WALL_TIME_TOTAL > 0.0 ? updates / m->driver.OVRLAND_WALL_TIME_TOTAL : 0.0);
+    const rivula::DriverState& d = m->driver;
+    const double other_steps = d.ACCEPTED_STEP_WALL_TIME_TOTAL - d.MAXIMA_WALL_TIME_TOTAL;
+    const double loop_rest = wall - d.STARTUP_WALL_TIME - d.OVRLAND_WALL_TIME_TOTAL - d.ACCEPTED_STEP_WALL_TIME_TOTAL -
+                             d.INTERVAL_OUTPUT_WALL_TIME_TOTAL - d.RUN_END_WALL_TIME;
+    auto share = [wall](double s) { return wall > 0.0 ? 100.0 * s / wall : 0.0; };
+    std::printf("    shares of the wall time: set-up %.2f s (%.1f %%), floodplain routing %.2f s (%.1f %%), "
+                "step maxima %.2f s (%.1f %%), other passes after the accepted steps %.2f s (%.1f %%), "
+                "interval output %.2f s (%.1f %%), end of run %.2f s (%.1f %%), rest of the loop %.2f s (%.1f %%)\n",
+                d.STARTUP_WALL_TIME, share(d.STARTUP_WALL_TIME), d.OVRLAND_WALL_TIME_TOTAL,
+                share(d.OVRLAND_WALL_TIME_TOTAL), d.MAXIMA_WALL_TIME_TOTAL, share(d.MAXIMA_WALL_TIME_TOTAL), other_steps,
+                share(other_steps), d.INTERVAL_OUTPUT_WALL_TIME_TOTAL, share(d.INTERVAL_OUTPUT_WALL_TIME_TOTAL),
+                d.RUN_END_WALL_TIME, share(d.RUN_END_WALL_TIME), loop_rest, share(loop_rest));
     std::printf("%s\n", rivula::volume_balance_line(*m).c_str());
     if (status != 0) std::fputs(err.str().c_str(), stderr);
     fs::remove_all(scratch);

@@ -14,6 +14,10 @@
 // and south-east sides (1 % of the cells are levee cells), their crests 0.5 ft
 // above the ground, so the water overtops and drowns them (the cost of the
 // levee interfaces against the same grid without levees).
+//
+// After the routed steps it times the passes that follow every accepted step
+// of a run on the state the steps left: the step maxima (MAXVALU) and the
+// previous velocities, as a share of the routing step's time per step.
 #include <omp.h>
 
 #include <time.h>
@@ -29,6 +33,8 @@
 #include "harness.h"
 #include "levee/levee_routing.h"
 #include "levee/levee_tables.h"
+#include "output/maxvalu.h"
+#include "output/report_tables.h"
 #include "wet_plane.h"
 
 namespace {
@@ -48,7 +54,31 @@ struct Result {
     int accepted = 0;
     int attempts = 0;
     double depth_sum = 0.0;
+    double maxima_seconds = 0.0;    // per call of MAXVALU
+    double previous_seconds = 0.0;  // per copy of the previous velocities
 };
+
+// Times the passes after an accepted step on the model's state: `calls` calls each.
+void time_accepted_step_passes(Model& m, int calls, Result& r) {
+    rivula::output::size_report_tables(m);
+    const std::size_t n = m.floodplain.OVR_DEPTH.size();
+    for (auto* t : {&m.floodplain.OVR_OUTFLOW_VELOCITY, &m.floodplain.OVR_RESOLVED_VX, &m.floodplain.OVR_RESOLVED_VY}) {
+        t->assign(n, 0.0);
+    }
+    m.floodplain.OVR_VELOCITY.assign(n, 0.0f);
+    rivula::output::MAXVALU(m);  // first touch of the report tables
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        m.clock.TIME += 1.0 / 3600.0;
+        rivula::output::MAXVALU(m);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    r.maxima_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) rivula::save_previous_velocities(m);
+    t1 = std::chrono::steady_clock::now();
+    r.previous_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
+}
 
 // Levee lines on every hundredth column (x % 100 == 50).
 void add_levee_lines(Model& m, const GridSpec& g) {
@@ -103,6 +133,7 @@ Result run(int threads, int nx, int steps, int wet_percent, bool levees) {
     r.accepted = static_cast<int>(log.dts.size());
     r.attempts = log.attempts;
     for (double d : m->floodplain.OVR_DEPTH) r.depth_sum += d;
+    time_accepted_step_passes(*m, steps, r);
     return r;
 }
 
@@ -132,6 +163,11 @@ int main(int argc, char** argv) {
                     "%.3e per processor second%s\n",
                     threads, r.seconds, r.attempts, rate, rate / threads, rate / one, cells * r.accepted / r.cpu_seconds,
                     r.depth_sum == first_sum ? "" : "  (results differ!)");
+        const double step = r.seconds / r.attempts;
+        std::printf("    after each accepted step: maxima %.4f s (%.1f %% of a routing step of %.4f s), "
+                    "previous velocities %.4f s (%.1f %%)\n",
+                    r.maxima_seconds, 100.0 * r.maxima_seconds / step, step, r.previous_seconds,
+                    100.0 * r.previous_seconds / step);
     }
     return 0;
 }

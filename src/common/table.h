@@ -8,9 +8,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -29,6 +32,53 @@ namespace detail {
 #else
 #define RIVULA_TABLE_CHECK(i, n, what) do { } while (0)
 #endif
+
+// Storage of the tables. A large table starts at one of 64 offsets within a
+// page (the next one for each table allocated): large blocks come page-aligned
+// from the system, and the same entry of tens of tables that a pass over the
+// cells touches together would otherwise fall into one set of the processor's
+// first-level cache and evict each other at every cell. Where a table lies
+// never changes a value.
+namespace detail {
+inline constexpr std::size_t TABLE_STAGGER_FROM = 65536;  // bytes; smaller tables are not moved
+inline constexpr std::size_t TABLE_LINE = 64;             // bytes of a cache line
+inline constexpr std::size_t TABLE_OFFSETS = 64;          // offsets (lines) within a page
+inline std::atomic<unsigned> table_stagger_next{0};
+
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept {}  // NOLINT: converting, as allocators are
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < TABLE_STAGGER_FROM) return static_cast<T*>(::operator new(bytes));
+        // The block's base address is kept in the line before the table.
+        const std::size_t lines = 1 + table_stagger_next.fetch_add(1, std::memory_order_relaxed) % TABLE_OFFSETS;
+        const std::size_t offset = lines * TABLE_LINE;
+        auto* base = static_cast<std::byte*>(::operator new(bytes + offset, std::align_val_t{TABLE_LINE}));
+        std::byte* start = base + offset;
+        std::memcpy(start - sizeof(void*), &base, sizeof(void*));
+        return reinterpret_cast<T*>(start);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < TABLE_STAGGER_FROM) {
+            ::operator delete(p);
+            return;
+        }
+        std::byte* base = nullptr;
+        std::memcpy(&base, reinterpret_cast<std::byte*>(p) - sizeof(void*), sizeof(void*));
+        ::operator delete(base, std::align_val_t{TABLE_LINE});
+    }
+    template <class U>
+    bool operator==(const TableAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+template <class T>
+using TableStorage = std::vector<T, TableAllocator<T>>;
+}  // namespace detail
 
 // One-dimensional table, indices 1..size().
 template <class T>
@@ -60,7 +110,7 @@ public:
     auto end() const { return data_.end(); }
 
 private:
-    std::vector<T> data_;
+    detail::TableStorage<T> data_;
 };
 
 // Two-dimensional table, indices (1..rows(), 1..cols()), first index major.
@@ -102,7 +152,7 @@ private:
 
     std::size_t rows_ = 0;
     std::size_t cols_ = 0;
-    std::vector<T> data_;
+    detail::TableStorage<T> data_;
 };
 
 // Three-dimensional table, indices (1..n1, 1..n2, 1..n3), first index major.
@@ -142,7 +192,7 @@ private:
     }
 
     std::size_t n1_ = 0, n2_ = 0, n3_ = 0;
-    std::vector<T> data_;
+    detail::TableStorage<T> data_;
 };
 
 // Entry i of a 1-based table, or 0 where the table does not hold i: for reading

@@ -1,6 +1,7 @@
 // A whole run: start-up, initial state, time loop, run end.
 #include "driver/driver.h"
 
+#include <chrono>
 #include <memory>
 
 #include "driver/default_hooks.h"
@@ -14,6 +15,7 @@
 namespace rivula::driver {
 
 int run_model(Model& m, ui::Ui& ui, Hooks& hooks) {
+    const auto setup_start = std::chrono::steady_clock::now();
     const StartUpResult start = start_up(m, ui, hooks);
     switch (start.end) {
         case StartUpEnd::stopped:
@@ -41,8 +43,12 @@ int run_model(Model& m, ui::Ui& ui, Hooks& hooks) {
         return exit_dialogs(m, ui, EXIT_DATA_ERRORS);
     }
 
+    m.driver.STARTUP_WALL_TIME = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
     const LoopEnd end = run_time_loop(m, ui, hooks);
-    return run_end(m, ui, hooks, end);
+    const auto end_start = std::chrono::steady_clock::now();
+    const int status = run_end(m, ui, hooks, end);
+    m.driver.RUN_END_WALL_TIME = std::chrono::duration<double>(std::chrono::steady_clock::now() - end_start).count();
+    return status;
 }
 
 int run_project(const std::filesystem::path& dir, ui::Ui& ui, Hooks& hooks) {

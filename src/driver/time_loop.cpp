@@ -261,7 +261,10 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
         }
     }
 
+    const auto passes_start = std::chrono::steady_clock::now();
     accepted_step_sequence(m, ui, hooks, first_item, !failed);
+    d.ACCEPTED_STEP_WALL_TIME_TOTAL +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - passes_start).count();
     if (d.END != LoopEnd::none) return AttemptEnd::loops_end;
 
     // End of the accepted step: reaching NEXT_OUTPUT_TIME exactly closes the interval.
@@ -357,8 +360,11 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     }
     // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
     {
+        const auto maxima_start = std::chrono::steady_clock::now();
         levee::BuildingCollapse collapse(m);
         output::MAXVALU(m, m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr);
+        d.MAXIMA_WALL_TIME_TOTAL +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - maxima_start).count();
     }
     // 12. Outflow-node maxima.
     outflow_node_maxima(m);
@@ -427,6 +433,7 @@ LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSource
     if (end == AttemptEnd::loops_end) return d.END;
 
     // The end of the output interval.
+    const auto output_start = std::chrono::steady_clock::now();
     groundwater_exchange_if_due(m);  // groundwater coupling: the exchange at the end of a groundwater step
     d.LAST_INTERVAL_DT_MEAN = d.INTERVAL_STEP_COUNT > 0 ? d.INTERVAL_DT_SUM / d.INTERVAL_STEP_COUNT : 0.0;
     hooks.interval_report(m, ui);
@@ -435,6 +442,8 @@ LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSource
     if (!m.files.flush_all().ok() || !m.results.WRITE_FAILURE.empty()) d.END = LoopEnd::write_error;
     // In display mode 0 the text panel's row of the interval is the progress line.
     if (m.control.LGPLOT != 0) progress_line(m, ui);
+    d.INTERVAL_OUTPUT_WALL_TIME_TOTAL +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - output_start).count();
     if (d.END != LoopEnd::none) return d.END;
     m.clock.NEXT_OUTPUT_TIME += m.clock.OUTPUT_INTERVAL;
     return LoopEnd::none;

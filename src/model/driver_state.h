@@ -147,6 +147,13 @@ struct DriverState {
     // ---- run time (a monotonic clock: the run time survives midnight and New Year)
     std::chrono::steady_clock::time_point START_CLOCK{};
     float COMPUTER_RUN_TIME = 0.0f;  // hours
+
+    // ---- wall times of the parts of a run, s (the whole-run benchmark prints them)
+    double STARTUP_WALL_TIME = 0.0;                // start-up, initial state and run headers
+    double ACCEPTED_STEP_WALL_TIME_TOTAL = 0.0;    // the passes after the accepted steps, maxima included
+    double MAXIMA_WALL_TIME_TOTAL = 0.0;           // of which the step maxima
+    double INTERVAL_OUTPUT_WALL_TIME_TOTAL = 0.0;  // the reports at the ends of the output intervals
+    double RUN_END_WALL_TIME = 0.0;                // the end of the run and its reports
 };
 
 }  // namespace rivula

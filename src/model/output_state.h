@@ -91,6 +91,9 @@ struct OutputState {
     // ---- depth-duration output (DEPTH_DURATION above 0.01)
     Table<float> DEPTH_DURATION_TIME;    // time the depth exceeds DEPTH_DURATION, hours
     Table<float> DEPTH_DURATION_2FT;     // time the depth exceeds the second depth-duration depth, hours
+
+    // ---- work table of the step maxima
+    Table<std::uint8_t> STEP_TABLES_ZERO;  // 1: the cell was dry at the last maxima pass, which left its step values 0
 };
 
 }  // namespace rivula

@@ -4,8 +4,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "model/model.h"
 
@@ -53,6 +56,13 @@ T at_or(std::span<const T> s, std::size_t i, T fallback) {
 bool timing_open(const MaximaParams& p) {
     return p.ARRIVAL_FROM_FAILURE == 0 ||
            (p.ARRIVAL_FROM_FAILURE == 1 && p.ARRIVAL_TIME_REF > static_cast<double>(ARRIVAL_SET));
+}
+
+// Stores value in slot unless the slot holds its bits already: a run maximum
+// changes in few steps, and a table line that is only read stays clean.
+template <class T>
+void store_if_changed(T& slot, T value) {
+    if (std::memcmp(&slot, &value, sizeof(T)) != 0) slot = value;
 }
 
 // The wet test of a cell.
@@ -111,9 +121,9 @@ void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t 
     }
 }
 
-// The maxima of cell index i after an accepted step, in the order of the numbered comments.
-void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
-    // 1. The step tables of the cell.
+// The step values of a cell that is dry: all zero (its resolved velocity goes
+// to 0 with its components).
+void clear_step_values(const CellMaximaView& v, std::size_t i) {
     v.STEP_VEL_DIR[i] = 0;
     v.STEP_VEL_MAX[i] = 0.0;
     v.SPEC_ENERGY_VEL[i] = 0.0;
@@ -123,8 +133,14 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     v.VELOUT_NE[i] = v.VELOUT_SE[i] = v.VELOUT_SW[i] = v.VELOUT_NW[i] = 0.0f;
     v.VELRES_NX[i] = v.VELRES_NY[i] = 0.0f;
     v.OVR_RESOLVED_VX[i] = v.OVR_RESOLVED_VY[i] = 0.0;
-    // A dry cell has no resolved velocity: its magnitude goes to 0 with its components.
     v.OVR_VELOCITY[i] = 0.0f;
+}
+
+// The maxima of cell index i after an accepted step, in the order of the numbered comments.
+void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+    // 1. The step tables of the cell: a wet cell writes each of them below, a dry
+    //    one clears them (step 3); the collapse values, which the collapse test
+    //    may have changed, are cleared always.
     if (i < v.BUILDING_COLLAPSE_DEPTH.size()) v.BUILDING_COLLAPSE_DEPTH[i] = 0.0;
     if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
 
@@ -137,8 +153,18 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
     }
 
-    // 3. Wet test.
-    if (!cell_is_wet(v, p, i)) return;
+    // 3. Wet test. A dry cell that was dry at the pass before still holds the
+    //    zeros that pass left (nothing else writes the step tables between two
+    //    passes): it needs no stores.
+    const bool tracked = i < v.STEP_TABLES_ZERO.size();
+    if (!cell_is_wet(v, p, i)) {
+        if (tracked && v.STEP_TABLES_ZERO[i] == 1) return;
+        clear_step_values(v, i);
+        if (tracked) v.STEP_TABLES_ZERO[i] = 1;
+        return;
+    }
+    if (tracked) store_if_changed(v.STEP_TABLES_ZERO[i], std::uint8_t{0});
+    v.SPEC_ENERGY_VEL[i] = 0.0;
 
     const double h = v.OVR_DEPTH[i];
     const double elev = v.CELL_ELEV[i];
@@ -150,12 +176,17 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
 
-    // 4. The signed outflow velocity of the step.
-    v.MAX_VEL_SIGNED[i] = v.OVR_OUTFLOW_VELOCITY[i];
+    // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
 
     // 5. Resolved velocity from the outflow sides, in single precision.
+    //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
+    //    sides change from cell to cell and a branch would be mispredicted)
     float out[9] = {};
-    for (int d = 1; d <= 8; ++d) out[d] = vel[d - 1] < 0.0 ? static_cast<float>(vel[d - 1]) : 0.0f;
+    for (int d = 1; d <= 8; ++d) {
+        const double x = vel[d - 1];
+        const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
+        out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+    }
     const float N = out[1], E = out[2], S = out[3], W = out[4];
     const float NE = out[5], SE = out[6], SW = out[7], NW = out[8];
     v.VELOUT_N[i] = N;
@@ -204,7 +235,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     float max_qres = v.MAX_QRES[i];
     double step_vel = 0.0;         // STEP_VEL_MAX
     int step_vel_dir = 0;          // STEP_VEL_DIR
-    double vel_signed = v.MAX_VEL_SIGNED[i];
+    double vel_signed = v.OVR_OUTFLOW_VELOCITY[i];
     for (int d = 1; d <= 8; ++d) {
         if (nb[d - 1] == 0) continue;
         const double Q = q[d - 1];
@@ -281,10 +312,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     }
     v.QRES_STEP[i] = qres_step;
     v.IMPACT_STEP[i] = impact_step;
-    v.MAX_IMPACT[i] = max_impact;
-    v.MAX_SPECIFIC_ENERGY[i] = max_energy;
-    v.MAX_Q[i] = max_q;
-    v.MAX_QRES[i] = max_qres;
+    store_if_changed(v.MAX_IMPACT[i], max_impact);
+    store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
+    store_if_changed(v.MAX_Q[i], max_q);
+    store_if_changed(v.MAX_QRES[i], max_qres);
     v.STEP_VEL_MAX[i] = step_vel;
     v.STEP_VEL_DIR[i] = step_vel_dir;
     v.MAX_VEL_SIGNED[i] = vel_signed;
@@ -541,6 +572,7 @@ CellMaximaView cell_maxima_view(Model& m) {
     v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
     v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
     v.MUD_DENSITY = span_of(o.MUD_DENSITY);
+    v.STEP_TABLES_ZERO = span_of(o.STEP_TABLES_ZERO);
 
     v.OVR_OUTFLOW_VELOCITY = span_of(fp.OVR_OUTFLOW_VELOCITY);
     v.MAX_VEL_DIR = span_of(o.MAX_VEL_DIR);

@@ -23,6 +23,7 @@
 // allocates nothing.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace rivula {
@@ -72,7 +73,9 @@ struct CellMaximaView {
     std::span<const int> MULTCHN_FLAG;
     std::span<const double> MULTCHN_DEPTH;
 
-    // ---- step tables (zeroed at the start of every call)
+    // ---- step tables (those of a dry cell are 0 after every call: a cell that
+    //      was dry at the call before keeps the zeros that call left, so nothing
+    //      else may write these tables between two calls)
     std::span<double> STEP_VEL_MAX;
     std::span<int> STEP_VEL_DIR;
     std::span<float> VELOUT_N, VELOUT_E, VELOUT_S, VELOUT_W, VELOUT_NE, VELOUT_SE, VELOUT_SW, VELOUT_NW;
@@ -86,6 +89,8 @@ struct CellMaximaView {
     // work values
     std::span<double> MAX_VEL_SIGNED;
     std::span<double> MUD_DENSITY;
+    // 1: the cell was dry at the last call, which left its step tables 0; empty: not tracked
+    std::span<std::uint8_t> STEP_TABLES_ZERO;
 
     // ---- run tables
     std::span<double> OVR_OUTFLOW_VELOCITY;

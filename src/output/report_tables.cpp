@@ -21,6 +21,7 @@ void size_report_tables(Model& m) {
     out.VELRES_NX.assign(n);
     out.VELRES_NY.assign(n);
     out.STEP_VEL_MAX.assign(n);
+    out.STEP_TABLES_ZERO.assign(n, 0);
     out.TIMDEP_DEPTH.assign(n);
     out.TIMDEP_WSE.assign(n);
     out.TIMDEP_QRES_MAX.assign(n);

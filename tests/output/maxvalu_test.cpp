@@ -131,6 +131,50 @@ TEST(Maxima, ADepthEqualToTheToleranceIsDry) {
     EXPECT_EQ(o.MAX_VEL_DIR(CENTRE), 2);
 }
 
+// The step values of a cell that dries are 0 after every pass while it stays
+// dry (the later passes skip its stores), and a cell that is wet again gets
+// the values of its new step.
+TEST(Maxima, StepValuesOfACellThatDriesStayZeroUntilItIsWetAgain) {
+    auto m = output_model(3, 3);
+    auto& o = m->output;
+    auto& fp = m->floodplain;
+    auto expect_step_values = [&](float west, float east, double step_vel, int step_dir, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(o.VELOUT_W(CENTRE), west);
+        EXPECT_EQ(o.VELOUT_E(CENTRE), east);
+        EXPECT_EQ(o.VELOUT_N(CENTRE), 0.0f);
+        EXPECT_EQ(o.STEP_VEL_MAX(CENTRE), step_vel);
+        EXPECT_EQ(o.STEP_VEL_DIR(CENTRE), step_dir);
+    };
+    fp.OVR_DEPTH(CENTRE) = 1.0;
+    set_side(*m, CENTRE, 4, -2.0, -2.0);  // 2 ft/s out of the west side
+    m->clock.TIME = 0.1;
+    MAXVALU(*m);
+    expect_step_values(-2.0f, 0.0f, 2.0, 4, "wet");
+    EXPECT_FLOAT_EQ(fp.OVR_VELOCITY(CENTRE), 2.0f);  // the west side alone: vx = -(-2)
+
+    fp.OVR_DEPTH(CENTRE) = 0.0;
+    for (double t : {0.2, 0.3, 0.4}) {
+        m->clock.TIME = t;
+        MAXVALU(*m);
+        expect_step_values(0.0f, 0.0f, 0.0, 0, "dry");
+        EXPECT_EQ(fp.OVR_VELOCITY(CENTRE), 0.0f);
+        EXPECT_EQ(fp.OVR_RESOLVED_VX(CENTRE), 0.0);
+        EXPECT_EQ(o.QRES_STEP(CENTRE), 0.0);
+        EXPECT_EQ(o.IMPACT_STEP(CENTRE), 0.0f);
+    }
+
+    fp.OVR_DEPTH(CENTRE) = 1.0;
+    set_side(*m, CENTRE, 4, 0.0, 0.0);
+    set_side(*m, CENTRE, 2, -1.0, -1.0);  // 1 ft/s out of the east side
+    m->clock.TIME = 0.5;
+    MAXVALU(*m);
+    expect_step_values(0.0f, -1.0f, 1.0, 2, "wet again");
+    EXPECT_FLOAT_EQ(fp.OVR_VELOCITY(CENTRE), 1.0f);
+    // the run maximum keeps the 2 ft/s of the first step
+    EXPECT_EQ(o.MAX_VEL_DIR(CENTRE), 4);
+}
+
 struct TimingCase {
     const char* name;
     double depth;
