@@ -161,7 +161,9 @@ TEST(MultchnRainRun, RainOnGulliesAndGuttersKeepsTheBalance) {
         // closed basin: the 125000 ft3 of rain are all in the cells and channels
         EXPECT_LT(r.worst_error_fraction, 1e-9) << plane.name;
         EXPECT_TRUE(dir.exists("MULTBINARY.OUT")) << plane.name;
-        if (plane.name == std::string("gullies")) EXPECT_TRUE(dir.exists("MULTCHN.OUT"));
+        if (plane.name == std::string("gullies")) {
+            EXPECT_TRUE(dir.exists("MULTCHN.OUT"));
+        }
     }
 }
 
