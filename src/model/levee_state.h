@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/table.h"
+#include "model/breach_state.h"
 
 namespace rivula {
 
@@ -106,6 +107,9 @@ struct LeveeState {
         LEVEE_HDF5_Q, LEVEE_HDF5_TOTAL_Q;
     int LEVEE_HDF5_PENDING = 0;               // 1: the buffers hold sides to write as a time step
     int LEVEE_HDF5_OPEN = 0;                  // 1 once "LEVEE.HDF5" was created (or given up)
+
+    // ---- erosion breach model (LEVEE_FAILURE_SWITCH 2)
+    BreachState breach;
 };
 
 }  // namespace rivula
