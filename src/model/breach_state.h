@@ -25,7 +25,6 @@ struct BreachState {
     int BREACH_ARRIVAL_FLAG = 0;          // 1: B1.4 was negative (flood timing from the first breach)
     float BREACH_WATER_UNIT_WEIGHT = 62.4f;
     float BREACH_INITIAL_DEPTH = 0.5f;    // starting pipe depth, ft
-    int BREACH_CHANNEL_STEP_COUNT = 0;
     float BREACH_CORE_FRACTION = 0.0f;    // core fraction of the side completed last
 
     // ---- levee-reader set-up of the breach model
@@ -75,6 +74,17 @@ struct BreachState {
     Table2<float> BREACH_DEPTH, BREACH_PIPE_EXIT_ELEV, BREACH_COLLAPSE_VOLUME, BREACH_TOP_WIDTH;
     Table2<double> BREACH_TOE_ELEV;
     Table3<double> BREACH_WSE_HISTORY;        // (element, direction, slot 1..10)
+
+    // ---- working values kept from step to step, one per side (a breach's own
+    // channel, roof, head and smoothing never mix with another breach's)
+    Table2<double> BREACH_CHANNEL_LENGTH;      // breach channel through the embankment, ft
+    Table2<float> BREACH_ROOF_VOLUME;         // roof volume still to erode before it falls, ft3
+    Table2<double> BREACH_CHANNEL_HEAD;       // upstream level over the breach bottom, ft
+    Table2<double> BREACH_FLOW_DEPTH;         // flow depth (hydraulic radius after transport), ft
+    Table2<double> BREACH_START_UPSTREAM_WSE; // upstream level of the first open-channel step, ft
+    Table2<int> BREACH_CHANNEL_STARTED;       // 1 once the side's open channel has run
+    Table2<int> BREACH_CHANNEL_STEP_COUNT;    // smoothed discharges stored so far
+    Table2<double> BREACH_CHANNEL_AREA;       // flow area of the open channel, ft2
 
     // ---- breach locations (B2 records)
     int BREACH_LOCATION_COUNT = 0;

@@ -165,6 +165,13 @@ void allocate_breach_tables(Model& m) {
     }
     sides(b.BREACH_CREST_WIDTH, n, 0.0);
     sides(b.BREACH_TOE_ELEV, n, 0.0);
+    for (auto* t : {&b.BREACH_CHANNEL_LENGTH, &b.BREACH_CHANNEL_HEAD, &b.BREACH_FLOW_DEPTH,
+                    &b.BREACH_START_UPSTREAM_WSE, &b.BREACH_CHANNEL_AREA}) {
+        sides(*t, n, 0.0);
+    }
+    sides(b.BREACH_ROOF_VOLUME, n, 0.0f);
+    sides(b.BREACH_CHANNEL_STARTED, n, 0);
+    sides(b.BREACH_CHANNEL_STEP_COUNT, n, 0);
     b.BREACH_Q_HISTORY.assign(n, DIRECTION_COUNT, BREACH_Q_HISTORY_SLOTS, 0.0);
     b.BREACH_WSE_HISTORY.assign(n, DIRECTION_COUNT, BREACH_WSE_HISTORY_SLOTS, 0.0);
     if (m.units.UNITS_SWITCH == 0) return;

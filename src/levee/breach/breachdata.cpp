@@ -359,7 +359,6 @@ Flow BreachReader::run() {
     b_.BREACH_GLOBAL_DATA = 0;
     b_.BREACH_SED_EQUATION_INVALID = 0;
     b_.BREACH_LOCATION_COUNT = 0;
-    b_.BREACH_CHANNEL_STEP_COUNT = 0;
     b_.BREACH_ARRIVAL_FLAG = 0;
     b_.BREACH_CORE_FRACTION = 0.0f;
     in_.rewind();
