@@ -90,6 +90,18 @@ struct BreachState {
     int BREACH_LOCATION_COUNT = 0;
     Table<int> BREACH_LOC_GRID, BREACH_LOC_DIR;
 
+    // ---- the failure driver's breach tables of a side (project units)
+    Table2<double> BREACH_SED_Q, BREACH_SED_Q_SIDE, BREACH_AREA, BREACH_BOTTOM_WIDTH, BREACH_SED_CONC;
+    Table2<double> BREACH_Q_PEAK, BREACH_Q_PEAK_TIME, BREACH_START_TIME, BREACH_START_Q;
+    Table2<int> BREACH_FLOW_ACTIVE, BREACH_STARTED, BREACH_WSE_HISTORY_SET;
+    // interval sums of the "BREACH.TMP" rows
+    Table2<double> BREACH_SUM_Q, BREACH_SUM_SED_Q, BREACH_SUM_SED_CONC, BREACH_SUM_BOTTOM_WIDTH,
+        BREACH_SUM_TOP_WIDTH, BREACH_SUM_ELEV, BREACH_SUM_COUNT;
+    // extension along the levee: member sides, their position, and the
+    // starting side of the breach they belong to, as (element - 1) * 8 + direction
+    Table2<int> BREACH_EXT_MEMBER, BREACH_EXT_OWNER;
+    Table2<float> BREACH_EXT_ORDER;
+
     // ---- fragility curves (F records), curve by point
     Table<std::string> FRAGILITY_CODE;
     Table<int> FRAGILITY_POINTS;

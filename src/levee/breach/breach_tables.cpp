@@ -172,6 +172,17 @@ void allocate_breach_tables(Model& m) {
     sides(b.BREACH_ROOF_VOLUME, n, 0.0f);
     sides(b.BREACH_CHANNEL_STARTED, n, 0);
     sides(b.BREACH_CHANNEL_STEP_COUNT, n, 0);
+    for (auto* t : {&b.BREACH_SED_Q, &b.BREACH_SED_Q_SIDE, &b.BREACH_AREA, &b.BREACH_BOTTOM_WIDTH, &b.BREACH_SED_CONC,
+                    &b.BREACH_Q_PEAK, &b.BREACH_Q_PEAK_TIME, &b.BREACH_START_TIME, &b.BREACH_START_Q, &b.BREACH_SUM_Q,
+                    &b.BREACH_SUM_SED_Q, &b.BREACH_SUM_SED_CONC, &b.BREACH_SUM_BOTTOM_WIDTH, &b.BREACH_SUM_TOP_WIDTH,
+                    &b.BREACH_SUM_ELEV, &b.BREACH_SUM_COUNT}) {
+        sides(*t, n, 0.0);
+    }
+    for (auto* t : {&b.BREACH_FLOW_ACTIVE, &b.BREACH_STARTED, &b.BREACH_WSE_HISTORY_SET, &b.BREACH_EXT_MEMBER,
+                    &b.BREACH_EXT_OWNER}) {
+        sides(*t, n, 0);
+    }
+    sides(b.BREACH_EXT_ORDER, n, 1.0f);
     b.BREACH_Q_HISTORY.assign(n, DIRECTION_COUNT, BREACH_Q_HISTORY_SLOTS, 0.0);
     b.BREACH_WSE_HISTORY.assign(n, DIRECTION_COUNT, BREACH_WSE_HISTORY_SLOTS, 0.0);
     if (m.units.UNITS_SWITCH == 0) return;

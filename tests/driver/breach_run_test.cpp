@@ -1,0 +1,120 @@
+// A piping breach of the erosion model runs end to end (the start-up refusal
+// of the breach model is lifted by the test's hooks). The 5 x 5 plain of the
+// prescribed-failure project (100 ft cells, ground falling 0.5 ft per column
+// to the east and 0.2 ft per row to the south) holds a pond at 102 ft west of
+// a levee (crest 103 ft) on the east sides of its second column. "BREACH.DAT"
+// puts one breach location on the east side of the middle levee cell with a
+// pipe at 100.5 ft: the pipe passes water at once, erodes, and the water
+// fills the plain east of the levee. Nothing enters or leaves the plain, so
+// its water volume stays as it was.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <string>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+using testing::RunResult;
+
+constexpr int PIPE_CELL = 12;  // middle row, second column (ground 99.1 ft)
+constexpr int EAST_OF_PIPE = 13;
+constexpr double PIPE_POND_WSE = 102.0;
+
+class PipeBreachPond : public DefaultHooks {
+public:
+    void initial_water(Model& m) override {
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 2; ++col) {
+                const int c = row * 5 + col + 1;
+                m.floodplain.OVR_DEPTH(c) = PIPE_POND_WSE - m.grid.CELL_ELEV(c);
+            }
+        }
+    }
+    // the breach model is read and runs, but is refused at start-up until its
+    // reports and snapshot records exist
+    std::string unsupported_component(const Model&) override { return {}; }
+};
+
+void write_pipe_project(const ProjectDir& dir, double simul) {
+    dir.copy_fixture("driver_plain");
+    dir.write("CONT.DAT", std::to_string(simul) + " 0.05 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+    std::string levee = "0.0 2\n";
+    for (int row = 0; row < 5; ++row) levee += "L " + std::to_string(row * 5 + 2) + "\nD 2 103.0\nD 5 103.0\nD 6 103.0\n";
+    dir.write("LEVEE.DAT", levee);
+    // MPM-Smart; a 2:1 embankment with a 10 ft crest of sand (D50 0.5 mm,
+    // porosity 0.35, 110 lb/ft3, 30 degrees, 10 lb/ft2); pipe at 100.5 ft
+    dir.write("BREACH.DAT",
+              "B1 8 2.0 3.0 0\n"
+              "B2 12 2\n"
+              "D1 2 2 0 10 0 0 0 100.5 0\n"
+              "D2 0 0 0 0.03 0 0 0\n"
+              "D3 0.5 0.35 110 0.04 30 10 10\n"
+              "D4 2 0 0 0 0.5 0 0 0\n");
+}
+
+double pipe_water_volume(const Model& m) {
+    double v = 0.0;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) v += m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c);
+    return v;
+}
+
+TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
+    ProjectDir dir;
+    write_pipe_project(dir, 1.5);
+    RunResult r = testing::run_project<PipeBreachPond>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *r.model;
+    const auto& b = m.levee.breach;
+    const int l = m.levee.LEVEE_OF_CELL(PIPE_CELL);
+    EXPECT_EQ(b.BREACH_INITIALIZED(l, 2), 1);
+    EXPECT_EQ(b.BREACH_STARTED(l, 2), 1);
+    EXPECT_GT(b.BREACH_Q_PEAK(l, 2), 0.01);
+    EXPECT_GT(b.BREACH_ERODED_SOLIDS_PIPE(l, 2) + b.BREACH_ERODED_VOLUME_CHANNEL(l, 2), 0.0f);
+    EXPECT_GT(b.BREACH_BOTTOM_WIDTH(l, 2), 1.0);  // started at 2 x 0.5 ft
+    // the pipe's roof failed and the breach is an open channel by now
+    EXPECT_EQ(b.BREACH_PIPE_PHASE(l, 2), 0);
+    EXPECT_EQ(b.BREACH_CHANNEL_PHASE(l, 2), 1);
+    EXPECT_GT(b.BREACH_DEPTH(l, 2), 0.5f);
+    EXPECT_LE(b.BREACH_DEPTH(l, 2), 103.0f - 99.1f);  // never deeper than the levee
+    EXPECT_GT(m.output.MAX_DEPTH(EAST_OF_PIPE), 0.1);
+    for (int dir_side = 1; dir_side <= 8; ++dir_side) {
+        if (dir_side != 2) EXPECT_EQ(b.BREACH_INITIALIZED(l, dir_side), 0);
+    }
+    double pond = 0.0;
+    for (int row = 0; row < 5; ++row) {
+        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
+        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
+    }
+    EXPECT_NEAR(pipe_water_volume(m), pond, 1e-9 * pond);
+}
+
+TEST(BreachModelRun, OneAndEightThreadsGiveTheSameRun) {
+    ProjectDir one, eight;
+    write_pipe_project(one, 0.4);
+    write_pipe_project(eight, 0.4);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    RunResult a = testing::run_project<PipeBreachPond>(one);
+    omp_set_num_threads(8);
+    RunResult b = testing::run_project<PipeBreachPond>(eight);
+    omp_set_num_threads(saved);
+    ASSERT_EQ(a.status, EXIT_COMPLETED);
+    ASSERT_EQ(b.status, EXIT_COMPLETED);
+    for (int c = 1; c <= a.model->grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(a.model->floodplain.OVR_DEPTH(c), b.model->floodplain.OVR_DEPTH(c)) << c;
+    }
+    const int l = a.model->levee.LEVEE_OF_CELL(PIPE_CELL);
+    EXPECT_EQ(a.model->levee.breach.BREACH_ELEV(l, 2), b.model->levee.breach.BREACH_ELEV(l, 2));
+    EXPECT_EQ(a.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2), b.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2));
+}
+
+}  // namespace
+}  // namespace rivula::driver
