@@ -11,6 +11,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "driver/default_hooks.h"
@@ -94,6 +95,30 @@ TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
         pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
     }
     EXPECT_NEAR(pipe_water_volume(m), pond, 1e-9 * pond);
+
+    // "BREACH.OUT": the first flow, the peak, the heading, then one row per
+    // output time (every 0.05 h) from the first after the breach started;
+    // "BREACH.TMP" is gone
+    EXPECT_FALSE(dir.exists("BREACH.TMP"));
+    const std::string report = dir.read("BREACH.OUT");
+    char start[160];
+    std::snprintf(start, sizeof start, "  TIME OF INITIAL BREACH FAILURE FOR NODE      12 IN DIRECTION:  2 IS: %10.4f HRS",
+                  b.BREACH_START_TIME(l, 2));
+    EXPECT_NE(report.find(start), std::string::npos) << report;
+    char peak[120];
+    std::snprintf(peak, sizeof peak, "  PEAK DISCHARGE(CFS OR CMS): %12.2f OCCURRED AT TIME (HRS): %10.4f",
+                  b.BREACH_Q_PEAK(l, 2), b.BREACH_Q_PEAK_TIME(l, 2));
+    EXPECT_NE(report.find(peak), std::string::npos) << report;
+    int rows = 0;
+    std::size_t at = 0;
+    while ((at = report.find("\n  ", at)) != std::string::npos) {
+        ++at;
+        const std::string line = report.substr(at, report.find('\n', at) - at);
+        if (line.size() == 115 && line.substr(14, 7) == "      2") ++rows;
+    }
+    const int intervals_after_start = static_cast<int>(std::floor(1.5 / 0.05 + 1e-9)) -
+                                      static_cast<int>(std::floor(b.BREACH_START_TIME(l, 2) / 0.05));
+    EXPECT_EQ(rows, intervals_after_start) << report;
 }
 
 TEST(BreachModelRun, OneAndEightThreadsGiveTheSameRun) {
