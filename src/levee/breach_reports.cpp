@@ -6,6 +6,7 @@
 
 #include "common/directions.h"
 #include "common/record_values.h"
+#include "levee/levee_failure_reports.h"
 #include "model/model.h"
 
 namespace rivula::levee {
@@ -78,6 +79,7 @@ void breach_records(Model& m) {
             if (count > 0.0) {
                 for (double* s : sums) *s /= count;
             }
+            report_dambreach_volume(m);  // the same line for every breached side
             if (b.BREACH_STARTED(l, k) == 1) {
                 if (!m.files.is_open(BREACH_TMP_UNIT)) {
                     m.files.open(BREACH_TMP_UNIT, "BREACH.TMP", records::OpenMode::replace);

@@ -7,6 +7,7 @@
 #include "levee/breach/breach.h"
 #include "levee/breach/breach_transport.h"
 #include "levee/levee_breach_flow.h"
+#include "levee/levee_failure_reports.h"
 #include "levee/levee_failure_ext.h"
 #include "model/model.h"
 
@@ -182,6 +183,11 @@ void spread_breach(Model& m, int l, int d) {
     auto& lv = m.levee;
     auto& b = lv.breach;
     const int owner = (l - 1) * 8 + d;
+    // a breach is its own first side from its first step
+    if (b.BREACH_EXT_MEMBER(l, d) == 0) {
+        b.BREACH_EXT_MEMBER(l, d) = 1;
+        b.BREACH_EXT_OWNER(l, d) = owner;
+    }
     const double T = lv.LEVEE_BREACH_TOTAL_Q(l, d);
     const double N = lv.BREACH_EXT_COUNT(l, d);
     const double W = b.BREACH_BOTTOM_WIDTH(l, d);
@@ -262,6 +268,30 @@ void model_breach_of_side(Model& m, floodplain::InterfaceWork& w, int l, int dir
 }
 
 }  // namespace
+
+void breach_sediment_update(Model& m) {
+    auto& lv = m.levee;
+    auto& b = lv.breach;
+    if (b.BREACH_FLOW_ACTIVE.empty()) return;
+    auto& fp = m.floodplain;
+    const double dt = m.clock.DT;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        const int l = lv.LEVEE_OF_CELL(c);
+        if (l <= 0) continue;
+        for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+            if (b.BREACH_FLOW_ACTIVE(l, d) <= 0 || !(std::abs(lv.BREACH_Q(l, d)) > 0.00001)) continue;
+            const int n = m.grid.NEIGHBOR(c, d);
+            lv.DAMBREACH_VOLUME += lv.BREACH_Q(l, d) * dt;
+            const double v = dt * b.BREACH_SED_Q_SIDE(l, d);
+            if (n != 0 && v != 0.0 && fp.OVR_SURFACE_AREA(n) > 0.0) {
+                m.driver.STARTING_WS_VOLUME += v;
+                fp.OVR_DEPTH(n) += v / fp.OVR_SURFACE_AREA(n);
+                fp.OVR_WSE(n) = static_cast<float>(m.grid.CELL_ELEV(n) + fp.OVR_DEPTH(n));
+            }
+            open_dambreach_volume(m);
+        }
+    }
+}
 
 void breach_model_onto_interface(Model& m, floodplain::InterfaceWork& w) {
     const auto& lv = m.levee;

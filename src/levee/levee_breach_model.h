@@ -39,6 +39,12 @@ double breach_reservoir_limit(double q, double dt, float sides, double depth, do
 // member sides by their flow widths.
 void spread_breach(Model& m, int l, int d);
 
+// The accepted step's breach bookkeeping: the water passed by the breaches
+// adds to the dam breach volume, and the eroded embankment (the breach
+// sediment of each flowing side) enters the cell across the side as inflow;
+// "DAMBREACH_VOLUME.OUT" is opened at the first breach flow.
+void breach_sediment_update(Model& m);
+
 // The breach discharges of the interface's levee sides onto its discharge.
 void breach_model_onto_interface(Model& m, floodplain::InterfaceWork& w);
 

@@ -75,6 +75,7 @@ void LeveeRouting::prepare_step() const {
 void LeveeRouting::update_components() const {
     auto& fp = m_.floodplain;
     auto& lv = m_.levee;
+    if (lv.LEVEE_FAILURE_SWITCH == 2) breach_sediment_update(m_);
     for (int k : interfaces_) {
         if (!(fp.LEVEE_IFACE_WORK(k) > 0.0)) continue;
         const int a = fp.route_cell_a(k);

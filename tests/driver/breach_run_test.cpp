@@ -94,7 +94,12 @@ TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
         pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
         pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
     }
-    EXPECT_NEAR(pipe_water_volume(m), pond, 1e-9 * pond);
+    // the eroded embankment enters the plain behind the levee as inflow
+    // (the run end states the inflow in acre-feet)
+    EXPECT_GT(m.driver.STARTING_WS_VOLUME, 0.0);
+    EXPECT_NEAR(pipe_water_volume(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
+    EXPECT_GT(m.levee.DAMBREACH_VOLUME, 0.0);
+    EXPECT_TRUE(dir.exists("DAMBREACH_VOLUME.OUT"));
 
     // "BREACH.OUT": the first flow, the peak, the heading, then one row per
     // output time (every 0.05 h) from the first after the breach started;
@@ -139,6 +144,42 @@ TEST(BreachModelRun, OneAndEightThreadsGiveTheSameRun) {
     const int l = a.model->levee.LEVEE_OF_CELL(PIPE_CELL);
     EXPECT_EQ(a.model->levee.breach.BREACH_ELEV(l, 2), b.model->levee.breach.BREACH_ELEV(l, 2));
     EXPECT_EQ(a.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2), b.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2));
+}
+
+// Stopped after the breach opened and continued, the run keeps its breach: it
+// goes on from the saved geometry and stage (a continued run whose snapshot
+// lacks the breach state is refused, as every cut-short "LEVEEBINARY.OUT").
+TEST(BreachModelRun, AContinuedRunKeepsItsBreach) {
+    ProjectDir whole;
+    write_pipe_project(whole, 0.6);
+    RunResult a = testing::run_project<PipeBreachPond>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+
+    ProjectDir parts;
+    write_pipe_project(parts, 0.3);
+    ASSERT_EQ(testing::run_project<PipeBreachPond>(parts).status, EXIT_COMPLETED);
+    const int l = a.model->levee.LEVEE_OF_CELL(PIPE_CELL);
+    write_pipe_project(parts, 0.6);
+    RunResult c = testing::run_project<PipeBreachPond>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+    const auto& ba = a.model->levee.breach;
+    const auto& bc = c.model->levee.breach;
+    EXPECT_EQ(bc.BREACH_INITIALIZED(l, 2), 1);
+    EXPECT_EQ(bc.BREACH_CHANNEL_PHASE(l, 2), ba.BREACH_CHANNEL_PHASE(l, 2));
+    EXPECT_EQ(bc.BREACH_STARTED(l, 2), 1);
+    EXPECT_DOUBLE_EQ(bc.BREACH_START_TIME(l, 2), ba.BREACH_START_TIME(l, 2));
+    EXPECT_NEAR(bc.BREACH_BOTTOM_WIDTH(l, 2), ba.BREACH_BOTTOM_WIDTH(l, 2), 0.05);
+    EXPECT_NEAR(bc.BREACH_ELEV(l, 2), ba.BREACH_ELEV(l, 2), 0.05);
+    for (int cell = 1; cell <= 25; ++cell) {
+        EXPECT_NEAR(c.model->floodplain.OVR_DEPTH(cell), a.model->floodplain.OVR_DEPTH(cell), 0.01) << cell;
+    }
+    double pond = 0.0;
+    for (int row = 0; row < 5; ++row) {
+        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
+        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
+    }
+    EXPECT_NEAR(pipe_water_volume(*c.model), pond + c.model->driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
 }
 
 }  // namespace
