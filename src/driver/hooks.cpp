@@ -50,9 +50,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     {[](const Model& m) { return m.control.MUD == 1 && (m.control.ICHANNEL != 0 || m.control.STREET_SWITCH == 1); },
      "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
     {[](const Model& m) { return m.control.MULTCHN_SWITCH == 1; }, "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
-    // The breach data are read and checked; the breach does not erode in a run yet.
-    {[](const Model& m) { return m.control.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 2; },
-     "LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2)"},
 };
 
 }  // namespace

@@ -131,6 +131,10 @@ void breach_model_side(Model& m, breach::BreachTransport& transport, int l, int 
     b.BREACH_BOTTOM_WIDTH(l, d) = s.bottom_width;
     b.BREACH_ELEV(l, d) = s.elev;
     b.BREACH_SED_CONC(l, d) = s.sed_conc;
+    auto& sed = m.sediment;
+    if (m.control.MUD == 1 && m.control.XCONC > 0.01f && sed.OVR_SED_VOLUME.holds(g)) {
+        sed.OVR_SED_VOLUME(g) += (static_cast<double>(m.control.XCONC) + s.sed_conc) * s.q * m.clock.DT;
+    }
     double q = breach_model_smoothed_q(&lv.LEVEE_BREACH_Q_HISTORY(l, (d - 1) * MODEL_HISTORY_SLOTS + 1), s.q);
     if (s.q > FLOWING_Q) lv.LEVEE_BREACH_Q_AVG(l, d) = q;
     if (const int r = reservoir_of(m, g, n); r != 0) {

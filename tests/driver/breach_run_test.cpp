@@ -1,5 +1,4 @@
-// A piping breach of the erosion model runs end to end (the start-up refusal
-// of the breach model is lifted by the test's hooks). The 5 x 5 plain of the
+// A piping breach of the erosion model runs end to end. The 5 x 5 plain of the
 // prescribed-failure project (100 ft cells, ground falling 0.5 ft per column
 // to the east and 0.2 ft per row to the south) holds a pond at 102 ft west of
 // a levee (crest 103 ft) on the east sides of its second column. "BREACH.DAT"
@@ -39,9 +38,6 @@ public:
             }
         }
     }
-    // the breach model is read and runs, but is refused at start-up until its
-    // reports and snapshot records exist
-    std::string unsupported_component(const Model&) override { return {}; }
 };
 
 void write_pipe_project(const ProjectDir& dir, double simul) {
@@ -67,6 +63,16 @@ double pipe_water_volume(const Model& m) {
     return v;
 }
 
+// The pond as set at the start: depth times 100 x 100 ft over the ten pond cells.
+double pipe_pond_volume() {
+    double pond = 0.0;
+    for (int row = 0; row < 5; ++row) {
+        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
+        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
+    }
+    return pond;
+}
+
 TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
     ProjectDir dir;
     write_pipe_project(dir, 1.5);
@@ -87,13 +93,11 @@ TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
     EXPECT_LE(b.BREACH_DEPTH(l, 2), 103.0f - 99.1f);  // never deeper than the levee
     EXPECT_GT(m.output.MAX_DEPTH(EAST_OF_PIPE), 0.1);
     for (int dir_side = 1; dir_side <= 8; ++dir_side) {
-        if (dir_side != 2) EXPECT_EQ(b.BREACH_INITIALIZED(l, dir_side), 0);
+        if (dir_side != 2) {
+            EXPECT_EQ(b.BREACH_INITIALIZED(l, dir_side), 0);
+        }
     }
-    double pond = 0.0;
-    for (int row = 0; row < 5; ++row) {
-        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
-        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
-    }
+    const double pond = pipe_pond_volume();
     // the eroded embankment enters the plain behind the levee as inflow
     // (the run end states the inflow in acre-feet)
     EXPECT_GT(m.driver.STARTING_WS_VOLUME, 0.0);
@@ -174,11 +178,7 @@ TEST(BreachModelRun, AContinuedRunKeepsItsBreach) {
     for (int cell = 1; cell <= 25; ++cell) {
         EXPECT_NEAR(c.model->floodplain.OVR_DEPTH(cell), a.model->floodplain.OVR_DEPTH(cell), 0.01) << cell;
     }
-    double pond = 0.0;
-    for (int row = 0; row < 5; ++row) {
-        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
-        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
-    }
+    const double pond = pipe_pond_volume();
     EXPECT_NEAR(pipe_water_volume(*c.model), pond + c.model->driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
 }
 

@@ -39,8 +39,6 @@ struct UnbuiltCase {
     // The "ERROR.CHK" line: empty for the reader's "DOES NOT SUPPORT <named> YET";
     // otherwise the start-up refusal of a component that is read but not simulated.
     const char* refusal = "";
-    const char* other_file = "";  // a second data file the component reads, with its content
-    const char* other_text = "";
 };
 
 // The channel project of the valley: read, checked and run (no longer refused).
@@ -52,11 +50,6 @@ const UnbuiltCase& channel_case() {
 
 const std::vector<UnbuiltCase>& unbuilt_cases() {
     static const std::vector<UnbuiltCase> cases = {
-        {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
-         "LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2)", "", "", "0.0 2\nL 5\nD 1 9999.0\n",
-         "THIS PROJECT USES LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2), WHICH THIS VERSION OF THE PROGRAM "
-         "CANNOT SIMULATE YET",
-         "BREACH.DAT", "B1 8 2.0 3.0 0.5\n"},
         {"multiple_channels", "    0    0    0    0    1\n", RECORD_3, RECORD_4, "MULT.DAT", "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)",
          "", "", "0.5 1.0 0.5 1 0.05 0 0 0\n5 2.0 0.5 1 0.05\n",
          "THIS PROJECT USES MULTIPLE CHANNELS (MULTCHN_SWITCH = 1), WHICH THIS VERSION OF THE PROGRAM CANNOT "
@@ -82,7 +75,6 @@ TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
     toler.insert(toler.find(" C  0.600") + 9, c.courant);
     dir.write("TOLER.DAT", toler);
     dir.write(c.file, c.file_text);
-    if (*c.other_file) dir.write(c.other_file, c.other_text);
 
     auto m = model_for(dir);
     m->input.check.set_echo(nullptr);
@@ -192,10 +184,8 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     m.control.SWMM_SWITCH = 1;  // the storm-drain exchange runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.LEVEE_SWITCH = 1;
-    m.levee.LEVEE_FAILURE_SWITCH = 1;  // prescribed failure runs
+    m.levee.LEVEE_FAILURE_SWITCH = 2;  // the erosion breach model runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
-    m.levee.LEVEE_FAILURE_SWITCH = 2;  // the breach data are read, the breach does not erode yet
-    EXPECT_EQ(hooks.unsupported_component(m), "LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2)");
 }
 
 }  // namespace

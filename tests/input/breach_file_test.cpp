@@ -317,7 +317,9 @@ TEST_P(BadBreachFile, IsReportedWithFileLineAndValue) {
     if (c.breach != nullptr) dir.write("BREACH.DAT", c.breach);
     auto run = breach_run(c.levee, "", dir);
     EXPECT_NE(run.flow, Flow::go_on) << run.chk;
-    if (*c.message != '\0') EXPECT_NE(run.chk.find(c.message), std::string::npos) << run.chk;
+    if (*c.message != '\0') {
+        EXPECT_NE(run.chk.find(c.message), std::string::npos) << run.chk;
+    }
 }
 
 const char* const LEVEE_TWO = "0 2\nL 5\nD 1 110.0\nD 2 110.0\n";
