@@ -28,16 +28,19 @@ constexpr int PIPE_CELL = 12;  // middle row, second column (ground 99.1 ft)
 constexpr int EAST_OF_PIPE = 13;
 constexpr double PIPE_POND_WSE = 102.0;
 
-class PipeBreachPond : public DefaultHooks {
-public:
-    void initial_water(Model& m) override {
-        for (int row = 0; row < 5; ++row) {
-            for (int col = 0; col < 2; ++col) {
-                const int c = row * 5 + col + 1;
-                m.floodplain.OVR_DEPTH(c) = PIPE_POND_WSE - m.grid.CELL_ELEV(c);
-            }
+// The two western columns filled to `wse`.
+void fill_breach_pond(Model& m, double wse) {
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            const int c = row * 5 + col + 1;
+            m.floodplain.OVR_DEPTH(c) = wse - m.grid.CELL_ELEV(c);
         }
     }
+}
+
+class PipeBreachPond : public DefaultHooks {
+public:
+    void initial_water(Model& m) override { fill_breach_pond(m, PIPE_POND_WSE); }
 };
 
 void write_pipe_project(const ProjectDir& dir, double simul) {
@@ -64,11 +67,11 @@ double pipe_water_volume(const Model& m) {
 }
 
 // The pond as set at the start: depth times 100 x 100 ft over the ten pond cells.
-double pipe_pond_volume() {
+double pipe_pond_volume(double wse = PIPE_POND_WSE) {
     double pond = 0.0;
     for (int row = 0; row < 5; ++row) {
-        pond += (PIPE_POND_WSE - (100.0 - 0.2 * row)) * 10000.0;
-        pond += (PIPE_POND_WSE - (99.5 - 0.2 * row)) * 10000.0;
+        pond += (wse - (100.0 - 0.2 * row)) * 10000.0;
+        pond += (wse - (99.5 - 0.2 * row)) * 10000.0;
     }
     return pond;
 }
@@ -148,6 +151,37 @@ TEST(BreachModelRun, OneAndEightThreadsGiveTheSameRun) {
     const int l = a.model->levee.LEVEE_OF_CELL(PIPE_CELL);
     EXPECT_EQ(a.model->levee.breach.BREACH_ELEV(l, 2), b.model->levee.breach.BREACH_ELEV(l, 2));
     EXPECT_EQ(a.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2), b.model->levee.breach.BREACH_BOTTOM_WIDTH(l, 2));
+}
+
+// An overtopping breach: a pond 0.4 ft over the crest and no pipe (failure
+// level 0: the breach starts at the crest); the overtopping opens a channel
+// that erodes down through the levee; the volume is kept.
+class OvertopBreachPond : public DefaultHooks {
+public:
+    void initial_water(Model& m) override { fill_breach_pond(m, 103.4); }
+};
+
+TEST(BreachModelRun, AnOvertoppingBreachCutsDownThroughTheLevee) {
+    ProjectDir dir;
+    write_pipe_project(dir, 0.5);
+    std::string breach = dir.read("BREACH.DAT");
+    breach.replace(breach.find(" 100.5 0\n"), 9, " 0 0\n");
+    dir.write("BREACH.DAT", breach);
+    RunResult r = testing::run_project<OvertopBreachPond>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *r.model;
+    const auto& b = m.levee.breach;
+    const int l = m.levee.LEVEE_OF_CELL(PIPE_CELL);
+    EXPECT_EQ(b.BREACH_PIPE_PHASE(l, 2), 0);
+    EXPECT_GE(b.BREACH_CHANNEL_PHASE(l, 2), 1);
+    EXPECT_LT(b.BREACH_ELEV(l, 2), 103.0 - 0.5);  // cut below the starting notch
+    // never below the levee element's ground, which the checks lowered to its
+    // lowest neighbour across a levee side (south-east, 98.4 ft)
+    EXPECT_DOUBLE_EQ(b.LEVEE_GROUND_ELEV(PIPE_CELL), m.grid.CELL_ELEV(m.grid.NEIGHBOR(PIPE_CELL, 6)));
+    EXPECT_GE(b.BREACH_ELEV(l, 2), b.LEVEE_GROUND_ELEV(PIPE_CELL));
+    EXPECT_GT(b.BREACH_Q_PEAK(l, 2), 0.01);
+    const double pond = pipe_pond_volume(103.4);
+    EXPECT_NEAR(pipe_water_volume(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
 }
 
 // Stopped after the breach opened and continued, the run keeps its breach: it
