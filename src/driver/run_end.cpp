@@ -206,6 +206,7 @@ void delete_scratch_files(Model& m) {
     if (c.HYDSTR_SWITCH == 1 && c.IBACKUP == 0) remove(71);
     if (c.LEVEE_SWITCH == 1 && c.IBACKUP == 0) remove(159);
     // "BREACH.TMP" (254) goes with the breach model (LEVEE_FAILURE_SWITCH 2).
+    if (c.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 2) remove(254);
     if (c.SWMM_SWITCH == 1) {
         remove(1561);
         remove(1566);

@@ -94,19 +94,6 @@ void breach_discharge(Model& m, const BreachSide& b, double up, double down) {
     if (lv.LEVEE_FAIL_VRATE(b.k, b.d) <= 0.0f) lv.BREACH_Q(b.k, b.d) = 0.0;
 }
 
-// Clearing of the flood timing so that arrival times count from the breach.
-void restart_flood_timing(Model& m) {
-    auto& o = m.output;
-    o.TIME_TO_PEAK.fill(0.0);
-    o.FLOODTIME.fill(0.0);
-    o.FLOODTIME_FLAG.fill(0);
-    o.DEFLOOD_TIME.fill(0.0);
-    o.DEFLOOD_TIME_SET.fill(0);
-    o.TIME_ONEFT.fill(0.0);
-    o.TIME_ONE_FT_SET.fill(0);
-    o.TIME_TWOFT.fill(0.0);
-    o.TIME_TWOFT_FLAG.fill(0);
-}
 
 // Visits every failed side that has not collapsed and has a neighbour: f(l, d, g, n).
 template <class F>
@@ -267,6 +254,20 @@ void prescribed_breach_flow(Model& m) {
     }
     lv.BREACH_MEMBERS_CHAINED = 0;
     failure_reports(m);
+}
+
+// Clearing of the flood timing so that arrival times count from the breach.
+void restart_flood_timing(Model& m) {
+    auto& o = m.output;
+    o.TIME_TO_PEAK.fill(0.0);
+    o.FLOODTIME.fill(0.0);
+    o.FLOODTIME_FLAG.fill(0);
+    o.DEFLOOD_TIME.fill(0.0);
+    o.DEFLOOD_TIME_SET.fill(0);
+    o.TIME_ONEFT.fill(0.0);
+    o.TIME_ONE_FT_SET.fill(0);
+    o.TIME_TWOFT.fill(0.0);
+    o.TIME_TWOFT_FLAG.fill(0);
 }
 
 }  // namespace rivula::levee

@@ -29,4 +29,7 @@ float breach_submergence_factor(float F, double S);
 // the oldest slot carries flow, the new discharge before that, never below 0.
 double smoothed_breach_q(double* history, double q, double& mean);
 
+// Clears the flood timing tables, so that arrival times count from the breach.
+void restart_flood_timing(Model& m);
+
 }  // namespace rivula::levee

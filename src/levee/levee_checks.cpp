@@ -2,11 +2,13 @@
 // elevations below the ground, ground at or above a crest, ground differences
 // across a prescribed-failure levee. Only warnings: which of them stop the run
 // depends on the display mode (LGPLOT 0: review status 26, 2: the run stops).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/directions.h"
 #include "common/record_values.h"
+#include "levee/breach/breach_tables.h"
 #include "levee/levread.h"
 #include "model/model.h"
 
@@ -158,6 +160,23 @@ private:
                 }
             }
         }
+        // 5. The starting breach bottom of the erosion model, never below either ground.
+        if (lv_.LEVEE_FAILURE_SWITCH == 2 && !lv_.breach.BREACH_FAIL_LEVEL.empty()) breach_bottom(g, l, d, c, n);
+    }
+
+    // A failure level below 10 ft (3 m) is a depth under the crest. A side
+    // without neighbour compares with its own ground only.
+    void breach_bottom(int g, int l, int d, float c, int n) {
+        auto& b = lv_.breach;
+        const bool metric = m_.units.UNITS_SWITCH != 0;
+        const double level = b.BREACH_FAIL_LEVEL(l, d);
+        const double v = metric ? level / static_cast<double>(breach::SI_LENGTH) : level;
+        double e = level >= breach::elevation_limit_ft(metric) ? v : static_cast<double>(c) - v;
+        const double own = m_.grid.CELL_ELEV(g);
+        const double across = n != 0 ? m_.grid.CELL_ELEV(n) : own;
+        e = std::max({e, own, across});
+        b.BREACH_ELEV(l, d) = e;
+        if (across < b.LEVEE_GROUND_ELEV(g)) b.LEVEE_GROUND_ELEV(g) = across;
     }
 
     void ground_row_of(int cell, int g, float c) {

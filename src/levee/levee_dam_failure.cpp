@@ -4,6 +4,7 @@
 
 #include "common/directions.h"
 #include "levee/levee_breach_flow.h"
+#include "levee/levee_breach_model.h"
 #include "levee/levee_failure_reports.h"
 #include "levee/levfail.h"
 #include "model/model.h"
@@ -109,6 +110,7 @@ void LEVEE_DAM_FAILURE(Model& m) {
     lv.BREACH_Q.fill(0.0);  // breach discharges start each step at 0 (the table exists with a failure switch)
     lv.LEVEE_BREACH_TOTAL_Q.fill(0.0);
     if (lv.LEVEE_FAILURE_SWITCH == 1) prescribed_breach_flow(m);
+    if (lv.LEVEE_FAILURE_SWITCH == 2) breach_model_flow(m);
 }
 
 }  // namespace rivula::levee

@@ -1,5 +1,7 @@
 #include "levee/levee_reports.h"
 
+#include "levee/breach_reports.h"
+
 #include <array>
 #include <cmath>
 #include <map>
@@ -101,10 +103,12 @@ void levee_records(Model& m) {
         }
         lv.LEVEE_OVERTOPPED = 1;
     }
+    breach_records(m);
 }
 
 void levee_reports(Model& m) {
     auto& lv = m.levee;
+    breach_report(m);
     if (lv.LEVEE_OVERTOPPED != 1) return;
     std::map<int, std::vector<OvertopRecord>> by_element;
     const bool hydrographs = lv.LEVEE_OVERTOP_REPORT_COUNT >= 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/directions.h"
+#include "levee/levee_breach_model.h"
 #include "levee/levee_failure_flow.h"
 #include "levee/levee_weir.h"
 #include "model/model.h"
@@ -74,6 +75,7 @@ void LeveeRouting::prepare_step() const {
 void LeveeRouting::update_components() const {
     auto& fp = m_.floodplain;
     auto& lv = m_.levee;
+    if (lv.LEVEE_FAILURE_SWITCH == 2) breach_sediment_update(m_);
     for (int k : interfaces_) {
         if (!(fp.LEVEE_IFACE_WORK(k) > 0.0)) continue;
         const int a = fp.route_cell_a(k);
@@ -184,6 +186,7 @@ void LeveeRouting::after_discharge(floodplain::InterfaceWork& w) const {
     if (lb > 0) book(lb, w.e, -1.0);
     if (std::fabs(fp.LEVEE_IFACE_OVERTOP_Q(w.k)) > 0.0) lv.LEVEE_OVERTOPPED_SIDE(w.a, w.d) = 1;
     if (lv.LEVEE_FAILURE_SWITCH == 1 && lv.LEVEE_FAIL_COUNT > 0) breach_onto_interface(m_, w);
+    if (lv.LEVEE_FAILURE_SWITCH == 2) breach_model_onto_interface(m_, w);
 }
 
 }  // namespace rivula::levee

@@ -9,6 +9,8 @@
 #include "common/directions.h"
 #include "common/record_checks.h"
 #include "common/record_values.h"
+#include "levee/breach/breach_tables.h"
+#include "levee/breach/breachdata.h"
 #include "levee/levee_tables.h"
 #include "model/model.h"
 
@@ -100,6 +102,10 @@ private:
     Flow side_record(long line);
     Flow failure_data();
     Flow failure_element(long line);
+    Flow breach_model();
+    Flow fragility_codes(bool& fragility, std::string& code, float& value);
+    Flow fragility_records();
+    void breach_model_settings();
     void apply(const FailureValues& w);
     float failure_elevation(float e, float crest, bool all_sides) const;
 
@@ -363,6 +369,101 @@ Flow Reader::failure_data() {
     }
 }
 
+// The C record (fragility code and value of every levee element), when it is
+// the next record.
+Flow Reader::fragility_codes(bool& fragility, std::string& code, float& value) {
+    std::string tag;
+    const IoResult t = read_tag(in_, tag);
+    if (t.eof()) return Flow::go_on;
+    if (!t.ok()) return m_.input.check.read_error(t);
+    if (tag != "C") return Flow::go_on;
+    in_.backspace();
+    if (auto f = required_record(m_, in_.read({records::text(tag, 1), records::text(code, 3), value}),
+                                 "the C record (tag, fragility code and value)");
+        f != Flow::go_on)
+        return f;
+    static const Layout echo_c("( 1X, A1, 1X, A3, F8.2 )");
+    echo(m_, LEVEE_BAC_UNIT, echo_c, {Value(std::string_view(tag)), Value(std::string_view(code)), Value(value)});
+    fragility = true;
+    return Flow::go_on;
+}
+
+// The P records after a C record: every remaining record gives one levee
+// element its own fragility code and value.
+Flow Reader::fragility_records() {
+    std::string tag;
+    const IoResult t = read_tag(in_, tag);
+    if (!t.ok()) return t.eof() ? Flow::go_on : m_.input.check.read_error(t);
+    if (tag != "P") return Flow::go_on;
+    in_.backspace();
+    Flow flow = Flow::go_on;
+    for (;;) {
+        const long line = in_.next_line();
+        int grid = 0;
+        std::string code;
+        float value = 0.0f;
+        const IoResult r = in_.read({records::text(tag, 1), grid, records::text(code, 3), value});
+        if (r.eof()) return flow;
+        if (!r.ok()) return m_.input.check.read_error(r);
+        const int l = in_grid(m_, grid) ? lv_.LEVEE_OF_CELL(grid) : 0;
+        if (l < 1) {
+            flow = data_error(m_, line, "P RECORD GRID ELEMENT " + std::to_string(grid) + " IS NO LEVEE ELEMENT");
+            if (stops(flow)) return flow;
+            continue;
+        }
+        lv_.breach.LEVEE_FRAGILITY_CODE(l) = code;
+        lv_.breach.LEVEE_FRAGILITY_VALUE(l) = value;
+    }
+}
+
+// What the breach data leave to the levee reader: the reservoir fill level,
+// the last levee element, flood timing from the first breach, one grain size.
+void Reader::breach_model_settings() {
+    const auto& b = lv_.breach;
+    if (m_.inflow.RESERVOIR_WSE_FROM_LEVEE == 1) {
+        double top = 0.0;
+        for (int l = 1; l <= lv_.LEVEE_COUNT; ++l) {
+            for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+                const bool data = b.BREACH_GLOBAL_DATA == 1 || b.BREACH_SIDE_ACTIVE(l, d) == 1;
+                if (lv_.LEVEE_FAIL_SIDE(l, d) == 1 && data) top = std::max(top, m_.grid.CELL_ELEV(lv_.LEVEE_GRID(l)));
+            }
+        }
+        m_.reservoir.RESERVOIR_LEVEE_ELEV = top;
+    }
+    lv_.breach.LEVEE_CURRENT_GRID = lv_.LEVEE_COUNT > 0 ? lv_.LEVEE_GRID(lv_.LEVEE_COUNT) : 0;
+    if (b.BREACH_ARRIVAL_FLAG == 1) lv_.ARRIVAL_FROM_BREACH = 1;
+    m_.sediment.SED_SIZE_FRACTION_SWITCH = 0;
+}
+
+// The erosion breach model: fragility codes, "BREACH.DAT", and the transport
+// equation check (only the equations that carry a breach's single grain size).
+Flow Reader::breach_model() {
+    bool fragility = false;
+    std::string code;
+    float value = 0.0f;
+    if (auto f = fragility_codes(fragility, code, value); stops(f)) return f;
+    breach::set_up_breach_model(m_, fragility, code, value);
+    if (fragility) {
+        if (auto f = fragility_records(); stops(f)) return f;
+    }
+    if (!m_.files.is_open(breach::BREACH_DAT_UNIT) &&
+        !m_.files.open(breach::BREACH_DAT_UNIT, "BREACH.DAT", records::OpenMode::existing).ok()) {
+        return data_error(m_, 0, "THE BREACH MODEL (FAILURE SWITCH 2) NEEDS THE FILE BREACH.DAT, WHICH IS MISSING");
+    }
+    Flow flow = breach::BREACHDATA(m_);
+    m_.input.check.CURRENT_DATA_FILE = std::string(FILE_NAME);
+    if (stops(flow)) return flow;
+    if (lv_.breach.BREACH_SED_EQUATION_INVALID == 1) {
+        static const Layout invalid(
+            R"L(( / 2X "*** ERROR IN THE BREACH.DAT FILE  " / / 2X "ONLY SEDIMENT TRANSPORT EQUATIONS ZELLER-FULLERTON, YANGS, ENGELUND-HANSEN, ACKERS-WHITE, MPM-WOO, MPM-SMART, AND PARKER-KLINGEMAN-MCLEAN" / 2X "CAN BE USED IN A DAM OR LEVEE BREACH SIMULATION" ))L");
+        flow = m_.input.check.error(Severity::stop_after_checks, invalid, {},
+                                    DebugNote{1, CODE, "General Error. BREACH.DAT: transport equation not permitted",
+                                              true});
+    }
+    breach_model_settings();
+    return flow;
+}
+
 Flow Reader::run() {
     const bool metric = m_.units.UNITS_SWITCH != 0;
     lv_.LEVEE_WEIR_TABLE_HEAD = metric ? 0.33f : 1.0f;
@@ -383,10 +484,7 @@ Flow Reader::run() {
         if (auto f = failure_data(); stops(f)) return f;
     }
     if (lv_.LEVEE_FAILURE_SWITCH == 2) {
-        return record_error(m_, FILE_NAME, 1,
-                            "THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT SUPPORTED YET: THE "
-                            "PROJECT CANNOT BE READ",
-                            CODE, Severity::stop_now);
+        if (auto f = breach_model(); stops(f)) return f;
     }
     check_levees(m_);
     return m_.input.check.test_point();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/table.h"
+#include "model/breach_state.h"
 
 namespace rivula {
 
@@ -114,6 +115,9 @@ struct LeveeState {
     Table<int> BREACH_MEMBER_PREV;            // (levee element) previous element of its breach, 0 first
     Table<int> BREACH_MEMBER_KEY;             // (levee element) the breach it is chained to, 0 none
     int BREACH_MEMBERS_CHAINED = 0;           // 1 while the chains hold the present LEVEE_FAIL_GRID
+
+    // ---- erosion breach model (LEVEE_FAILURE_SWITCH 2)
+    BreachState breach;
 };
 
 }  // namespace rivula

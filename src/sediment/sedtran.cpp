@@ -91,7 +91,10 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
 
     const bool fractions = sizes != nullptr && sizes->count > 0 && call.kind != SED_CALL_BREACH;
     const int n = fractions ? std::min(sizes->count, SED_MAX_FRACTIONS) : 1;
-    const bool metric = project.metric;
+    // A breach computes in feet, seconds and cfs in every project: its call
+    // takes and returns English units.
+    const bool breach = call.kind == SED_CALL_BREACH;
+    const bool metric = project.metric && !breach;
     const double to_ft = metric ? kFeetPerMetre : 1.0;
 
     ClassFlow f;
@@ -105,7 +108,8 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
     f.Vm = metric ? std::fabs(call.velocity) : std::fabs(call.velocity) / kFeetPerMetre;
     f.Wm = metric ? call.width : call.width / kFeetPerMetre;
     f.n = call.manning_n;
-    f.G = project.SED_SPECIFIC_GRAVITY;
+    // a breach project without a sediment file has no specific gravity: quartz
+    f.G = breach && project.SED_SPECIFIC_GRAVITY <= 0.0f ? kBreachSpecificGravity : project.SED_SPECIFIC_GRAVITY;
     f.woo_X = call.woo_parameter;
     f.ustar = std::sqrt(kGravity * f.S * f.h);
     f.nu = viscosity_ft2(kWaterTempC);

@@ -17,6 +17,9 @@ namespace rivula::sediment {
 inline constexpr double kGravity = 32.174;
 inline constexpr double kFeetPerMetre = 3.281;
 
+// Specific gravity of a breach call when no sediment file gave one (quartz).
+inline constexpr float kBreachSpecificGravity = 2.65f;
+
 inline constexpr int SED_EQUATION_COUNT = 11;
 inline constexpr int SED_MAX_FRACTIONS = 20;
 
@@ -109,7 +112,9 @@ CharacteristicDiameters characteristic_diameters(std::span<const float> cumulati
 std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all);
 
 // SEDTRAN: the capacity of one call. `sizes` is null without size fractions
-// (and for breach calls, which always carry one grain size). With `all`
+// (and for breach calls, which always carry one grain size). A breach call
+// (SED_CALL_BREACH) takes and returns English units in every project and uses
+// a specific gravity of 2.65 when the project has none. With `all`
 // every equation is evaluated whatever the call asks (a reference for tests).
 SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeView* sizes, bool all = false);
 

@@ -50,9 +50,6 @@ const UnbuiltCase& channel_case() {
 
 const std::vector<UnbuiltCase>& unbuilt_cases() {
     static const std::vector<UnbuiltCase> cases = {
-        {"levee_breach_model", "    0    0    1    0    0\n", RECORD_3, RECORD_4, "LEVEE.DAT",
-         "THE LEVEE BREACH EROSION MODEL", "", "", "0.0 2\nL 5\nD 1 9999.0\n",
-         "LEVEE.DAT LINE 1: THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT SUPPORTED YET"},
     };
     return cases;
 }
@@ -181,6 +178,9 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     m.control.IMODFLOW = 1;  // the groundwater coupling runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.SWMM_SWITCH = 1;  // the storm-drain exchange runs
+    EXPECT_EQ(hooks.unsupported_component(m), "");
+    m.control.LEVEE_SWITCH = 1;
+    m.levee.LEVEE_FAILURE_SWITCH = 2;  // the erosion breach model runs
     EXPECT_EQ(hooks.unsupported_component(m), "");
 }
 

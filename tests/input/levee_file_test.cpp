@@ -63,16 +63,6 @@ TEST(LeveeFile, FailureSwitchNormalisation) {
     }
 }
 
-TEST(LeveeFile, BreachModelIsRefusedNamingTheFileAndLine) {
-    ProjectDir dir;
-    auto run = run_levee("0.5 -2\nL 5\nD 1 110.0\n", dir);
-    EXPECT_NE(run.flow, Flow::go_on);
-    EXPECT_NE(run.chk.find("LEVEE.DAT LINE 1: THE LEVEE BREACH EROSION MODEL (LEVEE_FAILURE_SWITCH = 2) IS NOT "
-                           "SUPPORTED YET"),
-              std::string::npos)
-        << run.chk;
-}
-
 TEST(LeveeFile, FailureElevationsOfWRecords) {
     ProjectDir dir;
     auto run = run_levee(

@@ -90,6 +90,31 @@ TEST(TransportCapacity, ABreachCallIsNeverCutByTheBedLayer) {
     EXPECT_NEAR(r.capacity, 10.2096, 1e-4 * 10.2096);
 }
 
+TEST(TransportCapacity, ABreachCallIsInFeetAndCfsInAMetricProject) {
+    // the breach computes in feet: its call in a metric project gives the
+    // English reference values, not values converted a second time
+    for (int e : {1, 2, 3, 4, 7, 8, 10}) {
+        SedCall c = reference_call(e);
+        c.kind = SED_CALL_BREACH;
+        c.report = false;
+        const SedResult r = SEDTRAN(reference_project(true), c, nullptr);
+        EXPECT_NEAR(r.capacity, kReference[e - 1], 1e-4 * kReference[e - 1]) << "equation " << e;
+    }
+}
+
+TEST(TransportCapacity, ABreachWithoutSedimentFileTakesQuartz) {
+    // no specific gravity in the project (no sediment file): 2.65, the reference's
+    for (int e : {4, 8, 10}) {
+        SedProject p = reference_project();
+        p.SED_SPECIFIC_GRAVITY = 0.0f;
+        SedCall c = reference_call(e);
+        c.kind = SED_CALL_BREACH;
+        c.report = false;
+        const SedResult r = SEDTRAN(p, c, nullptr);
+        EXPECT_NEAR(r.capacity, kReference[e - 1], 1e-4 * kReference[e - 1]) << "equation " << e;
+    }
+}
+
 TEST(TransportCapacity, FlatSlopeGivesElevenZeros) {
     SedCall c = reference_call(3);
     c.slope = 0.000149;

@@ -1,0 +1,123 @@
+// The breach-model bookkeeping of the failure driver against hand values:
+// the 20-step smoothing of a new breach, the reservoir halving, the spreading
+// of a breach over two sides, and the carrying of a breach along the levee.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "levee/breach/breach_tables.h"
+#include "levee/levee_breach_model.h"
+#include "levee/levee_failure_ext.h"
+#include "model/model.h"
+
+namespace rivula::levee {
+namespace {
+
+TEST(BreachModelBookkeeping, ANewBreachOfTwentyCfsReportsOne) {
+    std::vector<double> slots(20, 0.0);
+    EXPECT_DOUBLE_EQ(breach_model_smoothed_q(slots.data(), 20.0), 1.0);  // 20 / 20
+    EXPECT_DOUBLE_EQ(breach_model_smoothed_q(slots.data(), 20.0), 2.0);
+    EXPECT_DOUBLE_EQ(breach_model_smoothed_q(slots.data(), 0.01), 0.01);  // not flowing: as it is
+    EXPECT_DOUBLE_EQ(slots[19], 20.0);
+}
+
+TEST(BreachModelBookkeeping, AShallowReservoirCellGivesHalf) {
+    // 8 ft deep over 10,000 ft2 holds 80,000 ft3; 100 cfs for 1,000 s would take 100,000
+    EXPECT_DOUBLE_EQ(breach_reservoir_limit(100.0, 1000.0, 1.0f, 8.0, 10000.0, 10.0f), 50.0);
+    EXPECT_DOUBLE_EQ(breach_reservoir_limit(100.0, 700.0, 1.0f, 8.0, 10000.0, 10.0f), 100.0);
+    EXPECT_DOUBLE_EQ(breach_reservoir_limit(100.0, 1000.0, 2.0f, 8.0, 10000.0, 10.0f), 100.0);  // over two sides
+    EXPECT_DOUBLE_EQ(breach_reservoir_limit(100.0, 1000.0, 1.0f, 12.0, 5000.0, 10.0f), 100.0);  // deep
+}
+
+// A row of three levee cells (grid elements 4, 5, 6 of a 3 x 3 grid of 100 ft
+// cells, sides 41.421 ft wide) with a levee on their north sides.
+std::unique_ptr<Model> levee_row() {
+    auto m = std::make_unique<Model>();
+    m->grid.GRID_ELEMENT_COUNT = 9;
+    m->grid.CELL_ELEV.assign(9, 100.0);
+    m->grid.NEIGHBOR.assign(9, 8, 0);
+    for (int c = 1; c <= 9; ++c) {
+        const int row = (c - 1) / 3, col = (c - 1) % 3;
+        if (row < 2) m->grid.NEIGHBOR(c, 1) = c + 3;
+        if (col < 2) m->grid.NEIGHBOR(c, 2) = c + 1;
+        if (row > 0) m->grid.NEIGHBOR(c, 3) = c - 3;
+        if (col > 0) m->grid.NEIGHBOR(c, 4) = c - 1;
+    }
+    m->floodplain.OVR_FLOW_WIDTH_DIR.assign(9, 8, 41.421);
+    auto& lv = m->levee;
+    lv.LEVEE_FAILURE_SWITCH = 2;
+    lv.LEVEE_COUNT = 3;
+    lv.LEVEE_GRID.assign(3, 0);
+    lv.LEVEE_OF_CELL.assign(9, 0);
+    lv.LEVEE_SIDE.assign(3, 8, 0);
+    lv.LEVEE_FAIL_SIDE.assign(3, 8, 0);
+    lv.LEVEE_CREST_ELEV.assign(3, 8, 103.0f);
+    for (int l = 1; l <= 3; ++l) {
+        lv.LEVEE_GRID(l) = 3 + l;
+        lv.LEVEE_OF_CELL(3 + l) = l;
+    }
+    lv.LEVEE_SIDE_LENGTH.assign(3, 8, 41.421f);
+    lv.BREACH_EXT_COUNT.assign(3, 8, 1.0f);
+    lv.BREACH_EXT_END_ELEMENT.assign(3, 2, 0);
+    lv.BREACH_EXT_END_SIDE.assign(3, 2, 0);
+    lv.BREACH_Q.assign(3, 8, 0.0);
+    lv.LEVEE_BREACH_TOTAL_Q.assign(3, 8, 0.0);
+    breach::set_up_breach_model(*m, false, "", 0.0f);
+    breach::allocate_breach_tables(*m);
+    return m;
+}
+
+TEST(BreachModelBookkeeping, ABreachIsCarriedAlongTheLevee) {
+    // a straight levee of east-west north sides: only the neighbours' north
+    // sides continue it, and those lie across no side of the end's cell, so
+    // with north sides only the breach stays on its own side
+    auto m = levee_row();
+    auto& lv = m->levee;
+    for (int l = 1; l <= 3; ++l) lv.LEVEE_SIDE(l, 1) = 1;
+    LEVEE_FAILURE_EXT(*m, 2, 1);
+    EXPECT_EQ(lv.breach.BREACH_EXT_MEMBER(2, 1), 1);
+    EXPECT_EQ(lv.BREACH_EXT_END_ELEMENT(2, 1), 2);
+    EXPECT_EQ(lv.BREACH_EXT_END_ELEMENT(2, 2), 2);
+    EXPECT_FLOAT_EQ(lv.LEVEE_SIDE_LENGTH(2, 1), 41.421f);  // the first call only places the ends
+    LEVEE_FAILURE_EXT(*m, 2, 1);
+    EXPECT_FLOAT_EQ(lv.BREACH_EXT_COUNT(2, 1), 1.0f);
+    // with the north-east and north-west sides of the middle cell standing
+    // too, end 1 takes side 5 and end 2 side 8 at the next call
+    lv.LEVEE_SIDE(2, 5) = 1;
+    lv.LEVEE_SIDE(2, 8) = 1;
+    LEVEE_FAILURE_EXT(*m, 2, 1);
+    EXPECT_EQ(lv.BREACH_EXT_END_SIDE(2, 1), 5);
+    EXPECT_EQ(lv.BREACH_EXT_END_SIDE(2, 2), 8);
+    EXPECT_FLOAT_EQ(lv.BREACH_EXT_COUNT(2, 1), 3.0f);
+    EXPECT_FLOAT_EQ(lv.breach.BREACH_EXT_ORDER(2, 5), 2.0f);
+    EXPECT_FLOAT_EQ(lv.breach.BREACH_EXT_ORDER(2, 8), 3.0f);
+    EXPECT_NEAR(lv.LEVEE_SIDE_LENGTH(2, 1), 3.0f * 41.421f, 1e-3);
+}
+
+TEST(BreachModelBookkeeping, SpreadingOverTwoSides) {
+    // N = 2 sides of width w, bottom width W = 1.5 w, T = 30 cfs: the starting
+    // side gets T / 1.5 = 20, the second 0.5 T = 15; the sum exceeds T by
+    // T / 6 = 5 > 1, so each gets -T / 12 = -2.5: 17.5 and 12.5
+    auto m = levee_row();
+    auto& lv = m->levee;
+    auto& b = lv.breach;
+    lv.LEVEE_SIDE(2, 1) = 1;
+    lv.LEVEE_SIDE(2, 5) = 1;
+    LEVEE_FAILURE_EXT(*m, 2, 1);
+    LEVEE_FAILURE_EXT(*m, 2, 1);
+    ASSERT_FLOAT_EQ(lv.BREACH_EXT_COUNT(2, 1), 2.0f);
+    lv.LEVEE_BREACH_TOTAL_Q(2, 1) = 30.0;
+    b.BREACH_BOTTOM_WIDTH(2, 1) = 1.5 * 41.421;
+    b.BREACH_SED_Q(2, 1) = 3.0;
+    spread_breach(*m, 2, 1);
+    EXPECT_NEAR(lv.BREACH_Q(2, 1), 17.5, 1e-9);
+    EXPECT_NEAR(lv.BREACH_Q(2, 5), 12.5, 1e-9);
+    EXPECT_NEAR(b.BREACH_SED_Q_SIDE(2, 1), 2.0, 1e-9);
+    EXPECT_NEAR(b.BREACH_SED_Q_SIDE(2, 5), 1.5, 1e-9);
+    EXPECT_EQ(b.BREACH_FLOW_ACTIVE(2, 5), 2);
+    EXPECT_EQ(lv.BREACH_Q(1, 1), 0.0);  // no other side takes part
+}
+
+}  // namespace
+}  // namespace rivula::levee
