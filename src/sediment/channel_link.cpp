@@ -29,14 +29,6 @@ bool exhausted_rigid_bed(const Model& m, int e, int g) {
            m.channel.CHAN_SED_VOLUME(e) < RIGID_DEPOSIT_MIN;
 }
 
-// Transport equation of a channel element: that of its size group, or the
-// project's for a movable bed without size groups.
-int channel_equation(const Model& m, int e) {
-    const int own = flag_at(m.sediment.CHAN_ISEDN, e);
-    if (own >= 1) return own;
-    return channel_bed_movable(m, e) ? m.sediment.SED_EQUATION : 0;
-}
-
 bool channel_fractions(const Model& m) {
     const SedimentState& s = m.sediment;
     return s.SED_SIZE_FRACTION_SWITCH == 1 && s.SED_FRACTION_COUNT >= 1 && s.CHAN_SED_FRACTION_Q.extent1() > 0;
@@ -62,7 +54,7 @@ SedResult link_capacity(Model& m, int g1, int g2, int U, int D, const ChannelLin
     const int size_element = f.velocity > 0.0 ? U : D;
     SedCall call;
     call.kind = SED_CALL_CHANNEL;
-    call.equation = channel_equation(m, U);
+    call.equation = channel_transport_equation(m, U);
     call.manning_n = static_cast<float>(f.n);
     call.velocity = std::fabs(f.velocity);
     call.depth = f.depth;
@@ -96,6 +88,12 @@ double supply_limit_factor(const Model& m, int supplier, double total) {
 bool channel_bed_movable(const Model& m, int e) {
     const ChannelState& ch = m.channel;
     return ch.CHAN_ISEDN.holds(e) && ch.CHAN_ISEDN(e) >= 1;
+}
+
+int channel_transport_equation(const Model& m, int e) {
+    const int own = flag_at(m.sediment.CHAN_ISEDN, e);
+    if (own >= 1) return own;
+    return channel_bed_movable(m, e) ? m.sediment.SED_EQUATION : 0;
 }
 
 void channel_link_transport(Model& m, int g1, int g2, int U, int D, int k, const ChannelLinkFlow& f) {

@@ -37,6 +37,10 @@ struct ChannelLinkFlow {
 // The movable bed: a channel element whose segment has a transport group.
 bool channel_bed_movable(const Model& m, int e);
 
+// Transport equation of channel element e: that of its size group, the
+// project's for a movable bed without size groups, else 0 (no transport).
+int channel_transport_equation(const Model& m, int e);
+
 // The sediment branch of the link transport of link U -> D in direction k
 // (grid elements g1 of U and g2 of D): stores the link's sediment discharge
 // at (U, k), per size fraction at both ends. The routing copies the total to
