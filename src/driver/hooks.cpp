@@ -41,9 +41,7 @@ struct UnbuiltComponent {
 };
 
 constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
-    // The floodplain bed moves; the channel and street beds do not yet.
-    {[](const Model& m) { return m.control.ISED == 1 && m.control.ICHANNEL != 0; },
-     "CHANNEL SEDIMENT TRANSPORT (ISED = 1 WITH CHANNELS)"},
+    // The floodplain and channel beds move; the street beds do not yet.
     {[](const Model& m) { return m.control.ISED == 1 && m.control.STREET_SWITCH == 1; },
      "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
     // The floodplain routes mudflow; the channel and street links and exchanges do not yet.

@@ -1,0 +1,106 @@
+// A channel sediment project runs end to end: the reduced valley with its
+// channel (a 60 ft rectangle of 38 elements from grid element 21 down to the
+// channel outflow node 1585), fed at grid element 21 by its hydrograph, sand
+// moved by Engelund-Hansen in the channel and on the floodplain, a supply
+// rating at the channel inflow. Every cubic foot supplied is found again in
+// the floodplain beds, the channel elements' accounts, or gone through the
+// outflow nodes; one and eight threads give the same beds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <omp.h>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+
+bool chansed_replace(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir) {
+    dir.copy_fixture("valley_channel_small");
+    std::string control = dir.read("CONT.DAT");
+    EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
+        << control;
+    dir.write("CONT.DAT", control);
+    // The segment's bed is movable (size group 1 of ISEDN).
+    std::string chan = dir.read("CHAN.DAT");
+    EXPECT_TRUE(chansed_replace(chan, "1.000 0.9 0.0\n", "1.000 0.9 0.0 1\n")) << chan.substr(0, 80);
+    dir.write("CHAN.DAT", chan);
+    // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3,
+    // inflow beds move; supply at the channel inflow Qs = 1 ton/day per cfs.
+    dir.write("SED.DAT", "C 3 0 0.5 2.0 2.65 100.0 0.15 1 0\nS 21 1 1.0 1.0\n");
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return std::move(r.model);
+}
+
+// Sediment left in the system: the floodplain beds (solids of the bed change
+// over each cell) and the channel elements' accounts.
+struct ChansedStore {
+    double floodplain = 0.0;
+    double channel = 0.0;
+};
+ChansedStore chansed_store(const Model& m) {
+    ChansedStore s;
+    const double solid = 1.0 - m.sediment.SED_POROSITY;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        s.floodplain += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
+    }
+    for (int e = 1; e <= m.channel.CHAN_ELEMENT_COUNT; ++e) s.channel += m.channel.CHAN_SED_VOLUME(e);
+    return s;
+}
+
+TEST(ChannelSedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir);
+    ASSERT_NE(m, nullptr);
+    const SedimentState& s = m->sediment;
+    const ChannelState& ch = m->channel;
+    const ChansedStore store = chansed_store(*m);
+    double moved = 0.0;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) moved += std::fabs(ch.CHAN_SED_BED_CHANGE(e));
+    ASSERT_GT(moved, 0.0) << "no channel bed moved";
+    ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
+    // At the end of the run the outflow total holds the channel and floodplain outflow nodes.
+    const double out = s.SED_OUTFLOW_VOLUME;
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + out, 1e-9 * s.SED_INFLOW_VOLUME)
+        << "supplied " << s.SED_INFLOW_VOLUME << " floodplain " << store.floodplain << " channel " << store.channel
+        << " out " << out << " of which floodplain " << s.SED_OUTFLOW_FP_VOLUME;
+}
+
+TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
+    const int threads = omp_get_max_threads();
+    ProjectDir one_dir, eight_dir;
+    omp_set_num_threads(1);
+    auto one = run_channel_sediment_valley(one_dir);
+    omp_set_num_threads(8);
+    auto eight = run_channel_sediment_valley(eight_dir);
+    omp_set_num_threads(threads);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(eight, nullptr);
+    for (int c = 1; c <= one->grid.GRID_ELEMENT_COUNT; ++c) ASSERT_EQ(one->grid.CELL_ELEV(c), eight->grid.CELL_ELEV(c)) << c;
+    for (int e = 1; e <= one->channel.CHAN_ELEMENT_COUNT; ++e) {
+        ASSERT_EQ(one->channel.CHAN_BED_ELEV(e), eight->channel.CHAN_BED_ELEV(e)) << e;
+        ASSERT_EQ(one->channel.CHAN_SED_VOLUME(e), eight->channel.CHAN_SED_VOLUME(e)) << e;
+    }
+    EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
+    EXPECT_EQ(one->sediment.SED_OUTFLOW_VOLUME, eight->sediment.SED_OUTFLOW_VOLUME);
+}
+
+}  // namespace
+}  // namespace rivula::driver
