@@ -4,7 +4,8 @@
 // moved by Engelund-Hansen in the channel and on the floodplain, a supply
 // rating at the channel inflow. Every cubic foot supplied is found again in
 // the floodplain beds, the channel elements' accounts, or gone through the
-// outflow nodes; one and eight threads give the same beds.
+// outflow nodes; a surveyed section set above its neighbours is scoured and
+// reshaped; one and eight threads give the same beds and section points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,9 @@ bool chansed_replace(std::string& text, const std::string& from, const std::stri
     return true;
 }
 
-std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir) {
+// With `natural`, element 10 (grid element 385) is a surveyed section whose
+// flat bed lies 3.4 ft above its neighbours' beds: the flow scours it.
+std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false) {
     dir.copy_fixture("valley_channel_small");
     std::string control = dir.read("CONT.DAT");
     EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
@@ -40,6 +43,10 @@ std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir) {
     // The segment's bed is movable (size group 1 of ISEDN).
     std::string chan = dir.read("CHAN.DAT");
     EXPECT_TRUE(chansed_replace(chan, "1.000 0.9 0.0\n", "1.000 0.9 0.0 1\n")) << chan.substr(0, 80);
+    if (natural) {
+        EXPECT_TRUE(chansed_replace(chan, "R 385 0.035 60.000 5.000 150.000\n", "N 385 0.035 150.000 1\n"));
+        dir.write("XSEC.DAT", "X 1 HUMP\n0 1000.68\n10 996.0\n20 995.68\n40 995.68\n50 996.0\n60 1000.68\n");
+    }
     dir.write("CHAN.DAT", chan);
     // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3,
     // inflow beds move; supply at the channel inflow Qs = 1 ton/day per cfs.
@@ -83,13 +90,31 @@ TEST(ChannelSedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
         << " out " << out << " of which floodplain " << s.SED_OUTFLOW_FP_VOLUME;
 }
 
+TEST(ChannelSedimentProject, SurveyedSectionAboveItsNeighboursIsScouredAndTheBalanceCloses) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir, true);
+    ASSERT_NE(m, nullptr);
+    const ChannelState& ch = m->channel;
+    const int e = ch.CHAN_ELEMENT_OF_CELL(385);
+    ASSERT_EQ(ch.CHAN_SHAPE(e), 3);
+    // The section's thalweg went down, and with it the element's bed.
+    EXPECT_LT(ch.XSEC_SECTION_THALWEG_ELEV(1), 995.68f);
+    EXPECT_EQ(ch.CHAN_BED_ELEV(e), ch.XSEC_SECTION_THALWEG_ELEV(1));
+    EXPECT_LT(ch.CHAN_SED_BED_CHANGE(e), -0.1);
+    EXPECT_FLOAT_EQ(ch.XSEC_ELEV(1, 1), 1000.68f);  // the left top of bank stays
+    const SedimentState& s = m->sediment;
+    const ChansedStore store = chansed_store(*m);
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
+                1e-9 * s.SED_INFLOW_VOLUME);
+}
+
 TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     const int threads = omp_get_max_threads();
     ProjectDir one_dir, eight_dir;
     omp_set_num_threads(1);
-    auto one = run_channel_sediment_valley(one_dir);
+    auto one = run_channel_sediment_valley(one_dir, true);
     omp_set_num_threads(8);
-    auto eight = run_channel_sediment_valley(eight_dir);
+    auto eight = run_channel_sediment_valley(eight_dir, true);
     omp_set_num_threads(threads);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(eight, nullptr);
@@ -97,6 +122,9 @@ TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     for (int e = 1; e <= one->channel.CHAN_ELEMENT_COUNT; ++e) {
         ASSERT_EQ(one->channel.CHAN_BED_ELEV(e), eight->channel.CHAN_BED_ELEV(e)) << e;
         ASSERT_EQ(one->channel.CHAN_SED_VOLUME(e), eight->channel.CHAN_SED_VOLUME(e)) << e;
+    }
+    for (int p = 1; p <= one->channel.XSEC_POINT_COUNT(1); ++p) {
+        ASSERT_EQ(one->channel.XSEC_ELEV(1, p), eight->channel.XSEC_ELEV(1, p)) << p;
     }
     EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
     EXPECT_EQ(one->sediment.SED_OUTFLOW_VOLUME, eight->sediment.SED_OUTFLOW_VOLUME);
