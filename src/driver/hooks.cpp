@@ -18,6 +18,7 @@
 #include "output/output_sequence.h"
 #include "output/street_rgh.h"
 #include "platform/ui/headless_ui.h"
+#include "sediment/channel_sediment_reports.h"
 #include "stormdrain/surface_exchange.h"
 
 namespace rivula::driver {
@@ -93,6 +94,7 @@ public:
     void DEPPLT(Model& m) override { display::DEPPLT(m, ui_); }
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
     void levee_reports(Model& m) override { levee::levee_reports(m); }
+    void XSEC_OUT(Model& m) override { sediment::XSEC_OUT(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }

@@ -18,6 +18,7 @@
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
 #include "platform/records/records.h"
+#include "sediment/channel_sediment_reports.h"
 #include "stormdrain/surface_exchange.h"
 #include "structures/structure_reports.h"
 
@@ -194,6 +195,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     const ChannelReportLines lines{};
     base_channel_heading(base, s, lines.inflow);
     base_channel_outflow_lines(base, s, lines);
+    //     The channel sediment report line (sediment transport, report element in a channel).
+    if (c.ISED == 1) sediment::channel_sedtran_line(m);
     // 12. The structure averages and maxima.
     if (c.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) structures::structure_averages(m);
     // 13.

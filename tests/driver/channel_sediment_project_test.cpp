@@ -8,6 +8,7 @@
 // reshaped; one and eight threads give the same beds and section points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -50,7 +51,9 @@ std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural
     dir.write("CHAN.DAT", chan);
     // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3,
     // inflow beds move; supply at the channel inflow Qs = 1 ton/day per cfs.
-    dir.write("SED.DAT", "C 3 0 0.5 2.0 2.65 100.0 0.15 1 0\nS 21 1 1.0 1.0\n");
+    // With the surveyed section, the report element is channel element 9 (grid element 345).
+    dir.write("SED.DAT", natural ? "C 3 0 0.5 2.0 2.65 100.0 0.15 1 345\nS 21 1 1.0 1.0\n"
+                                 : "C 3 0 0.5 2.0 2.65 100.0 0.15 1 0\nS 21 1 1.0 1.0\n");
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     return std::move(r.model);
@@ -106,6 +109,16 @@ TEST(ChannelSedimentProject, SurveyedSectionAboveItsNeighboursIsScouredAndTheBal
     const ChansedStore store = chansed_store(*m);
     EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
                 1e-9 * s.SED_INFLOW_VOLUME);
+    // "XSEC.OUT": the section as the run left it, one line per point (F7.1 F9.2).
+    const std::string xsec = dir.read("XSEC.OUT");
+    EXPECT_EQ(xsec.substr(0, xsec.find('\n')), " X       1             HUMP");
+    EXPECT_NE(xsec.find("\n    0.0  1000.68\n"), std::string::npos) << xsec;
+    EXPECT_NE(xsec.find("\n   60.0  1000.68\n"), std::string::npos) << xsec;
+    EXPECT_EQ(std::count(xsec.begin(), xsec.end(), '\n'), 7) << xsec;
+    // "SEDTRAN.OUT": the channel report element's line at each of the three output intervals.
+    const std::string sedtran = dir.read("SEDTRAN.OUT");
+    EXPECT_NE(sedtran.find("\n    0.500 "), std::string::npos) << sedtran;
+    EXPECT_NE(sedtran.find("\n    1.50"), std::string::npos) << sedtran;
 }
 
 TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
