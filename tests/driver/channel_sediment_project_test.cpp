@@ -35,7 +35,9 @@ bool chansed_replace(std::string& text, const std::string& from, const std::stri
 
 // With `natural`, element 10 (grid element 385) is a surveyed section whose
 // flat bed lies 3.4 ft above its neighbours' beds: the flow scours it.
-std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false) {
+// With `fractions`, the bed and the supply are sand of four size fractions
+// (0.25 to 2 mm, one size group for the channel segment).
+std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false, bool fractions = false) {
     dir.copy_fixture("valley_channel_small");
     std::string control = dir.read("CONT.DAT");
     EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
@@ -54,6 +56,11 @@ std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural
     // With the surveyed section, the report element is channel element 9 (grid element 345).
     dir.write("SED.DAT", natural ? "C 3 0 0.5 2.0 2.65 100.0 0.15 1 345\nS 21 1 1.0 1.0\n"
                                  : "C 3 0 0.5 2.0 2.65 100.0 0.15 1 0\nS 21 1 1.0 1.0\n");
+    if (fractions) {
+        const std::string p = "P 0.25 0.2\nP 0.5 0.6\nP 1.0 0.9\nP 2.0 1.0\n";
+        const std::string n = "N 0.25 0.2\nN 0.5 0.6\nN 1.0 0.9\nN 2.0 1.0\n";
+        dir.write("SED.DAT", "C 3 1 0.5 2.0 2.65 100.0 0.15 1 345\nZ 3 1.0 0.15\n" + p + "S 21 1 1.0 1.0\n" + n);
+    }
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     return std::move(r.model);
@@ -121,13 +128,33 @@ TEST(ChannelSedimentProject, SurveyedSectionAboveItsNeighboursIsScouredAndTheBal
     EXPECT_NE(sedtran.find("\n    1.50"), std::string::npos) << sedtran;
 }
 
+TEST(ChannelSedimentProject, SizeFractionsCloseTheBalance) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir, true, true);
+    ASSERT_NE(m, nullptr);
+    const SedimentState& s = m->sediment;
+    ASSERT_EQ(s.SED_FRACTION_COUNT, 4);
+    ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
+    const ChansedStore store = chansed_store(*m);
+    EXPECT_LT(store.channel, 0.0);  // the channel scours
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
+                1e-9 * s.SED_INFLOW_VOLUME);
+    // The bed shares of every movable element still add up to one (or all went).
+    for (int e = 1; e <= m->channel.CHAN_ELEMENT_COUNT; ++e) {
+        if (m->channel.CHAN_OUTFLOW_FLAG(e) == 1 || s.CHAN_SED_BED_VOLUME(e) < 0.001) continue;
+        double sum = 0.0;
+        for (int i = 1; i <= 4; ++i) sum += s.CHAN_SED_PERCENT_FINER(e, i);
+        EXPECT_NEAR(sum, 1.0, 1e-5) << e;
+    }
+}
+
 TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     const int threads = omp_get_max_threads();
     ProjectDir one_dir, eight_dir;
     omp_set_num_threads(1);
-    auto one = run_channel_sediment_valley(one_dir, true);
+    auto one = run_channel_sediment_valley(one_dir, true, true);
     omp_set_num_threads(8);
-    auto eight = run_channel_sediment_valley(eight_dir, true);
+    auto eight = run_channel_sediment_valley(eight_dir, true, true);
     omp_set_num_threads(threads);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(eight, nullptr);
