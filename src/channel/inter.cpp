@@ -279,22 +279,8 @@ void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun
     const double conc = !mud ? 0.0 : (hf <= hc ? ch.CHAN_SED_CONC(s.e) : m.sediment.OVR_CV(c));
     const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, s.interior);
     move_position_water(m, s, c, side, hf, hc, y_bank, y, flow, run);
-    if (m.control.ISED == 1) {
-        // Bed material moves with the water, also when too little water moved to count.
-        sediment::ExchangeSedimentPosition sp;
-        sp.mode = sediment::EXCHANGE_SED_CHANNEL;
-        sp.cell = c;
-        sp.element = s.e;
-        sp.hf = hf;
-        sp.hc = hc;
-        sp.reference = head.reference;
-        sp.depth = y;
-        sp.velocity = flow.velocity;
-        sp.n = flow.n;
-        sp.width = s.flow_width;
-        sp.slope = slope;
-        sediment::exchange_sediment(m, sp);
-    }
+    // Bed material moves with the water, also when too little water moved to count.
+    position_sediment(m, sediment::EXCHANGE_SED_CHANNEL, c, s.e, head, hf, hc, y, flow, s.flow_width, slope);
 }
 
 // The element's depth and volume after its last position.

@@ -93,22 +93,8 @@ void exchange(Model& m, int s, int c) {
     if (!(y > 0.0)) return;
     const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, 0.0, false);
     move_street_water(m, s, c, side, hf, hs, bank, storage, wf, y, flow);
-    if (m.control.ISED == 1) {
-        // Bed material moves with the water, also when too little water moved to count.
-        sediment::ExchangeSedimentPosition sp;
-        sp.mode = sediment::EXCHANGE_SED_STREET;
-        sp.cell = c;
-        sp.element = s;
-        sp.hf = hf;
-        sp.hc = hs;
-        sp.reference = head.reference;
-        sp.depth = y;
-        sp.velocity = flow.velocity;
-        sp.n = flow.n;
-        sp.width = wf;
-        sp.slope = slope;
-        sediment::exchange_sediment(m, sp);
-    }
+    // Bed material moves with the water, also when too little water moved to count.
+    position_sediment(m, sediment::EXCHANGE_SED_STREET, c, s, head, hf, hs, y, flow, wf, slope);
 }
 
 }  // namespace

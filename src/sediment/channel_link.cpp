@@ -50,7 +50,7 @@ SedResult link_capacity(Model& m, int g1, int g2, int U, int D, const ChannelLin
     const int report_call = report != 0 && (g2 == report || g1 == report) ? report : 0;
     if (!(unit_q > LINK_UNIT_Q_MIN)) return none;
 
-    const int upwind_cell = f.velocity > 0.0 ? g1 : g2;
+    // The sizes of the element the sediment comes from (upwind).
     const int size_element = f.velocity > 0.0 ? U : D;
     SedCall call;
     call.kind = SED_CALL_CHANNEL;
@@ -65,7 +65,6 @@ SedResult link_capacity(Model& m, int g1, int g2, int U, int D, const ChannelLin
     call.surface_area = ch.CHAN_SURFACE_AREA(size_element);
     call.report = report_call == g1;
     call.woo_cap = s.SED_WOO_WARNING_COUNT <= 0;
-    (void)upwind_cell;
     SedSizeView sizes;
     const bool fractions = channel_fractions(m);
     if (fractions) sizes = channel_sizes(s, size_element, U);

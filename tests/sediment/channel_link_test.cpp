@@ -11,6 +11,7 @@
 #include "common/units.h"
 #include "model/model.h"
 #include "sediment/channel_sediment.h"
+#include "channel_sand.h"
 
 namespace rivula::sediment {
 namespace {
@@ -27,12 +28,7 @@ std::unique_ptr<Model> chanlink_model() {
     m->driver.HYDRAULIC_DEPTH_MIN = 0.1f;
     m->grid.GRID_ELEMENT_COUNT = 2;
     SedimentState& s = m->sediment;
-    s.SED_EQUATION = 3;
-    s.SED_D50 = 1.0f;
-    s.SED_GRADATION = 2.5f;
-    s.SED_SPECIFIC_GRAVITY = 2.65f;
-    s.SED_FALL_VELOCITY = 0.3f;
-    s.SED_POROSITY = 0.4;
+    test::set_channel_test_sand(s);
     s.SED_CELL_BED_STATE.assign(2, 0);
     s.SED_CELL_FREEBOARD.assign(2, 0);
     s.CHAN_RIGID_BED.assign(2, 0);
@@ -191,7 +187,9 @@ TEST(ChannelLink, FractionsAreLimitedByTheUpstreamExchangeLayer) {
         } else {
             EXPECT_GT(q1, 0.0) << c.what;
         }
-        if (c.blocked2 == 1) EXPECT_EQ(q2, 0.0) << c.what;
+        if (c.blocked2 == 1) {
+            EXPECT_EQ(q2, 0.0) << c.what;
+        }
         // Each fraction sits at D with the opposite sign; the total is their sum
         // (single precision, as the routing keeps it).
         for (int i = 1; i <= 2; ++i) {

@@ -11,6 +11,7 @@
 #include "sediment/channel_sediment.h"
 #include "sediment/exchange_sediment.h"
 #include "sediment/transport_calls.h"
+#include "channel_sand.h"
 
 namespace rivula::sediment {
 namespace {
@@ -28,12 +29,7 @@ std::unique_ptr<Model> exchsed_model(bool metric = false) {
     m->grid.CELL_ELEV.assign(1, 101.0);
     m->floodplain.OVR_SURFACE_AREA.assign(1, 100.0);
     SedimentState& s = m->sediment;
-    s.SED_EQUATION = 3;
-    s.SED_D50 = 1.0f;
-    s.SED_GRADATION = 2.5f;
-    s.SED_SPECIFIC_GRAVITY = 2.65f;
-    s.SED_FALL_VELOCITY = 0.3f;
-    s.SED_POROSITY = 0.4;
+    test::set_channel_test_sand(s);
     s.CELL_ELEV_INITIAL.assign(1, 101.0);
     for (Table<double>* t : {&s.OVR_SED_VOLUME, &s.OVR_SED_BED_CHANGE, &s.OVR_SED_MAX_DEPOSIT, &s.OVR_SED_MAX_SCOUR,
                              &s.OVR_SCOURDEP, &s.OVR_SED_EXCH_VOLUME}) {
