@@ -98,6 +98,14 @@ TEST(ChannelSedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
     EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + out, 1e-9 * s.SED_INFLOW_VOLUME)
         << "supplied " << s.SED_INFLOW_VOLUME << " floodplain " << store.floodplain << " channel " << store.channel
         << " out " << out << " of which floodplain " << s.SED_OUTFLOW_FP_VOLUME;
+    // The closing block of "SUMMARY.OUT" adds like to like (bed volumes with
+    // pores): the porosity 1 - 100 / 165.36 of the dry weight bulks the inflow
+    // by 165.36 / 100, and the error is 0.000.
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const double inflow = testing::number_after(summary, "TOTAL SEDIMENT INFLOW (POROSITY ADJUSTED):");
+    EXPECT_NEAR(inflow, s.SED_INFLOW_VOLUME * 1.6536, 0.0005 + 1e-5 * inflow) << summary;
+    const double error = testing::number_after(summary, "SEDIMENT TRANSPORT VOLUME CONSERVATION ERROR (INCLUDES OUTFLOW):");
+    EXPECT_NEAR(error, 0.0, 0.0005) << summary;
 }
 
 TEST(ChannelSedimentProject, SurveyedSectionAboveItsNeighboursIsScouredAndTheBalanceCloses) {
