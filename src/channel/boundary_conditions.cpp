@@ -9,6 +9,7 @@
 #include "channel/routing.h"
 #include "floodplain/inflow.h"
 #include "model/model.h"
+#include "sediment/channel_sediment.h"
 
 namespace rivula::channel {
 
@@ -127,7 +128,7 @@ void CHAN_TIMEBC(Model& m) {
             continue;
         }
         if (kind == 0 && mud && ch.CHAN_SED_VOLUME_CHANGE.holds(e)) ch.CHAN_SED_VOLUME_CHANGE(e) = v * conc;
-        // The sediment supply of sediment-transport runs joins here with the channel sediment routing.
+        if (kind == 0 && m.control.ISED == 1) sediment::channel_sediment_supply(m, cell, e, q);
         ch.CHAN_VOLUME_CHANGE(e) += v;
     }
 }

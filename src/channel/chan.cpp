@@ -8,6 +8,7 @@
 #include "floodplain/rainfall.h"
 #include "model/model.h"
 #include "platform/records/records.h"
+#include "sediment/channel_sediment.h"
 
 namespace rivula::channel {
 
@@ -274,8 +275,19 @@ void channel_depths_from_volumes(Model& m) {
 // The mudflow sediment of a link: the discharge times the concentration of the
 // element the water leaves (the transport-capacity branch of sediment runs
 // comes with the channel sediment routing).
-void CHAN_SEDTRANRIAR(Model& m, int, int, int e1, int e2, int dir, const LinkResult& link) {
+void CHAN_SEDTRANRIAR(Model& m, int g1, int g2, int e1, int e2, int dir, const LinkResult& link) {
     ChannelState& ch = m.channel;
+    if (m.control.ISED == 1 && !ch.CHAN_SED_FLUX_DIR.empty()) {
+        sediment::ChannelLinkFlow f;
+        f.q = link.q;
+        f.velocity = link.velocity;
+        f.n = link.n;
+        f.width = link.width;
+        f.depth = link.depth;
+        f.ws_slope = ch.CHAN_WS_SLOPE(e1);  // the link's CHAN_AVRWSSLOPE left it there
+        sediment::channel_link_transport(m, g1, g2, e1, e2, dir, f);
+        return;
+    }
     if (m.control.MUD != 1 || ch.CHAN_SED_FLUX_DIR.empty() || ch.CHAN_SED_CONC.empty()) return;
     const double conc = link.q >= 0.0 ? ch.CHAN_SED_CONC(e1) : ch.CHAN_SED_CONC(e2);
     ch.CHAN_SED_FLUX_DIR(e1, dir) = -link.q * conc;
@@ -289,6 +301,7 @@ void CHAN_VSEDNET(Model& m, int, int e) {
     double q = 0.0;
     for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
     ch.CHAN_SED_VOLUME_CHANGE(e) += m.clock.DT * q;
+    if (m.control.ISED == 1) sediment::channel_fraction_net_volume(m, e);
 }
 
 }  // namespace rivula::channel

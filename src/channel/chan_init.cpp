@@ -6,6 +6,7 @@
 
 #include "channel/routing.h"
 #include "model/model.h"
+#include "sediment/channel_sediment.h"
 
 namespace rivula::channel {
 
@@ -29,6 +30,7 @@ void clear_node_tables(Model& m) {
 void CHAN_INIT(Model& m) {
     ChannelState& ch = m.channel;
     clear_node_tables(m);
+    sediment::clear_channel_fraction_step(m);
     const bool sediment_or_mud = m.control.ISED == 1 || m.control.MUD == 1;
     const bool movable_bed = m.control.ISED == 1;
     const int n = std::min<int>(ch.CHAN_ELEMENT_COUNT, static_cast<int>(ch.CHAN_Q_DIR.rows()));

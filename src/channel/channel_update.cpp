@@ -11,6 +11,7 @@
 #include "common/units.h"
 #include "floodplain/infiltration.h"
 #include "model/model.h"
+#include "sediment/channel_sediment.h"
 
 namespace rivula::channel {
 
@@ -178,8 +179,6 @@ int update_element(Model& m, int e) {
     ch.CHAN_DEPTH_SUM(e) += ch.CHAN_DEPTH(e);
     ch.CHAN_WSE_SUM(e) += static_cast<double>(ch.CHAN_BED_ELEV(e)) + ch.CHAN_DEPTH(e);
     if (m.control.MUD == 1) mudflow_concentration(m, e);
-    // The channel sediment routing of a movable-bed element joins here with the
-    // sediment component (sediment projects are refused at start-up).
     const double tol = m.floodplain.CELL_TOL.holds(c) ? m.floodplain.CELL_TOL(c) : 0.0;
     return ch.CHAN_DEPTH(e) > tol ? 1 : 0;
 }
@@ -219,6 +218,9 @@ void CHANUPDATE(Model& m) {
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1) continue;
         wet = std::max(wet, update_element(m, e));
     }
+    // Bed change in element order after the parallel part: bank cells and
+    // sections shared by elements change the same way for any thread count.
+    sediment::channel_sediment_update(m);
     // The step's sums in element order, the same for any thread count.
     double evap = 0.0;
     double rain = 0.0;
@@ -318,6 +320,9 @@ void channel_outflow_node_depths(Model& m) {
         const int g = o.KOUT(k);
         const int j = ch.CHAN_ELEMENT_OF_CELL.holds(g) ? ch.CHAN_ELEMENT_OF_CELL(g) : 0;
         if (j < 1 || j > ch.CHAN_ELEMENT_COUNT) continue;
+        if (m.control.ISED == 1 && o.CHAN_OUTFLOW_NODE_SED_VOL.holds(k)) {
+            m.sediment.SED_OUTFLOW_VOLUME += o.CHAN_OUTFLOW_NODE_SED_VOL(k);
+        }
         if (ch.CHAN_DISCHARGE(j) > 0.0) {
             if (m.control.MUD == 1) {
                 b.OUTFLOW_CH_VOL_BULKED += dt * ch.CHAN_DISCHARGE(j);
@@ -364,6 +369,8 @@ void channel_step_inflow(Model& m) {
             m.balance.CHAN_INFLOW_VOLUME += in.CHAN_INFLOW_STEP_VOL(k);
         }
     }
+    // The sediment supplied at the channel inflow nodes in the accepted step.
+    if (m.control.ISED == 1) m.sediment.SED_INFLOW_VOLUME += ch.CHAN_INFLOW_SED_STEP_VOL;
     // Water a free outflow node sent back up the network is new channel water.
     if (ch.CHAN_RETURN_STEP_VOL > 0.0) {
         m.driver.STARTING_WS_VOLUME += ch.CHAN_RETURN_STEP_VOL;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/model.h"
+#include "sediment/exchange_sediment.h"
 
 namespace rivula::channel {
 
@@ -111,6 +112,24 @@ double draw_from_floodplain(Model& m, int c, const FloodplainSide& side, double 
         m.floodplain.OVR_DEPTH(c) = h;
     }
     return v;
+}
+
+void position_sediment(Model& m, int mode, int c, int element, const BankHead& head, double hf, double hc, double y,
+                       const ExchangeFlow& flow, double width, double slope) {
+    if (m.control.ISED != 1) return;
+    sediment::ExchangeSedimentPosition sp;
+    sp.mode = mode;
+    sp.cell = c;
+    sp.element = element;
+    sp.hf = hf;
+    sp.hc = hc;
+    sp.reference = head.reference;
+    sp.depth = y;
+    sp.velocity = flow.velocity;
+    sp.n = flow.n;
+    sp.width = width;
+    sp.slope = slope;
+    sediment::exchange_sediment(m, sp);
 }
 
 }  // namespace rivula::channel

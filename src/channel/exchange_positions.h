@@ -89,6 +89,13 @@ ExchangeFlow exchange_velocity(Model& m, int c, double n, double y, double slope
 // added.
 double limit_return_volume(double v, double hf, double hc, double y, double s, double af, double ac);
 
+// The bed material that moves with the water of a position (sediment
+// transport runs): mode 0 a channel element, 1 a street element; hf and hc
+// the two water surfaces, y the flow depth over the bank, `width` the flow
+// width and `slope` the water-surface slope of the position.
+void position_sediment(Model& m, int mode, int c, int element, const BankHead& head, double hf, double hc, double y,
+                       const ExchangeFlow& flow, double width, double slope);
+
 // Takes return-flow volume v from the floodplain side of cell c (its depth, or
 // its multiple channel's). A side that would go dry gives exactly Af h.
 // Returns the volume taken.

@@ -15,6 +15,7 @@
 #include "common/directions.h"
 #include "model/model.h"
 #include "platform/records/records.h"
+#include "sediment/exchange_sediment.h"
 
 namespace rivula::channel {
 
@@ -212,35 +213,11 @@ BankHead interior_head(double hf, double hc, double d, double h, double hmin) {
     return b;
 }
 
-void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun& run) {
+// The water of one position: return flow into the channel or overbank flow
+// onto the cell, at the position's velocity over the bank.
+void move_position_water(Model& m, const ElementStart& s, int c, const FloodplainSide& side, double hf, double hc,
+                         double y_bank, double y, const ExchangeFlow& flow, ElementRun& run) {
     ChannelState& ch = m.channel;
-    if (c >= 1) ch.CHAN_BANK_POOL_SET(c) = 0;
-    if (c < 1 || run.emptied || is_free_outflow_cell(m, c)) return;
-
-    const double y_bank = bank_elevation(m, s, p, c);
-    const FloodplainSide side = floodplain_side(m, c);
-    const float full_cell = m.grid.CELL_SIZE * m.grid.CELL_SIZE;
-    if (m.floodplain.OVR_SURFACE_AREA(c) < static_cast<double>(POOL_AREA_SHARE * full_cell)) form_pool(m, c);
-    if (side.area <= 0.0 || s.area <= 0.0) return;
-
-    const double hmin = static_cast<double>(m.driver.HYDRAULIC_DEPTH_MIN);
-    const double n_bank = exchange_roughness(m, c, side.depth);
-    const double hf = side.depth + m.grid.CELL_ELEV(c);
-    const double hc = s.surface;
-    const BankHead head = s.interior ? interior_head(hf, hc, s.depth, side.depth, hmin)
-                                     : bank_head(hf, hc, y_bank, side.depth, hmin);
-    if (!head.exchange) return;
-    const double slope = static_cast<double>(head.head) / static_cast<double>(m.driver.CHAN_BANK_FP_WIDTH_AVG);
-    if (std::fabs(slope) < EXCHANGE_SLOPE_MIN) return;
-    if (hc > hf && y_bank >= hc) return;
-
-    // Flow depth over the bank, set afresh for every position.
-    double y = bank_flow_depth(slope, head.reference, hf, s.depth, side.depth, hmin);
-    if (s.interior) y = 0.5 * (m.floodplain.OVR_DEPTH(c) + s.depth);
-    const bool mud = m.control.MUD == 1;
-    const double n = (s.interior && !mud) ? std::fabs(static_cast<double>(ch.CHAN_MANNING_N(s.e))) : n_bank;
-    const double conc = !mud ? 0.0 : (hf <= hc ? ch.CHAN_SED_CONC(s.e) : m.sediment.OVR_CV(c));
-    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, s.interior);
     const double q = flow.velocity * s.flow_width * y;
     double v = (s.positions == 1 ? 2.0 : 1.0) * std::fabs(q) * m.clock.DT;
     if (v <= EXCHANGE_VOLUME_MIN) return;
@@ -270,6 +247,40 @@ void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun
     ch.CHAN_FP_EXCH_STEP_VOL += v;
     spill_onto(m, c, v, side.area, interior_element && interior_count > 0);
     log_overbank(m, s, c, v);
+}
+
+void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun& run) {
+    ChannelState& ch = m.channel;
+    if (c >= 1) ch.CHAN_BANK_POOL_SET(c) = 0;
+    if (c < 1 || run.emptied || is_free_outflow_cell(m, c)) return;
+
+    const double y_bank = bank_elevation(m, s, p, c);
+    const FloodplainSide side = floodplain_side(m, c);
+    const float full_cell = m.grid.CELL_SIZE * m.grid.CELL_SIZE;
+    if (m.floodplain.OVR_SURFACE_AREA(c) < static_cast<double>(POOL_AREA_SHARE * full_cell)) form_pool(m, c);
+    if (side.area <= 0.0 || s.area <= 0.0) return;
+
+    const double hmin = static_cast<double>(m.driver.HYDRAULIC_DEPTH_MIN);
+    const double n_bank = exchange_roughness(m, c, side.depth);
+    const double hf = side.depth + m.grid.CELL_ELEV(c);
+    const double hc = s.surface;
+    const BankHead head = s.interior ? interior_head(hf, hc, s.depth, side.depth, hmin)
+                                     : bank_head(hf, hc, y_bank, side.depth, hmin);
+    if (!head.exchange) return;
+    const double slope = static_cast<double>(head.head) / static_cast<double>(m.driver.CHAN_BANK_FP_WIDTH_AVG);
+    if (std::fabs(slope) < EXCHANGE_SLOPE_MIN) return;
+    if (hc > hf && y_bank >= hc) return;
+
+    // Flow depth over the bank, set afresh for every position.
+    double y = bank_flow_depth(slope, head.reference, hf, s.depth, side.depth, hmin);
+    if (s.interior) y = 0.5 * (m.floodplain.OVR_DEPTH(c) + s.depth);
+    const bool mud = m.control.MUD == 1;
+    const double n = (s.interior && !mud) ? std::fabs(static_cast<double>(ch.CHAN_MANNING_N(s.e))) : n_bank;
+    const double conc = !mud ? 0.0 : (hf <= hc ? ch.CHAN_SED_CONC(s.e) : m.sediment.OVR_CV(c));
+    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, s.interior);
+    move_position_water(m, s, c, side, hf, hc, y_bank, y, flow, run);
+    // Bed material moves with the water, also when too little water moved to count.
+    position_sediment(m, sediment::EXCHANGE_SED_CHANNEL, c, s.e, head, hf, hc, y, flow, s.flow_width, slope);
 }
 
 // The element's depth and volume after its last position.

@@ -12,6 +12,7 @@
 #include "channel/exchange_positions.h"
 #include "channel/street.h"
 #include "model/model.h"
+#include "sediment/exchange_sediment.h"
 
 namespace rivula::channel {
 
@@ -30,11 +31,40 @@ double flow_width(const StreetState& st, int s, float cell_size) {
     return w;
 }
 
+// The water of the exchange: return flow into the street or overbank flow onto the cell.
+void move_street_water(Model& m, int s, int c, const FloodplainSide& side, double hf, double hs, double bank,
+                       float storage, double wf, double y, const ExchangeFlow& flow) {
+    StreetState& st = m.street;
+    FloodplainState& fp = m.floodplain;
+    const double af = side.area;
+    const double ac = st.STR_SURFACE_AREA(s);
+    const double d = st.STR_DEPTH(s);
+    double v = std::abs(flow.velocity * wf * y) * m.clock.DT;
+    if (v <= EXCHANGE_VOLUME_MIN) return;
+
+    double B = 0.0;
+    if (hs <= hf) {
+        // Return flow into the street: up to its curb storage, then to level surfaces.
+        v = limit_return_volume(v, hf, hs, bank, static_cast<double>(storage), af, ac);
+        B += draw_from_floodplain(m, c, side, v);
+    } else if (d > 0.0) {
+        // Overbank flow onto the cell: never more than the street holds.
+        v = std::min({v, equalising_volume(hs - hf, af, ac), d * ac + B});
+        if (!(v > 0.0)) return;
+        fp.OVR_DEPTH(c) += v / fp.OVR_SURFACE_AREA(c);
+        B -= v;
+    }
+
+    if (std::abs(B) > EXCHANGE_VOLUME_MIN) {
+        st.STR_DEPTH(s) = std::max(0.0, st.STR_DEPTH(s) + B / ac);
+        fp.OVR_DEPTH(c) = std::max(0.0, fp.OVR_DEPTH(c));
+    }
+}
+
 // The exchange of street element s with its cell c (the cell's multiple
 // channel when it has one, for return flow).
 void exchange(Model& m, int s, int c) {
     StreetState& st = m.street;
-    FloodplainState& fp = m.floodplain;
     const double depth_min = m.driver.HYDRAULIC_DEPTH_MIN;
 
     const double bed = st.STR_ELEV(s);
@@ -62,26 +92,9 @@ void exchange(Model& m, int s, int c) {
     const double y = bank_flow_depth(slope, head.reference, hf, d, h, depth_min);
     if (!(y > 0.0)) return;
     const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, 0.0, false);
-    double v = std::abs(flow.velocity * wf * y) * m.clock.DT;
-    if (v <= EXCHANGE_VOLUME_MIN) return;
-
-    double B = 0.0;
-    if (hs <= hf) {
-        // Return flow into the street: up to its curb storage, then to level surfaces.
-        v = limit_return_volume(v, hf, hs, bank, static_cast<double>(storage), af, ac);
-        B += draw_from_floodplain(m, c, side, v);
-    } else if (d > 0.0) {
-        // Overbank flow onto the cell: never more than the street holds.
-        v = std::min({v, equalising_volume(hs - hf, af, ac), d * ac + B});
-        if (!(v > 0.0)) return;
-        fp.OVR_DEPTH(c) += v / fp.OVR_SURFACE_AREA(c);
-        B -= v;
-    }
-
-    if (std::abs(B) > EXCHANGE_VOLUME_MIN) {
-        st.STR_DEPTH(s) = std::max(0.0, st.STR_DEPTH(s) + B / ac);
-        fp.OVR_DEPTH(c) = std::max(0.0, fp.OVR_DEPTH(c));
-    }
+    move_street_water(m, s, c, side, hf, hs, bank, storage, wf, y, flow);
+    // Bed material moves with the water, also when too little water moved to count.
+    position_sediment(m, sediment::EXCHANGE_SED_STREET, c, s, head, hf, hs, y, flow, wf, slope);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "output/sediment_reports.h"
 #include "output/street_rgh.h"
 #include "platform/ui/headless_ui.h"
+#include "sediment/channel_sediment_reports.h"
 #include "stormdrain/surface_exchange.h"
 
 namespace rivula::driver {
@@ -42,9 +43,7 @@ struct UnbuiltComponent {
 };
 
 constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
-    // The floodplain bed moves; the channel and street beds do not yet.
-    {[](const Model& m) { return m.control.ISED == 1 && m.control.ICHANNEL != 0; },
-     "CHANNEL SEDIMENT TRANSPORT (ISED = 1 WITH CHANNELS)"},
+    // The floodplain and channel beds move; the street beds do not yet.
     {[](const Model& m) { return m.control.ISED == 1 && m.control.STREET_SWITCH == 1; },
      "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
     // The floodplain routes mudflow; the channel and street links and exchanges do not yet.
@@ -95,6 +94,7 @@ public:
     void DEPPLT(Model& m) override { display::DEPPLT(m, ui_); }
     void OUTNQ(Model& m) override { outflow::OUTNQ(m); }
     void levee_reports(Model& m) override { levee::levee_reports(m); }
+    void XSEC_OUT(Model& m) override { sediment::XSEC_OUT(m); }
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }

@@ -13,6 +13,7 @@
 #include "channel/routing.h"
 #include "levee/levee_tables.h"
 #include "structures/structure_steps.h"
+#include "sediment/channel_sediment.h"
 #include "sediment/sediment_tables.h"
 #include "model/model.h"
 #include "output/report_tables.h"
@@ -486,6 +487,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     if (c.ICHANNEL == 1) channel::channel_starting_values(m);  // 6, 7, 15, 26 and 33 for the channels
     if (c.STREET_SWITCH == 1) channel::street_starting_values(m);  // 6 for the streets
     sediment::start_sediment_run(m);
+    sediment::start_channel_sediment(m);
     // 25. The largest n of a cell starts as its n as read.
     fp.OVR_N_MAX_VALUE = fp.OVR_MANNING_N_ORIG;
     // 27. No Courant failure yet.

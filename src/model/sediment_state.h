@@ -170,6 +170,14 @@ struct SedimentState {
 
     // ---- floodplain sediment reports
     double SED_CONSERV_RATIO = 0.0;         // ratio of the last "SEDCONSERV.OUT" line that computed one
+
+    // ---- channel bed change (channel sediment transport, ISED 1 with channels)
+    Table<int> CHAN_FILLED;                    // by channel element: 1 once the bed reached the top of bank
+    Table<float> CHAN_OVERFILL_DEPTH;          // deposit depth on a filled channel not yet passed to the bank, ft or m
+    Table<double> CHAN_XSEC_SED_VOLUME;        // natural section: sediment volume not yet spread, ft3 or m3
+    Table<float> XSEC_BED_CHANGE_SINCE_RATING; // natural section: bed change since its depth table was built, ft or m
+    Table<int> SED_CELL_FREEBOARD;             // by grid element: 2 = channel bed within the freeboard of its bank top, else 0
+    int XSEC_RATING_NLEVELS = 0;               // levels of the depth table built last
 };
 
 }  // namespace rivula

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "sediment/channel_sediment_reports.h"
+
 namespace rivula::output {
 
 namespace {
@@ -209,6 +211,8 @@ void sediment_block(Model& m, EndOfRunContext& ctx, const ReportPair& out) {
         out.both(error_bed, {D(E), S(units), D(percent)});
     }
     if (s.SED_SIZE_FRACTION_SWITCH == 1 && ctx.parts != nullptr) ctx.parts->sediment_size_reports(m);
+    // The channel half of the size reports follows the floodplain half.
+    if (s.SED_SIZE_FRACTION_SWITCH == 1 && channels) sediment::channel_size_report(m);
 }
 
 void downstream_block(Model& m, const EndOfRunContext& ctx, const ReportPair& out) {

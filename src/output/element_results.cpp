@@ -552,16 +552,25 @@ void gather_mass_balance_sums(Model& m, EndOfRunContext& ctx) {
         // Sediment left on the bed and in the flow.
         if (c.ISED == 1) {
             const double a = multchn && flag >= 1 ? at(mc.MULTCHN_SURFACE_AREA, i) : at(fp.OVR_SURFACE_AREA, i);
+            // Bed volumes include the pores; the channel and street accounts hold
+            // sediment, bulked here by the porosity so that the sum adds like to like.
+            const double P = m.sediment.SED_POROSITY < 1.0 ? 1.0 / (1.0 - m.sediment.SED_POROSITY) : 1.0;
             if (!outflow_node) {
-                const double bed = at(m.sediment.OVR_SED_BED_CHANGE, i) * a;
+                // The cell's own bed change (the element pass replaces the table's
+                // value of a channel cell by the combined channel-or-floodplain one).
+                const SedimentState& sed = m.sediment;
+                const double own_change = sed.CELL_ELEV_INITIAL.holds(i) && m.grid.CELL_ELEV.holds(i)
+                                              ? m.grid.CELL_ELEV(i) - sed.CELL_ELEV_INITIAL(i)
+                                              : at(sed.OVR_SED_BED_CHANGE, i);
+                const double bed = own_change * a;
                 mb.MB_SED_FP += bed;
                 mb.MB_SED_STORED += bed;
                 if (own >= 1) {
                     mb.MB_SED_CHAN += at(ch.CHAN_SED_VOLUME, own);
-                    mb.MB_SED_STORED += at(ch.CHAN_SED_VOLUME, own);
+                    mb.MB_SED_STORED += at(ch.CHAN_SED_VOLUME, own) * P;
                 }
             }
-            if (streets && s >= 1) mb.MB_SED_STORED += at(st.STR_SED_VOLUME, s);
+            if (streets && s >= 1) mb.MB_SED_STORED += at(st.STR_SED_VOLUME, s) * P;
         }
 
         // 1. Storage area.

@@ -20,6 +20,7 @@
 #include "output/qox_snapshot.h"
 #include "output/sediment_reports.h"
 #include "platform/records/records.h"
+#include "sediment/channel_sediment_reports.h"
 #include "stormdrain/surface_exchange.h"
 #include "structures/structure_reports.h"
 
@@ -198,6 +199,8 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     base_channel_heading(base, s, lines.inflow);
     mark_bridge_outflow_lines(m, lines.outflow);
     base_channel_outflow_lines(base, s, lines);
+    //     The channel sediment report line (sediment transport, report element in a channel).
+    if (c.ISED == 1) sediment::channel_sedtran_line(m);
     // 12. The structure averages and maxima.
     if (c.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) structures::structure_averages(m);
     // 13.

@@ -167,8 +167,8 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.ICHANNEL = 1;  // channels run
     EXPECT_EQ(hooks.unsupported_component(m), "");
-    m.control.ISED = 1;  // the floodplain bed moves, the channel bed not yet
-    EXPECT_EQ(hooks.unsupported_component(m), "CHANNEL SEDIMENT TRANSPORT (ISED = 1 WITH CHANNELS)");
+    m.control.ISED = 1;  // the floodplain and channel beds move
+    EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.ICHANNEL = 0;
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.STREET_SWITCH = 1;

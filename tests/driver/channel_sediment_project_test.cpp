@@ -1,0 +1,182 @@
+// A channel sediment project runs end to end: the reduced valley with its
+// channel (a 60 ft rectangle of 38 elements from grid element 21 down to the
+// channel outflow node 1585), fed at grid element 21 by its hydrograph, sand
+// moved by Engelund-Hansen in the channel and on the floodplain, a supply
+// rating at the channel inflow. Every cubic foot supplied is found again in
+// the floodplain beds, the channel elements' accounts, or gone through the
+// outflow nodes; a surveyed section set above its neighbours is scoured and
+// reshaped; one and eight threads give the same beds and section points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <omp.h>
+
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+
+bool chansed_replace(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+// With `natural`, element 10 (grid element 385) is a surveyed section whose
+// flat bed lies 3.4 ft above its neighbours' beds: the flow scours it.
+// With `fractions`, the bed and the supply are sand of four size fractions
+// (0.25 to 2 mm, one size group for the channel segment).
+std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false, bool fractions = false) {
+    dir.copy_fixture("valley_channel_small");
+    std::string control = dir.read("CONT.DAT");
+    EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
+        << control;
+    dir.write("CONT.DAT", control);
+    // The segment's bed is movable (size group 1 of ISEDN).
+    std::string chan = dir.read("CHAN.DAT");
+    EXPECT_TRUE(chansed_replace(chan, "1.000 0.9 0.0\n", "1.000 0.9 0.0 1\n")) << chan.substr(0, 80);
+    if (natural) {
+        EXPECT_TRUE(chansed_replace(chan, "R 385 0.035 60.000 5.000 150.000\n", "N 385 0.035 150.000 1\n"));
+        dir.write("XSEC.DAT", "X 1 HUMP\n0 1000.68\n10 996.0\n20 995.68\n40 995.68\n50 996.0\n60 1000.68\n");
+    }
+    dir.write("CHAN.DAT", chan);
+    // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3,
+    // inflow beds move; supply at the channel inflow Qs = 1 ton/day per cfs.
+    // With the surveyed section, the report element is channel element 9 (grid element 345).
+    dir.write("SED.DAT", natural ? "C 3 0 0.5 2.0 2.65 100.0 0.15 1 345\nS 21 1 1.0 1.0\n"
+                                 : "C 3 0 0.5 2.0 2.65 100.0 0.15 1 0\nS 21 1 1.0 1.0\n");
+    if (fractions) {
+        const std::string p = "P 0.25 0.2\nP 0.5 0.6\nP 1.0 0.9\nP 2.0 1.0\n";
+        const std::string n = "N 0.25 0.2\nN 0.5 0.6\nN 1.0 0.9\nN 2.0 1.0\n";
+        dir.write("SED.DAT", "C 3 1 0.5 2.0 2.65 100.0 0.15 1 345\nZ 3 1.0 0.15\n" + p + "S 21 1 1.0 1.0\n" + n);
+    }
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return std::move(r.model);
+}
+
+// Sediment left in the system: the floodplain beds (solids of the bed change
+// over each cell) and the channel elements' accounts.
+struct ChansedStore {
+    double floodplain = 0.0;
+    double channel = 0.0;
+};
+ChansedStore chansed_store(const Model& m) {
+    ChansedStore s;
+    const double solid = 1.0 - m.sediment.SED_POROSITY;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        s.floodplain += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
+    }
+    for (int e = 1; e <= m.channel.CHAN_ELEMENT_COUNT; ++e) s.channel += m.channel.CHAN_SED_VOLUME(e);
+    return s;
+}
+
+TEST(ChannelSedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir);
+    ASSERT_NE(m, nullptr);
+    const SedimentState& s = m->sediment;
+    const ChannelState& ch = m->channel;
+    const ChansedStore store = chansed_store(*m);
+    double moved = 0.0;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) moved += std::fabs(ch.CHAN_SED_BED_CHANGE(e));
+    ASSERT_GT(moved, 0.0) << "no channel bed moved";
+    ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
+    // At the end of the run the outflow total holds the channel and floodplain outflow nodes.
+    const double out = s.SED_OUTFLOW_VOLUME;
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + out, 1e-9 * s.SED_INFLOW_VOLUME)
+        << "supplied " << s.SED_INFLOW_VOLUME << " floodplain " << store.floodplain << " channel " << store.channel
+        << " out " << out << " of which floodplain " << s.SED_OUTFLOW_FP_VOLUME;
+    // The closing block of "SUMMARY.OUT" adds like to like (bed volumes with
+    // pores): the porosity 1 - 100 / 165.36 of the dry weight bulks the inflow
+    // by 165.36 / 100, and the error is 0.000.
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const double inflow = testing::number_after(summary, "TOTAL SEDIMENT INFLOW (POROSITY ADJUSTED):");
+    EXPECT_NEAR(inflow, s.SED_INFLOW_VOLUME * 1.6536, 0.0005 + 1e-5 * inflow) << summary;
+    const double error = testing::number_after(summary, "SEDIMENT TRANSPORT VOLUME CONSERVATION ERROR (INCLUDES OUTFLOW):");
+    EXPECT_NEAR(error, 0.0, 0.0005) << summary;
+}
+
+TEST(ChannelSedimentProject, SurveyedSectionAboveItsNeighboursIsScouredAndTheBalanceCloses) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir, true);
+    ASSERT_NE(m, nullptr);
+    const ChannelState& ch = m->channel;
+    const int e = ch.CHAN_ELEMENT_OF_CELL(385);
+    ASSERT_EQ(ch.CHAN_SHAPE(e), 3);
+    // The section's thalweg went down, and with it the element's bed.
+    EXPECT_LT(ch.XSEC_SECTION_THALWEG_ELEV(1), 995.68f);
+    EXPECT_EQ(ch.CHAN_BED_ELEV(e), ch.XSEC_SECTION_THALWEG_ELEV(1));
+    EXPECT_LT(ch.CHAN_SED_BED_CHANGE(e), -0.1);
+    EXPECT_FLOAT_EQ(ch.XSEC_ELEV(1, 1), 1000.68f);  // the left top of bank stays
+    const SedimentState& s = m->sediment;
+    const ChansedStore store = chansed_store(*m);
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
+                1e-9 * s.SED_INFLOW_VOLUME);
+    // "XSEC.OUT": the section as the run left it, one line per point (F7.1 F9.2).
+    const std::string xsec = dir.read("XSEC.OUT");
+    EXPECT_EQ(xsec.substr(0, xsec.find('\n')), " X       1             HUMP");
+    EXPECT_NE(xsec.find("\n    0.0  1000.68\n"), std::string::npos) << xsec;
+    EXPECT_NE(xsec.find("\n   60.0  1000.68\n"), std::string::npos) << xsec;
+    EXPECT_EQ(std::count(xsec.begin(), xsec.end(), '\n'), 7) << xsec;
+    // "SEDTRAN.OUT": the channel report element's line at each of the three output intervals.
+    const std::string sedtran = dir.read("SEDTRAN.OUT");
+    EXPECT_NE(sedtran.find("\n    0.500 "), std::string::npos) << sedtran;
+    EXPECT_NE(sedtran.find("\n    1.50"), std::string::npos) << sedtran;
+}
+
+TEST(ChannelSedimentProject, SizeFractionsCloseTheBalance) {
+    ProjectDir dir;
+    auto m = run_channel_sediment_valley(dir, true, true);
+    ASSERT_NE(m, nullptr);
+    const SedimentState& s = m->sediment;
+    ASSERT_EQ(s.SED_FRACTION_COUNT, 4);
+    ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
+    const ChansedStore store = chansed_store(*m);
+    EXPECT_LT(store.channel, 0.0);  // the channel scours
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
+                1e-9 * s.SED_INFLOW_VOLUME);
+    // The bed shares of every movable element still add up to one (or all went).
+    for (int e = 1; e <= m->channel.CHAN_ELEMENT_COUNT; ++e) {
+        if (m->channel.CHAN_OUTFLOW_FLAG(e) == 1 || s.CHAN_SED_BED_VOLUME(e) < 0.001) continue;
+        double sum = 0.0;
+        for (int i = 1; i <= 4; ++i) sum += s.CHAN_SED_PERCENT_FINER(e, i);
+        EXPECT_NEAR(sum, 1.0, 1e-5) << e;
+    }
+}
+
+TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
+    const int threads = omp_get_max_threads();
+    ProjectDir one_dir, eight_dir;
+    omp_set_num_threads(1);
+    auto one = run_channel_sediment_valley(one_dir, true, true);
+    omp_set_num_threads(8);
+    auto eight = run_channel_sediment_valley(eight_dir, true, true);
+    omp_set_num_threads(threads);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(eight, nullptr);
+    for (int c = 1; c <= one->grid.GRID_ELEMENT_COUNT; ++c) ASSERT_EQ(one->grid.CELL_ELEV(c), eight->grid.CELL_ELEV(c)) << c;
+    for (int e = 1; e <= one->channel.CHAN_ELEMENT_COUNT; ++e) {
+        ASSERT_EQ(one->channel.CHAN_BED_ELEV(e), eight->channel.CHAN_BED_ELEV(e)) << e;
+        ASSERT_EQ(one->channel.CHAN_SED_VOLUME(e), eight->channel.CHAN_SED_VOLUME(e)) << e;
+    }
+    for (int p = 1; p <= one->channel.XSEC_POINT_COUNT(1); ++p) {
+        ASSERT_EQ(one->channel.XSEC_ELEV(1, p), eight->channel.XSEC_ELEV(1, p)) << p;
+    }
+    EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
+    EXPECT_EQ(one->sediment.SED_OUTFLOW_VOLUME, eight->sediment.SED_OUTFLOW_VOLUME);
+}
+
+}  // namespace
+}  // namespace rivula::driver
