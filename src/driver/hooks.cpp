@@ -13,7 +13,9 @@
 #include "model/model.h"
 #include "outflow/outnq.h"
 #include "output/comparison.h"
+#include "output/chan_rgh.h"
 #include "output/cross_section_reports.h"
+#include "output/hychan.h"
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
 #include "output/street_rgh.h"
@@ -98,6 +100,8 @@ public:
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }
+    void WRTOCHAN(Model& m) override { output::WRTOCHAN(m); }
+    void HYCHAN(Model& m) override { output::HYCHAN(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
     void compare_element_line(Model&, int member, int element, std::string_view) override {
         comparison_.element_line(member, element);

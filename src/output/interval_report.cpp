@@ -14,6 +14,7 @@
 #include "levee/levee_reports.h"
 #include "model/model.h"
 #include "output/binaryout.h"
+#include "output/channel_interval.h"
 #include "output/channel_reports.h"
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
@@ -189,10 +190,11 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     if (c.SWMM_SWITCH == 1) stormdrain::storm_drain_records(m);
     // 10.
     outflow_nodes(m, s, m.outflow.OUTFLOW_NODE_COUNT);
-    // 11. The channel inflow, outflow and withdrawal lines and the channel
-    // element pass join here with the channels; without them the lines are empty.
-    const ChannelReportLines lines{};
+    // 11. The channel inflow lines, the channel element pass and the channel
+    // outflow and withdrawal lines.
+    const ChannelReportLines lines = chan_elements > 0 ? channel_report_lines(m) : ChannelReportLines{};
     base_channel_heading(base, s, lines.inflow);
+    if (chan_elements > 0) channel_element_pass(m, base, s);
     base_channel_outflow_lines(base, s, lines);
     // 12. The structure averages and maxima.
     if (c.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0) structures::structure_averages(m);
