@@ -257,8 +257,12 @@ void CROSS1(Model& m) {
     cells.OVR_DEPTH = fp.OVR_DEPTH.span();
     cells.CELL_ELEV = m.grid.CELL_ELEV.span();
     if (m.control.MUD == 1) cells.OVR_CV = m.sediment.OVR_CV.span();
-    // The rill and gully depths and widths and the channel discharges join the
-    // view with their components.
+    // The channel discharge of a cell's channel element counts in the section.
+    // The rill and gully depths and widths join the view with their component.
+    if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
+        cells.CHAN_ELEMENT_OF_CELL = m.channel.CHAN_ELEMENT_OF_CELL.span();
+        cells.CHAN_DISCHARGE = m.channel.CHAN_DISCHARGE.span();
+    }
     if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
         cells.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
         cells.STR_Q_DIR = {m.street.STR_Q_DIR.data(), m.street.STR_Q_DIR.size()};
