@@ -324,7 +324,10 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 3. Channel update (CHANUPDATE, with the channels): the channel inflow of the
     //    step is booked with the volume change that carries it.
     const bool channels = c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0;
-    if (channels) {
+    //    Only volume changes of a whole element pass are applied: after a stability
+    //    outcome whose channel pass stopped early (depth change, negative volume)
+    //    the channels keep their state and nothing of the attempt is booked.
+    if (channels && m.channel.CHAN_ELEMENT_LOOP_DONE == 1) {
         channel::channel_step_inflow(m);
         channel::CHANUPDATE(m);
     }

@@ -289,6 +289,7 @@ struct ChannelState {
     Table<float> CHAN_REF_DEPTH;           // depth at the first maxima pass of the run, ft or m
     float HYCHAN_START_TIME = 0.0f;        // time the hydrograph report's rows start at (a continued run's start), hours
     float WSTIME_CUM_DIFF = 0.0f;          // running sum of measured minus predicted channel water surfaces
+    int CHAN_ELEMENT_LOOP_DONE = 1;        // 0 when the attempt's element loop stopped early (depth change, negative volume)
 };
 
 }  // namespace rivula
