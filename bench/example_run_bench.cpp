@@ -1,6 +1,6 @@
 // Whole run of a project through the routines of a real run: wall time,
 // accepted time steps and cell updates per second, on one thread and on all
-// threads. Run by hand from the repository folder:
+// threads, and with channels the channels' share of the wall time. Run by hand from the repository folder:
 //
 //     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley, all threads)
 //
@@ -55,6 +55,11 @@ int run_once(const fs::path& project, int threads) {
                 threads, status, m->grid.GRID_ELEMENT_COUNT, m->driver.TOTAL_STEP_COUNT, m->driver.ATTEMPT_COUNT,
                 wall, m->driver.OVRLAND_WALL_TIME_TOTAL, updates / wall,
                 m->driver.OVRLAND_WALL_TIME_TOTAL > 0.0 ? updates / m->driver.OVRLAND_WALL_TIME_TOTAL : 0.0);
+    if (m->channel.CHAN_ELEMENT_COUNT > 0) {
+        std::printf("            channel elements %d  channel routing, update and exchange %8.2f s (%.3f of the run)\n",
+                    m->channel.CHAN_ELEMENT_COUNT, m->channel.CHAN_WALL_TIME_TOTAL,
+                    wall > 0.0 ? m->channel.CHAN_WALL_TIME_TOTAL / wall : 0.0);
+    }
     std::printf("%s\n", rivula::volume_balance_line(*m).c_str());
     if (status != 0) std::fputs(err.str().c_str(), stderr);
     fs::remove_all(scratch);

@@ -290,6 +290,7 @@ struct ChannelState {
     float HYCHAN_START_TIME = 0.0f;        // time the hydrograph report's rows start at (a continued run's start), hours
     float WSTIME_CUM_DIFF = 0.0f;          // running sum of measured minus predicted channel water surfaces
     int CHAN_ELEMENT_LOOP_DONE = 1;        // 0 when the attempt's element loop stopped early (depth change, negative volume)
+    double CHAN_WALL_TIME_TOTAL = 0.0;     // wall time of the channel routing, update and exchange over the run, s
 };
 
 }  // namespace rivula
