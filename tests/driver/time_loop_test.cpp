@@ -259,7 +259,9 @@ public:
     void CHAN_FLOW_DEPTH_UPDATE(Model&) override { ++depth_updates; }
 };
 
-TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
+// A 3 x 3 grid with one channel element in cell 4, its run ending at `simul` hours
+// with one output interval.
+std::unique_ptr<Model> one_element_channel(double simul) {
     auto m = std::make_unique<Model>();
     make_grid(*m, 3, 3);
     m->control.ICHANNEL = 1;
@@ -270,10 +272,15 @@ TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
     m->channel.CHAN_GRID_ELEMENT(1) = 4;
     m->channel.CHAN_ELEMENT_OF_CELL(4) = 1;
     m->channel.CHAN_COURANT_COEF(1) = 0.7f;
-    m->clock.OUTPUT_INTERVAL = 1.0;
-    m->clock.NEXT_OUTPUT_TIME = 1.0;
-    m->clock.SIMUL = 1.0;
+    m->clock.OUTPUT_INTERVAL = simul;
+    m->clock.NEXT_OUTPUT_TIME = simul;
+    m->clock.SIMUL = simul;
     m->driver.DT_NEXT = 30.0;
+    return m;
+}
+
+TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
+    auto m = one_element_channel(1.0);
     ChannelRun hooks;
     std::vector<double> dts;
     hooks.on_attempt = [&](Model& model, int) { dts.push_back(model.clock.DT); };
@@ -322,20 +329,7 @@ public:
 };
 
 TEST(TimeLoop, DialogOutcomeAfterAChannelPassThatStoppedEarlyLeavesTheChannelsAlone) {
-    auto m = std::make_unique<Model>();
-    make_grid(*m, 3, 3);
-    m->control.ICHANNEL = 1;
-    channel::size_channel_tables(*m);
-    m->channel.ICHNSEG = 1;
-    m->channel.CHAN_ELEMENT_COUNT = 1;
-    channel::ALLOCHAN(*m);
-    m->channel.CHAN_GRID_ELEMENT(1) = 4;
-    m->channel.CHAN_ELEMENT_OF_CELL(4) = 1;
-    m->channel.CHAN_COURANT_COEF(1) = 0.7f;
-    m->clock.OUTPUT_INTERVAL = 0.01;
-    m->clock.NEXT_OUTPUT_TIME = 0.01;
-    m->clock.SIMUL = 0.01;
-    m->driver.DT_NEXT = 30.0;
+    auto m = one_element_channel(0.01);
     m->driver.DT_MIN = 1.0;
     ChannelAttemptRun hooks;
     ui::ScriptedUi ui;  // the dialog is not answered: its time-out takes the decrease

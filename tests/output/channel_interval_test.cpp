@@ -99,18 +99,17 @@ TEST(ChannelDerivedHydraulics, WidthsAndPerimeterByShape) {
         ch.CHAN_SHAPE(2) = c.shape;
         ch.CHAN_WIDTH(2) = c.width;
         ch.CHAN_BANKFULL_DEPTH(2) = c.bankfull;
-        ch.CHAN_AREA_COEF(2) = c.coef[0];
-        ch.CHAN_AREA_EXP(2) = c.coef[1];
-        ch.CHAN_WP_COEF(2) = c.coef[2];
-        ch.CHAN_WP_EXP(2) = c.coef[3];
-        ch.CHAN_TW_COEF(2) = c.coef[4];
-        ch.CHAN_TW_EXP(2) = c.coef[5];
-        ch.CHAN_AREA_COEF2(2) = c.coef2[0];
-        ch.CHAN_AREA_EXP2(2) = c.coef2[1];
-        ch.CHAN_WP_COEF2(2) = c.coef2[2];
-        ch.CHAN_WP_EXP2(2) = c.coef2[3];
-        ch.CHAN_TW_COEF2(2) = c.coef2[4];
-        ch.CHAN_TW_EXP2(2) = c.coef2[5];
+        using Coefs = Table<float> ChannelState::*;
+        const Coefs first[6] = {&ChannelState::CHAN_AREA_COEF, &ChannelState::CHAN_AREA_EXP,
+                                &ChannelState::CHAN_WP_COEF,   &ChannelState::CHAN_WP_EXP,
+                                &ChannelState::CHAN_TW_COEF,   &ChannelState::CHAN_TW_EXP};
+        const Coefs second[6] = {&ChannelState::CHAN_AREA_COEF2, &ChannelState::CHAN_AREA_EXP2,
+                                 &ChannelState::CHAN_WP_COEF2,   &ChannelState::CHAN_WP_EXP2,
+                                 &ChannelState::CHAN_TW_COEF2,   &ChannelState::CHAN_TW_EXP2};
+        for (int i = 0; i < 6; ++i) {
+            (ch.*first[i])(2) = c.coef[i];
+            (ch.*second[i])(2) = c.coef2[i];
+        }
         ch.CHAN_BREAK_DEPTH(2) = c.break_depth;
         const auto h = output::channel_derived_hydraulics(*m, 2, c.depth, 100.0, 2.0);
         EXPECT_NEAR(h.wetted_perimeter, c.wetted_perimeter, 1e-5 * c.wetted_perimeter);
