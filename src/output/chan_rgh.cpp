@@ -141,7 +141,7 @@ void WRTOCHAN(Model& m) {
     if (out == nullptr) return;
     const bool sediment = m.control.ISED == 1;
     std::string text;
-    // 1. Segments and their elements.
+    // Segments and their elements.
     int j = 0;
     for (int s = 1; s <= ch.ICHNSEG; ++s) {
         std::vector<Value> header{F(value_or_zero(ch.CHAN_SEG_INITIAL_DEPTH, s)),
@@ -151,13 +151,13 @@ void WRTOCHAN(Model& m) {
         const int elements = value_or_zero(ch.CHAN_SEG_ELEMENT_COUNT, s);
         for (int k = 1; k <= elements && j < ch.CHAN_ELEMENT_COUNT; ++k) text += rgh_element_line(m, ++j);
     }
-    // 2. Initial water surfaces.
+    // Initial water surfaces.
     for (int s = 1; s <= ch.ICHNSEG; ++s) {
         if (!(value_or_zero(ch.CHAN_SEG_INITIAL_DEPTH, s) < 0.0f)) continue;
         text += rgh_wse_line().format({I(value_or_zero(ch.CHAN_SEG_WSE_FIRST_CELL, s)), F(value_or_zero(ch.CHAN_SEG_WSE_FIRST, s))});
         text += rgh_wse_line().format({I(value_or_zero(ch.CHAN_SEG_WSE_LAST_CELL, s)), F(value_or_zero(ch.CHAN_SEG_WSE_LAST, s))});
     }
-    // 3. Confluences, then the elements without floodplain exchange.
+    // Confluences, then the elements without floodplain exchange.
     for (int k = 1; k <= ch.CHAN_CONFLUENCE_COUNT; ++k) {
         text += rgh_confluence_line().format(
             {I(value_or_zero(ch.CHAN_CONFLUENCE_TRIB, k)), I(value_or_zero(ch.CHAN_CONFLUENCE_MAIN, k))});

@@ -99,7 +99,7 @@ int hychan_row_bound(const Model& m) {
     return static_cast<int>(r + 0.1f) + 2;
 }
 
-// Step 2: the maxima pairs; a pair missing from the file leaves zeros.
+// The maxima pairs; a pair missing from the file leaves zeros.
 std::vector<ElementMaxima> hychan_read_maxima(RecordFile* in, int count, bool mud) {
     std::vector<ElementMaxima> maxima(static_cast<std::size_t>(count));
     if (in == nullptr) return maxima;
@@ -115,7 +115,7 @@ std::vector<ElementMaxima> hychan_read_maxima(RecordFile* in, int count, bool mu
     return maxima;
 }
 
-// Step 3: complete intervals into rows 2.. of the table; returns their number.
+// Complete intervals into rows 2.. of the table; returns their number.
 int hychan_read_intervals(RecordFile* in, HydrographTable& table, int count, int nt, int columns) {
     if (in == nullptr) return 0;
     in->rewind();
@@ -146,13 +146,13 @@ void HYCHAN(Model& m) {
     RecordFile* out = open_report_file(m, HYCHAN_OUT_UNIT, "HYCHAN.OUT", opened);
     if (out == nullptr) return;
 
-    // 1-3.
+    // The row bound and the scratch files read back.
     const int nt = hychan_row_bound(m);
     HydrographTable table(count, nt + HYCHAN_EXTRA_ROWS, columns);
     const std::vector<ElementMaxima> maxima = hychan_read_maxima(report_file(m, UNIT_CHMAX2), count, mud);
     const int n = nt >= 2 ? hychan_read_intervals(report_file(m, HYCHAN_TMP_UNIT), table, count, nt, columns) : 0;
 
-    // 4. The starting row: the bed of the first interval (zeros when none was read).
+    // The starting row: the bed of the first interval (zeros when none was read).
     if (n > 0) {
         for (int j = 1; j <= count; ++j) {
             const std::span<const float> first = table.row(j, 2);
@@ -160,14 +160,14 @@ void HYCHAN(Model& m) {
         }
     }
 
-    // 5. The row time limit, moved to the time the run started.
+    // The row time limit, moved to the time the run started.
     const float interval = static_cast<float>(m.clock.OUTPUT_INTERVAL);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) sum = static_cast<float>(static_cast<double>(sum) + m.clock.OUTPUT_INTERVAL);
     const float start = ch.HYCHAN_START_TIME;
     const float limit = static_cast<float>(static_cast<double>(interval / 10.0f + sum) + static_cast<double>(start));
 
-    // 6-7.
+    // The title, then a block per element.
     out->write(hychan_title_layout(), {});
     for (int j = 1; j <= count; ++j) {
         const ElementMaxima& x = maxima[static_cast<std::size_t>(j - 1)];
