@@ -2,7 +2,8 @@
 // accepted time steps and cell updates per second, on one thread and on all
 // threads, with the share of each part of the run (set-up, floodplain
 // routing, step maxima, the other passes after the accepted steps, interval
-// output, end of run). Run by hand from the repository folder:
+// output, end of run) and with channels the channels' share. Run by hand from
+// the repository folder:
 //
 //     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley, all threads)
 //
@@ -72,6 +73,11 @@ int run_once(const fs::path& project, int threads) {
                 share(d.OVRLAND_WALL_TIME_TOTAL), d.MAXIMA_WALL_TIME_TOTAL, share(d.MAXIMA_WALL_TIME_TOTAL), other_steps,
                 share(other_steps), d.INTERVAL_OUTPUT_WALL_TIME_TOTAL, share(d.INTERVAL_OUTPUT_WALL_TIME_TOTAL),
                 d.RUN_END_WALL_TIME, share(d.RUN_END_WALL_TIME), loop_rest, share(loop_rest));
+    if (m->channel.CHAN_ELEMENT_COUNT > 0) {
+        std::printf("            channel elements %d  channel routing, update and exchange %8.2f s (%.3f of the run)\n",
+                    m->channel.CHAN_ELEMENT_COUNT, m->channel.CHAN_WALL_TIME_TOTAL,
+                    wall > 0.0 ? m->channel.CHAN_WALL_TIME_TOTAL / wall : 0.0);
+    }
     std::printf("%s\n", rivula::volume_balance_line(*m).c_str());
     if (status != 0) std::fputs(err.str().c_str(), stderr);
     fs::remove_all(scratch);

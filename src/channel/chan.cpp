@@ -238,6 +238,7 @@ bool CHAN(Model& m, const StructureBranch& structures) {
     }
     link_loop(m, structures);
     const bool ended = element_loop(m, structures);
+    ch.CHAN_ELEMENT_LOOP_DONE = ended ? 0 : 1;
     if (!ended && m.outflow.CHAN_OUTFLOW_COUNT > 0) CHAN_OUTFLOW(m);
     if (m.files.is_open(CHANNEL_CONVERGENCE_UNIT)) {
         if (records::RecordFile* f = m.files.file(CHANNEL_CONVERGENCE_UNIT)) f->flush();

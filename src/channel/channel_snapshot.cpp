@@ -20,6 +20,7 @@ void fit_channel_snapshot_tables(Model& m) {
     }
     ensure_at_least(ch.CHAN_BED_ELEV, e);
     ensure_at_least(ch.CHAN_MANNING_N, e);
+    ensure_at_least(ch.CHAN_TOP_WIDTH_AT_MAX, e);
     if (m.control.MUD == 1) ensure_at_least(ch.CHAN_SED_CONC, e);
     if (ch.CHAN_VELOCITY_DIR.rows() < e || ch.CHAN_VELOCITY_DIR.cols() < 8) ch.CHAN_VELOCITY_DIR.assign(e, 8);
 }
@@ -90,7 +91,7 @@ bool snapshot_channel_records(Model& m, SnapshotRecords& io) {
                         &ch.CHAN_VOLUME_CHANGE(e)}))
             return false;
         if (!io.record(cell, "channel maxima",
-                       {&ch.CHAN_MAX_DEPTH(e), &ch.CHAN_MAX_DEPTH_TIME(e), &ch.CHAN_MAX_WSE(e),
+                       {&ch.CHAN_MAX_DEPTH(e), &ch.CHAN_TOP_WIDTH_AT_MAX(e), &ch.CHAN_MAX_DEPTH_TIME(e), &ch.CHAN_MAX_WSE(e),
                         &ch.CHAN_MAX_VELOCITY(e), &ch.MAX_CHAN_VEL_TIME(e), &ch.CHAN_MAX_Q(e), &ch.MAX_CHAN_Q_TIME(e)}))
             return false;
         if (mud && !io.record(cell, "channel concentration", {&ch.CHAN_SED_CONC(e)})) return false;

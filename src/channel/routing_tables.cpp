@@ -24,9 +24,11 @@ void size_routing_tables(Model& m) {
                              &ch.CHAN_MAX_VELOCITY, &ch.MAX_CHAN_VEL_TIME}) {
         t->assign(e);
     }
-    for (Table<float>* t : {&ch.CHAN_TOP_WIDTH, &ch.CHAN_WETTED_PERIMETER, &ch.CHAN_WS_SLOPE, &ch.CHAN_COURANT_COEF}) {
+    for (Table<float>* t : {&ch.CHAN_TOP_WIDTH, &ch.CHAN_WETTED_PERIMETER, &ch.CHAN_WS_SLOPE, &ch.CHAN_COURANT_COEF,
+                            &ch.CHAN_TOP_WIDTH_AT_MAX, &ch.CHAN_REF_DEPTH}) {
         t->assign(e);
     }
+    for (Table<double>* t : {&ch.CHAN_TIME_TO_THRESHOLD, &ch.CHAN_TIME_TO_PEAK}) t->assign(e);
     for (Table<int>* t : {&ch.CHAN_WITHDRAWAL_FLAG, &ch.CHAN_MIN_DEPTH_RAISED, &ch.CHAN_REF_DEPTH_SET,
                           &ch.CHAN_DEPTH_FAILS, &ch.CHAN_COURANT_FAILS, &ch.CHAN_EVACUATIONS,
                           &ch.CHAN_SUPERCRITICAL_STEPS, &ch.CHAN_OVERBANK_LOGGED}) {
@@ -35,6 +37,7 @@ void size_routing_tables(Model& m) {
     if (ch.CHAN_MANNING_N_MAX.size() != e) ch.CHAN_MANNING_N_MAX.assign(e);
     if (ch.CHAN_MANNING_N_MAX_TIME.size() != e) ch.CHAN_MANNING_N_MAX_TIME.assign(e);
     if (ch.CHAN_MANNING_N_ORIG.size() != e) ch.CHAN_MANNING_N_ORIG.assign(e);
+    if (ch.CHAN_MANNING_N_RGH.size() != e) ch.CHAN_MANNING_N_RGH.assign(e);
     size_update_tables(m);
     ch.CHAN_FAIL_REPEATS.assign(cell_count(m.grid.GRID_ELEMENT_COUNT), 1);
     if (ch.CHAN_DT_DECREASE_COUNT.size() < cell_count(m.grid.GRID_ELEMENT_COUNT)) {
@@ -70,6 +73,7 @@ void channel_starting_values(Model& m) {
         t->fill(0.0);
     }
     ch.CHAN_MAX_WSE.fill(-1000.0);
+    ch.CHAN_TOP_WIDTH_AT_MAX.fill(0.0f);
     // The largest n reached starts at the n of the data file.
     for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
         ch.CHAN_MANNING_N_MAX(e) = static_cast<double>(static_cast<float>(ch.CHAN_MANNING_N_ORIG(e)));

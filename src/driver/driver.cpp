@@ -38,6 +38,8 @@ int run_model(Model& m, ui::Ui& ui, Hooks& hooks) {
     if (m.input.CONTINUE_SIMULATION == 1 && !restart_reader(m)) {
         return exit_dialogs(m, ui, EXIT_RUN_ERROR);
     }
+    // The channel hydrograph report's rows start where this run starts.
+    m.channel.HYCHAN_START_TIME = static_cast<float>(m.clock.TIME);
     if (!run_headers_and_start_clock(m, ui)) {  // a data error of the groundwater set-up
         data_error_exit(m, ui);
         return exit_dialogs(m, ui, EXIT_DATA_ERRORS);

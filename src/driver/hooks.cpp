@@ -13,7 +13,9 @@
 #include "model/model.h"
 #include "outflow/outnq.h"
 #include "output/comparison.h"
+#include "output/chan_rgh.h"
 #include "output/cross_section_reports.h"
+#include "output/hychan.h"
 #include "output/interval_report.h"
 #include "output/output_sequence.h"
 #include "output/sediment_reports.h"
@@ -98,6 +100,8 @@ public:
     void CROSSQ(Model& m) override { output::CROSSQ(m); }
     void SWMMOUT(Model& m) override { stormdrain::SWMMOUT(m); }
     void WRTOSTRT(Model& m) override { output::WRTOSTRT(m); }
+    void WRTOCHAN(Model& m) override { output::WRTOCHAN(m); }
+    void HYCHAN(Model& m) override { output::HYCHAN(m); }
     void HYCROSS(Model& m) override { output::HYCROSS(m); }
     void sediment_size_reports(Model& m) override {
         output::floodplain_sediment_size_report(m);  // "FPSEDSIZE.OUT"

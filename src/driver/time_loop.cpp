@@ -42,6 +42,15 @@ namespace rivula::driver {
 
 namespace {
 
+// Runs f and adds its wall time to the channels' total (the bench reports the
+// channels' share of the run from it).
+template <class F>
+void channel_timed(Model& m, F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    m.channel.CHAN_WALL_TIME_TOTAL += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 using records::Layout;
 using records::Value;
 
@@ -219,7 +228,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     //      and set `failed` here when their test fails.
     std::optional<Component> failed;
     if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
-        hooks.CHAN(m);
+        channel_timed(m, [&] { hooks.CHAN(m); });
         if (code_fails(d.CHAN_STABILITY_CODE)) failed = Component::channel;
     }
     if (!failed && c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
@@ -328,15 +337,20 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 3. Channel update (CHANUPDATE, with the channels): the channel inflow of the
     //    step is booked with the volume change that carries it.
     const bool channels = c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0;
-    if (channels) {
-        channel::channel_step_inflow(m);
-        channel::CHANUPDATE(m);
+    //    Only volume changes of a whole element pass are applied: after a stability
+    //    outcome whose channel pass stopped early (depth change, negative volume)
+    //    the channels keep their state and nothing of the attempt is booked.
+    if (channels && m.channel.CHAN_ELEMENT_LOOP_DONE == 1) {
+        channel_timed(m, [&] {
+            channel::channel_step_inflow(m);
+            channel::CHANUPDATE(m);
+        });
     }
     // 4. The velocities of this step become the previous ones (same shape; none
     //    when the floodplain has no velocity table). Never after a retried attempt.
     save_previous_velocities(m);
     // 5. Channel-floodplain and street-floodplain exchange (INTER, with the channels and streets).
-    if (channels) channel::INTER(m, channel::EXCHANGE_CHANNELS);
+    if (channels) channel_timed(m, [&] { channel::INTER(m, channel::EXCHANGE_CHANNELS); });
     //    The street depths of the step are set first: only an accepted step changes them.
     if (c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0 && floodplain_applied) {
         channel::street_accepted_step(m);
@@ -345,10 +359,10 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 6. Mudflow concentrations.
     if (c.MUD == 1) mudflow_update(m);
     // 7. Channel stage boundaries (CHANSTAGEUPDATE, with the channels).
-    if (c.ICHANNEL == 1 && m.outflow.STAGE_BC_COUNT > 0) channel::CHANSTAGEUPDATE(m);
+    if (c.ICHANNEL == 1 && m.outflow.STAGE_BC_COUNT > 0) channel_timed(m, [&] { channel::CHANSTAGEUPDATE(m); });
     // 8. Outflow nodes.
     OUTFLOW_NODE_DEPTH(m);
-    if (channels) channel::channel_outflow_node_depths(m);
+    if (channels) channel_timed(m, [&] { channel::channel_outflow_node_depths(m); });
     // 9. Interval step range.
     d.INTERVAL_DT_MAX = std::max(d.INTERVAL_DT_MAX, clock.DT);
     d.INTERVAL_DT_MIN = std::min(d.INTERVAL_DT_MIN, clock.DT);

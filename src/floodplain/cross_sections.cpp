@@ -257,12 +257,16 @@ void CROSS1(Model& m) {
     cells.OVR_DEPTH = fp.OVR_DEPTH.span();
     cells.CELL_ELEV = m.grid.CELL_ELEV.span();
     if (m.control.MUD == 1) cells.OVR_CV = m.sediment.OVR_CV.span();
-    // The rill and gully depths and widths (the channel discharges join the view
-    // with their component).
+    // The rill and gully depths and widths.
     if (m.control.MULTCHN_SWITCH == 1 && m.multchn.MULTCHN_FLAG.size() >= fp.OVR_DEPTH.size()) {
         cells.MULTCHN_FLAG = m.multchn.MULTCHN_FLAG.span();
         cells.MULTCHN_DEPTH = m.multchn.MULTCHN_DEPTH.span();
         cells.MULTCHN_WIDTH = m.multchn.MULTCHN_WIDTH.span();
+    }
+    // The channel discharge of a cell's channel element counts in the section.
+    if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
+        cells.CHAN_ELEMENT_OF_CELL = m.channel.CHAN_ELEMENT_OF_CELL.span();
+        cells.CHAN_DISCHARGE = m.channel.CHAN_DISCHARGE.span();
     }
     if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
         cells.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();

@@ -283,6 +283,14 @@ struct ChannelState {
     float CHAN_BALANCE_EVAP = 0.0f;
     Table<double> CHAN_STEP_EVAP_VOL;      // CHANUPDATE scratch: evaporated volume of the element in the step
     Table<double> CHAN_STEP_ADDED_VOL;     // CHANUPDATE scratch: water added to a negative volume
+
+    // ==== channel maxima and interval reports (by channel element)
+    Table<float> CHAN_TOP_WIDTH_AT_MAX;    // top width when the largest depth occurred, ft or m
+    Table<float> CHAN_REF_DEPTH;           // depth at the first maxima pass of the run, ft or m
+    float HYCHAN_START_TIME = 0.0f;        // time the hydrograph report's rows start at (a continued run's start), hours
+    float WSTIME_CUM_DIFF = 0.0f;          // running sum of measured minus predicted channel water surfaces
+    int CHAN_ELEMENT_LOOP_DONE = 1;        // 0 when the attempt's element loop stopped early (depth change, negative volume)
+    double CHAN_WALL_TIME_TOTAL = 0.0;     // wall time of the channel routing, update and exchange over the run, s
 };
 
 }  // namespace rivula

@@ -14,7 +14,7 @@
 #include "levee/levee_reports.h"
 #include "model/model.h"
 #include "output/binaryout.h"
-#include "output/bridge_outflow_lines.h"
+#include "output/channel_interval.h"
 #include "output/channel_reports.h"
 #include "output/interval_records.h"
 #include "output/qox_snapshot.h"
@@ -193,11 +193,12 @@ IntervalEnd interval_report(Model& m, ui::Ui& ui) {
     if (c.SWMM_SWITCH == 1) stormdrain::storm_drain_records(m);
     // 10.
     outflow_nodes(m, s, m.outflow.OUTFLOW_NODE_COUNT);
-    // 11. The channel inflow, outflow and withdrawal lines and the channel
-    // element pass join here with the channels; without them the lines are empty.
-    ChannelReportLines lines{};
+    // 11. The channel inflow lines, the channel element pass and the channel
+    // outflow and withdrawal lines (outflow lines at channel-to-channel
+    // structure nodes are marked as bridge lines).
+    const ChannelReportLines lines = chan_elements > 0 ? channel_report_lines(m) : ChannelReportLines{};
     base_channel_heading(base, s, lines.inflow);
-    mark_bridge_outflow_lines(m, lines.outflow);
+    if (chan_elements > 0) channel_element_pass(m, base, s);
     base_channel_outflow_lines(base, s, lines);
     //     The channel sediment report line (sediment transport, report element in a channel).
     if (c.ISED == 1) sediment::channel_sedtran_line(m);

@@ -365,7 +365,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
 }
 
 // Number of cells every required table of the view holds.
-std::size_t cell_count(const CellMaximaView& v) {
+std::size_t maxima_cell_count(const CellMaximaView& v) {
     std::size_t n = v.GRID_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(v.GRID_ELEMENT_COUNT) : 0;
     auto limit = [&n](std::size_t size, std::size_t per_cell = 1) { n = std::min(n, size / per_cell); };
     limit(v.OVR_DEPTH.size());
@@ -416,7 +416,7 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 }  // namespace
 
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
-    const long n = static_cast<long>(cell_count(v));
+    const long n = static_cast<long>(maxima_cell_count(v));
 #pragma omp parallel for schedule(static) num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
     for (long i = 0; i < n; ++i) cell_update(v, p, static_cast<std::size_t>(i));
 
@@ -475,7 +475,7 @@ void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p) {
         if (d > v.CHAN_MAX_DEPTH[e]) {
             v.CHAN_MAX_DEPTH[e] = d;
             v.CHAN_MAX_DEPTH_TIME[e] = p.TIME;
-            v.CHAN_TOP_WIDTH_AT_MAX[e] = static_cast<float>(v.CHAN_TOP_WIDTH[e]);
+            v.CHAN_TOP_WIDTH_AT_MAX[e] = v.CHAN_TOP_WIDTH[e];
         }
         // 2. Stage, flood and deflood time of the element's cell.
         const double stage = static_cast<double>(v.CHAN_BED_ELEV[e]) + d;
@@ -502,7 +502,7 @@ void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p) {
             }
             if (v.CHAN_TIME_TO_THRESHOLD[e] < THRESHOLD_RECORDED &&
                 d > static_cast<double>(v.CHAN_REF_DEPTH[e] + p.DEPTH_ONEFT)) {
-                v.CHAN_TIME_TO_THRESHOLD[e] = static_cast<float>(p.TIME - ref);
+                v.CHAN_TIME_TO_THRESHOLD[e] = static_cast<double>(static_cast<float>(p.TIME - ref));
             }
         }
         // 4. Velocity.
@@ -612,8 +612,34 @@ CellMaximaView cell_maxima_view(Model& m) {
     return v;
 }
 
+ChannelMaximaView channel_maxima_view(Model& m) {
+    ChannelState& ch = m.channel;
+    OutputState& o = m.output;
+    ChannelMaximaView v;
+    v.CHAN_ELEMENT_COUNT = ch.CHAN_ELEMENT_COUNT;
+    v.CHAN_DEPTH = cspan_of(ch.CHAN_DEPTH);
+    v.CHAN_VELOCITY = cspan_of(ch.CHAN_VELOCITY);
+    v.CHAN_TOP_WIDTH = cspan_of(ch.CHAN_TOP_WIDTH);
+    v.CHAN_BED_ELEV = cspan_of(ch.CHAN_BED_ELEV);
+    v.CHAN_LOW_BANK_ELEV = cspan_of(ch.CHAN_LOW_BANK_ELEV);
+    v.CHAN_GRID_ELEMENT = cspan_of(ch.CHAN_GRID_ELEMENT);
+    v.CHAN_MAX_DEPTH = span_of(ch.CHAN_MAX_DEPTH);
+    v.CHAN_MAX_DEPTH_TIME = span_of(ch.CHAN_MAX_DEPTH_TIME);
+    v.CHAN_TOP_WIDTH_AT_MAX = span_of(ch.CHAN_TOP_WIDTH_AT_MAX);
+    v.CHAN_MAX_WSE = span_of(ch.CHAN_MAX_WSE);
+    v.CHAN_MAX_VELOCITY = span_of(ch.CHAN_MAX_VELOCITY);
+    v.MAX_CHAN_VEL_TIME = span_of(ch.MAX_CHAN_VEL_TIME);
+    v.CHAN_REF_DEPTH = span_of(ch.CHAN_REF_DEPTH);
+    v.CHAN_REF_DEPTH_SET = span_of(ch.CHAN_REF_DEPTH_SET);
+    v.CHAN_TIME_TO_THRESHOLD = span_of(ch.CHAN_TIME_TO_THRESHOLD);
+    v.FLOODTIME_CHAN = span_of(o.FLOODTIME_CHAN);
+    v.DEFLOOD_TIME_CHAN = span_of(o.DEFLOOD_TIME_CHAN);
+    v.CHAN_FLOODED = span_of(o.CHAN_FLOODED);
+    v.CHAN_DEFLOODED = span_of(o.CHAN_DEFLOODED);
+    return v;
+}
+
 void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
-    // The channel maxima join here with the channels.
     cell_maxima(cell_maxima_view(m), maxima_params(m), collapse);
     if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
         StreetState& st = m.street;
@@ -629,6 +655,8 @@ void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
         v.STR_MAX_VELOCITY_DIR = st.STR_MAX_VELOCITY_DIR.span();
         street_maxima(v, maxima_params(m));
     }
+    // After both parallel loops, on the calling thread.
+    if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) MAXVAL_CHAN(channel_maxima_view(m), maxima_params(m));
 }
 
 }  // namespace rivula::output

@@ -125,8 +125,8 @@ struct StreetMaximaView {
 // flood-timing tables (cell c at index c - 1).
 struct ChannelMaximaView {
     int CHAN_ELEMENT_COUNT = 0;
-    std::span<const double> CHAN_DEPTH, CHAN_VELOCITY, CHAN_TOP_WIDTH;
-    std::span<const float> CHAN_BED_ELEV, CHAN_LOW_BANK_ELEV;
+    std::span<const double> CHAN_DEPTH, CHAN_VELOCITY;
+    std::span<const float> CHAN_TOP_WIDTH, CHAN_BED_ELEV, CHAN_LOW_BANK_ELEV;
     std::span<const int> CHAN_GRID_ELEMENT;
     std::span<double> CHAN_MAX_DEPTH, CHAN_MAX_DEPTH_TIME;
     std::span<float> CHAN_TOP_WIDTH_AT_MAX;
@@ -134,7 +134,7 @@ struct ChannelMaximaView {
     std::span<double> CHAN_MAX_VELOCITY, MAX_CHAN_VEL_TIME;
     std::span<float> CHAN_REF_DEPTH;
     std::span<int> CHAN_REF_DEPTH_SET;
-    std::span<float> CHAN_TIME_TO_THRESHOLD;
+    std::span<double> CHAN_TIME_TO_THRESHOLD;  // values rounded to single precision
     // per grid cell
     std::span<double> FLOODTIME_CHAN, DEFLOOD_TIME_CHAN;
     std::span<int> CHAN_FLOODED, CHAN_DEFLOODED;
@@ -154,11 +154,11 @@ void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p);
 // The parameters and the cell view of the model.
 MaximaParams maxima_params(const Model& m);
 CellMaximaView cell_maxima_view(Model& m);
+ChannelMaximaView channel_maxima_view(Model& m);
 
-// MAXVALU on the model: the cells (their views read from the model). The
-// street maxima (STREET_SWITCH 1, street_maxima), the channel maxima
-// (ICHANNEL 1, MAXVAL_CHAN) join here with those components, their views
-// built from their state tables. `collapse` is the building-collapse test of
+// MAXVALU on the model: the cells (their views read from the model), the
+// street maxima (STREET_SWITCH 1, street_maxima) and the channel maxima
+// (ICHANNEL 1, MAXVAL_CHAN), their views built from their state tables. `collapse` is the building-collapse test of
 // the run (run when BUILDING_COLLAPSE_SWITCH is 1), or nullptr.
 void MAXVALU(Model& m, BuildingCollapseTest* collapse = nullptr);
 

@@ -33,11 +33,16 @@ const Layout& cell_layout() {
 }
 
 // The depth a cell shows the pre-processor: the floodplain depth in single
-// precision. (Where the cell carries a channel element deeper than the
-// floodplain, the channel depth is shown; that joins here with the channel tables.)
+// precision, or the depth of the cell's channel element where that is deeper.
 float snapshot_depth(const Model& m, int cell) {
     const auto& depth = m.floodplain.OVR_DEPTH;
-    return depth.holds(cell) ? static_cast<float>(depth(cell)) : 0.0f;
+    const double floodplain = depth.holds(cell) ? depth(cell) : 0.0;
+    if (m.control.ICHANNEL == 1) {
+        const ChannelState& ch = m.channel;
+        const int e = ch.CHAN_ELEMENT_OF_CELL.holds(cell) ? ch.CHAN_ELEMENT_OF_CELL(cell) : 0;
+        if (e > 0 && ch.CHAN_DEPTH.holds(e) && ch.CHAN_DEPTH(e) > floodplain) return static_cast<float>(ch.CHAN_DEPTH(e));
+    }
+    return static_cast<float>(floodplain);
 }
 
 void push_cell(const Model& m, int cell, std::vector<Value>& values) {

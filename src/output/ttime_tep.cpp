@@ -53,9 +53,10 @@ T at(std::span<const T> s, long i) {
 
 using record_values::I;
 
-// A channel element taken for a cell's depth: elements from 2 on.
+// A channel element taken for a cell's depth (element 1 included: it is a
+// channel element like any other).
 void raise_by_channel(const TimdepView& v, int element, DepthAndSurface& r) {
-    if (element < 2 || !has(v.CHAN_DEPTH, element)) return;
+    if (element < 1 || !has(v.CHAN_DEPTH, element)) return;
     const double depth = v.CHAN_DEPTH[static_cast<std::size_t>(element - 1)];
     r.depth = std::max(r.depth, depth);
     r.surface = std::max(r.surface, static_cast<double>(at(v.CHAN_BED_ELEV, element)) + depth);
@@ -116,7 +117,7 @@ DepthAndSurface timdep_depth(const TimdepView& v, int cell, bool gutter) {
     }
     if (v.ICHANNEL == 1) {
         const int k = at(v.CHAN_ELEMENT_OF_CELL, cell);
-        if (k >= 2) {
+        if (k >= 1) {
             raise_by_channel(v, k, r);
             const int j = at(v.CHAN_INTERIOR_CELL, cell);
             if (j > 0) raise_by_channel(v, at(v.CHAN_ELEMENT_OF_CELL, j), r);
@@ -204,13 +205,18 @@ TimdepView timdep_view(Model& m) {
     v.OVR_RESOLVED_VX = m.floodplain.OVR_RESOLVED_VX.span();
     v.OVR_RESOLVED_VY = m.floodplain.OVR_RESOLVED_VY.span();
     v.OVR_QNET_CUM = m.floodplain.OVR_QNET_CUM.span();
-    // Rills, gullies and street gutters and the channel elements join here with
-    // their tables (their switches are 0 until then).
+    // Rills, gullies and street gutters join here with their tables (their
+    // switch is 0 until then).
     v.MULTCHN_SWITCH = 0;
     v.STREET_SWITCH = 0;
     v.ICHANNEL = 0;
     v.CHAN_ELEMENT_OF_CELL = m.channel.CHAN_ELEMENT_OF_CELL.span();
     v.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
+    if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) {
+        v.ICHANNEL = 1;
+        v.CHAN_DEPTH = m.channel.CHAN_DEPTH.span();
+        v.CHAN_BED_ELEV = m.channel.CHAN_BED_ELEV.span();
+    }
     v.STR_ELEMENT_OF_CELL = m.street.STR_ELEMENT_OF_CELL.span();
     if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
         v.STREET_SWITCH = 1;

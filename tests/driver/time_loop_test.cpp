@@ -1,6 +1,7 @@
 // The time loop: interval ends, step control in the loop, stability outcomes, menu Exit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "driver/driver.h"
@@ -258,7 +259,9 @@ public:
     void CHAN_FLOW_DEPTH_UPDATE(Model&) override { ++depth_updates; }
 };
 
-TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
+// A 3 x 3 grid with one channel element in cell 4, its run ending at `simul` hours
+// with one output interval.
+std::unique_ptr<Model> one_element_channel(double simul) {
     auto m = std::make_unique<Model>();
     make_grid(*m, 3, 3);
     m->control.ICHANNEL = 1;
@@ -269,10 +272,15 @@ TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
     m->channel.CHAN_GRID_ELEMENT(1) = 4;
     m->channel.CHAN_ELEMENT_OF_CELL(4) = 1;
     m->channel.CHAN_COURANT_COEF(1) = 0.7f;
-    m->clock.OUTPUT_INTERVAL = 1.0;
-    m->clock.NEXT_OUTPUT_TIME = 1.0;
-    m->clock.SIMUL = 1.0;
+    m->clock.OUTPUT_INTERVAL = simul;
+    m->clock.NEXT_OUTPUT_TIME = simul;
+    m->clock.SIMUL = simul;
     m->driver.DT_NEXT = 30.0;
+    return m;
+}
+
+TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
+    auto m = one_element_channel(1.0);
     ChannelRun hooks;
     std::vector<double> dts;
     hooks.on_attempt = [&](Model& model, int) { dts.push_back(model.clock.DT); };
@@ -290,6 +298,52 @@ TEST(TimeLoop, ChannelFailureSkipsTheFloodplainAndShortensTheNextStep) {
     EXPECT_FLOAT_EQ(m->channel.CHAN_COURANT_COEF(1), 0.7f - 0.002f);
     // Every accepted step turned the channel volumes into depths.
     EXPECT_EQ(hooks.depth_updates, m->driver.TOTAL_STEP_COUNT);
+}
+
+}  // namespace
+}  // namespace rivula::driver
+
+namespace rivula::driver {
+namespace {
+
+// Scripted channel routing whose element pass stops early (a negative
+// volume, code 98) with part of its volume changes made, until the stability
+// dialog has been shown once; later attempts pass and change nothing.
+class ChannelAttemptRun : public testing::ScriptedRun {
+public:
+    std::function<bool()> failing;
+    int failed_calls = 0;
+    void CHAN(Model& m) override {
+        ChannelState& ch = m.channel;
+        if (failing && failing()) {
+            ++failed_calls;
+            m.driver.CHAN_STABILITY_CODE = 98.0f;
+            m.driver.CHAN_FAILED_CELL = 4;
+            ch.CHAN_VOLUME_CHANGE(1) = 1000.0;  // made before the pass stopped
+            ch.CHAN_ELEMENT_LOOP_DONE = 0;
+        } else {
+            ch.CHAN_VOLUME_CHANGE(1) = 0.0;
+            ch.CHAN_ELEMENT_LOOP_DONE = 1;
+        }
+    }
+};
+
+TEST(TimeLoop, DialogOutcomeAfterAChannelPassThatStoppedEarlyLeavesTheChannelsAlone) {
+    auto m = one_element_channel(0.01);
+    m->driver.DT_MIN = 1.0;
+    ChannelAttemptRun hooks;
+    ui::ScriptedUi ui;  // the dialog is not answered: its time-out takes the decrease
+    hooks.failing = [&ui] { return count_loop_dialogs(ui, 113) == 0; };
+
+    const LoopEnd end = run_time_loop(*m, ui, hooks);
+
+    EXPECT_EQ(end, LoopEnd::end_time);
+    ASSERT_EQ(count_loop_dialogs(ui, 113), 1);
+    EXPECT_GT(hooks.failed_calls, 3);
+    // The step the dialog accepted applied nothing of the stopped channel pass:
+    // the 1000 ft3 never reached the element.
+    EXPECT_EQ(m->channel.CHAN_VOLUME(1), 0.0);
+    EXPECT_EQ(m->channel.CHAN_DEPTH(1), 0.0);
 }
 
 }  // namespace

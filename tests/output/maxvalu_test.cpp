@@ -457,12 +457,13 @@ TEST(Maxima, StreetElementsKeepTheirLargestDepthAndOutflowVelocity) {
 }
 
 TEST(Maxima, ChannelThresholdTimeAfterAFurtherRiseAboveTheFirstDepth) {
-    std::vector<double> depth = {5.0}, velocity = {-2.0}, top_width = {30.0};
-    std::vector<float> bed = {90.0f}, low_bank = {96.0f};
+    std::vector<double> depth = {5.0}, velocity = {-2.0};
+    std::vector<float> top_width = {30.0f}, bed = {90.0f}, low_bank = {96.0f};
     std::vector<int> cell = {5};
     std::vector<double> max_depth(1, 0.0), max_depth_time(1, 0.0), max_wse(1, -1000.0), max_v(1, 0.0),
         max_v_time(1, 0.0);
-    std::vector<float> tw_at_max(1, 0.0f), ref_depth(1, 0.0f), threshold(1, 0.0f);
+    std::vector<float> tw_at_max(1, 0.0f), ref_depth(1, 0.0f);
+    std::vector<double> threshold(1, 0.0);
     std::vector<int> ref_set(1, 0);
     std::vector<double> flood(9, 0.0), deflood(9, 0.0);
     std::vector<int> flooded(9, 0), deflooded(9, 0);
@@ -491,20 +492,20 @@ TEST(Maxima, ChannelThresholdTimeAfterAFurtherRiseAboveTheFirstDepth) {
     p.TIME = 1.0;
     output::MAXVAL_CHAN(v, p);
     EXPECT_EQ(ref_depth[0], 5.0f);
-    EXPECT_EQ(threshold[0], 0.0f);
+    EXPECT_EQ(threshold[0], 0.0);
     EXPECT_EQ(max_wse[0], 95.0);
     EXPECT_EQ(flooded[4], 0);  // 95 is still below the low bank
     EXPECT_EQ(max_v[0], 2.0);
     depth[0] = 5.9;
     p.TIME = 2.0;
     output::MAXVAL_CHAN(v, p);
-    EXPECT_EQ(threshold[0], 0.0f);
+    EXPECT_EQ(threshold[0], 0.0);
     EXPECT_EQ(flooded[4], 0);
     depth[0] = 6.5;  // out of bank, and a foot above the first depth
-    top_width[0] = 42.0;
+    top_width[0] = 42.0f;
     p.TIME = 3.0;
     output::MAXVAL_CHAN(v, p);
-    EXPECT_EQ(threshold[0], 3.0f);
+    EXPECT_EQ(threshold[0], 3.0);
     EXPECT_EQ(flooded[4], 1);
     EXPECT_EQ(flood[4], 3.0);
     EXPECT_EQ(max_depth[0], 6.5);
@@ -512,7 +513,7 @@ TEST(Maxima, ChannelThresholdTimeAfterAFurtherRiseAboveTheFirstDepth) {
     depth[0] = 7.0;
     p.TIME = 4.0;
     output::MAXVAL_CHAN(v, p);
-    EXPECT_EQ(threshold[0], 3.0f);
+    EXPECT_EQ(threshold[0], 3.0);
     EXPECT_EQ(deflooded[4], 0);
 }
 

@@ -213,13 +213,15 @@ TEST(TimeDependentDepth, ChannelsStreetsAndGutters) {
     v.STR_DEPTH = street_depth;
     v.STR_ELEV = street_elev;
 
-    // Cell 1: a street gutter (taken without comparison) on channel element 1 (never taken).
+    // Cell 1: a street gutter (taken without comparison, 0.8 ft, surface 100.8)
+    // on channel element 1, which counts like any element: 3 ft deep, its
+    // surface 93 below the gutter's.
     DepthAndSurface d = timdep_depth(v, 1, true);
-    EXPECT_DOUBLE_EQ(d.depth, 0.8);
+    EXPECT_DOUBLE_EQ(d.depth, 3.0);
     EXPECT_DOUBLE_EQ(d.surface, 100.8);
-    // The per-cell files leave the gutter out.
+    // The per-cell files leave the gutter out: the floodplain surface 100.5 stands.
     d = timdep_depth(v, 1, false);
-    EXPECT_DOUBLE_EQ(d.depth, 0.5);
+    EXPECT_DOUBLE_EQ(d.depth, 3.0);
     EXPECT_DOUBLE_EQ(d.surface, 100.5);
     // Cell 2: a shallower rill is not taken; channel element 2 is deeper and higher.
     d = timdep_depth(v, 2, true);
