@@ -264,10 +264,13 @@ void channel_depths_from_volumes(Model& m) {
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1) continue;
         added += CHAN_FLOW_DEPTH_UPDATE(ch, e, movable_bed);
     }
-    if (added > 0.0) {
-        m.balance.CHAN_INFLOW_VOLUME += added;
-        m.driver.STARTING_WS_VOLUME += added;
-    }
+    if (added > 0.0) book_added_channel_water(m, added);
+}
+
+void book_added_channel_water(Model& m, double added) {
+    m.balance.CHAN_INFLOW_VOLUME += added;
+    m.driver.STARTING_WS_VOLUME += added;
+    if (m.control.MUD == 1) m.channel.CHAN_INFLOW_VOL_BULKED += added;
 }
 
 // ---- seams: the structure coupling and the channel sediment routing fill these.

@@ -19,6 +19,11 @@ void size_update_tables(Model& m);
 // volumes of the channels over the run. One parallel pass, no lock.
 void CHANUPDATE(Model& m);
 
+// Mudflow (MUD 1): the channel part of the concentration update after the
+// exchange, in element order (elements of outflow cells and free outflow
+// elements skipped); the sediment it clears is booked as deposited.
+void channel_mudflow_concentrations(Model& m);
+
 // The stage of time-stage node i at `time`: linear between the pairs around
 // it (the first two pairs before the second time), the last pair's stage past
 // the last pair, the only pair's stage for a node of one pair.

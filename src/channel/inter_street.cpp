@@ -61,7 +61,10 @@ void exchange(Model& m, int s, int c) {
 
     const double y = bank_flow_depth(slope, head.reference, hf, d, h, depth_min);
     if (!(y > 0.0)) return;
-    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, 0.0, false);
+    // Mudflow: the water that moves carries the concentration of its side.
+    const bool mud = m.control.MUD == 1 && st.STR_SED_CONC.holds(s) && st.STR_SED_VOLUME.holds(s);
+    const double conc = !mud ? 0.0 : (hf <= hs ? static_cast<double>(st.STR_SED_CONC(s)) : m.sediment.OVR_CV(c));
+    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, false);
     double v = std::abs(flow.velocity * wf * y) * m.clock.DT;
     if (v <= EXCHANGE_VOLUME_MIN) return;
 
@@ -69,13 +72,22 @@ void exchange(Model& m, int s, int c) {
     if (hs <= hf) {
         // Return flow into the street: up to its curb storage, then to level surfaces.
         v = limit_return_volume(v, hf, hs, bank, static_cast<double>(storage), af, ac);
-        B += draw_from_floodplain(m, c, side, v);
+        const double taken = draw_from_floodplain(m, c, side, v);
+        B += taken;
+        if (mud && taken > EXCHANGE_VOLUME_MIN) {
+            const double held = m.sediment.OVR_SED_VOLUME(c);
+            move_exchange_sediment(m, c, st.STR_SED_VOLUME(s), exchange_sediment(taken, conc, held), true);
+        }
     } else if (d > 0.0) {
         // Overbank flow onto the cell: never more than the street holds.
         v = std::min({v, equalising_volume(hs - hf, af, ac), d * ac + B});
         if (!(v > 0.0)) return;
         fp.OVR_DEPTH(c) += v / fp.OVR_SURFACE_AREA(c);
         B -= v;
+        if (mud && v > EXCHANGE_VOLUME_MIN) {
+            double& held = st.STR_SED_VOLUME(s);
+            move_exchange_sediment(m, c, held, exchange_sediment(v, conc, held), false);
+        }
     }
 
     if (std::abs(B) > EXCHANGE_VOLUME_MIN) {

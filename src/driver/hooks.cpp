@@ -46,9 +46,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
      "CHANNEL SEDIMENT TRANSPORT (ISED = 1 WITH CHANNELS)"},
     {[](const Model& m) { return m.control.ISED == 1 && m.control.STREET_SWITCH == 1; },
      "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
-    // The floodplain routes mudflow; the channel and street links and exchanges do not yet.
-    {[](const Model& m) { return m.control.MUD == 1 && (m.control.ICHANNEL != 0 || m.control.STREET_SWITCH == 1); },
-     "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
     {[](const Model& m) { return m.control.MULTCHN_SWITCH == 1; }, "MULTIPLE CHANNELS (MULTCHN_SWITCH = 1)"},
 };
 

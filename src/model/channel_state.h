@@ -283,6 +283,9 @@ struct ChannelState {
     float CHAN_BALANCE_EVAP = 0.0f;
     Table<double> CHAN_STEP_EVAP_VOL;      // CHANUPDATE scratch: evaporated volume of the element in the step
     Table<double> CHAN_STEP_ADDED_VOL;     // CHANUPDATE scratch: water added to a negative volume
+
+    // ---- mudflow with channels (MUD 1)
+    Table<double> CHAN_MUD_SED_CLEARED;    // CHANUPDATE scratch: sediment the concentration rules cleared, ft3 or m3
 };
 
 }  // namespace rivula

@@ -167,6 +167,13 @@ struct SedimentState {
     double MUD_SED_OUTFLOW_VOLUME = 0.0;    // left the grid at floodplain outflow nodes
     double MUD_SED_DEPOSITED_VOLUME = 0.0;  // dropped out of the flow by the concentration rules
     Table<double> OVR_MUD_SED_CLEARED;      // per cell: sediment dropped in the step, ft3 or m3
+
+    // ---- mudflow with channels and streets (MUD 1): the channel and street
+    // terms of the sediment account, run totals in ft3 or m3 (channel inflow
+    // sediment joins MUD_SED_INFLOW_VOLUME, what the channel and street
+    // concentration rules clear joins MUD_SED_DEPOSITED_VOLUME)
+    double MUD_SED_CHAN_OUTFLOW_VOLUME = 0.0;    // left the network through free channel outflow nodes
+    double MUD_SED_STREET_OUTFLOW_VOLUME = 0.0;  // entered the streets of floodplain outflow nodes
 };
 
 }  // namespace rivula

@@ -18,8 +18,8 @@ namespace {
 using testing::model_for;
 using testing::ProjectDir;
 
-// (A floodplain mudflow project runs: mudflow_project_test.cpp; with channels
-// or streets it is refused at start-up, see refusal_list_test.cpp.)
+// (A mudflow project runs: mudflow_project_test.cpp on the floodplain,
+// mudflow_network_test.cpp with a channel and streets.)
 
 // The records 2 to 4 of the reduced valley's "CONT.DAT" as the fixture has them.
 const std::string RECORD_2 = "    0    0    0    0    0\n";
