@@ -1,0 +1,123 @@
+// Mudflow in the channel-floodplain and street-floodplain exchange: the
+// exchange takes the rheology at a concentration of 0.2 or more (the issue's
+// hand example: n 0.04, depth 2 ft, slope 0.02, Cv 0.30 gives 1.15312 ft/s),
+// and the exchanged water carries its side's sediment, never more than that
+// side holds. Expected volumes are the hand-computed Manning bank discharges
+// of the exchange fixture (V = (1.486 / n) y^0.667 |S|^0.5, Q = V L y, 1 s).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "channel/exchange_positions.h"
+#include "channel/inter.h"
+#include "common/directions.h"
+#include "grid/alloc.h"
+#include "routing_fixture.h"
+
+namespace rivula::channel::test {
+namespace {
+
+constexpr double MUDX_CELL_AREA = 10000.0;  // 100 ft cells
+constexpr double MUDX_BANK_TOP = 15.0;
+
+// One rectangular channel element in cell 1 (bed 10, 100 ft long, 1,000 ft2,
+// bank-full 5 ft) with bank cells 2 and 3 at the bank top; a mudflow run with
+// the rheology of the hand example.
+std::unique_ptr<Model> mudflow_exchange_model(double channel_depth) {
+    auto m = row_network({.elements = 1, .depth = channel_depth, .cells = 5});
+    size_grid_tables(*m);
+    for (int c = 1; c <= 5; ++c) {
+        if (c < 5) m->grid.NEIGHBOR(c, DIR_EAST) = c + 1;
+        if (c > 1) m->grid.NEIGHBOR(c, DIR_WEST) = c - 1;
+        m->floodplain.OVR_SURFACE_AREA(c) = MUDX_CELL_AREA;
+        m->floodplain.OVR_MANNING_N(c) = 0.04;
+        m->floodplain.OVR_SHALLOWN(c) = 0.2f;
+        m->grid.CELL_ELEV(c) = MUDX_BANK_TOP;
+    }
+    ChannelState& ch = m->channel;
+    ch.CHAN_BANK_CELL_FLAG.assign(5, 0);
+    ch.CHAN_INTERIOR_CELL.assign(5, 0);
+    ch.CHAN_LEFT_BANK_CELL(1) = 2;
+    ch.CHAN_RIGHT_BANK_CELL(1) = 3;
+    ch.CHAN_BANKEL_LEFT(1) = static_cast<float>(MUDX_BANK_TOP);
+    ch.CHAN_BANKEL_RIGHT(1) = static_cast<float>(MUDX_BANK_TOP);
+    ch.CHAN_BANK_CELL_FLAG(2) = 1;
+    ch.CHAN_BANK_CELL_FLAG(3) = 1;
+    ch.CHAN_SED_CONC.assign(1, 0.0);
+    ch.CHAN_SED_VOLUME.assign(1, 0.0);
+    m->driver.CHAN_BANK_FP_WIDTH_AVG = 100.0f;
+    m->clock.DT = 1.0;
+    m->control.MUD = 1;
+    SedimentState& s = m->sediment;
+    s.OVR_SED_VOLUME.assign(5, 0.0);
+    s.OVR_CV.assign(5, 0.0);
+    s.MUD_VISC_COEF = 0.0360f;
+    s.MUD_VISC_EXP = 22.1f;
+    s.MUD_YIELD_COEF = 0.181f;
+    s.MUD_YIELD_EXP = 25.7f;
+    s.SED_SPECIFIC_GRAVITY = 2.65f;
+    s.MUD_LAMINAR_K = 0.0f;
+    return m;
+}
+
+TEST(MudflowExchange, RheologyVelocityOfTheHandExample) {
+    auto m = mudflow_exchange_model(6.0);
+    // Overbank (falling slope) flows from the conveyance at +1.15312 ft/s; the
+    // Froude number 1.153 / sqrt(32.2 x 2) = 0.14 leaves n alone.
+    const ExchangeFlow over = exchange_velocity(*m, 2, 0.04, 2.0, -0.02, 0.30, false);
+    EXPECT_NEAR(over.velocity, 1.15312, 2e-5 * 1.15312);
+    EXPECT_EQ(over.n, 0.04);
+    // Return flow (rising slope): the same magnitude, the other sign.
+    const ExchangeFlow back = exchange_velocity(*m, 2, 0.04, 2.0, 0.02, 0.30, false);
+    EXPECT_NEAR(back.velocity, -1.15312, 2e-5 * 1.15312);
+    // Below 0.2 the Manning velocity (1.486 / 0.04) 2^0.667 0.01^0.5 = 5.90
+    // (Froude 0.74, n kept).
+    const ExchangeFlow manning = exchange_velocity(*m, 2, 0.04, 2.0, -0.01, 0.19, false);
+    EXPECT_NEAR(manning.velocity, 1.486 / 0.04 * std::pow(2.0, 0.667) * std::sqrt(0.01), 1e-9);
+}
+
+TEST(MudflowExchange, OverbankFlowCarriesTheChannelSedimentOntoTheBanks) {
+    // Channel 1 ft above the bank tops at Cv 0.1 (Manning): each bank takes
+    // 148.6 ft3 (n = max(0.5 x 0.2, 0.04, 0.065) = 0.1, S = 1/100, y = 1) and
+    // 14.86 ft3 of sediment with it.
+    auto m = mudflow_exchange_model(6.0);
+    m->channel.CHAN_SED_CONC(1) = 0.1;
+    m->channel.CHAN_SED_VOLUME(1) = 600.0;
+    INTER(*m, EXCHANGE_CHANNELS);
+    const double v = 1.486 / 0.1 * 0.1 * 100.0;
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(2), 0.1 * v, 1e-6);
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(3), 0.1 * v, 1e-6);
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1), 600.0 - 0.2 * v, 1e-6);
+    // Nothing made or lost.
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1) + m->sediment.OVR_SED_VOLUME(2) + m->sediment.OVR_SED_VOLUME(3), 600.0,
+                1e-9);
+}
+
+TEST(MudflowExchange, ReturnFlowCarriesTheCellSedimentButNoMoreThanTheCellHolds) {
+    // Channel depth 2 below its banks, bank cells 1 ft deep at Cv 0.1: each
+    // cell returns 1.486 / 0.065 x 0.1 x 100 = 228.6 ft3. Cell 2 holds its
+    // full 1,000 ft3 of sediment, cell 3 only 5 ft3 (less than 22.86).
+    auto m = mudflow_exchange_model(2.0);
+    for (int c : {2, 3}) {
+        m->floodplain.OVR_DEPTH(c) = 1.0;
+        m->sediment.OVR_CV(c) = 0.1;
+    }
+    m->sediment.OVR_SED_VOLUME(2) = 1000.0;
+    m->sediment.OVR_SED_VOLUME(3) = 5.0;
+    INTER(*m, EXCHANGE_CHANNELS);
+    const double v = 1.486 / 0.065 * 0.1 * 100.0;
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(2), 1000.0 - 0.1 * v, 1e-6);
+    EXPECT_EQ(m->sediment.OVR_SED_VOLUME(3), 0.0);
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1), 0.1 * v + 5.0, 1e-6);
+}
+
+TEST(MudflowExchange, SedimentHeldWithoutSedimentGivesNone) {
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 0.0), 0.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, -2.0), 0.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 50.0), 30.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 10.0), 10.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.0, 10.0), 0.0);
+}
+
+}  // namespace
+}  // namespace rivula::channel::test
