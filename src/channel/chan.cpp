@@ -284,14 +284,26 @@ void CHAN_SEDTRANRIAR(Model& m, int, int, int e1, int e2, int dir, const LinkRes
     ch.CHAN_SED_FLUX_DIR(e1, dir) = -link.q * conc;
 }
 
-// The net sediment volume of element e in the step (the size fractions come
-// with the channel sediment routing).
+// The net sediment volume of element e in the step: DT times the sum of its
+// eight side discharges (in direction order), and with size fractions each
+// fraction's volume, the product rounded to single precision.
 void CHAN_VSEDNET(Model& m, int, int e) {
     ChannelState& ch = m.channel;
     if (ch.CHAN_SED_FLUX_DIR.empty() || ch.CHAN_SED_VOLUME_CHANGE.empty()) return;
+    const double dt = m.clock.DT;
     double q = 0.0;
     for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
-    ch.CHAN_SED_VOLUME_CHANGE(e) += m.clock.DT * q;
+    ch.CHAN_SED_VOLUME_CHANGE(e) += dt * q;
+    SedimentState& sed = m.sediment;
+    if (m.control.ISED != 1 || sed.SED_SIZE_FRACTION_SWITCH != 1 || sed.SED_FRACTION_COUNT < 1 ||
+        sed.CHAN_SED_FRACTION_Q.empty() || sed.CHAN_SED_FRACTION_VOLUME.empty()) {
+        return;
+    }
+    for (int i = 1; i <= sed.SED_FRACTION_COUNT; ++i) {
+        double f = 0.0;
+        for (int k = 1; k <= 8; ++k) f += sed.CHAN_SED_FRACTION_Q(e, k, i);
+        sed.CHAN_SED_FRACTION_VOLUME(e, i) += static_cast<double>(static_cast<float>(dt * f));
+    }
 }
 
 }  // namespace rivula::channel

@@ -13,6 +13,7 @@
 #include "floodplain/floodplain_snapshot.h"
 #include "floodplain/mudflow_pass.h"
 #include "channel/channel_snapshot.h"
+#include "channel/channel_update.h"
 #include "channel/street_snapshot.h"
 #include "levee/levee_snapshot.h"
 #include "structures/structure_snapshot.h"
@@ -261,6 +262,7 @@ bool restart_reader(Model& m) {
     save_previous_velocities(m);
     // Mudflow: the cells' sediment volumes from their restored concentrations.
     restore_mudflow_sediment(m);
+    channel::restore_mudflow_network_sediment(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
     if (channel::snapshot_has_channel_file(m)) channel::channel_velocities_restored(m);
     return true;

@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "channel/exchange_positions.h"
+#include "channel/channel_update.h"
 #include "channel/inter.h"
+#include "channel/routing.h"
 #include "common/directions.h"
 #include "grid/alloc.h"
 #include "routing_fixture.h"
@@ -117,6 +119,47 @@ TEST(MudflowExchange, SedimentHeldWithoutSedimentGivesNone) {
     EXPECT_EQ(exchange_sediment(100.0, 0.3, 50.0), 30.0);
     EXPECT_EQ(exchange_sediment(100.0, 0.3, 10.0), 10.0);
     EXPECT_EQ(exchange_sediment(100.0, 0.0, 10.0), 0.0);
+}
+
+TEST(MudflowExchange, NetSedimentVolumeOfAChannelElementByFraction) {
+    // Sides -0.5 (east) and +0.2 (north) ft3/s over DT 10 s: -3 ft3; the two
+    // fractions -0.3 + 0.1 and -0.2 + 0.1: -2 and -1 ft3.
+    auto m = mudflow_exchange_model(2.0);
+    m->control.MUD = 0;
+    m->control.ISED = 1;
+    m->clock.DT = 10.0;
+    ChannelState& ch = m->channel;
+    ch.CHAN_SED_FLUX_DIR.assign(1, 8, 0.0);
+    ch.CHAN_SED_VOLUME_CHANGE.assign(1, 0.0);
+    ch.CHAN_SED_FLUX_DIR(1, DIR_EAST) = -0.5;
+    ch.CHAN_SED_FLUX_DIR(1, DIR_NORTH) = 0.2;
+    SedimentState& s = m->sediment;
+    s.SED_SIZE_FRACTION_SWITCH = 1;
+    s.SED_FRACTION_COUNT = 2;
+    s.CHAN_SED_FRACTION_Q.assign(1, 8, 2, 0.0);
+    s.CHAN_SED_FRACTION_VOLUME.assign(1, 2, 0.0);
+    s.CHAN_SED_FRACTION_Q(1, DIR_EAST, 1) = -0.3;
+    s.CHAN_SED_FRACTION_Q(1, DIR_NORTH, 1) = 0.1;
+    s.CHAN_SED_FRACTION_Q(1, DIR_EAST, 2) = -0.2;
+    s.CHAN_SED_FRACTION_Q(1, DIR_NORTH, 2) = 0.1;
+    CHAN_VSEDNET(*m, 1, 1);
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME_CHANGE(1), -3.0, 1e-12);
+    EXPECT_NEAR(s.CHAN_SED_FRACTION_VOLUME(1, 1), -2.0, 1e-6);
+    EXPECT_NEAR(s.CHAN_SED_FRACTION_VOLUME(1, 2), -1.0, 1e-6);
+}
+
+TEST(MudflowExchange, ContinuedRunTakesTheSedimentOfTheRestoredConcentrations) {
+    // Channel element of 1,000 ft3 at Cv 0.3 holds 300 ft3 of sediment.
+    auto m = mudflow_exchange_model(1.0);
+    ChannelState& ch = m->channel;
+    ch.CHAN_VOLUME(1) = 1000.0;
+    ch.CHAN_SED_CONC(1) = 0.3;
+    ch.CHAN_SED_VOLUME(1) = 0.0;
+    restore_mudflow_network_sediment(*m);
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME(1), 300.0, 1e-9);
+    ch.CHAN_OUTFLOW_FLAG(1) = 1;  // an outflow element keeps none
+    restore_mudflow_network_sediment(*m);
+    EXPECT_EQ(ch.CHAN_SED_VOLUME(1), 0.0);
 }
 
 }  // namespace

@@ -516,5 +516,39 @@ TEST(StreetSediment, NetVolumeOfTheStepSumsTheSides) {
     EXPECT_NEAR(m.street.STR_SED_VOLUME_CHANGE(1), 1.0 - 3.0, 1e-12);
 }
 
+TEST(StreetSediment, MudflowIntoAnOutflowNodeStreetLeavesTheGrid) {
+    // Element 2 is the street of an outflow-node cell: the sediment element 1
+    // sends it is booked as street outflow and element 2 keeps none; element 1
+    // keeps what it had less what it sent.
+    auto mp = street_sediment_pair(true, false);
+    Model& m = *mp;
+    m.floodplain.OVR_OUTFLOW_NODE(2) = 1;
+    m.street.STR_SED_CONC(1) = 0.3f;
+    m.street.STR_SED_VOLUME(1) = 0.3 * 800.0;
+    ASSERT_FALSE(STREET(m));
+    const double sent = -m.street.STR_SED_VOLUME_CHANGE(1);
+    ASSERT_GT(sent, 0.0);
+    street_accepted_step(m);
+    EXPECT_EQ(m.sediment.MUD_SED_STREET_OUTFLOW_VOLUME, sent);
+    EXPECT_EQ(m.street.STR_SED_VOLUME(2), 0.0);
+    EXPECT_NEAR(m.street.STR_SED_VOLUME(1), 240.0 - sent, 1e-9);
+    EXPECT_EQ(m.sediment.MUD_SED_DEPOSITED_VOLUME, 0.0);
+}
+
+TEST(StreetSediment, SedimentOfANearlyDryStreetIsBookedAsDeposited) {
+    // A street holding 0.00005 ft3 of water (0.0001 ft3 or less counts as
+    // none): its 0.02 ft3 of sediment settles.
+    auto mp = street_sediment_pair(true, false);
+    Model& m = *mp;
+    m.street.STR_DEPTH(1) = 0.00000005;
+    m.street.STR_DEPTH(2) = 0.0;
+    m.street.STR_SED_VOLUME(1) = 0.02;
+    m.street.STR_SED_CONC(1) = 0.4f;
+    street_mudflow_concentrations(m);
+    EXPECT_EQ(m.street.STR_SED_VOLUME(1), 0.0);
+    EXPECT_EQ(m.street.STR_SED_CONC(1), 0.0f);
+    EXPECT_EQ(m.sediment.MUD_SED_DEPOSITED_VOLUME, 0.02);
+}
+
 }  // namespace
 }  // namespace rivula::channel::test
