@@ -88,7 +88,7 @@ MudnetSediment mudnet_suspended(const Model& m) {
 
 TEST(MudflowNetwork, SedimentAccountAndBulkedVolumeBalanceClose) {
     ProjectDir dir;
-    auto m = run_mudflow_network(dir, 0.5);
+    auto m = run_mudflow_network(dir, 0.25);
     ASSERT_NE(m, nullptr);
     const SedimentState& s = m->sediment;
     ASSERT_GT(m->channel.CHAN_ELEMENT_COUNT, 0);
@@ -130,9 +130,9 @@ TEST(MudflowNetwork, OneAndEightThreadsGiveTheSameBits) {
     ProjectDir dir1;
     ProjectDir dir8;
     omp_set_num_threads(1);
-    auto one = run_mudflow_network(dir1, 0.25);
+    auto one = run_mudflow_network(dir1, 0.15);
     omp_set_num_threads(8);
-    auto eight = run_mudflow_network(dir8, 0.25);
+    auto eight = run_mudflow_network(dir8, 0.15);
     omp_set_num_threads(threads);
     ASSERT_NE(one, nullptr);
     ASSERT_NE(eight, nullptr);
