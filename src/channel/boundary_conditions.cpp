@@ -110,7 +110,9 @@ void CHAN_TIMEBC(Model& m) {
                 conc = total > 0.0 ? mi.sediment / total : 0.0;
                 factor = static_cast<float>(1.0 / (1.0 - conc));
                 if (in.CHAN_INFLOW_STEP_VOL_BULKED.holds(n)) in.CHAN_INFLOW_STEP_VOL_BULKED(n) = total;
-                v *= static_cast<double>(factor);
+                // The element takes exactly the water and sediment of the step (the
+                // single-precision bulking factor would lose a part of them).
+                v = total;
             } else {
                 conc = mi.conc;
                 factor = static_cast<float>(1.0 / (1.0 - conc));
@@ -127,7 +129,8 @@ void CHAN_TIMEBC(Model& m) {
             if (in.CHAN_DIVERT_REQ.holds(n)) in.CHAN_DIVERT_REQ(n) = q;
             continue;
         }
-        if (kind == 0 && mud && ch.CHAN_SED_VOLUME_CHANGE.holds(e)) ch.CHAN_SED_VOLUME_CHANGE(e) = v * conc;
+        // Two inflow nodes on one element both bring their sediment.
+        if (kind == 0 && mud && ch.CHAN_SED_VOLUME_CHANGE.holds(e)) ch.CHAN_SED_VOLUME_CHANGE(e) += v * conc;
         if (kind == 0 && m.control.ISED == 1) sediment::channel_sediment_supply(m, cell, e, q);
         ch.CHAN_VOLUME_CHANGE(e) += v;
     }

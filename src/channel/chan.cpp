@@ -266,10 +266,13 @@ void channel_depths_from_volumes(Model& m) {
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1) continue;
         added += CHAN_FLOW_DEPTH_UPDATE(ch, e, movable_bed);
     }
-    if (added > 0.0) {
-        m.balance.CHAN_INFLOW_VOLUME += added;
-        m.driver.STARTING_WS_VOLUME += added;
-    }
+    if (added > 0.0) book_added_channel_water(m, added);
+}
+
+void book_added_channel_water(Model& m, double added) {
+    m.balance.CHAN_INFLOW_VOLUME += added;
+    m.driver.STARTING_WS_VOLUME += added;
+    if (m.control.MUD == 1) m.channel.CHAN_INFLOW_VOL_BULKED += added;
 }
 
 // ---- seams: the structure coupling and the channel sediment routing fill these.
@@ -294,14 +297,16 @@ void CHAN_SEDTRANRIAR(Model& m, int g1, int g2, int e1, int e2, int dir, const L
     ch.CHAN_SED_FLUX_DIR(e1, dir) = -link.q * conc;
 }
 
-// The net sediment volume of element e in the step (the size fractions come
-// with the channel sediment routing).
+// The net sediment volume of element e in the step: DT times the sum of its
+// eight side discharges (in direction order), and with size fractions each
+// fraction's volume, the product rounded to single precision.
 void CHAN_VSEDNET(Model& m, int, int e) {
     ChannelState& ch = m.channel;
     if (ch.CHAN_SED_FLUX_DIR.empty() || ch.CHAN_SED_VOLUME_CHANGE.empty()) return;
+    const double dt = m.clock.DT;
     double q = 0.0;
     for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
-    ch.CHAN_SED_VOLUME_CHANGE(e) += m.clock.DT * q;
+    ch.CHAN_SED_VOLUME_CHANGE(e) += dt * q;
     if (m.control.ISED == 1) sediment::channel_fraction_net_volume(m, e);
 }
 

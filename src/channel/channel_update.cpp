@@ -25,6 +25,8 @@ constexpr double FRONT_VOLUME_MIN = 1.0;
 constexpr double FRONT_DEPTH_MIN = 0.1;
 // Smallest volume that carries a mudflow concentration, ft3 or m3.
 constexpr double MUD_VOLUME_MIN = 1e-4;
+// Sediment or water volumes below (sediment) or at (water) this settle in the mudflow update, ft3 or m3.
+constexpr float MUD_SETTLE_MIN = 1e-5f;
 // Links carrying less than this are no downstream link, cfs or m3/s.
 constexpr double LINK_Q_MIN = 1e-5;
 // A stage less than this above the bed does not act, ft or m.
@@ -143,13 +145,13 @@ void infiltrate_and_deepen(Model& m, int e, int c) {
 void mudflow_concentration(Model& m, int e) {
     ChannelState& ch = m.channel;
     ch.CHAN_CONC_SUM(e) += ch.CHAN_SED_CONC(e);
-    double s = std::max(0.0, ch.CHAN_SED_VOLUME(e) + ch.CHAN_SED_VOLUME_CHANGE(e));
+    const double held = ch.CHAN_SED_VOLUME(e) + ch.CHAN_SED_VOLUME_CHANGE(e);
+    double s = std::max(0.0, held);
     double cv = 0.0;
     if (ch.CHAN_VOLUME(e) > MUD_VOLUME_MIN) {
         cv = s / ch.CHAN_VOLUME(e);
     } else {
-        ch.CHAN_VOLUME(e) = 0.0;
-        s = 0.0;
+        s = 0.0;  // the sediment of a nearly empty element settles; its water stays in the balance
     }
     if (cv < 1.0) {
         ch.CHAN_SED_CONC(e) = cv;
@@ -164,6 +166,54 @@ void mudflow_concentration(Model& m, int e) {
         ch.CHAN_MAX_SED_CONC_TIME(e) = static_cast<double>(static_cast<float>(m.clock.TIME));
     }
     ch.CHAN_SED_VOLUME_CHANGE(e) = 0.0;
+    // What the rules cleared (or, from a negative balance, made up) is booked as deposited.
+    ch.CHAN_MUD_SED_CLEARED(e) = held - ch.CHAN_SED_VOLUME(e);
+}
+
+// Mudflow: the sediment of the step that settled in the channels and that left
+// the network through the free outflow elements (what the links carried into
+// them), added to the run's sediment account in element order.
+void mudflow_channel_account(Model& m) {
+    ChannelState& ch = m.channel;
+    SedimentState& sed = m.sediment;
+    const bool flux = !ch.CHAN_SED_FLUX_DIR.empty();
+    double deposited = 0.0;
+    double outflow = 0.0;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+        if (ch.CHAN_OUTFLOW_FLAG(e) != 1) {
+            deposited += ch.CHAN_MUD_SED_CLEARED(e);
+            continue;
+        }
+        if (!flux) continue;
+        double q = 0.0;
+        for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
+        outflow += q * m.clock.DT;
+    }
+    sed.MUD_SED_DEPOSITED_VOLUME += deposited;
+    sed.MUD_SED_CHAN_OUTFLOW_VOLUME += outflow;
+}
+
+// The concentration rules of the mudflow update after the exchange, for
+// channel element e: negligible sediment or water clears the sediment, as
+// does a concentration of 1 or more. Returns the sediment cleared.
+double settle_channel_sediment(ChannelState& ch, int e, double time) {
+    const double held = ch.CHAN_SED_VOLUME(e);
+    const auto small = static_cast<double>(MUD_SETTLE_MIN);
+    if (ch.CHAN_SED_VOLUME(e) < small || ch.CHAN_VOLUME(e) <= small) {
+        ch.CHAN_SED_VOLUME(e) = 0.0;
+        ch.CHAN_SED_CONC(e) = 0.0;
+    }
+    if (ch.CHAN_VOLUME(e) > small) ch.CHAN_SED_CONC(e) = ch.CHAN_SED_VOLUME(e) / ch.CHAN_VOLUME(e);
+    if (ch.CHAN_SED_CONC(e) >= 1.0) {
+        ch.CHAN_SED_VOLUME(e) = 0.0;
+        ch.CHAN_SED_CONC(e) = 0.0;
+    }
+    if (ch.CHAN_SED_CONC(e) > ch.CHAN_MAX_SED_CONC(e)) {
+        ch.CHAN_MAX_SED_CONC(e) = ch.CHAN_SED_CONC(e);
+        ch.CHAN_MAX_SED_CONC_TIME(e) = time;
+    }
+    ch.CHAN_SED_VOLUME_CHANGE(e) = 0.0;
+    return held - ch.CHAN_SED_VOLUME(e);
 }
 
 // One element of the update; returns 1 when it is wet above its cell's tolerance.
@@ -201,13 +251,17 @@ void size_update_tables(Model& m) {
     if (ch.CHAN_MAX_SED_CONC.size() != e) ch.CHAN_MAX_SED_CONC.assign(e);
     if (ch.CHAN_MAX_SED_CONC_TIME.size() != e) ch.CHAN_MAX_SED_CONC_TIME.assign(e);
     if (m.control.MUD == 1 && ch.CHAN_SED_VOLUME_CHANGE.size() != e) ch.CHAN_SED_VOLUME_CHANGE.assign(e);
+    if (m.control.MUD == 1 && ch.CHAN_MUD_SED_CLEARED.size() != e) ch.CHAN_MUD_SED_CLEARED.assign(e);
 }
 
 void CHANUPDATE(Model& m) {
     ChannelState& ch = m.channel;
     const int n = ch.CHAN_ELEMENT_COUNT;
     if (n < 1) return;
-    if (ch.CHAN_STEP_EVAP_VOL.size() != count_of(n)) size_update_tables(m);
+    if (ch.CHAN_STEP_EVAP_VOL.size() != count_of(n) ||
+        (m.control.MUD == 1 && ch.CHAN_MUD_SED_CLEARED.size() != count_of(n))) {
+        size_update_tables(m);
+    }
     ch.CHAN_DOWNSTREAM_Q.fill(0.0f);
     ch.CHAN_DOWNSTREAM_V.fill(0.0f);
     ch.CHAN_STEP_EVAP_VOL.fill(0.0);
@@ -231,17 +285,48 @@ void CHANUPDATE(Model& m) {
         evap += ch.CHAN_STEP_EVAP_VOL(e);
         added += ch.CHAN_STEP_ADDED_VOL(e);
     }
+    if (m.control.MUD == 1) mudflow_channel_account(m);
     ch.CHAN_EVAP_VOLUME += evap;
     ch.CHAN_RAIN_VOLUME += rain;
     ch.CHAN_RAIN_STEP_VOL = rain;
-    if (added > 0.0) {
-        m.balance.CHAN_INFLOW_VOLUME += added;
-        m.driver.STARTING_WS_VOLUME += added;
-    }
+    if (added > 0.0) book_added_channel_water(m, added);
     FloodplainState& fp = m.floodplain;
     if (wet == 1 && fp.FIRST_WET_TIME_SET == 0) {
         fp.FIRST_WET_TIME = m.clock.TIME;
         fp.FIRST_WET_TIME_SET = 1;
+    }
+}
+
+void channel_mudflow_concentrations(Model& m) {
+    ChannelState& ch = m.channel;
+    const FloodplainState& fp = m.floodplain;
+    if (m.control.MUD != 1 || ch.CHAN_SED_VOLUME_CHANGE.empty()) return;
+    double deposited = 0.0;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+        const int c = ch.CHAN_GRID_ELEMENT(e);
+        if (ch.CHAN_OUTFLOW_FLAG(e) == 1 || fp.OVR_OUTFLOW_NODE(c) == 1 || !(fp.OVR_SURFACE_AREA(c) > 0.0)) continue;
+        deposited += settle_channel_sediment(ch, e, m.clock.TIME);
+    }
+    m.sediment.MUD_SED_DEPOSITED_VOLUME += deposited;
+}
+
+void restore_mudflow_network_sediment(Model& m) {
+    if (m.control.MUD != 1) return;
+    ChannelState& ch = m.channel;
+    const int elements = std::min({ch.CHAN_ELEMENT_COUNT, static_cast<int>(ch.CHAN_SED_CONC.size()),
+                                   static_cast<int>(ch.CHAN_SED_VOLUME.size()), static_cast<int>(ch.CHAN_VOLUME.size())});
+    for (int e = 1; e <= elements; ++e) {
+        const bool outflow = ch.CHAN_OUTFLOW_FLAG.holds(e) && ch.CHAN_OUTFLOW_FLAG(e) == 1;
+        ch.CHAN_SED_VOLUME(e) = outflow || !(ch.CHAN_VOLUME(e) > 0.0) ? 0.0 : ch.CHAN_SED_CONC(e) * ch.CHAN_VOLUME(e);
+    }
+    StreetState& st = m.street;
+    const int streets = std::min({st.STREET_ELEMENT_COUNT, static_cast<int>(st.STR_SED_CONC.size()),
+                                  static_cast<int>(st.STR_SED_VOLUME.size())});
+    for (int e = 1; e <= streets; ++e) {
+        const int c = st.IGRIDN(e);
+        const bool outflow = m.floodplain.OVR_OUTFLOW_NODE.holds(c) && m.floodplain.OVR_OUTFLOW_NODE(c) == 1;
+        const double W = st.STR_DEPTH(e) * st.STR_SURFACE_AREA(e);
+        st.STR_SED_VOLUME(e) = outflow || !(W > 0.0) ? 0.0 : static_cast<double>(st.STR_SED_CONC(e)) * W;
     }
 }
 
@@ -288,10 +373,8 @@ void CHANSTAGEUPDATE(Model& m) {
         ch.CHAN_VOLUME(e) = volume;
         CHAN_FLOW_DEPTH_UPDATE(ch, e, m.control.ISED == 1);
         const double added = ch.CHAN_VOLUME(e) - before;
-        m.balance.CHAN_INFLOW_VOLUME += added;
-        m.driver.STARTING_WS_VOLUME += added;
+        book_added_channel_water(m, added);
         if (m.control.MUD == 1) {
-            ch.CHAN_INFLOW_VOL_BULKED += added;
             if (ch.CHAN_VOLUME(e) > 0.0) ch.CHAN_SED_CONC(e) = ch.CHAN_SED_VOLUME(e) / ch.CHAN_VOLUME(e);
             if (ch.CHAN_SED_CONC(e) >= 1.0) {
                 ch.CHAN_SED_CONC(e) = 0.0;
@@ -364,6 +447,10 @@ void channel_step_inflow(Model& m) {
             m.driver.STARTING_WS_VOLUME += in.CHAN_INFLOW_STEP_VOL(k);
             ch.CHAN_INFLOW_VOL_BULKED += in.CHAN_INFLOW_STEP_VOL_BULKED(k);
             m.balance.CHAN_INFLOW_VOLUME += in.CHAN_INFLOW_STEP_VOL_BULKED(k);
+            // the sediment the bulked inflow brought into its element
+            if (in.CHAN_INFLOW_CONC.holds(k) && in.CHAN_INFLOW_KIND.holds(k) && in.CHAN_INFLOW_KIND(k) == 0) {
+                m.sediment.MUD_SED_INFLOW_VOLUME += in.CHAN_INFLOW_STEP_VOL_BULKED(k) * in.CHAN_INFLOW_CONC(k);
+            }
         } else {
             m.driver.STARTING_WS_VOLUME += in.CHAN_INFLOW_STEP_VOL(k);
             m.balance.CHAN_INFLOW_VOLUME += in.CHAN_INFLOW_STEP_VOL(k);
@@ -373,8 +460,7 @@ void channel_step_inflow(Model& m) {
     if (m.control.ISED == 1) m.sediment.SED_INFLOW_VOLUME += ch.CHAN_INFLOW_SED_STEP_VOL;
     // Water a free outflow node sent back up the network is new channel water.
     if (ch.CHAN_RETURN_STEP_VOL > 0.0) {
-        m.driver.STARTING_WS_VOLUME += ch.CHAN_RETURN_STEP_VOL;
-        m.balance.CHAN_INFLOW_VOLUME += ch.CHAN_RETURN_STEP_VOL;
+        book_added_channel_water(m, ch.CHAN_RETURN_STEP_VOL);
         ch.CHAN_RETURN_STEP_VOL = 0.0;
     }
 }

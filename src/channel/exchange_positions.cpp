@@ -5,6 +5,7 @@
 
 #include "model/model.h"
 #include "sediment/exchange_sediment.h"
+#include "sediment/mudflow.h"
 
 namespace rivula::channel {
 
@@ -19,6 +20,10 @@ struct ShallowLimits {
 constexpr ShallowLimits SHALLOW_FT{0.2, 0.5, 0.3};
 constexpr ShallowLimits SHALLOW_M{0.06, 0.15, 0.09};
 constexpr int EXCHANGE_EVALUATIONS_MAX = 12;
+// A roughness adjustment below this takes the rheology without the Froude test.
+constexpr float EXCHANGE_NO_FROUDE_ADJUST = -98.0f;
+// Concentration from which an exchange takes the mudflow rheology.
+constexpr float EXCHANGE_MUD_CONCENTRATION = 0.2f;
 
 }  // namespace
 
@@ -74,14 +79,20 @@ ExchangeFlow exchange_velocity(Model& m, int c, double n, double y, double slope
         f.velocity = exchange_manning_velocity(manning, n, y, slope);
         return f;
     }
-    // Mudflow: a concentration of 0.2 or more takes the mudflow rheology. The
-    // rheology velocity of the floodplain-channel exchange joins here with the
-    // mudflow component; until then the Manning velocity stands in (mudflow
-    // projects are refused at start-up).
+    // Mudflow: a concentration of 0.2 or more takes the mudflow rheology, whose
+    // velocity is negative when the slope is positive (return flow); a
+    // roughness adjustment below -98 switches the Froude test of the rheology off.
+    const bool rheology = conc >= static_cast<double>(EXCHANGE_MUD_CONCENTRATION);
+    const sediment::MudflowRheology law = rheology ? sediment::mudflow_rheology_of(m) : sediment::MudflowRheology{};
+    const bool no_froude = rheology && m.control.MANNING_N_ADJUST < EXCHANGE_NO_FROUDE_ADJUST;
     double s = std::fabs(slope);
     for (int i = 1; i <= EXCHANGE_EVALUATIONS_MAX; ++i) {
-        f.velocity = exchange_manning_velocity(manning, f.n, y, s);
-        if (one_pass) break;
+        if (rheology) {
+            sediment::MUDCALCHAN(law, f.n, y, y, conc, s, f.velocity, slope);
+        } else {
+            f.velocity = exchange_manning_velocity(manning, f.n, y, s);
+        }
+        if (one_pass || no_froude) break;
         const auto froude = static_cast<float>(f.velocity / std::sqrt(m.units.GRAVITY * y));
         if (froude <= EXCHANGE_FROUDE_MAX) break;
         if (i >= EXCHANGE_EVALUATIONS_MAX - 1) s *= 0.5;
@@ -90,7 +101,6 @@ ExchangeFlow exchange_velocity(Model& m, int c, double n, double y, double slope
         double& cell_n = m.floodplain.OVR_MANNING_N(c);
         cell_n = std::min(cell_n + 0.001, EXCHANGE_MUD_N_MAX);
     }
-    (void)conc;
     return f;
 }
 
@@ -130,6 +140,17 @@ void position_sediment(Model& m, int mode, int c, int element, const BankHead& h
     sp.width = width;
     sp.slope = slope;
     sediment::exchange_sediment(m, sp);
+}
+
+void move_exchange_sediment(Model& m, int c, double& conveyance, double s, bool return_flow) {
+    double& cell = m.sediment.OVR_SED_VOLUME(c);
+    if (return_flow) {
+        cell -= s;
+        conveyance += s;
+    } else {
+        cell += s;
+        conveyance -= s;
+    }
 }
 
 }  // namespace rivula::channel

@@ -101,4 +101,18 @@ void position_sediment(Model& m, int mode, int c, int element, const BankHead& h
 // Returns the volume taken.
 double draw_from_floodplain(Model& m, int c, const FloodplainSide& side, double v);
 
+// Mudflow: the sediment that exchange volume v of concentration cv carries,
+// never more than the giving side holds (`held`, ft3 or m3), so that neither
+// the conveyance nor the cell is left with a negative sediment volume.
+inline double exchange_sediment(double v, double cv, double held) {
+    const double s = v * cv;
+    if (!(s > 0.0) || !(held > 0.0)) return 0.0;
+    return s < held ? s : held;
+}
+
+// Mudflow: sediment volume s moves between cell c and the conveyance whose
+// sediment volume is `conveyance`: into the conveyance with return flow,
+// onto the cell with overbank flow.
+void move_exchange_sediment(Model& m, int c, double& conveyance, double s, bool return_flow);
+
 }  // namespace rivula::channel

@@ -100,6 +100,7 @@ struct ElementRun {
     int guard = 0;         // cell whose depth is floored at the end (0: none chosen)
     bool empty_column_seen = false;
     int last_cell = 0;
+    double sediment = 0.0;  // mudflow: the element's sediment volume, ft3 or m3
 };
 
 // Cell of position p (1-based). In the interior mode an empty column is
@@ -214,9 +215,11 @@ BankHead interior_head(double hf, double hc, double d, double h, double hmin) {
 }
 
 // The water of one position: return flow into the channel or overbank flow
-// onto the cell, at the position's velocity over the bank.
+// onto the cell, at the position's velocity over the bank. In mudflow runs
+// (mud) the water carries concentration conc of the side it leaves, and its
+// sediment moves with it.
 void move_position_water(Model& m, const ElementStart& s, int c, const FloodplainSide& side, double hf, double hc,
-                         double y_bank, double y, const ExchangeFlow& flow, ElementRun& run) {
+                         double y_bank, double y, const ExchangeFlow& flow, bool mud, double conc, ElementRun& run) {
     ChannelState& ch = m.channel;
     const double q = flow.velocity * s.flow_width * y;
     double v = (s.positions == 1 ? 2.0 : 1.0) * std::fabs(q) * m.clock.DT;
@@ -228,6 +231,10 @@ void move_position_water(Model& m, const ElementStart& s, int c, const Floodplai
         v = draw_from_floodplain(m, c, side, v);
         ch.CHAN_FP_RETURN_STEP_VOL += v;
         run.balance += v;
+        if (mud && v > EXCHANGE_VOLUME_MIN) {
+            const double held = m.sediment.OVR_SED_VOLUME(c);
+            move_exchange_sediment(m, c, run.sediment, exchange_sediment(v, conc, held), true);
+        }
         return;
     }
     if (s.depth <= 0.0) return;
@@ -247,6 +254,9 @@ void move_position_water(Model& m, const ElementStart& s, int c, const Floodplai
     ch.CHAN_FP_EXCH_STEP_VOL += v;
     spill_onto(m, c, v, side.area, interior_element && interior_count > 0);
     log_overbank(m, s, c, v);
+    if (mud && v > EXCHANGE_VOLUME_MIN) {
+        move_exchange_sediment(m, c, run.sediment, exchange_sediment(v, conc, run.sediment), false);
+    }
 }
 
 void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun& run) {
@@ -278,7 +288,7 @@ void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun
     const double n = (s.interior && !mud) ? std::fabs(static_cast<double>(ch.CHAN_MANNING_N(s.e))) : n_bank;
     const double conc = !mud ? 0.0 : (hf <= hc ? ch.CHAN_SED_CONC(s.e) : m.sediment.OVR_CV(c));
     const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, s.interior);
-    move_position_water(m, s, c, side, hf, hc, y_bank, y, flow, run);
+    move_position_water(m, s, c, side, hf, hc, y_bank, y, flow, mud, conc, run);
     // Bed material moves with the water, also when too little water moved to count.
     position_sediment(m, sediment::EXCHANGE_SED_CHANNEL, c, s.e, head, hf, hc, y, flow, s.flow_width, slope);
 }
@@ -287,16 +297,16 @@ void exchange_position(Model& m, const ElementStart& s, int p, int c, ElementRun
 void close_element(Model& m, const ElementStart& s, const ElementRun& run) {
     ChannelState& ch = m.channel;
     FloodplainState& fp = m.floodplain;
+    // The sediment the exchanged water carried stays with the element whatever
+    // its water balance (a balance that nets out still moved sediment).
+    if (m.control.MUD == 1 && ch.CHAN_SED_VOLUME.holds(s.e)) ch.CHAN_SED_VOLUME(s.e) = std::max(0.0, run.sediment);
     if (std::fabs(run.balance) > BALANCE_MIN) {
         ch.CHAN_VOLUME(s.e) += run.balance;
         // The depth follows the new volume through the element's own section
         // relation, the one the routing step uses; a volume driven below 0 by
         // rounding is clamped and the water it took is booked as inflow.
         const double added = CHAN_FLOW_DEPTH_UPDATE(ch, s.e, m.control.ISED == 1);
-        if (added > 0.0) {
-            m.balance.CHAN_INFLOW_VOLUME += added;
-            m.driver.STARTING_WS_VOLUME += added;
-        }
+        if (added > 0.0) book_added_channel_water(m, added);
         const int last = run.last_cell;
         if (last >= 1 && is_free_outflow_cell(m, last)) {
             for (int i = 1; i <= m.outflow.OUTFLOW_NODE_COUNT; ++i) {
@@ -319,6 +329,7 @@ void exchange_channel_element(Model& m, int e) {
     if (ch.CHAN_OUTFLOW_FLAG(e) == 1 || ch.CHAN_NO_EXCHANGE(e) == 1) return;
     const ElementStart s = element_start(m, e);
     ElementRun run;
+    if (m.control.MUD == 1 && ch.CHAN_SED_VOLUME.holds(e)) run.sediment = ch.CHAN_SED_VOLUME(e);
     int previous = 0;
     for (int p = 1; p <= s.positions; ++p) {
         const int c = position_cell(m, s, p, previous, run);

@@ -31,9 +31,11 @@ double flow_width(const StreetState& st, int s, float cell_size) {
     return w;
 }
 
-// The water of the exchange: return flow into the street or overbank flow onto the cell.
+// The water of the exchange: return flow into the street or overbank flow onto
+// the cell. In mudflow runs (mud) the water carries concentration conc of the
+// side it leaves, and its sediment moves with it.
 void move_street_water(Model& m, int s, int c, const FloodplainSide& side, double hf, double hs, double bank,
-                       float storage, double wf, double y, const ExchangeFlow& flow) {
+                       float storage, double wf, double y, const ExchangeFlow& flow, bool mud, double conc) {
     StreetState& st = m.street;
     FloodplainState& fp = m.floodplain;
     const double af = side.area;
@@ -46,13 +48,22 @@ void move_street_water(Model& m, int s, int c, const FloodplainSide& side, doubl
     if (hs <= hf) {
         // Return flow into the street: up to its curb storage, then to level surfaces.
         v = limit_return_volume(v, hf, hs, bank, static_cast<double>(storage), af, ac);
-        B += draw_from_floodplain(m, c, side, v);
+        const double taken = draw_from_floodplain(m, c, side, v);
+        B += taken;
+        if (mud && taken > EXCHANGE_VOLUME_MIN) {
+            const double held = m.sediment.OVR_SED_VOLUME(c);
+            move_exchange_sediment(m, c, st.STR_SED_VOLUME(s), exchange_sediment(taken, conc, held), true);
+        }
     } else if (d > 0.0) {
         // Overbank flow onto the cell: never more than the street holds.
         v = std::min({v, equalising_volume(hs - hf, af, ac), d * ac + B});
         if (!(v > 0.0)) return;
         fp.OVR_DEPTH(c) += v / fp.OVR_SURFACE_AREA(c);
         B -= v;
+        if (mud && v > EXCHANGE_VOLUME_MIN) {
+            double& held = st.STR_SED_VOLUME(s);
+            move_exchange_sediment(m, c, held, exchange_sediment(v, conc, held), false);
+        }
     }
 
     if (std::abs(B) > EXCHANGE_VOLUME_MIN) {
@@ -91,8 +102,11 @@ void exchange(Model& m, int s, int c) {
 
     const double y = bank_flow_depth(slope, head.reference, hf, d, h, depth_min);
     if (!(y > 0.0)) return;
-    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, 0.0, false);
-    move_street_water(m, s, c, side, hf, hs, bank, storage, wf, y, flow);
+    // Mudflow: the water that moves carries the concentration of its side.
+    const bool mud = m.control.MUD == 1 && st.STR_SED_CONC.holds(s) && st.STR_SED_VOLUME.holds(s);
+    const double conc = !mud ? 0.0 : (hf <= hs ? static_cast<double>(st.STR_SED_CONC(s)) : m.sediment.OVR_CV(c));
+    const ExchangeFlow flow = exchange_velocity(m, c, n, y, slope, conc, false);
+    move_street_water(m, s, c, side, hf, hs, bank, storage, wf, y, flow, mud, conc);
     // Bed material moves with the water, also when too little water moved to count.
     position_sediment(m, sediment::EXCHANGE_SED_STREET, c, s, head, hf, hs, y, flow, wf, slope);
 }

@@ -134,6 +134,12 @@ double CHAN_FLOW_DEPTH_UPDATE(ChannelState& ch, int e, bool movable_bed);
 // inflow and starting-volume totals.
 void channel_depths_from_volumes(Model& m);
 
+// Water the channels gained outside the links and inflows (a volume clamped
+// at 0, water a free outflow node sent back) is booked as channel inflow: in
+// the starting volume and the channel inflow, and in mudflow runs in the
+// bulked channel inflow the mudflow balance reads.
+void book_added_channel_water(Model& m, double added);
+
 // ---- seams of other components (empty until they are built)
 void CHAN_SEDTRANRIAR(Model& m, int g1, int g2, int e1, int e2, int dir, const LinkResult& link);
 void CHAN_VSEDNET(Model& m, int g, int e);                            // sediment continuity of an element

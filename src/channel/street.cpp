@@ -7,6 +7,7 @@
 #include "common/directions.h"
 #include "floodplain/rainfall.h"
 #include "model/model.h"
+#include "sediment/transport_calls.h"
 
 namespace rivula::channel {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr float MUD_CONC_NO_FLOW = 0.65f;   // a link whose source is this concentrated carries nothing
 constexpr float MUD_CONC_MIN = 0.0001f;     // below: no sediment discharge
 constexpr float VOLUME_MIN = 0.0001f;       // water or sediment volumes at or below: none
+constexpr float STREET_UNIT_Q_MIN = 0.1f;   // unit discharge at or below: no transport (both unit systems)
+constexpr float STREET_SLOPE_DIAGONAL = 0.707f;  // a diagonal link's surface difference counts this share
 
 int street_of(const StreetState& st, int cell) {
     return st.STR_ELEMENT_OF_CELL.holds(cell) ? st.STR_ELEMENT_OF_CELL(cell) : 0;
@@ -59,8 +62,8 @@ void link_loop(Model& m) {
         }
         if (flows && st.WIDR(f, d) != 0.0f && st.WIDR(g, c) != 0.0f) {
             r = QFC_STREET(st, f, d, g, c, p);
-            if (ised) {
-                STR_SED(m, f, d, g, c);
+            if (ised && sed_flux) {
+                STR_SED(m, fp.OVR_IFACE_CELLS(k, 1), f, fp.OVR_IFACE_CELLS(k, 2), d, r);
                 STR_SIDFR(m, f, d, g, r.velocity);
             }
         }
@@ -104,10 +107,12 @@ bool continuity_loop(Model& m) {
     return false;
 }
 
-// Mudflow concentration of element e after its new depth.
-void mudflow_update(StreetState& st, int e) {
+// Mudflow concentration of element e after its new depth; returns the
+// sediment the rules cleared (booked as deposited).
+double mudflow_update(StreetState& st, int e) {
     double W = st.STR_DEPTH(e) * st.STR_SURFACE_AREA(e);
     double S = st.STR_SED_VOLUME(e) + st.STR_SED_VOLUME_CHANGE(e);
+    const double held = S;
     const auto vmin = static_cast<double>(VOLUME_MIN);
     if (W > vmin) {
         st.STR_WATER_VOLUME(e) = W;
@@ -129,6 +134,23 @@ void mudflow_update(StreetState& st, int e) {
         st.STR_SED_VOLUME(e) = S;
     }
     st.STR_SED_VOLUME_CHANGE(e) = 0.0;
+    return held - st.STR_SED_VOLUME(e);
+}
+
+// Mudflow at the street of a floodplain outflow node: the sediment its links
+// brought in has left the grid, like its water (booked as outflow); the
+// street keeps none. Returns the sediment booked.
+double mudflow_outflow_street(StreetState& st, int e) {
+    const double gone = st.STR_SED_VOLUME(e) + st.STR_SED_VOLUME_CHANGE(e);
+    st.STR_SED_VOLUME(e) = 0.0;
+    st.STR_SED_VOLUME_CHANGE(e) = 0.0;
+    st.STR_WATER_VOLUME(e) = st.STR_DEPTH(e) * st.STR_SURFACE_AREA(e);
+    return gone;
+}
+
+bool outflow_street(const Model& m, const StreetState& st, int e) {
+    const int cell = st.IGRIDN(e);
+    return m.floodplain.OVR_OUTFLOW_NODE.holds(cell) && m.floodplain.OVR_OUTFLOW_NODE(cell) == 1;
 }
 
 // Bed exchange layer and bed level of element e in a sediment-transport run.
@@ -168,12 +190,24 @@ void update_loop(Model& m) {
     StreetState& st = m.street;
     const bool mud = m.control.MUD == 1 && !st.STR_SED_CONC.empty();
     const bool ised = m.control.ISED == 1 && !st.STR_SED_VOLUME_CHANGE.empty();
+    double deposited = 0.0;
+    double outflow = 0.0;
     for (int e = 1; e <= st.STREET_ELEMENT_COUNT; ++e) {
         for (int k = 1; k <= 8; ++k) st.STR_VELOCITY_DIR_PREV(e, k) = st.STR_VELOCITY_DIR(e, k);
         st.STR_DEPTH(e) = std::max(0.0, st.STR_DEPTH(e) + st.STR_DEPTH_CHANGE(e));
         st.STR_DEPTH_CHANGE(e) = 0.0;
-        if (mud) mudflow_update(st, e);
+        if (mud) {
+            if (outflow_street(m, st, e)) {
+                outflow += mudflow_outflow_street(st, e);
+            } else {
+                deposited += mudflow_update(st, e);
+            }
+        }
         if (ised) bed_update(m, e);
+    }
+    if (mud) {
+        m.sediment.MUD_SED_DEPOSITED_VOLUME += deposited;
+        m.sediment.MUD_SED_STREET_OUTFLOW_VOLUME += outflow;
     }
 }
 
@@ -269,9 +303,10 @@ void STR_NDCDIS(Model& m) {
             ++count;
             depth_sum += st.STR_DEPTH(N);
             if (mud) {
+                // The outflow volume keeps its sign, as without mudflow: water
+                // the node's street sends back stays in the balance.
                 sed_sum -= static_cast<double>(static_cast<float>(st.STR_SED_CONC(N) * R)) * dt;
                 if (st.STR_OUTFLOW_VOLUME(i) <= 0.0) {
-                    st.STR_OUTFLOW_VOLUME(i) = 0.0;
                     st.STR_SED_CONC(J) = 0.0f;
                 } else {
                     st.STR_SED_CONC(J) = static_cast<float>(sed_sum / st.STR_OUTFLOW_VOLUME(i));
@@ -283,8 +318,101 @@ void STR_NDCDIS(Model& m) {
     }
 }
 
-// ---- seams: the sediment and mudflow component fills these.
-void STR_SED(Model&, int, int, int, int) {}
-void STR_SEDVOLTOT(Model&, int) {}
+void street_mudflow_concentrations(Model& m) {
+    StreetState& st = m.street;
+    const FloodplainState& fp = m.floodplain;
+    if (m.control.MUD != 1 || st.STR_SED_CONC.empty()) return;
+    const auto small = static_cast<double>(VOLUME_MIN);
+    double deposited = 0.0;
+    for (const int c : st.STR_CELLS_ASCENDING) {
+        const int e = street_of(st, c);
+        if (e == 0 || fp.OVR_OUTFLOW_NODE(c) == 1 || !(fp.OVR_SURFACE_AREA(c) > 0.0)) continue;
+        const double held = st.STR_SED_VOLUME(e);
+        if (st.STR_SED_VOLUME(e) <= small) {
+            st.STR_SED_CONC(e) = 0.0f;
+            st.STR_SED_VOLUME(e) = 0.0;
+        }
+        double W = st.STR_DEPTH(e) * st.STR_SURFACE_AREA(e);
+        if (W <= small) {
+            st.STR_SED_CONC(e) = 0.0f;
+            st.STR_SED_VOLUME(e) = 0.0;
+            W = 0.0;
+        }
+        st.STR_WATER_VOLUME(e) = W;
+        if (W > small) st.STR_SED_CONC(e) = static_cast<float>(st.STR_SED_VOLUME(e) / W);
+        if (st.STR_SED_CONC(e) > 1.0f) {
+            st.STR_SED_CONC(e) = 0.0f;
+            st.STR_SED_VOLUME(e) = 0.0;
+        }
+        deposited += held - st.STR_SED_VOLUME(e);
+    }
+    m.sediment.MUD_SED_DEPOSITED_VOLUME += deposited;
+}
+
+void STR_SED(Model& m, int cell, int e, int neighbour, int d, const StreetLink& link) {
+    StreetState& st = m.street;
+    SedimentState& sed = m.sediment;
+    const double velocity = link.velocity;
+    // A dry or still link carries nothing: its sides keep the step's zeros.
+    if (st.STR_DEPTH(e) <= static_cast<double>(m.driver.STR_MIN_FLOW_DEPTH) || velocity == 0.0) return;
+    const int upwind = velocity > 0.0 ? cell : neighbour;  // the grid element the water comes from
+    const int g = street_of(st, neighbour);
+    const auto wse_from = static_cast<float>(st.STR_DEPTH(e) + st.STR_ELEV(e));
+    const auto wse_to = static_cast<float>(g > 0 ? st.STR_DEPTH(g) + st.STR_ELEV(g) : wse_from);
+    const float rise = std::fabs(wse_from - wse_to);
+    const float cell_size = m.grid.CELL_SIZE;
+    const float slope = d <= 4 ? rise / cell_size : rise * STREET_SLOPE_DIAGONAL / cell_size;
+    const auto unit_q = static_cast<float>(std::fabs(std::fabs(velocity) * link.depth));
+
+    sediment::SedResult r;
+    if (unit_q > STREET_UNIT_Q_MIN) {
+        sediment::SedCall call;
+        call.kind = sediment::SED_CALL_STREET;
+        call.equation = sed.SED_EQUATION;
+        call.manning_n = static_cast<float>(link.n);
+        call.velocity = std::fabs(velocity);
+        call.depth = link.depth;
+        call.width = link.width;
+        call.slope = static_cast<double>(slope);
+        call.woo_parameter = sed.STR_SED_COEF;
+        call.gradation = sed.SED_GRADATION;
+        call.d50 = sed.SED_D50;
+        call.woo_cap = sed.SED_WOO_WARNING_COUNT <= 0;
+        call.surface_area = st.STR_SURFACE_AREA(e);
+        const bool fractions = sed.SED_SIZE_FRACTION_SWITCH == 1 && sed.SED_FRACTION_COUNT >= 1;
+        const sediment::SedSizeView sizes = fractions ? sediment::street_sizes(sed, cell, street_of(st, upwind))
+                                                      : sediment::SedSizeView{};
+        r = sediment::SEDTRAN(sediment::sed_project(m), call, fractions ? &sizes : nullptr);
+        r.called = true;
+        // Street calls record no report values: the report is one floodplain or channel element's.
+        sediment::book_transport_call(m, cell, -1, r);
+    }
+    const double sign = link.q > 0.0 ? -1.0 : 1.0;  // water leaving e takes its sediment out of e
+    st.STR_SED_FLUX_DIR(e, d) = sign * r.capacity;
+    if (sed.SED_SIZE_FRACTION_SWITCH != 1 || sed.SED_FRACTION_COUNT < 1 || sed.STR_SED_FRACTION_Q.empty()) return;
+    for (int k = 1; k <= sed.SED_FRACTION_COUNT; ++k) {
+        sed.STR_SED_FRACTION_Q(e, d, k) =
+            r.called ? static_cast<float>(sign * r.fraction_capacity[static_cast<std::size_t>(k - 1)]) : 0.0f;
+    }
+}
+
+void STR_SEDVOLTOT(Model& m, int e) {
+    StreetState& st = m.street;
+    SedimentState& sed = m.sediment;
+    const double dt = m.clock.DT;
+    if (st.STR_SED_FLUX_DIR.empty() || st.STR_SED_VOLUME_CHANGE.empty()) return;
+    double q = 0.0;
+    for (int k = 1; k <= 8; ++k) q += st.STR_SED_FLUX_DIR(e, k);
+    st.STR_SED_VOLUME_CHANGE(e) += q * dt;
+    if (m.control.ISED != 1 || sed.SED_SIZE_FRACTION_SWITCH != 1 || sed.STR_SED_FRACTION_Q.empty() ||
+        sed.STR_SED_FRACTION_VOLUME.empty()) {
+        return;
+    }
+    for (int k = 1; k <= sed.SED_FRACTION_COUNT; ++k) {
+        float sum = 0.0f;
+        for (int d = 1; d <= 8; ++d) sum += sed.STR_SED_FRACTION_Q(e, d, k);
+        sed.STR_SED_FRACTION_VOLUME(e, k) += static_cast<double>(static_cast<float>(static_cast<double>(sum) * dt));
+    }
+}
 
 }  // namespace rivula::channel

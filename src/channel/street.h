@@ -96,8 +96,23 @@ void STR_NDCDIS(Model& m);
 // The street-floodplain exchange of an accepted step (the exchange in street mode).
 void INTER_STREET(Model& m);
 
-// ---- seams of the sediment and mudflow component (empty until it is built)
-void STR_SED(Model& m, int f, int d, int g, int c);   // sediment discharge of a street link
-void STR_SEDVOLTOT(Model& m, int e);                  // sediment totals of a street element
+// Sediment-transport runs: the sediment discharge of the link from street
+// element e of grid element `cell` towards grid element `neighbour` in
+// direction d, whose water results are `link`: the transport capacity of the
+// link, negative on e's side when the water leaves e, with its size fractions.
+// A link whose element e is at or below the minimum flow depth, or whose
+// velocity is 0, carries none; so does one whose unit discharge is 0.1 or
+// less (in both unit systems). Street calls record no report values.
+void STR_SED(Model& m, int cell, int e, int neighbour, int d, const StreetLink& link);
+
+// The step's net sediment volume of street element e: DT times the sum of its
+// eight side discharges (mudflow or transport capacities) into
+// STR_SED_VOLUME_CHANGE, and with size fractions each fraction's volume.
+void STR_SEDVOLTOT(Model& m, int e);
+
+// Mudflow (MUD 1): the street part of the concentration update after the
+// exchange, in ascending cell order (streets of outflow cells skipped); the
+// sediment it clears is booked as deposited.
+void street_mudflow_concentrations(Model& m);
 
 }  // namespace rivula::channel

@@ -48,9 +48,6 @@ constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
     // The floodplain and channel beds move; the street beds do not yet.
     {[](const Model& m) { return m.control.ISED == 1 && m.control.STREET_SWITCH == 1; },
      "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
-    // The floodplain routes mudflow; the channel and street links and exchanges do not yet.
-    {[](const Model& m) { return m.control.MUD == 1 && (m.control.ICHANNEL != 0 || m.control.STREET_SWITCH == 1); },
-     "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "channel/channel_update.h"
+#include "channel/street.h"
 #include "common/parallel.h"
 #include "model/model.h"
 #include "structures/structure_steps.h"
@@ -164,7 +166,9 @@ void mudflow_update(Model& m) {
     double deposited = 0.0;
     for (const double x : s.OVR_MUD_SED_CLEARED) deposited += x;
     s.MUD_SED_DEPOSITED_VOLUME += deposited;
-    // The channel and street elements of the cells join with their components.
+    // The channel and street elements of the cells (each cell owns its own).
+    if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) channel::channel_mudflow_concentrations(m);
+    if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) channel::street_mudflow_concentrations(m);
 }
 
 void outflow_node_maxima(Model& m) {

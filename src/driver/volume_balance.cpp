@@ -169,6 +169,8 @@ void volume_handover(Model& m) {
     if (m.control.MUD == 1) {
         b.VOL_OUTFLOW_FP_BULKED_COPY = b.OUTFLOW_FP_VOL_BULKED;
         b.VOL_INFLOW_BULKED_COPY = m.inflow.INFLOW_VOL_BULKED;
+        // The bulked water that entered the channels is inflow of the run as well.
+        if (channels) b.VOL_INFLOW_BULKED_COPY += m.channel.CHAN_INFLOW_VOL_BULKED;
         if (channels) b.VOL_OUTFLOW_CH_COPY = b.OUTFLOW_CH_VOL_BULKED;
     } else if (channels) {
         b.VOL_OUTFLOW_CH_COPY = b.OUTFLOW_CH_VOL;

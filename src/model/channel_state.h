@@ -291,6 +291,9 @@ struct ChannelState {
     float WSTIME_CUM_DIFF = 0.0f;          // running sum of measured minus predicted channel water surfaces
     int CHAN_ELEMENT_LOOP_DONE = 1;        // 0 when the attempt's element loop stopped early (depth change, negative volume)
     double CHAN_WALL_TIME_TOTAL = 0.0;     // wall time of the channel routing, update and exchange over the run, s
+
+    // ---- mudflow with channels (MUD 1)
+    Table<double> CHAN_MUD_SED_CLEARED;    // CHANUPDATE scratch: sediment the concentration rules cleared, ft3 or m3
 };
 
 }  // namespace rivula

@@ -178,6 +178,13 @@ struct SedimentState {
     Table<float> XSEC_BED_CHANGE_SINCE_RATING; // natural section: bed change since its depth table was built, ft or m
     Table<int> SED_CELL_FREEBOARD;             // by grid element: 2 = channel bed within the freeboard of its bank top, else 0
     int XSEC_RATING_NLEVELS = 0;               // levels of the depth table built last
+
+    // ---- mudflow with channels and streets (MUD 1): the channel and street
+    // terms of the sediment account, run totals in ft3 or m3 (channel inflow
+    // sediment joins MUD_SED_INFLOW_VOLUME, what the channel and street
+    // concentration rules clear joins MUD_SED_DEPOSITED_VOLUME)
+    double MUD_SED_CHAN_OUTFLOW_VOLUME = 0.0;    // left the network through free channel outflow nodes
+    double MUD_SED_STREET_OUTFLOW_VOLUME = 0.0;  // entered the streets of floodplain outflow nodes
 };
 
 }  // namespace rivula

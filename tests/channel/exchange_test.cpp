@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "channel/exchange_positions.h"
+#include "channel/channel_update.h"
 #include "channel/inter.h"
+#include "channel/routing.h"
 #include "common/directions.h"
 #include "grid/alloc.h"
 #include "routing_fixture.h"
@@ -186,6 +188,130 @@ TEST(ExchangePositions, ReturnLimitTakesStorageThenEqualisation) {
     EXPECT_EQ(limit_return_volume(5000.0, 16.0, 12.0, 15.0, 100.0, 1000.0, 1000.0), 2100.0);
     // At the bank: the equalising volume alone.
     EXPECT_EQ(limit_return_volume(5000.0, 16.0, 15.0, 15.0, 100.0, 1000.0, 1000.0), 500.0);
+}
+
+// ---------------------------------------------------------------- mudflow
+// Mudflow in the exchange: the exchange takes the rheology at a concentration
+// of 0.2 or more (the hand example: n 0.04, depth 2 ft, slope 0.02, Cv 0.30
+// gives 1.15312 ft/s), and the exchanged water carries its side's sediment,
+// never more than that side holds.
+
+// The exchange fixture in a mudflow run with the rheology of the hand example.
+std::unique_ptr<Model> mudflow_exchange_model(double channel_depth) {
+    auto m = exchange_model(channel_depth);
+    m->channel.CHAN_SED_CONC.assign(1, 0.0);
+    m->channel.CHAN_SED_VOLUME.assign(1, 0.0);
+    m->control.MUD = 1;
+    SedimentState& s = m->sediment;
+    s.OVR_SED_VOLUME.assign(5, 0.0);
+    s.OVR_CV.assign(5, 0.0);
+    s.MUD_VISC_COEF = 0.0360f;
+    s.MUD_VISC_EXP = 22.1f;
+    s.MUD_YIELD_COEF = 0.181f;
+    s.MUD_YIELD_EXP = 25.7f;
+    s.SED_SPECIFIC_GRAVITY = 2.65f;
+    s.MUD_LAMINAR_K = 0.0f;
+    return m;
+}
+
+TEST(MudflowExchange, RheologyVelocityOfTheHandExample) {
+    auto m = mudflow_exchange_model(6.0);
+    // Overbank (falling slope) flows from the conveyance at +1.15312 ft/s; the
+    // Froude number 1.153 / sqrt(32.2 x 2) = 0.14 leaves n alone.
+    const ExchangeFlow over = exchange_velocity(*m, 2, 0.04, 2.0, -0.02, 0.30, false);
+    EXPECT_NEAR(over.velocity, 1.15312, 2e-5 * 1.15312);
+    EXPECT_EQ(over.n, 0.04);
+    // Return flow (rising slope): the same magnitude, the other sign.
+    const ExchangeFlow back = exchange_velocity(*m, 2, 0.04, 2.0, 0.02, 0.30, false);
+    EXPECT_NEAR(back.velocity, -1.15312, 2e-5 * 1.15312);
+    // Below 0.2 the Manning velocity (1.486 / 0.04) 2^0.667 0.01^0.5 = 5.90
+    // (Froude 0.74, n kept).
+    const ExchangeFlow manning = exchange_velocity(*m, 2, 0.04, 2.0, -0.01, 0.19, false);
+    EXPECT_NEAR(manning.velocity, 1.486 / 0.04 * std::pow(2.0, 0.667) * std::sqrt(0.01), 1e-9);
+}
+
+TEST(MudflowExchange, OverbankFlowCarriesTheChannelSedimentOntoTheBanks) {
+    // Channel 1 ft above the bank tops at Cv 0.1 (Manning): each bank takes
+    // 148.6 ft3 (n = max(0.5 x 0.2, 0.04, 0.065) = 0.1, S = 1/100, y = 1) and
+    // 14.86 ft3 of sediment with it.
+    auto m = mudflow_exchange_model(6.0);
+    m->channel.CHAN_SED_CONC(1) = 0.1;
+    m->channel.CHAN_SED_VOLUME(1) = 600.0;
+    INTER(*m, EXCHANGE_CHANNELS);
+    const double v = 1.486 / 0.1 * 0.1 * 100.0;
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(2), 0.1 * v, 1e-6);
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(3), 0.1 * v, 1e-6);
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1), 600.0 - 0.2 * v, 1e-6);
+    // Nothing made or lost.
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1) + m->sediment.OVR_SED_VOLUME(2) + m->sediment.OVR_SED_VOLUME(3), 600.0,
+                1e-9);
+}
+
+TEST(MudflowExchange, ReturnFlowCarriesTheCellSedimentButNoMoreThanTheCellHolds) {
+    // Channel depth 2 below its banks, bank cells 1 ft deep at Cv 0.1: each
+    // cell returns 1.486 / 0.065 x 0.1 x 100 = 228.6 ft3. Cell 2 holds its
+    // full 1,000 ft3 of sediment, cell 3 only 5 ft3 (less than 22.86).
+    auto m = mudflow_exchange_model(2.0);
+    for (int c : {2, 3}) {
+        m->floodplain.OVR_DEPTH(c) = 1.0;
+        m->sediment.OVR_CV(c) = 0.1;
+    }
+    m->sediment.OVR_SED_VOLUME(2) = 1000.0;
+    m->sediment.OVR_SED_VOLUME(3) = 5.0;
+    INTER(*m, EXCHANGE_CHANNELS);
+    const double v = 1.486 / 0.065 * 0.1 * 100.0;
+    EXPECT_NEAR(m->sediment.OVR_SED_VOLUME(2), 1000.0 - 0.1 * v, 1e-6);
+    EXPECT_EQ(m->sediment.OVR_SED_VOLUME(3), 0.0);
+    EXPECT_NEAR(m->channel.CHAN_SED_VOLUME(1), 0.1 * v + 5.0, 1e-6);
+}
+
+TEST(MudflowExchange, SedimentHeldWithoutSedimentGivesNone) {
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 0.0), 0.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, -2.0), 0.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 50.0), 30.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.3, 10.0), 10.0);
+    EXPECT_EQ(exchange_sediment(100.0, 0.0, 10.0), 0.0);
+}
+
+TEST(MudflowExchange, NetSedimentVolumeOfAChannelElementByFraction) {
+    // Sides -0.5 (east) and +0.2 (north) ft3/s over DT 10 s: -3 ft3; the two
+    // fractions -0.3 + 0.1 and -0.2 + 0.1: -2 and -1 ft3.
+    auto m = mudflow_exchange_model(2.0);
+    m->control.MUD = 0;
+    m->control.ISED = 1;
+    m->clock.DT = 10.0;
+    ChannelState& ch = m->channel;
+    ch.CHAN_SED_FLUX_DIR.assign(1, 8, 0.0);
+    ch.CHAN_SED_VOLUME_CHANGE.assign(1, 0.0);
+    ch.CHAN_SED_FLUX_DIR(1, DIR_EAST) = -0.5;
+    ch.CHAN_SED_FLUX_DIR(1, DIR_NORTH) = 0.2;
+    SedimentState& s = m->sediment;
+    s.SED_SIZE_FRACTION_SWITCH = 1;
+    s.SED_FRACTION_COUNT = 2;
+    s.CHAN_SED_FRACTION_Q.assign(1, 8, 2, 0.0);
+    s.CHAN_SED_FRACTION_VOLUME.assign(1, 2, 0.0);
+    s.CHAN_SED_FRACTION_Q(1, DIR_EAST, 1) = -0.3;
+    s.CHAN_SED_FRACTION_Q(1, DIR_NORTH, 1) = 0.1;
+    s.CHAN_SED_FRACTION_Q(1, DIR_EAST, 2) = -0.2;
+    s.CHAN_SED_FRACTION_Q(1, DIR_NORTH, 2) = 0.1;
+    CHAN_VSEDNET(*m, 1, 1);
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME_CHANGE(1), -3.0, 1e-12);
+    EXPECT_NEAR(s.CHAN_SED_FRACTION_VOLUME(1, 1), -2.0, 1e-6);
+    EXPECT_NEAR(s.CHAN_SED_FRACTION_VOLUME(1, 2), -1.0, 1e-6);
+}
+
+TEST(MudflowExchange, ContinuedRunTakesTheSedimentOfTheRestoredConcentrations) {
+    // Channel element of 1,000 ft3 at Cv 0.3 holds 300 ft3 of sediment.
+    auto m = mudflow_exchange_model(1.0);
+    ChannelState& ch = m->channel;
+    ch.CHAN_VOLUME(1) = 1000.0;
+    ch.CHAN_SED_CONC(1) = 0.3;
+    ch.CHAN_SED_VOLUME(1) = 0.0;
+    restore_mudflow_network_sediment(*m);
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME(1), 300.0, 1e-9);
+    ch.CHAN_OUTFLOW_FLAG(1) = 1;  // an outflow element keeps none
+    restore_mudflow_network_sediment(*m);
+    EXPECT_EQ(ch.CHAN_SED_VOLUME(1), 0.0);
 }
 
 }  // namespace

@@ -413,5 +413,142 @@ TEST(StreetExchange, OverdrawingSpillConservesWater) {
     EXPECT_GT(m.floodplain.OVR_DEPTH(5), 0.0);
 }
 
+// ------------------------------------------------------- street sediment
+
+// Two street cells side by side (2 east of 1), element 1's surface 0.5 ft
+// higher; `mud` or `ised` switched on before the street tables are sized.
+std::unique_ptr<Model> street_sediment_pair(bool mud, bool ised) {
+    auto mp = street_grid(2, 1, 2);
+    Model& m = *mp;
+    m.control.MUD = mud ? 1 : 0;
+    m.control.ISED = ised ? 1 : 0;
+    ALLOCSTR(m, 2);
+    put_street(m, 1, 1, {DIR_EAST});
+    put_street(m, 2, 2, {DIR_WEST});
+    m.street.STR_ELEV(1) = 10.0f;
+    m.street.STR_ELEV(2) = 10.0f;
+    m.street.STR_DEPTH(1) = 0.8;
+    m.street.STR_DEPTH(2) = 0.3;
+    build_street_lists(m);
+    return mp;
+}
+
+TEST(StreetSediment, MudflowLinkMovesTheSourceConcentrationWithTheWater) {
+    // Element 1 at Cv 0.3 drains into element 2: element 1 loses 0.3 of the
+    // water it sends, element 2 gains exactly that.
+    auto mp = street_sediment_pair(true, false);
+    Model& m = *mp;
+    m.street.STR_SED_CONC(1) = 0.3f;
+    m.street.STR_SED_VOLUME(1) = 0.3 * 800.0;
+    m.clock.DT = 2.0;
+    ASSERT_FALSE(STREET(m));
+    const double sent = -m.street.STR_Q_DIR(1, DIR_EAST) * m.clock.DT;  // water volume sent, ft3
+    ASSERT_GT(sent, 0.0);
+    EXPECT_NEAR(m.street.STR_SED_VOLUME_CHANGE(1), -static_cast<double>(0.3f) * sent, 1e-6 * sent);
+    EXPECT_EQ(m.street.STR_SED_VOLUME_CHANGE(2), -m.street.STR_SED_VOLUME_CHANGE(1));
+}
+
+// Sediment project values of the street transport cases: Engelund-Hansen,
+// D50 0.5 mm.
+void street_sediment_project(Model& m) {
+    SedimentState& s = m.sediment;
+    s.SED_EQUATION = 3;
+    s.SED_D50 = 0.5f;
+    s.SED_GRADATION = 2.5f;
+    s.SED_SPECIFIC_GRAVITY = 2.65f;
+    s.SED_FALL_VELOCITY = 0.2f;
+}
+
+// The link of element 1 (cell 1) towards cell 2 in direction d with velocity
+// v, depth y and discharge q (+ from element 1).
+double street_link_capacity(Model& m, int d, double v, double y, double q) {
+    StreetLink link;
+    link.velocity = v;
+    link.q = q;
+    link.depth = y;
+    link.n = 0.02;
+    link.width = 20.0;
+    m.street.STR_SED_FLUX_DIR(1, d) = 0.0;
+    STR_SED(m, 1, 1, 2, d, link);
+    return m.street.STR_SED_FLUX_DIR(1, d);
+}
+
+TEST(StreetSediment, TransportCasesOfTheStreetLink) {
+    auto mp = street_sediment_pair(false, true);
+    Model& m = *mp;
+    street_sediment_project(m);
+    // Water leaving element 1 takes sediment out of it; entering brings it in.
+    const double out = street_link_capacity(m, DIR_EAST, 2.0, 0.5, 20.0);
+    EXPECT_LT(out, 0.0);
+    EXPECT_EQ(street_link_capacity(m, DIR_EAST, -2.0, 0.5, -20.0), -out);
+    // A unit discharge of exactly 0.1 (single precision) carries nothing, in
+    // both unit systems; a still link and a dry element neither.
+    EXPECT_EQ(street_link_capacity(m, DIR_EAST, 0.2, 0.5, 2.0), 0.0);
+    EXPECT_EQ(street_link_capacity(m, DIR_EAST, 0.0, 0.5, 0.0), 0.0);
+    m.street.STR_DEPTH(1) = static_cast<double>(m.driver.STR_MIN_FLOW_DEPTH);
+    EXPECT_EQ(street_link_capacity(m, DIR_EAST, 2.0, 0.5, 20.0), 0.0);
+}
+
+TEST(StreetSediment, DiagonalLinkTakesPointSevenOfTheSurfaceDifference) {
+    // A diagonal link with surface difference 0.5 has the slope of a main
+    // link with difference 0.707 x 0.5.
+    auto diagonal = street_sediment_pair(false, true);
+    street_sediment_project(*diagonal);
+    const double d = street_link_capacity(*diagonal, DIR_SOUTHEAST, 2.0, 0.5, 20.0);
+    auto main = street_sediment_pair(false, true);
+    street_sediment_project(*main);
+    main->street.STR_DEPTH(1) = 0.3 + static_cast<double>(0.707f * 0.5f);
+    main->street.STR_DEPTH(2) = 0.3;
+    const double e = street_link_capacity(*main, DIR_EAST, 2.0, 0.5, 20.0);
+    ASSERT_LT(e, 0.0);
+    EXPECT_NEAR(d, e, 1e-5 * std::fabs(e));  // the surfaces are single precision
+}
+
+TEST(StreetSediment, NetVolumeOfTheStepSumsTheSides) {
+    // Sides of element 1: -0.5 and +0.2 ft3/s over DT 10 s: -3 ft3.
+    auto mp = street_sediment_pair(false, true);
+    Model& m = *mp;
+    m.clock.DT = 10.0;
+    m.street.STR_SED_FLUX_DIR(1, DIR_EAST) = -0.5;
+    m.street.STR_SED_FLUX_DIR(1, DIR_NORTH) = 0.2;
+    m.street.STR_SED_VOLUME_CHANGE(1) = 1.0;  // inflow sediment of the step
+    STR_SEDVOLTOT(m, 1);
+    EXPECT_NEAR(m.street.STR_SED_VOLUME_CHANGE(1), 1.0 - 3.0, 1e-12);
+}
+
+TEST(StreetSediment, MudflowIntoAnOutflowNodeStreetLeavesTheGrid) {
+    // Element 2 is the street of an outflow-node cell: the sediment element 1
+    // sends it is booked as street outflow and element 2 keeps none; element 1
+    // keeps what it had less what it sent.
+    auto mp = street_sediment_pair(true, false);
+    Model& m = *mp;
+    m.floodplain.OVR_OUTFLOW_NODE(2) = 1;
+    m.street.STR_SED_CONC(1) = 0.3f;
+    m.street.STR_SED_VOLUME(1) = 0.3 * 800.0;
+    ASSERT_FALSE(STREET(m));
+    const double sent = -m.street.STR_SED_VOLUME_CHANGE(1);
+    ASSERT_GT(sent, 0.0);
+    street_accepted_step(m);
+    EXPECT_EQ(m.sediment.MUD_SED_STREET_OUTFLOW_VOLUME, sent);
+    EXPECT_EQ(m.street.STR_SED_VOLUME(2), 0.0);
+    EXPECT_NEAR(m.street.STR_SED_VOLUME(1), 240.0 - sent, 1e-9);
+    EXPECT_EQ(m.sediment.MUD_SED_DEPOSITED_VOLUME, 0.0);
+}
+
+TEST(StreetSediment, SedimentOfANearlyDryStreetIsBookedAsDeposited) {
+    // A street holding 0.00005 ft3 of water (0.0001 ft3 or less counts as
+    // none): its 0.02 ft3 of sediment settles.
+    auto mp = street_sediment_pair(true, false);
+    Model& m = *mp;
+    m.street.STR_DEPTH(1) = 0.00000005;
+    m.street.STR_DEPTH(2) = 0.0;
+    m.street.STR_SED_VOLUME(1) = 0.02;
+    m.street.STR_SED_CONC(1) = 0.4f;
+    street_mudflow_concentrations(m);
+    EXPECT_EQ(m.street.STR_SED_VOLUME(1), 0.0);
+    EXPECT_EQ(m.street.STR_SED_CONC(1), 0.0f);
+    EXPECT_EQ(m.sediment.MUD_SED_DEPOSITED_VOLUME, 0.02);
+}
+
 }  // namespace
 }  // namespace rivula::channel::test

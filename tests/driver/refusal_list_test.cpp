@@ -7,7 +7,7 @@
 namespace rivula::driver {
 namespace {
 
-TEST(RefusalList, SedimentAndMudflowRunOnTheFloodplainOnly) {
+TEST(RefusalList, MudflowRunsWithStreetsSedimentNotYet) {
     struct Case {
         int ised, mud, streets;
         const char* component;
@@ -17,7 +17,7 @@ TEST(RefusalList, SedimentAndMudflowRunOnTheFloodplainOnly) {
         {1, 0, 0, ""},
         {1, 0, 1, "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
         {0, 1, 0, ""},
-        {0, 1, 1, "MUDFLOW WITH CHANNELS OR STREETS (MUD = 1)"},
+        {0, 1, 1, ""},
     };
     for (const Case& c : cases) {
         auto m = std::make_unique<Model>();

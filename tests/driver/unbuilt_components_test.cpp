@@ -18,8 +18,8 @@ namespace {
 using testing::model_for;
 using testing::ProjectDir;
 
-// (A floodplain mudflow project runs: mudflow_project_test.cpp; with channels
-// or streets it is refused at start-up, see refusal_list_test.cpp.)
+// (A mudflow project runs: mudflow_project_test.cpp on the floodplain,
+// mudflow_network_test.cpp with a channel and streets.)
 
 // The records 2 to 4 of the reduced valley's "CONT.DAT" as the fixture has them.
 const std::string RECORD_2 = "    0    0    0    0    0\n";
@@ -36,9 +36,6 @@ struct UnbuiltCase {
     const char* courant = "";  // the Courant numbers of channels or streets after the floodplain's in "TOLER.DAT"
     const char* record_7 = "";  // NOPRTC, the record 7 of "CONT.DAT" with channels
     const char* file_text = "";  // the data file's content
-    // The "ERROR.CHK" line: empty for the reader's "DOES NOT SUPPORT <named> YET";
-    // otherwise the start-up refusal of a component that is read but not simulated.
-    const char* refusal = "";
 };
 
 // The channel project of the valley: read, checked and run (no longer refused).
@@ -46,42 +43,6 @@ const UnbuiltCase& channel_case() {
     static const UnbuiltCase c = {"channels", "    1    0    0    0    0\n", RECORD_3, RECORD_4, "CHAN.DAT", "THE CHANNEL COMPONENT (ICHANNEL NOT 0)",
          "  0.600", "    0\n", "0 0.9 0.3\nR 301 0.04 20 3 100\nR 302 0.04 20 3 100\nT 303 0.04 10 2 100 2 2\n"};
     return c;
-}
-
-const std::vector<UnbuiltCase>& unbuilt_cases() {
-    static const std::vector<UnbuiltCase> cases = {
-    };
-    return cases;
-}
-
-class UnbuiltComponent : public ::testing::TestWithParam<UnbuiltCase> {};
-
-TEST_P(UnbuiltComponent, IsRefusedWithADataErrorNamingIt) {
-    const UnbuiltCase& c = GetParam();
-    ProjectDir dir;
-    dir.copy_fixture("valley_small");
-    std::string control = dir.read("CONT.DAT");
-    const std::string switches = RECORD_2 + RECORD_3 + RECORD_4;
-    const auto at = control.find(switches);
-    ASSERT_NE(at, std::string::npos) << control;  // the fixture keeps every component off
-    control.replace(at, switches.size(), c.record_2 + c.record_3 + c.record_4);
-    control.insert(control.rfind("    0    0.000\n"), c.record_7);  // record 7 comes before record 8
-    dir.write("CONT.DAT", control);
-    std::string toler = dir.read("TOLER.DAT");
-    toler.insert(toler.find(" C  0.600") + 9, c.courant);
-    dir.write("TOLER.DAT", toler);
-    dir.write(c.file, c.file_text);
-
-    auto m = model_for(dir);
-    m->input.check.set_echo(nullptr);
-    DefaultHooks hooks;
-    ui::ScriptedUi ui;
-    EXPECT_EQ(run_model(*m, ui, hooks), EXIT_DATA_ERRORS);
-
-    EXPECT_EQ(m->driver.ATTEMPT_COUNT, 0);  // no step of the run was tried
-    const std::string errors = dir.read("ERROR.CHK");
-    const std::string expected = *c.refusal ? std::string(c.refusal) : std::string("DOES NOT SUPPORT ") + c.named + " YET";
-    EXPECT_NE(errors.find(expected), std::string::npos) << errors;
 }
 
 // A check-mode run of the channel project reads it in full and completes.
@@ -156,9 +117,6 @@ TEST(StormDrainStart, ACheckModeRunReadsTheProjectToTheEnd) {
     EXPECT_EQ(m->stormdrain.SWMM_NODE_RIM_ELEV[0], 100.0);
     EXPECT_TRUE(dir.exists("UndergOUTFALLS.CHK"));
 }
-
-INSTANTIATE_TEST_SUITE_P(ValleySmall, UnbuiltComponent, ::testing::ValuesIn(unbuilt_cases()),
-                         [](const ::testing::TestParamInfo<UnbuiltCase>& info) { return std::string(info.param.name); });
 
 // The components read but not simulated yet are named together at start-up.
 TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
