@@ -122,6 +122,11 @@ bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "the mudflow sediment account",
                    {&s.MUD_SED_INFLOW_VOLUME, &s.MUD_SED_OUTFLOW_VOLUME, &s.MUD_SED_DEPOSITED_VOLUME}))
         return false;
+    const bool network = m.control.ICHANNEL == 1 || m.control.STREET_SWITCH == 1;
+    if (m.control.MUD == 1 && network &&
+        !io.record(0, "the mudflow sediment outflow of channels and streets",
+                   {&s.MUD_SED_CHAN_OUTFLOW_VOLUME, &s.MUD_SED_STREET_OUTFLOW_VOLUME}))
+        return false;
     return true;
 }
 

@@ -13,6 +13,8 @@
 //                                                          DEBRIS_BASIN_SWITCH 1
 //   mudflow sediment   MUD_SED_INFLOW_VOLUME, MUD_SED_OUTFLOW_VOLUME,
 //                      MUD_SED_DEPOSITED_VOLUME (f64)            MUD 1
+//   network outflow    MUD_SED_CHAN_OUTFLOW_VOLUME,
+//                      MUD_SED_STREET_OUTFLOW_VOLUME (f64)  MUD 1 with channels or streets
 //
 // "SEDBINARY.OUT" (ISED 1), three sections one after the other:
 //   each cell          OVR_SED_VOLUME (f64), OVR_RIGID_BED (i32),
