@@ -22,6 +22,7 @@
 #include "output/binaryout.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "sediment/channel_sediment_snapshot.h"
 #include "sediment/sediment_snapshot.h"
 #include "stormdrain/stormdrain_snapshot.h"
 
@@ -235,6 +236,9 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
         (!sediment::snapshot_has_sediment_file(m) ||
          read_file(dir, sediment::SEDBINARY_FILE, store,
                    [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); }, error)) &&
+        (!sediment::snapshot_has_xsec_sediment_file(m) ||
+         read_file(dir, sediment::XSECSEDBINARY_FILE, store,
+                   [&](SnapshotRecords& io) { return sediment::snapshot_xsec_sediment_records(m, io); }, error)) &&
         (!floodplain::snapshot_has_multchn_file(m) ||
          read_file(dir, floodplain::MULTBINARY_FILE, store,
                    [&](SnapshotRecords& io) { return floodplain::snapshot_multchn_records(m, io); }, error));
@@ -268,6 +272,8 @@ bool restart_reader(Model& m) {
     restore_mudflow_sediment(m);
     // Sediment transport: the exchange layers from their restored fractions.
     sediment::sediment_restored(m);
+    // Channel sediment: filled channels, bank-full depths, re-rated sections, bed sums.
+    sediment::channel_sediment_restored(m);
     // Mudflow: the channel and street sediment volumes from their restored concentrations.
     channel::restore_mudflow_network_sediment(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);

@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "output/snapshot_set.h"
 #include "platform/records/records.h"
+#include "sediment/channel_sediment_snapshot.h"
 #include "sediment/sediment_snapshot.h"
 #include "stormdrain/stormdrain_snapshot.h"
 
@@ -78,9 +79,8 @@ void warn_once(Model& m, const std::string& reason) {
 
 }  // namespace
 
-std::string snapshot_component_missing(const Model& m) {
-    const auto& c = m.control;
-    if (c.ISED == 1 && c.ICHANNEL == 1) return "CHANNEL SEDIMENT TRANSPORT";
+std::string snapshot_component_missing(const Model&) {
+    // Every component that runs writes its records; none is left out today.
     return {};
 }
 
@@ -98,6 +98,7 @@ bool snapshot_volume_records(Model& m, SnapshotRecords& io, double& dt, double& 
         return false;
     if (!channel::snapshot_channel_bulked_inflow_records(m, io)) return false;
     if (!sediment::snapshot_sediment_volume_records(m, io)) return false;
+    if (!sediment::snapshot_channel_bed_volume_records(m, io)) return false;
     if (!channel::snapshot_channel_exchange_records(m, io)) return false;
     if (!snapshot_rain_records(m, io) || !channel::snapshot_channel_rain_records(m, io)) return false;
     if (!snapshot_evaporation_records(m, io) || !channel::snapshot_channel_evaporation_records(m, io)) return false;
@@ -153,6 +154,8 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     if (channel_file) names.push_back(channel::CHANBINARY_FILE);
     const bool sediment_file = sediment::snapshot_has_sediment_file(m);
     if (sediment_file) names.push_back(sediment::SEDBINARY_FILE);
+    const bool xsec_sediment_file = sediment::snapshot_has_xsec_sediment_file(m);
+    if (xsec_sediment_file) names.push_back(sediment::XSECSEDBINARY_FILE);
     const bool multchn_file = floodplain::snapshot_has_multchn_file(m);
     if (multchn_file) names.push_back(floodplain::MULTBINARY_FILE);
     const bool written =
@@ -175,6 +178,9 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
                                      [&](SnapshotRecords& io) { return channel::snapshot_channel_records(m, io); })) &&
         (!sediment_file || write_file(sediment::SEDBINARY_FILE,
                                       [&](SnapshotRecords& io) { return sediment::snapshot_sediment_records(m, io); })) &&
+        (!xsec_sediment_file ||
+         write_file(sediment::XSECSEDBINARY_FILE,
+                    [&](SnapshotRecords& io) { return sediment::snapshot_xsec_sediment_records(m, io); })) &&
         (!multchn_file || write_file(floodplain::MULTBINARY_FILE,
                                      [&](SnapshotRecords& io) { return floodplain::snapshot_multchn_records(m, io); }));
 
@@ -215,7 +221,7 @@ bool write_snapshot(Model& m, double dt, double timdep_next, int stop_after) {
     for (const char* name :
          {VOLUMEBINARY_FILE, FPLAINBINARY_FILE, CROSSBINARY_FILE, levee::LEVEEBINARY_FILE, stormdrain::SWMMBINARY_FILE,
           structures::HYSTRUCBINARY_FILE, channel::STREETBINARY_FILE, channel::CHANBINARY_FILE, sediment::SEDBINARY_FILE,
-          floodplain::MULTBINARY_FILE, SNAPSHOT_SET_FILE}) {
+          sediment::XSECSEDBINARY_FILE, floodplain::MULTBINARY_FILE, SNAPSHOT_SET_FILE}) {
         std::error_code ignore;
         if (fs::is_regular_file(temporary(name), ignore)) fs::remove(temporary(name), ignore);
     }

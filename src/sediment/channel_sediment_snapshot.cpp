@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/table.h"
+#include "common/table_sizing.h"
 #include "model/model.h"
 #include "sediment/channel_sediment.h"
 
@@ -45,6 +47,16 @@ bool snapshot_channel_sediment_records(Model& m, SnapshotRecords& io) {
     if (!channel_sediment_snapshot(m)) return true;
     ChannelState& ch = m.channel;
     SedimentState& s = m.sediment;
+    // A continued run checks its snapshot against the project right after the
+    // reader, before the run's start sizes the bed-change tables: the records
+    // need their places then too (the start clears them again).
+    const std::size_t elements = count_of(ch.CHAN_ELEMENT_COUNT);
+    ensure_at_least(s.CHAN_FILLED, elements);
+    ensure_at_least(s.CHAN_OVERFILL_DEPTH, elements);
+    ensure_at_least(s.CHAN_RIGID_BED, elements);
+    for (Table<double>* t : {&ch.CHAN_SED_VOLUME, &ch.CHAN_SED_MAX_SCOUR, &ch.CHAN_SED_MAX_DEPOSIT, &ch.CHAN_SED_BED_CHANGE}) {
+        ensure_at_least(*t, elements);
+    }
     const bool fractions = size_fraction_records(m);
     const int n = std::min(s.SED_FRACTION_COUNT, SED_FRACTION_SLOTS);
     for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {

@@ -1,5 +1,7 @@
 #include "sediment/sediment_snapshot.h"
 
+#include "sediment/channel_sediment_snapshot.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -132,7 +134,7 @@ bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io) {
 
 bool snapshot_sediment_records(Model& m, SnapshotRecords& io) {
     if (!cell_sediment_records(m, io)) return false;
-    // The channel elements' section joins here with the channel sediment transport.
+    if (!snapshot_channel_sediment_records(m, io)) return false;
     return street_sediment_records(m, io);
 }
 

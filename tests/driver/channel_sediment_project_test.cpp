@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "model/model.h"
 
 namespace rivula::driver {
@@ -37,7 +40,7 @@ bool chansed_replace(std::string& text, const std::string& from, const std::stri
 // flat bed lies 3.4 ft above its neighbours' beds: the flow scours it.
 // With `fractions`, the bed and the supply are sand of four size fractions
 // (0.25 to 2 mm, one size group for the channel segment).
-std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false, bool fractions = false) {
+void write_channel_sediment_valley(ProjectDir& dir, bool natural, bool fractions) {
     dir.copy_fixture("valley_channel_small");
     std::string control = dir.read("CONT.DAT");
     EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
@@ -61,6 +64,10 @@ std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural
         const std::string n = "N 0.25 0.2\nN 0.5 0.6\nN 1.0 0.9\nN 2.0 1.0\n";
         dir.write("SED.DAT", "C 3 1 0.5 2.0 2.65 100.0 0.15 1 345\nZ 3 1.0 0.15\n" + p + "S 21 1 1.0 1.0\n" + n);
     }
+}
+
+std::unique_ptr<Model> run_channel_sediment_valley(ProjectDir& dir, bool natural = false, bool fractions = false) {
+    write_channel_sediment_valley(dir, natural, fractions);
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     return std::move(r.model);
@@ -176,6 +183,113 @@ TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     }
     EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
     EXPECT_EQ(one->sediment.SED_OUTFLOW_VOLUME, eight->sediment.SED_OUTFLOW_VOLUME);
+}
+
+// The run length and the snapshot at every output interval (a later run in the
+// folder continues from the last one without asking).
+void chansed_run_length(ProjectDir& dir, double hours) {
+    std::string control = dir.read("CONT.DAT");
+    char first[64];
+    std::snprintf(first, sizeof first, "%8.3f   0.500    1    0    1", hours);
+    control.replace(0, control.find('\n'), first);
+    dir.write("CONT.DAT", control);
+}
+
+struct ChansedRestart {
+    std::unique_ptr<Model> whole;
+    std::unique_ptr<Model> continued;
+};
+
+// The run to `end` in one go and stopped at `stop` and continued with the
+// whole run's step control at the stop.
+ChansedRestart chansed_restart(bool natural, bool fractions, double stop, double end) {
+    ChansedRestart r;
+    testing::recorded_stop() = stop;
+    testing::recorded_steps() = {};
+    ProjectDir whole;
+    write_channel_sediment_valley(whole, natural, fractions);
+    chansed_run_length(whole, end);
+    testing::RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    EXPECT_TRUE(testing::recorded_steps().seen);
+    ProjectDir parts;
+    write_channel_sediment_valley(parts, natural, fractions);
+    chansed_run_length(parts, stop);
+    EXPECT_EQ(testing::run_project<DefaultHooks>(parts).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_TRUE(parts.exists("XSECSEDBINARY.OUT"));
+    chansed_run_length(parts, end);
+    testing::RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    EXPECT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+    r.whole = std::move(a.model);
+    r.continued = std::move(c.model);
+    return r;
+}
+
+// Stopped at 0.5 h and continued to 1 h with the step control the whole run
+// had at the stop, a run of prismatic channels repeats the whole run bit for
+// bit: beds, channel depths and accounts, the supplied and outflow totals. So
+// the channel sediment records of the snapshot leave nothing out.
+TEST(ChannelSedimentProject, AContinuedRunWithTheSameStepsRepeatsTheWholeRun) {
+    const ChansedRestart r = chansed_restart(false, false, 0.5, 1.0);
+    ASSERT_NE(r.whole, nullptr);
+    ASSERT_NE(r.continued, nullptr);
+    const Model& ma = *r.whole;
+    const Model& mc = *r.continued;
+    for (int g = 1; g <= ma.grid.GRID_ELEMENT_COUNT; ++g) ASSERT_EQ(ma.grid.CELL_ELEV(g), mc.grid.CELL_ELEV(g)) << g;
+    double moved = 0.0;
+    for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e) {
+        ASSERT_EQ(ma.channel.CHAN_DEPTH(e), mc.channel.CHAN_DEPTH(e)) << e;
+        ASSERT_EQ(ma.channel.CHAN_BED_ELEV(e), mc.channel.CHAN_BED_ELEV(e)) << e;
+        ASSERT_EQ(ma.channel.CHAN_SED_VOLUME(e), mc.channel.CHAN_SED_VOLUME(e)) << e;
+        moved += std::fabs(ma.channel.CHAN_BED_ELEV(e) - ma.channel.CHAN_BED_ELEV_ORIG(e));
+    }
+    EXPECT_GT(moved, 0.0) << "no channel bed moved";
+    const SedimentState& sa = ma.sediment;
+    const SedimentState& sc = mc.sediment;
+    EXPECT_NEAR(sc.SED_INFLOW_VOLUME, sa.SED_INFLOW_VOLUME, 1e-12 * sa.SED_INFLOW_VOLUME);
+    EXPECT_NEAR(sc.SED_OUTFLOW_VOLUME, sa.SED_OUTFLOW_VOLUME, 1e-12 * sa.SED_INFLOW_VOLUME);
+}
+
+// With a surveyed section and size fractions the continued run rebuilds the
+// section's depth table from its restored points, where the whole run keeps
+// the table of its last re-rating until the bed has moved past the re-rating
+// threshold; so the runs part a little, and the continued run's own sediment
+// account still closes.
+TEST(ChannelSedimentProject, AContinuedRunWithASurveyedSectionStaysCloseAndClosesItsAccount) {
+    const ChansedRestart r = chansed_restart(true, true, 0.5, 1.0);
+    ASSERT_NE(r.whole, nullptr);
+    ASSERT_NE(r.continued, nullptr);
+    const Model& ma = *r.whole;
+    const Model& mc = *r.continued;
+    double depth = 0.0, bed = 0.0;
+    for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e) {
+        depth = std::max(depth, std::fabs(ma.channel.CHAN_DEPTH(e) - mc.channel.CHAN_DEPTH(e)));
+        bed = std::max(bed, static_cast<double>(std::fabs(ma.channel.CHAN_BED_ELEV(e) - mc.channel.CHAN_BED_ELEV(e))));
+    }
+    // The table may lag the bed by up to the re-rating threshold (0.1 ft); here the
+    // runs part by 0.006 ft in depth and 0.009 ft in bed.
+    EXPECT_LT(depth, 0.05);
+    EXPECT_LT(bed, 0.05);
+    const ChansedStore store = chansed_store(mc);
+    const SedimentState& s = mc.sediment;
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME, 1e-9 * s.SED_INFLOW_VOLUME);
+}
+
+// A continued channel sediment run whose "XSECSEDBINARY.OUT" is missing is
+// refused with status 2: nothing is restored from a snapshot without it.
+TEST(ChannelSedimentProject, AContinuedRunWithoutTheSectionSnapshotIsRefused) {
+    ProjectDir dir;
+    write_channel_sediment_valley(dir, true, false);
+    chansed_run_length(dir, 0.5);
+    ASSERT_EQ(testing::run_project<DefaultHooks>(dir).status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    ASSERT_TRUE(dir.exists("XSECSEDBINARY.OUT"));
+    std::filesystem::remove(dir.file("XSECSEDBINARY.OUT"));
+    chansed_run_length(dir, 1.0);
+    testing::RunResult again = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
+    EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
+    EXPECT_NE(dir.read("ERROR.CHK").find("XSECSEDBINARY.OUT"), std::string::npos) << dir.read("ERROR.CHK");
 }
 
 }  // namespace
