@@ -237,8 +237,8 @@ void zero_run_tables(Model& m) {
     }
 }
 
-// Item 28 of the initial state: the starting widths of the gullies and no
-// channel plan area yet.
+// Rills and gullies at the start of a run: their starting and widest widths
+// are the widths read, and no channel plan area is formed yet.
 void start_multiple_channels(Model& m) {
     auto& mc = m.multchn;
     const std::size_t n = mc.MULTCHN_WIDTH.size();

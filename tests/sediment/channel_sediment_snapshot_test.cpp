@@ -147,7 +147,8 @@ TEST(ChannelSedimentSnapshot, EveryValueReturnsAndTheRestIsRebuilt) {
     chansnap_run_state(*a);
     ChansnapTape tape;
     chansnap_all(*a, tape);
-    // V8, then per element S3, S4 and two S5 per fraction, then five points.
+    // The channel bed volume, then per element its account and its exchange
+    // layer and two records per fraction, then the five section points.
     EXPECT_EQ(tape.records, 1u + 2u * (1u + 1u + 2u * 2u) + 5u);
 
     auto b = chansnap_model();
