@@ -141,6 +141,8 @@ inline void write_project(const ProjectDir& dir, const std::string& record_1) {
 
 #include <memory>
 
+#include <omp.h>
+
 #include "driver/driver.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -187,6 +189,26 @@ inline double sediment_bed_volume(const Model& m) {
         v += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
     }
     return v;
+}
+
+// The same project run on one thread and on eight (`run` makes and runs it in
+// the folder it is given and returns its model); the thread count is put back.
+struct ThreadRuns {
+    std::unique_ptr<Model> one;
+    std::unique_ptr<Model> eight;
+};
+template <class Run>
+ThreadRuns run_on_one_and_eight_threads(Run run) {
+    const int threads = omp_get_max_threads();
+    ProjectDir dir1;
+    ProjectDir dir8;
+    ThreadRuns r;
+    omp_set_num_threads(1);
+    r.one = run(dir1);
+    omp_set_num_threads(8);
+    r.eight = run(dir8);
+    omp_set_num_threads(threads);
+    return r;
 }
 
 }  // namespace rivula::testing

@@ -126,14 +126,10 @@ TEST(MudflowNetwork, SedimentAccountAndBulkedVolumeBalanceClose) {
 }
 
 TEST(MudflowNetwork, OneAndEightThreadsGiveTheSameBits) {
-    const int threads = omp_get_max_threads();
-    ProjectDir dir1;
-    ProjectDir dir8;
-    omp_set_num_threads(1);
-    auto one = run_mudflow_network(dir1, 0.15);
-    omp_set_num_threads(8);
-    auto eight = run_mudflow_network(dir8, 0.15);
-    omp_set_num_threads(threads);
+    const testing::ThreadRuns runs =
+        testing::run_on_one_and_eight_threads([](ProjectDir& dir) { return run_mudflow_network(dir, 0.15); });
+    const auto& one = runs.one;
+    const auto& eight = runs.eight;
     ASSERT_NE(one, nullptr);
     ASSERT_NE(eight, nullptr);
     EXPECT_EQ(one->driver.TOTAL_STEP_COUNT, eight->driver.TOTAL_STEP_COUNT);
