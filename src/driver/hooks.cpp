@@ -34,33 +34,12 @@ int Hooks::INPUTD(Model& m, std::string& message) {
 }
 
 void Hooks::GRIDGEO(Model& m) { rivula::GRIDGEO(m); }
+
 // The components a project may switch on that this build reads but cannot
-// simulate yet: each entry is its switch test and its name. Entries leave the
-// list as their components are built.
-namespace {
-
-struct UnbuiltComponent {
-    bool (*used)(const Model&);
-    const char* name;
-};
-
-constexpr UnbuiltComponent UNBUILT_COMPONENTS[] = {
-    // The floodplain and channel beds move; the street beds do not yet.
-    {[](const Model& m) { return m.control.ISED == 1 && m.control.STREET_SWITCH == 1; },
-     "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
-};
-
-}  // namespace
-
-std::string Hooks::unsupported_component(const Model& m) {
-    std::string names;
-    for (const UnbuiltComponent& c : UNBUILT_COMPONENTS) {
-        if (!c.used(m)) continue;
-        if (!names.empty()) names += " AND ";
-        names += c.name;
-    }
-    return names;
-}
+// simulate yet, named together so that the run is refused at start-up. Every
+// component the reader accepts runs today, so the list is empty; a component
+// whose reader lands before its routing joins it by its switch test and name.
+std::string Hooks::unsupported_component(const Model&) { return {}; }
 
 void Hooks::WINDOW(Model& m) {
     if (display_ != nullptr) display::WINDOW(m, *display_);

@@ -1,4 +1,5 @@
-// The components a real run refuses at start-up until their routing is built.
+// The components a real run refuses at start-up until their routing is built:
+// none today.
 #include <gtest/gtest.h>
 
 #include "driver/default_hooks.h"
@@ -7,7 +8,7 @@
 namespace rivula::driver {
 namespace {
 
-TEST(RefusalList, MudflowRunsWithStreetsSedimentNotYet) {
+TEST(RefusalList, SedimentAndMudflowRunWithStreets) {
     struct Case {
         int ised, mud, streets;
         const char* component;
@@ -15,7 +16,7 @@ TEST(RefusalList, MudflowRunsWithStreetsSedimentNotYet) {
     const Case cases[] = {
         {0, 0, 0, ""},
         {1, 0, 0, ""},
-        {1, 0, 1, "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)"},
+        {1, 0, 1, ""},
         {0, 1, 0, ""},
         {0, 1, 1, ""},
     };

@@ -130,7 +130,7 @@ TEST(UnbuiltComponentList, NamesEveryComponentTheProjectUses) {
     m.control.ICHANNEL = 0;
     EXPECT_EQ(hooks.unsupported_component(m), "");
     m.control.STREET_SWITCH = 1;
-    EXPECT_EQ(hooks.unsupported_component(m), "STREET SEDIMENT TRANSPORT (ISED = 1 WITH STREETS)");
+    EXPECT_EQ(hooks.unsupported_component(m), "");  // the street beds move too
     m.control.STREET_SWITCH = 0;
     m.control.ISED = 0;
     m.control.IMODFLOW = 1;  // the groundwater coupling runs
