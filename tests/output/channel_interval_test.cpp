@@ -257,6 +257,35 @@ TEST(ChannelElementPass, RowsRecordsMaximaAndClearedSums) {
     }
 }
 
+// Measured water surfaces ("WSTIME.DAT") within 0.1 h of the interval time are
+// written beside the interval's average surface of their cell, with the
+// difference and its running sum; one outside the window is not.
+TEST(ChannelElementPass, MeasuredSurfacesNearTheIntervalTime) {
+    ChannelPassRun r;
+    DriverState& d = r.m->driver;
+    ASSERT_TRUE(r.m->files.open(181, "WSTIME.OUT", OpenMode::replace).ok());
+    d.WSTIME_ON = 1;
+    d.WSTIME_COUNT = 3;
+    d.WSTIME_NODE.assign(3, 0);
+    d.WSTIME_WSE.assign(3, 0.0f);
+    d.WSTIME_TIME.assign(3, 0.0f);
+    d.WSTIME_NODE(1) = 11;  // element 1: average surface 100 + 2
+    d.WSTIME_WSE(1) = 102.5f;
+    d.WSTIME_TIME(1) = 1.45f;
+    d.WSTIME_NODE(2) = 11;  // 0.2 h after the interval: outside the window
+    d.WSTIME_WSE(2) = 101.0f;
+    d.WSTIME_TIME(2) = 1.7f;
+    d.WSTIME_NODE(3) = 12;  // element 2: average surface 99.9 + 2
+    d.WSTIME_WSE(3) = 103.0f;
+    d.WSTIME_TIME(3) = 1.5f;
+    r.pass();
+    // ( I9 F12.3 4F12.2 ): cell, time, measured, computed, difference, running sum
+    EXPECT_EQ(lines_of(r.dir.read("WSTIME.OUT")),
+              (std::vector<std::string>{"       11       1.500      102.50      102.00        0.50        0.50",
+                                        "       12       1.500      103.00      101.90        1.10        1.60"}));
+    EXPECT_NEAR(r.m->channel.WSTIME_CUM_DIFF, 1.6, 1e-5);
+}
+
 TEST(ChannelElementPass, EqualLaterAverageKeepsTheEarlierMaximum) {
     ChannelPassRun r;
     r.m->channel.CHAN_MAX_Q(1) = 100.0;
