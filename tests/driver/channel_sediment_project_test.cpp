@@ -29,28 +29,20 @@ namespace {
 
 using testing::ProjectDir;
 
-bool chansed_replace(std::string& text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    if (at == std::string::npos) return false;
-    text.replace(at, from.size(), to);
-    return true;
-}
-
 // With `natural`, element 10 (grid element 385) is a surveyed section whose
 // flat bed lies 3.4 ft above its neighbours' beds: the flow scours it.
 // With `fractions`, the bed and the supply are sand of four size fractions
 // (0.25 to 2 mm, one size group for the channel segment).
 void write_channel_sediment_valley(ProjectDir& dir, bool natural, bool fractions) {
     dir.copy_fixture("valley_channel_small");
-    std::string control = dir.read("CONT.DAT");
-    EXPECT_TRUE(chansed_replace(control, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n"))
-        << control;
-    dir.write("CONT.DAT", control);
+    EXPECT_TRUE(testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
+                                              "    1    1    0    0    1    0    0\n"))
+        << dir.read("CONT.DAT");
     // The segment's bed is movable (size group 1 of ISEDN).
     std::string chan = dir.read("CHAN.DAT");
-    EXPECT_TRUE(chansed_replace(chan, "1.000 0.9 0.0\n", "1.000 0.9 0.0 1\n")) << chan.substr(0, 80);
+    EXPECT_TRUE(testing::replace_first(chan, "1.000 0.9 0.0\n", "1.000 0.9 0.0 1\n")) << chan.substr(0, 80);
     if (natural) {
-        EXPECT_TRUE(chansed_replace(chan, "R 385 0.035 60.000 5.000 150.000\n", "N 385 0.035 150.000 1\n"));
+        EXPECT_TRUE(testing::replace_first(chan, "R 385 0.035 60.000 5.000 150.000\n", "N 385 0.035 150.000 1\n"));
         dir.write("XSEC.DAT", "X 1 HUMP\n0 1000.68\n10 996.0\n20 995.68\n40 995.68\n50 996.0\n60 1000.68\n");
     }
     dir.write("CHAN.DAT", chan);
@@ -187,13 +179,7 @@ TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
 
 // The run length and the snapshot at every output interval (a later run in the
 // folder continues from the last one without asking).
-void chansed_run_length(ProjectDir& dir, double hours) {
-    std::string control = dir.read("CONT.DAT");
-    char first[64];
-    std::snprintf(first, sizeof first, "%8.3f   0.500    1    0    1", hours);
-    control.replace(0, control.find('\n'), first);
-    dir.write("CONT.DAT", control);
-}
+void chansed_run_length(ProjectDir& dir, double hours) { testing::set_run_length(dir, hours, "    1    0    1"); }
 
 struct ChansedRestart {
     std::unique_ptr<Model> whole;

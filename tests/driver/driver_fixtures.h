@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -135,6 +136,33 @@ private:
 inline void write_project(const ProjectDir& dir, const std::string& record_1) {
     dir.write("CONT.DAT", record_1 + "\n0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
     dir.write("TOLER.DAT", "0.004 0.0\nC 0.6\n");
+}
+
+// Replaces the first `from` in `text` by `to`; false (text unchanged) when absent.
+inline bool replace_first(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+// The project's "CONT.DAT" with the line `from` (switches of a record) turned
+// into `to`; false when the file has no such line.
+inline bool replace_control_line(const ProjectDir& dir, const std::string& from, const std::string& to) {
+    std::string control = dir.read("CONT.DAT");
+    if (!replace_first(control, from, to)) return false;
+    dir.write("CONT.DAT", control);
+    return true;
+}
+
+// The first record of "CONT.DAT": run length `hours`, output interval 0.5 h,
+// then `rest` (the display, unit and snapshot switches).
+inline void set_run_length(const ProjectDir& dir, double hours, const char* rest) {
+    std::string control = dir.read("CONT.DAT");
+    char first[64];
+    std::snprintf(first, sizeof first, "%8.3f   0.500%s", hours, rest);
+    control.replace(0, control.find('\n'), first);
+    dir.write("CONT.DAT", control);
 }
 
 }  // namespace rivula::testing

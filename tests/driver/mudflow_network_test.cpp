@@ -45,16 +45,11 @@ const char* MUDNET_INFLOW =
 
 std::unique_ptr<Model> run_mudflow_network(ProjectDir& dir, double simul_hours) {
     dir.copy_fixture("valley_street_small");
-    std::string control = dir.read("CONT.DAT");
-    const std::string switches = "    1    1    0    0    0    0    0\n";
-    const auto at = control.find(switches);
-    EXPECT_NE(at, std::string::npos) << control;
-    if (at == std::string::npos) return nullptr;
-    control.replace(at, switches.size(), "    1    1    0    1    0    0    0\n");  // MUD 1
-    char first[64];
-    std::snprintf(first, sizeof first, "%8.3f   0.500    0    0    0", simul_hours);
-    control.replace(0, control.find('\n'), first);
-    dir.write("CONT.DAT", control);
+    const bool mud = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
+                                                   "    1    1    0    1    0    0    0\n");  // MUD 1
+    EXPECT_TRUE(mud) << dir.read("CONT.DAT");
+    if (!mud) return nullptr;
+    testing::set_run_length(dir, simul_hours, "    0    0    0");
     dir.write("INFLOW.DAT", MUDNET_INFLOW);
     dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
     // Inflow hydrographs of street cells enter the street (ISTRFLO 1).

@@ -25,13 +25,10 @@ using testing::ProjectDir;
 
 std::unique_ptr<Model> run_sediment_valley(ProjectDir& dir) {
     dir.copy_fixture("valley_small");
-    std::string control = dir.read("CONT.DAT");
-    const std::string original = "    1    1    0    0    0    0    0\n";
-    const auto at = control.find(original);
-    EXPECT_NE(at, std::string::npos) << control;
-    if (at == std::string::npos) return nullptr;
-    control.replace(at, original.size(), "    1    1    0    0    1    0    0\n");  // ISED 1
-    dir.write("CONT.DAT", control);
+    const bool ised = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
+                                                    "    1    1    0    0    1    0    0\n");  // ISED 1
+    EXPECT_TRUE(ised) << dir.read("CONT.DAT");
+    if (!ised) return nullptr;
     // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3
     dir.write("SED.DAT", "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n");
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);

@@ -51,14 +51,9 @@ const char* const SEDRESTART_FRACTIONS =
 // (a later run continues without asking).
 void write_sediment_valley(ProjectDir& dir, double simul_hours, const char* sed) {
     if (!dir.exists("TOPO.DAT")) dir.copy_fixture("valley_small");
-    std::string control = dir.read("CONT.DAT");
-    const std::string original = "    1    1    0    0    0    0    0\n";
-    const auto at = control.find(original);
-    if (at != std::string::npos) control.replace(at, original.size(), "    1    1    0    0    1    0    0\n");
-    char first[64];
-    std::snprintf(first, sizeof first, "%8.3f   0.500    1    0    1", simul_hours);
-    control.replace(0, control.find('\n'), first);
-    dir.write("CONT.DAT", control);
+    // A folder continued from keeps its switches (ISED already 1).
+    testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n", "    1    1    0    0    1    0    0\n");
+    testing::set_run_length(dir, simul_hours, "    1    0    1");
     dir.write("SED.DAT", sed);
 }
 

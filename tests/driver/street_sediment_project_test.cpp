@@ -28,13 +28,10 @@ using testing::ProjectDir;
 
 std::unique_ptr<Model> run_street_sediment_valley(ProjectDir& dir) {
     dir.copy_fixture("valley_street_small");
-    std::string control = dir.read("CONT.DAT");
-    const std::string switches = "    1    1    0    0    0    0    0\n";
-    const auto at = control.find(switches);
-    EXPECT_NE(at, std::string::npos) << control;
-    if (at == std::string::npos) return nullptr;
-    control.replace(at, switches.size(), "    1    1    0    0    1    0    0\n");  // ISED 1
-    dir.write("CONT.DAT", control);
+    const bool ised = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
+                                                    "    1    1    0    0    1    0    0\n");  // ISED 1
+    EXPECT_TRUE(ised) << dir.read("CONT.DAT");
+    if (!ised) return nullptr;
     // The channel segment's bed is movable (size group 1).
     std::string chan = dir.read("CHAN.DAT");
     EXPECT_EQ(chan.rfind("1.000 0.9 0.0\n", 0), 0u) << chan.substr(0, 40);
