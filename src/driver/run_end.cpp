@@ -186,7 +186,7 @@ void run_summary(Model& m, ui::Ui& ui) {
     }
 }
 
-// The scratch files of the run (the structure and levee-overtopping
+// The scratch files of the run (the structure, levee-overtopping and breach
 // files stay while IBACKUP is 1: a continued run appends to them).
 void delete_scratch_files(Model& m) {
     const auto& c = m.control;
@@ -205,8 +205,10 @@ void delete_scratch_files(Model& m) {
     }
     if (c.HYDSTR_SWITCH == 1 && c.IBACKUP == 0) remove(71);
     if (c.LEVEE_SWITCH == 1 && c.IBACKUP == 0) remove(159);
-    // "BREACH.TMP" (254) goes with the breach model (LEVEE_FAILURE_SWITCH 2).
-    if (c.LEVEE_SWITCH == 1 && m.levee.LEVEE_FAILURE_SWITCH == 2) remove(254);
+    // "BREACH.TMP" (254) of the breach model (LEVEE_FAILURE_SWITCH 2) stays
+    // with them: a continued run appends its rows, and its "BREACH.OUT" then
+    // holds the breach hydrograph from the start of the event.
+    if (c.LEVEE_SWITCH == 1 && c.IBACKUP == 0 && m.levee.LEVEE_FAILURE_SWITCH == 2) remove(254);
     if (c.SWMM_SWITCH == 1) {
         remove(1561);
         remove(1566);

@@ -63,6 +63,23 @@ std::map<std::pair<int, int>, std::vector<BreachRow>> read_breach_rows(Model& m)
 
 }  // namespace
 
+bool open_breach_rows(Model& m, bool& missing, std::string& why) {
+    missing = false;
+    records::IoResult r;
+    if (m.input.CONTINUE_SIMULATION == 1) {
+        const auto found = records::find_file(m.files.project_dir(), "BREACH.TMP");
+        if (found.status != records::Lookup::found) {
+            missing = true;
+            return false;
+        }
+        r = m.files.open(BREACH_TMP_UNIT, found.path.filename().string(), records::OpenMode::append);
+    } else {
+        r = m.files.open(BREACH_TMP_UNIT, "BREACH.TMP", records::OpenMode::replace);
+    }
+    if (!r.ok()) why = r.message;
+    return r.ok();
+}
+
 void breach_records(Model& m) {
     auto& lv = m.levee;
     auto& b = lv.breach;
@@ -81,9 +98,6 @@ void breach_records(Model& m) {
             }
             report_dambreach_volume(m);  // the same line for every breached side
             if (b.BREACH_STARTED(l, k) == 1) {
-                if (!m.files.is_open(BREACH_TMP_UNIT)) {
-                    m.files.open(BREACH_TMP_UNIT, "BREACH.TMP", records::OpenMode::replace);
-                }
                 if (auto* f = m.files.file(BREACH_TMP_UNIT)) {
                     f->write(breach_tmp_row(), {I(lv.LEVEE_GRID(l)), I(k), Value(m.clock.TIME), Value(*sums[0]),
                                                 Value(*sums[1]), Value(*sums[2]), Value(*sums[3]), Value(*sums[4]),

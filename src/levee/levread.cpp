@@ -11,6 +11,7 @@
 #include "common/record_values.h"
 #include "levee/breach/breach_tables.h"
 #include "levee/breach/breachdata.h"
+#include "levee/breach_reports.h"
 #include "levee/levee_tables.h"
 #include "model/model.h"
 
@@ -449,6 +450,12 @@ Flow Reader::breach_model() {
     if (!m_.files.is_open(breach::BREACH_DAT_UNIT) &&
         !m_.files.open(breach::BREACH_DAT_UNIT, "BREACH.DAT", records::OpenMode::existing).ok()) {
         return data_error(m_, 0, "THE BREACH MODEL (FAILURE SWITCH 2) NEEDS THE FILE BREACH.DAT, WHICH IS MISSING");
+    }
+    bool missing = false;
+    std::string why;
+    if (!open_breach_rows(m_, missing, why)) {
+        if (missing) return m_.input.check.missing_file("BREACH.TMP", CODE);
+        return data_error(m_, 0, "THE BREACH MODEL CANNOT WRITE BREACH.TMP: " + why);
     }
     Flow flow = breach::BREACHDATA(m_);
     m_.input.check.CURRENT_DATA_FILE = std::string(FILE_NAME);

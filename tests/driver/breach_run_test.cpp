@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "same_steps.h"
 #include "model/model.h"
 
 namespace rivula::driver {
@@ -110,8 +112,8 @@ TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
 
     // "BREACH.OUT": the first flow, the peak, the heading, then one row per
     // output time (every 0.05 h) from the first after the breach started;
-    // "BREACH.TMP" is gone
-    EXPECT_FALSE(dir.exists("BREACH.TMP"));
+    // "BREACH.TMP" stays for a continued run (IBACKUP 1)
+    EXPECT_TRUE(dir.exists("BREACH.TMP"));
     const std::string report = dir.read("BREACH.OUT");
     char start[160];
     std::snprintf(start, sizeof start, "  TIME OF INITIAL BREACH FAILURE FOR NODE      12 IN DIRECTION:  2 IS: %10.4f HRS",
@@ -214,6 +216,90 @@ TEST(BreachModelRun, AContinuedRunKeepsItsBreach) {
     }
     const double pond = pipe_pond_volume();
     EXPECT_NEAR(pipe_water_volume(*c.model), pond + c.model->driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
+}
+
+// Without restart files (IBACKUP 0) nothing can continue the run: its
+// "BREACH.TMP" goes at the run end, and its "BREACH.OUT" is written before.
+TEST(BreachModelRun, WithoutRestartFilesTheBreachRowsGoAtTheEnd) {
+    ProjectDir dir;
+    write_pipe_project(dir, 0.3);
+    std::string cont = dir.read("CONT.DAT");
+    cont.replace(cont.find(" 0.05 1 0 1\n"), 12, " 0.05 1 0 0\n");
+    dir.write("CONT.DAT", cont);
+    RunResult r = testing::run_project<PipeBreachPond>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    ASSERT_EQ(r.model->control.IBACKUP, 0);
+    EXPECT_FALSE(dir.exists("BREACH.TMP"));
+    EXPECT_NE(dir.read("BREACH.OUT").find("TIME OF INITIAL BREACH FAILURE FOR NODE      12"), std::string::npos);
+}
+
+// The report lines of "BREACH.OUT" (or the rows of "BREACH.TMP"), one string each.
+std::vector<std::string> breach_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Stopped at 0.3 h and continued to 0.6 h with the step control the whole run
+// had at 0.3 h, the breach run repeats the whole run, and so must its report:
+// the continued run appends its rows to the "BREACH.TMP" of the first part,
+// and its "BREACH.OUT" gives the whole hydrograph from the first breach flow
+// (at 0.01 h, before the stop). A continued run closes an output interval
+// after its first step (the snapshot holds the interval end it was written
+// at), so one row stamped 0.30 h follows the first part's rows and takes the
+// first step's share of the next interval: every other line is the whole
+// run's line, byte for byte, except the 0.35 h row (its mean lacks that step).
+TEST(BreachModelRun, AContinuedRunReportsTheWholeBreachHydrograph) {
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = 0.3;
+    ProjectDir whole;
+    write_pipe_project(whole, 0.6);
+    RunResult a = testing::run_project<testing::StepRecorder<PipeBreachPond>>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    write_pipe_project(parts, 0.3);
+    ASSERT_EQ(testing::run_project<PipeBreachPond>(parts).status, EXIT_COMPLETED);
+    const std::string first_rows = parts.read("BREACH.TMP");
+    ASSERT_FALSE(first_rows.empty()) << "the breach must flow in the first part";
+    write_pipe_project(parts, 0.6);
+    RunResult c = testing::run_project<testing::SameSteps<PipeBreachPond>>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+    const std::string rows = parts.read("BREACH.TMP");
+    EXPECT_EQ(rows.substr(0, first_rows.size()), first_rows);
+
+    const std::vector<std::string> w = breach_lines(whole.read("BREACH.OUT"));
+    const std::vector<std::string> p = breach_lines(parts.read("BREACH.OUT"));
+    // 8 lines of first flow, peak and heading (blank lines included); rows at 0.05 .. 0.60 h
+    ASSERT_EQ(w.size(), 8u + 12u) << whole.read("BREACH.OUT");
+    ASSERT_EQ(p.size(), w.size() + 1) << parts.read("BREACH.OUT");
+    const std::size_t stop_row = 8 + 5;  // the 0.30 h row
+    for (std::size_t k = 0; k <= stop_row; ++k) EXPECT_EQ(p[k], w[k]) << k;
+    EXPECT_EQ(p[stop_row + 1].substr(0, 21), "       0.300        2");
+    EXPECT_EQ(p[stop_row + 2].substr(0, 21), w[stop_row + 1].substr(0, 21));  // 0.35 h
+    for (std::size_t k = stop_row + 2; k < w.size(); ++k) EXPECT_EQ(p[k + 1], w[k]) << k;  // 0.40 h on
+}
+
+// A continued breach run needs the rows of the run it continues: without its
+// "BREACH.TMP" it is refused with the file named, before any step.
+TEST(BreachModelRun, AContinuedRunWithoutItsBreachRowsIsRefused) {
+    ProjectDir dir;
+    write_pipe_project(dir, 0.1);
+    ASSERT_EQ(testing::run_project<PipeBreachPond>(dir).status, EXIT_COMPLETED);
+    ASSERT_TRUE(dir.exists("BREACH.TMP"));
+    std::remove((dir.path() / "BREACH.TMP").c_str());
+    write_pipe_project(dir, 0.2);
+    RunResult r = testing::run_project<PipeBreachPond>(dir);
+    EXPECT_EQ(r.status, EXIT_DATA_ERRORS);
+    EXPECT_NE(dir.read("ERROR.CHK").find("BREACH.TMP"), std::string::npos) << dir.read("ERROR.CHK");
 }
 
 }  // namespace
