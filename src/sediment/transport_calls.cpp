@@ -55,10 +55,14 @@ SedSizeView street_sizes(const SedimentState& s, int element, int street_element
 }
 
 void book_transport_call(Model& m, int element, int report_call_element, const SedResult& r) {
+    book_transport_call(m, element, report_call_element, m.sediment.SED_EQUATION, r);
+}
+
+void book_transport_call(Model& m, int element, int report_call_element, int equation, const SedResult& r) {
     SedimentState& s = m.sediment;
     if (r.woo_capped && s.SED_WOO_WARNING_COUNT <= 0) {
         s.SED_WOO_WARNING_COUNT += 1;
-        if (s.SED_EQUATION == EQ_MPM_WOO) {
+        if (equation == EQ_MPM_WOO) {
             m.input.check.write(woo_warning_layout(), {records::Value(m.clock.TIME),
                                                        records::Value(static_cast<long long>(element)),
                                                        records::Value(r.woo_cv), records::Value(r.woo_cv_max)});

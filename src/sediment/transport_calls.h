@@ -35,5 +35,8 @@ SedSizeView street_sizes(const SedimentState& s, int element, int street_element
 // to "ERROR.CHK"; at the report element the eleven totals become the report
 // values.
 void book_transport_call(Model& m, int element, int report_call_element, const SedResult& r);
+// The same for a call whose selected equation is `equation` (a breach call
+// selects the breach's own equation).
+void book_transport_call(Model& m, int element, int report_call_element, int equation, const SedResult& r);
 
 }  // namespace rivula::sediment

@@ -325,6 +325,7 @@ double BREACH_CHANNEL(BreachState& b, BreachTransport& transport, BreachStep& st
         // F. transport
         const float shields = S > 0.0 ? std::max(0.0f, sediment::SHIELDS(radius, S, d50, b.BREACH_PIPE_PHASE(l, d))) : 0.0f;
         BreachTransportCall call;
+        call.grid = b.BREACH_LEVEE_GRID(l);
         call.manning_n = n;
         call.velocity = step.channel_q / b.BREACH_CHANNEL_AREA(l, d);
         b.BREACH_FLOW_DEPTH(l, d) = radius;

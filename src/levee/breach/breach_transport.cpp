@@ -2,14 +2,21 @@
 
 #include "model/model.h"
 #include "sediment/sedtran.h"
+#include "sediment/transport_calls.h"
 
 namespace rivula::levee::breach {
 
 namespace {
 constexpr double BREACH_WOO_PARAMETER = 0.05;
+constexpr double BREACH_CUBIC_FEET_PER_CUBIC_METRE = 35.3198;  // the breach's own discharge factor
 }
 
-SedtranBreachTransport::SedtranBreachTransport(const Model& m) : m_(m) {}
+SedtranBreachTransport::SedtranBreachTransport(Model& m) : m_(m) {}
+
+int breach_report_element(const Model& m) {
+    const auto& sed = m.sediment;
+    return sed.SED_REPORT_IN_CHANNEL == 0 && sed.SED_REPORT_ELEMENT > 0 ? sed.SED_REPORT_ELEMENT : 0;
+}
 
 double SedtranBreachTransport::capacity(const BreachTransportCall& c) {
     const auto& sed = m_.sediment;
@@ -20,6 +27,7 @@ double SedtranBreachTransport::capacity(const BreachTransportCall& c) {
     project.SED_GRADATION = c.gradation;
     project.SED_SPECIFIC_GRAVITY = sed.SED_SPECIFIC_GRAVITY;
     project.SED_FALL_VELOCITY = 0.0f;  // from the breach's own D50
+    const int report_element = breach_report_element(m_);
     sediment::SedCall call;
     call.kind = sediment::SED_CALL_BREACH;
     call.equation = m_.levee.breach.BREACH_SED_EQUATION;
@@ -33,9 +41,15 @@ double SedtranBreachTransport::capacity(const BreachTransportCall& c) {
     call.gradation_is_project = false;
     call.d50 = c.d50;
     call.critical = c.critical;
-    call.report = false;
-    call.woo_cap = sed.SED_WOO_WARNING_COUNT == 0;
-    return sediment::SEDTRAN(project, call, nullptr).capacity;
+    call.report = report_element != 0 && c.grid == report_element;
+    call.woo_cap = sed.SED_WOO_WARNING_COUNT <= 0;
+    sediment::SedResult r = sediment::SEDTRAN(project, call, nullptr);
+    // the call computes in cfs; the report line of a metric project is in m3/s
+    if (m_.units.metric()) {
+        for (float& t : r.totals) t = static_cast<float>(t / BREACH_CUBIC_FEET_PER_CUBIC_METRE);
+    }
+    sediment::book_transport_call(m_, c.grid, call.report ? report_element : 0, call.equation, r);
+    return r.capacity;
 }
 
 }  // namespace rivula::levee::breach

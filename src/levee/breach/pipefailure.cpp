@@ -93,6 +93,7 @@ void PIPEFAILURE(BreachState& b, BreachTransport& transport, BreachStep& step, d
         // 8. transport
         const float shields = sf > 0.0 ? std::max(0.0f, sediment::SHIELDS(r, sf, d50, 1)) : 0.0f;
         BreachTransportCall call;
+        call.grid = b.BREACH_LEVEE_GRID(l);
         call.manning_n = n;
         call.velocity = v;
         call.depth = r;
