@@ -53,25 +53,6 @@ bool side_waits(Model& m, int l, int d, int g, int n) {
     return static_cast<float>(m.clock.TIME) - start < b.BREACH_FAIL_DURATION(l, d);
 }
 
-// Upstream and downstream water surfaces of a breach: a reservoir cell is
-// the upstream one; otherwise the higher of the side's two cells.
-void breach_water_surfaces(const Model& m, int g, int n, double& up, double& down) {
-    const auto& fp = m.floodplain;
-    const double wg = fp.OVR_WSE(g), wn = fp.OVR_WSE(n);
-    const bool rg = fp.OVR_RESERVOIR_CELL.holds(g) && fp.OVR_RESERVOIR_CELL(g) == 1;
-    const bool rn = fp.OVR_RESERVOIR_CELL.holds(n) && fp.OVR_RESERVOIR_CELL(n) == 1;
-    if (rg && !rn) {
-        up = wg;
-        down = wn;
-    } else if (rn && !rg) {
-        up = wn;
-        down = wg;
-    } else {
-        up = std::max(wg, wn);
-        down = std::min(wg, wn);
-    }
-}
-
 // The reservoir cell of the side's pair, 0 when neither or both are.
 int reservoir_of(const Model& m, int g, int n) {
     const auto& fp = m.floodplain;
@@ -115,7 +96,7 @@ void breach_model_side(Model& m, breach::BreachTransport& transport, int l, int 
     }
     if (side_waits(m, l, d, g, n)) return;
     double up = 0.0, down = 0.0;
-    breach_water_surfaces(m, g, n, up, down);
+    breach_side_water_surfaces(m, l, d, g, n, up, down);
     breach::BreachSideFlow s;
     s.q = lv.BREACH_Q(l, d);
     s.overtop_q = lv.LEVEE_OVERTOP_Q_DIR(l, d);
@@ -166,6 +147,61 @@ void breach_model_side(Model& m, breach::BreachTransport& transport, int l, int 
 }
 
 }  // namespace
+
+void breach_model_water_surfaces(Model& m) {
+    auto& lv = m.levee;
+    auto& b = lv.breach;
+    if (b.BREACH_WSE_MEAN_SIDES.empty()) return;
+    b.BREACH_UP_WSE_MEAN.fill(0.0);
+    b.BREACH_DOWN_WSE_MEAN.fill(0.0);
+    b.BREACH_WSE_MEAN_SIDES.fill(0);
+    const auto& fp = m.floodplain;
+    for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
+        const int g = lv.LEVEE_GRID(l);
+        if (g < 1) continue;
+        for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+            const int n = m.grid.NEIGHBOR(g, d);
+            if (n == 0 || lv.LEVEE_FAIL_SIDE(l, d) != 1 || !(lv.BREACH_Q(l, d) > FLOWING_Q)) continue;
+            // the breach the side belongs to: its own, or the one it was taken into
+            const int owner = b.BREACH_EXT_MEMBER(l, d) == 1 && b.BREACH_EXT_OWNER(l, d) > 0
+                                  ? b.BREACH_EXT_OWNER(l, d)
+                                  : (l - 1) * DIRECTION_COUNT + d;
+            const int lo = (owner - 1) / DIRECTION_COUNT + 1;
+            const int dow = (owner - 1) % DIRECTION_COUNT + 1;
+            const auto wg = static_cast<double>(fp.OVR_WSE(g));
+            const auto wn = static_cast<double>(fp.OVR_WSE(n));
+            b.BREACH_UP_WSE_MEAN(lo, dow) += std::max(wg, wn);
+            b.BREACH_DOWN_WSE_MEAN(lo, dow) += std::min(wg, wn);
+            b.BREACH_WSE_MEAN_SIDES(lo, dow) += 1;
+        }
+    }
+    for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
+        for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+            const int count = b.BREACH_WSE_MEAN_SIDES(l, d);
+            if (count == 0) continue;
+            b.BREACH_UP_WSE_MEAN(l, d) /= count;
+            b.BREACH_DOWN_WSE_MEAN(l, d) /= count;
+        }
+    }
+}
+
+void breach_side_water_surfaces(const Model& m, int l, int d, int g, int n, double& up, double& down) {
+    const auto& fp = m.floodplain;
+    const auto& b = m.levee.breach;
+    const auto wg = static_cast<double>(fp.OVR_WSE(g));
+    const auto wn = static_cast<double>(fp.OVR_WSE(n));
+    const int r = reservoir_of(m, g, n);
+    if (r != 0) {
+        up = r == g ? wg : wn;
+        down = r == g ? wn : wg;
+    } else if (!b.BREACH_WSE_MEAN_SIDES.empty() && b.BREACH_WSE_MEAN_SIDES(l, d) > 0) {
+        up = b.BREACH_UP_WSE_MEAN(l, d);
+        down = b.BREACH_DOWN_WSE_MEAN(l, d);
+    } else {
+        up = std::max(wg, wn);
+        down = std::min(wg, wn);
+    }
+}
 
 double breach_model_smoothed_q(double* slots, double q) {
     if (!(q > FLOWING_Q)) return q;

@@ -26,6 +26,18 @@ void breach_model_flow(Model& m, breach::BreachTransport& transport);
 // The same with the capacity of the breach's transport equation.
 void breach_model_flow(Model& m);
 
+// The water surfaces each breach sees in the step, from the discharges of
+// the previous step (before they are cleared): for every breach (by its
+// starting side) the means of the higher and of the lower water surface of
+// the two cells of each of its sides that carried more than 0.01 cfs (cms).
+void breach_model_water_surfaces(Model& m);
+
+// Upstream and downstream water surfaces handed to the breach model for side
+// (l, d) between cells g and n: a reservoir cell facing an ordinary cell is
+// upstream; otherwise the means of the side's breach, or, while no side of
+// the breach flows, the higher and lower of its own two cells.
+void breach_side_water_surfaces(const Model& m, int l, int d, int g, int n, double& up, double& down);
+
 // The 20-step running mean of a breach's discharge once it flows (above 0.01):
 // q is stored in the last of `slots` (20 values, the oldest first) and the
 // mean returned; a smaller discharge leaves the history and is returned as it is.

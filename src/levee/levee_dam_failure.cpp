@@ -107,6 +107,7 @@ void LEVEE_DAM_FAILURE(Model& m) {
     if (lv.LEVEE_FAILURE_SWITCH == 1 && lv.LEVEE_FAIL_COUNT >= 1) LEVFAIL(m);
     overtopping_maxima(m);
     if (lv.LEVEE_FAILURE_SWITCH == 1) failed_side_water_surfaces(m);
+    if (lv.LEVEE_FAILURE_SWITCH == 2) breach_model_water_surfaces(m);
     lv.BREACH_Q.fill(0.0);  // breach discharges start each step at 0 (the table exists with a failure switch)
     lv.LEVEE_BREACH_TOTAL_Q.fill(0.0);
     if (lv.LEVEE_FAILURE_SWITCH == 1) prescribed_breach_flow(m);

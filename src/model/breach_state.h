@@ -102,6 +102,12 @@ struct BreachState {
     Table2<int> BREACH_EXT_MEMBER, BREACH_EXT_OWNER;
     Table2<float> BREACH_EXT_ORDER;
 
+    // ---- water surfaces of a breach in the step (by its starting side): the
+    // means of the higher and lower water surfaces over the sides of the
+    // breach that carried breach discharge in the previous step, and how many
+    Table2<double> BREACH_UP_WSE_MEAN, BREACH_DOWN_WSE_MEAN;
+    Table2<int> BREACH_WSE_MEAN_SIDES;
+
     // ---- fragility curves (F records), curve by point
     Table<std::string> FRAGILITY_CODE;
     Table<int> FRAGILITY_POINTS;

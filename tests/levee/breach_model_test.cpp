@@ -119,5 +119,55 @@ TEST(BreachModelBookkeeping, SpreadingOverTwoSides) {
     EXPECT_EQ(lv.BREACH_Q(1, 1), 0.0);  // no other side takes part
 }
 
+// The water surfaces a breach sees. The row of levee cells 4, 5, 6 (levee
+// elements 1, 2, 3) faces cells 7, 8, 9 across north sides. The breach that
+// started on the north side of cell 5 has spread over the north side of cell
+// 6; cell 4's north side is a breach of its own. Water surfaces (ft): 4 at
+// 110 and 7 at 100; 5 at 106 and 8 at 101; 6 at 104 and 9 at 103.
+struct WseCase {
+    const char* what;
+    double q_own, q_member, q_other;  // last step's breach discharges of sides (2,1), (3,1), (1,1)
+    bool reservoir_8;                 // cell 8 a reservoir cell
+    double up, down;                  // by hand, for the breach of side (2,1)
+};
+
+TEST(BreachModelBookkeeping, ABreachSeesTheMeanWaterSurfacesOfItsOwnFlowingSides) {
+    const WseCase cases[] = {
+        // (106 + 104) / 2 and (101 + 103) / 2; cell 4's breach is not mixed in
+        {"both sides flowed", 30.0, 0.5, 20.0, false, 105.0, 102.0},
+        {"only the spread side flowed", 0.0, 0.5, 20.0, false, 104.0, 103.0},
+        {"0.01 cfs is no flow", 30.0, 0.01, 20.0, false, 106.0, 101.0},
+        {"no side flowed: its own two cells", 0.0, 0.0, 20.0, false, 106.0, 101.0},
+        {"a reservoir cell is upstream", 30.0, 0.5, 20.0, true, 101.0, 106.0},
+    };
+    for (const WseCase& c : cases) {
+        auto m = levee_row();
+        auto& lv = m->levee;
+        auto& b = lv.breach;
+        const float wse[] = {0, 0, 0, 110, 106, 104, 100, 101, 103};
+        m->floodplain.OVR_WSE.assign(9, 0.0f);
+        for (int cell = 1; cell <= 9; ++cell) m->floodplain.OVR_WSE(cell) = wse[cell - 1];
+        m->floodplain.OVR_RESERVOIR_CELL.assign(9, 0);
+        if (c.reservoir_8) m->floodplain.OVR_RESERVOIR_CELL(8) = 1;
+        for (int l = 1; l <= 3; ++l) lv.LEVEE_FAIL_SIDE(l, 1) = 1;
+        const int owner = (2 - 1) * 8 + 1;
+        b.BREACH_EXT_MEMBER(2, 1) = 1;
+        b.BREACH_EXT_OWNER(2, 1) = owner;
+        b.BREACH_EXT_MEMBER(3, 1) = 1;
+        b.BREACH_EXT_OWNER(3, 1) = owner;
+        lv.BREACH_Q(2, 1) = c.q_own;
+        lv.BREACH_Q(3, 1) = c.q_member;
+        lv.BREACH_Q(1, 1) = c.q_other;
+        breach_model_water_surfaces(*m);
+        double up = 0.0, down = 0.0;
+        breach_side_water_surfaces(*m, 2, 1, 5, 8, up, down);
+        EXPECT_DOUBLE_EQ(up, c.up) << c.what;
+        EXPECT_DOUBLE_EQ(down, c.down) << c.what;
+        breach_side_water_surfaces(*m, 1, 1, 4, 7, up, down);
+        EXPECT_DOUBLE_EQ(up, 110.0) << c.what;  // the other breach keeps its own
+        EXPECT_DOUBLE_EQ(down, 100.0) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace rivula::levee

@@ -183,6 +183,9 @@ void allocate_breach_tables(Model& m) {
         sides(*t, n, 0);
     }
     sides(b.BREACH_EXT_ORDER, n, 1.0f);
+    sides(b.BREACH_UP_WSE_MEAN, n, 0.0);
+    sides(b.BREACH_DOWN_WSE_MEAN, n, 0.0);
+    sides(b.BREACH_WSE_MEAN_SIDES, n, 0);
     b.BREACH_Q_HISTORY.assign(n, DIRECTION_COUNT, BREACH_Q_HISTORY_SLOTS, 0.0);
     b.BREACH_WSE_HISTORY.assign(n, DIRECTION_COUNT, BREACH_WSE_HISTORY_SLOTS, 0.0);
     if (m.units.UNITS_SWITCH == 0) return;
