@@ -288,6 +288,42 @@ TEST(BreachModelRun, AContinuedRunReportsTheWholeBreachHydrograph) {
     for (std::size_t k = stop_row + 2; k < w.size(); ++k) EXPECT_EQ(p[k + 1], w[k]) << k;  // 0.40 h on
 }
 
+// A check-mode run (asked for by "QGISDEBUG.DAT") of the breach project reads
+// the breach data and ends after the reader, without a step; with a breach
+// equation not permitted for a breach (5, Laursen) it names the equation in
+// "ERROR.CHK" and still ends in order, with the input's data-error status.
+TEST(BreachModelRun, ACheckModeRunReadsTheBreachDataAndStops) {
+    struct CheckCase {
+        const char* what;
+        const char* equation;
+        int status;
+        bool message;
+    };
+    const CheckCase cases[] = {
+        {"MPM-Smart", "8", EXIT_COMPLETED, false},
+        {"Laursen", "5", EXIT_DATA_ERRORS, true},
+    };
+    for (const CheckCase& c : cases) {
+        ProjectDir dir;
+        write_pipe_project(dir, 1.5);
+        std::string breach = dir.read("BREACH.DAT");
+        breach.replace(3, 1, c.equation);
+        dir.write("BREACH.DAT", breach);
+        dir.write("QGISDEBUG.DAT", "");
+        RunResult r = testing::run_project<PipeBreachPond>(dir);
+        EXPECT_EQ(r.status, c.status) << c.what << dir.read("ERROR.CHK");
+        const Model& m = *r.model;
+        EXPECT_EQ(m.driver.ATTEMPT_COUNT, 0) << c.what;
+        EXPECT_EQ(m.levee.LEVEE_FAILURE_SWITCH, 2) << c.what;
+        EXPECT_EQ(m.levee.breach.BREACH_LOCATION_COUNT, 1) << c.what;
+        EXPECT_FALSE(dir.exists("QGISDEBUG.DAT")) << c.what;
+        const bool named = dir.read("ERROR.CHK").find("CAN BE USED IN A DAM OR LEVEE BREACH SIMULATION") !=
+                           std::string::npos;
+        EXPECT_EQ(named, c.message) << c.what << dir.read("ERROR.CHK");
+        EXPECT_FALSE(dir.exists("BREACH.OUT") && !dir.read("BREACH.OUT").empty()) << c.what;
+    }
+}
+
 // A continued breach run needs the rows of the run it continues: without its
 // "BREACH.TMP" it is refused with the file named, before any step.
 TEST(BreachModelRun, AContinuedRunWithoutItsBreachRowsIsRefused) {
