@@ -107,19 +107,20 @@ TEST(BreachTransport, TheFirstCappedWooExcessIsCountedOnceAndReportedForWoo) {
         auto m = transport_model(equation);
         ASSERT_TRUE(m->input.check.open(dir.path()).ok());
         // the guard: this flow does exceed the Woo maximum
+        const BreachTransportCall w = woo_call();
         sediment::SedCall probe;
         probe.kind = sediment::SED_CALL_BREACH;
         probe.equation = sediment::EQ_MPM_WOO;
-        probe.manning_n = 0.04f;
-        probe.velocity = 25.0;
-        probe.depth = 0.3;
-        probe.width = 4.0;
-        probe.slope = 0.2;
+        probe.manning_n = w.manning_n;
+        probe.velocity = w.velocity;
+        probe.depth = w.depth;
+        probe.width = w.width;
+        probe.slope = w.slope;
         probe.woo_parameter = 0.05;
-        probe.gradation = 1.0f;
+        probe.gradation = w.gradation;
         probe.gradation_is_project = false;
-        probe.d50 = 0.5f;
-        probe.critical = 0.001f;
+        probe.d50 = w.d50;
+        probe.critical = w.critical;
         sediment::SedProject p;
         p.SED_D50 = 0.5f;
         p.SED_GRADATION = 1.0f;

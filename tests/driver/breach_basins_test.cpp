@@ -17,6 +17,7 @@
 
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
+#include "breach_projects.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
 
@@ -61,19 +62,7 @@ std::string basins_location(int cell, float duration_h) {
 // `a`, `b`: basin A's and basin B's breach locations; `b_duration_h`: hours
 // the water must stand before basin B's breach starts.
 void write_basins(const ProjectDir& dir, bool a, bool b, float b_duration_h = 0.0f) {
-    std::string topo, manning;
-    for (int row = 0; row < BASINS_ROWS; ++row) {
-        for (int col = 0; col < BASINS_COLS; ++col) {
-            char line[64];
-            std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", 1000.0 + 100.0 * col, 2000.0 - 100.0 * row,
-                          basins_ground(row, col));
-            topo += line;
-            manning += std::to_string(row * BASINS_COLS + col + 1) + " 0.040\n";
-        }
-    }
-    dir.write("TOPO.DAT", topo);
-    dir.write("MANNINGS_N.DAT", manning);
-    dir.write("TOLER.DAT", "0.1 0.0\nC 0.6\n");
+    testing::write_breach_plain(dir, BASINS_ROWS, BASINS_COLS, basins_ground);
     dir.write("CONT.DAT", "0.5 0.05 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
     std::string levee = "0.0 2\n";
     for (int row = 0; row < BASINS_ROWS; ++row) {
@@ -86,12 +75,6 @@ void write_basins(const ProjectDir& dir, bool a, bool b, float b_duration_h = 0.
     if (a) breach += basins_location(BASIN_A_PIPE, 0.0f);
     if (b) breach += basins_location(BASIN_B_PIPE, b_duration_h);
     dir.write("BREACH.DAT", breach);
-}
-
-double basins_volume(const Model& m) {
-    double v = 0.0;
-    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) v += m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c);
-    return v;
 }
 
 RunResult basins_run(bool a, bool b, float b_duration_h = 0.0f) {
@@ -129,7 +112,7 @@ TEST(BreachBasins, TwoIdenticalBreachesInTwoBasinsRunTheSameCourse) {
     for (int row = 0; row < BASINS_ROWS; ++row) {
         ponds += 2.0 * ((102.0 - basins_ground(row, 1)) + (102.0 - basins_ground(row, 2))) * 10000.0;
     }
-    EXPECT_NEAR(basins_volume(m), ponds + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * ponds);
+    EXPECT_NEAR(testing::floodplain_water_ft3(m), ponds + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * ponds);
 }
 
 // Basin A's breach alone, with basin B's breach beside it, and with basin

@@ -37,6 +37,7 @@
 
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
+#include "breach_projects.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
 
@@ -62,19 +63,7 @@ double dam_ground(int col) {
 }
 
 void write_dam(const ProjectDir& dir) {
-    std::string topo, manning;
-    for (int row = 0; row < DAM_ROWS; ++row) {
-        for (int col = 0; col < DAM_COLS; ++col) {
-            char line[64];
-            std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", 1000.0 + 100.0 * col, 2000.0 - 100.0 * row,
-                          dam_ground(col));
-            topo += line;
-            manning += std::to_string(row * DAM_COLS + col + 1) + " 0.040\n";
-        }
-    }
-    dir.write("TOPO.DAT", topo);
-    dir.write("MANNINGS_N.DAT", manning);
-    dir.write("TOLER.DAT", "0.1 0.0\nC 0.6\n");
+    testing::write_breach_plain(dir, DAM_ROWS, DAM_COLS, [](int, int col) { return dam_ground(col); });
     dir.write("CONT.DAT", "3.0 0.1 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
     // filled to 111.9 ft; 500 cfs for 0.2 h (ending at 0.25 h) lifts it over the crest
     dir.write("INFLOW.DAT", "0 0\nF 0 1\nH 0.0 500.0\nH 0.2 500.0\nH 0.25 0.0\nH 5.0 0.0\nR 1 111.9 0.04\n");
@@ -90,12 +79,6 @@ void write_dam(const ProjectDir& dir) {
               "D2 0 0 0 0.03 0 0 0\n"
               "D3 0.5 0.35 110 0.04 30 10 10\n"
               "D4 2 0 0 0 0.5 0 0 0\n");
-}
-
-double dam_volume(const Model& m) {
-    double v = 0.0;
-    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) v += m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c);
-    return v;
 }
 
 TEST(BreachFroehlich, AnOvertoppedSandDamPeaksWithinAFactorOfThreeOfFroehlich) {
@@ -127,7 +110,7 @@ TEST(BreachFroehlich, AnOvertoppedSandDamPeaksWithinAFactorOfThreeOfFroehlich) {
     // 58 ft base) and as deep as the levee (12 ft), over at most the 41.4 ft
     // side, of which the solids (1 - 0.35) enter the cells.
     const double started = m.driver.STARTING_WS_VOLUME * 43560.0;
-    EXPECT_NEAR(dam_volume(m), started, 1e-9 * started);
+    EXPECT_NEAR(testing::floodplain_water_ft3(m), started, 1e-9 * started);
     const double eroded = started - FILL_FT3 - INFLOW_FT3;
     EXPECT_GT(eroded, 0.0);
     EXPECT_LT(eroded, 0.65 * 58.0 * 12.0 * 41.421);

@@ -16,6 +16,7 @@
 
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
+#include "breach_projects.h"
 #include "driver_fixtures.h"
 #include "same_steps.h"
 #include "model/model.h"
@@ -62,12 +63,6 @@ void write_pipe_project(const ProjectDir& dir, double simul) {
               "D4 2 0 0 0 0.5 0 0 0\n");
 }
 
-double pipe_water_volume(const Model& m) {
-    double v = 0.0;
-    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) v += m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c);
-    return v;
-}
-
 // The pond as set at the start: depth times 100 x 100 ft over the ten pond cells.
 double pipe_pond_volume(double wse = PIPE_POND_WSE) {
     double pond = 0.0;
@@ -106,7 +101,7 @@ TEST(BreachModelRun, APipeErodesAndFillsThePlainBehindTheLevee) {
     // the eroded embankment enters the plain behind the levee as inflow
     // (the run end states the inflow in acre-feet)
     EXPECT_GT(m.driver.STARTING_WS_VOLUME, 0.0);
-    EXPECT_NEAR(pipe_water_volume(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
+    EXPECT_NEAR(testing::floodplain_water_ft3(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
     EXPECT_GT(m.levee.DAMBREACH_VOLUME, 0.0);
     EXPECT_TRUE(dir.exists("DAMBREACH_VOLUME.OUT"));
 
@@ -183,7 +178,7 @@ TEST(BreachModelRun, AnOvertoppingBreachCutsDownThroughTheLevee) {
     EXPECT_GE(b.BREACH_ELEV(l, 2), b.LEVEE_GROUND_ELEV(PIPE_CELL));
     EXPECT_GT(b.BREACH_Q_PEAK(l, 2), 0.01);
     const double pond = pipe_pond_volume(103.4);
-    EXPECT_NEAR(pipe_water_volume(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
+    EXPECT_NEAR(testing::floodplain_water_ft3(m), pond + m.driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
 }
 
 // Stopped after the breach opened and continued, the run keeps its breach: it
@@ -215,7 +210,7 @@ TEST(BreachModelRun, AContinuedRunKeepsItsBreach) {
         EXPECT_NEAR(c.model->floodplain.OVR_DEPTH(cell), a.model->floodplain.OVR_DEPTH(cell), 0.01) << cell;
     }
     const double pond = pipe_pond_volume();
-    EXPECT_NEAR(pipe_water_volume(*c.model), pond + c.model->driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
+    EXPECT_NEAR(testing::floodplain_water_ft3(*c.model), pond + c.model->driver.STARTING_WS_VOLUME * 43560.0, 1e-9 * pond);
 }
 
 // Without restart files (IBACKUP 0) nothing can continue the run: its
@@ -223,9 +218,7 @@ TEST(BreachModelRun, AContinuedRunKeepsItsBreach) {
 TEST(BreachModelRun, WithoutRestartFilesTheBreachRowsGoAtTheEnd) {
     ProjectDir dir;
     write_pipe_project(dir, 0.3);
-    std::string cont = dir.read("CONT.DAT");
-    cont.replace(cont.find(" 0.05 1 0 1\n"), 12, " 0.05 1 0 0\n");
-    dir.write("CONT.DAT", cont);
+    ASSERT_TRUE(testing::replace_control_line(dir, " 0.05 1 0 1\n", " 0.05 1 0 0\n"));
     RunResult r = testing::run_project<PipeBreachPond>(dir);
     ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     ASSERT_EQ(r.model->control.IBACKUP, 0);
