@@ -51,32 +51,55 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
     move_.assign(n_ + 1, 0.0);
+    cap_head_.assign(n_ + 1, std::nan(""));
+    cap_volume_.assign(n_ + 1, 0.0);
+    kind_.assign(n_ + 1, NodeKind::junction);
+    invert_.assign(n_ + 1, 0.0);
+    max_depth_.assign(n_ + 1, 0.0);
+    for (int i = 1; i <= n_; ++i) {
+        kind_[i] = net.nodes[i].kind;
+        invert_[i] = net.nodes[i].invert;
+        max_depth_[i] = net.nodes[i].max_depth;
+    }
+    from_.assign(m_ + 1, 0);
+    to_.assign(m_ + 1, 0);
+    xs_.assign(m_ + 1, XSection{});
+    for (auto* v : {&length_, &barrels_, &conveyance_factor_, &loss_sum_}) v->assign(m_ + 1, 0.0);
     std::vector<int> count(n_ + 2, 0);
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
         z1_[l] = net.from_invert(k);
         z2_[l] = net.to_invert(k);
         flow_[l] = k.init_flow;
+        from_[l] = k.from;
+        to_[l] = k.to;
+        xs_[l] = k.xs;
+        length_[l] = k.length;
+        barrels_[l] = k.xs.barrels;
+        conveyance_factor_[l] = 1.486 / k.roughness * k.xs.barrels;
+        loss_sum_[l] = k.k_entry + k.k_exit + k.k_avg;
         ++count[k.from];
         ++count[k.to];
     }
     end_start_.assign(n_ + 2, 0);
     for (int i = 1; i <= n_; ++i) end_start_[i + 1] = end_start_[i] + count[i];
-    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0});
+    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0, 0.0, 0.0, XSection{}});
     std::vector<int> fill(end_start_.begin(), end_start_.end());
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
-        ends_[fill[k.from]++] = End{l, k.to, 1.0};
-        ends_[fill[k.to]++] = End{l, k.from, -1.0};
+        const double half = 0.5 * k.length * k.xs.barrels;
+        ends_[fill[k.from]++] = End{l, k.to, 1.0, z1_[l], half, k.xs};
+        ends_[fill[k.to]++] = End{l, k.from, -1.0, z2_[l], half, k.xs};
     }
-    // Elimination order: from the farthest nodes towards the outfalls (by
-    // breadth-first distance), so that every node comes before the node it
-    // drains to. The incomplete factor is then exact on a tree; loops only
-    // add entries it leaves out.
+    // Elimination order: a breadth-first search from the outfalls finds for
+    // every node the node it drains to; each node comes after all nodes that
+    // drain to it (children before their parent, subtree by subtree, so that
+    // neighbouring rows are neighbouring nodes). The incomplete factor is then
+    // exact on a tree; loops only add entries it leaves out.
     row_.assign(n_ + 1, -1);
     order_.clear();
     auto unknown = [&](int i) { return net.nodes[i].kind != NodeKind::outfall; };
-    std::vector<int> level(n_ + 1, -1), queue;
+    std::vector<int> level(n_ + 1, -1), via(n_ + 1, 0), queue;
     auto spread = [&](std::size_t from) {
         for (std::size_t q = from; q < queue.size(); ++q) {
             const int i = queue[q];
@@ -84,6 +107,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
                 const int j = ends_[e].other;
                 if (unknown(j) && level[j] < 0) {
                     level[j] = level[i] + 1;
+                    via[j] = i;
                     queue.push_back(j);
                 }
             }
@@ -106,13 +130,32 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
             queue.push_back(i);
             spread(from);
         }
-    order_.assign(queue.begin(), queue.end());
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
+    std::vector<int> child_start(n_ + 2, 0), child(queue.size(), 0);
+    for (const int j : queue) ++child_start[via[j] + 1];
+    for (int i = 1; i <= n_ + 1; ++i) child_start[i] += child_start[i - 1];
+    std::vector<int> next(child_start.begin(), child_start.end());
+    for (const int j : queue)
+        if (via[j] > 0) child[next[via[j]]++] = j;
+    std::vector<std::pair<int, int>> path;  // node and its next child
+    for (const int root : queue) {
+        if (via[root] > 0) continue;
+        path.emplace_back(root, child_start[root]);
+        while (!path.empty()) {
+            auto& [i, c] = path.back();
+            if (c < child_start[i + 1]) {
+                const int j = child[c++];
+                path.emplace_back(j, child_start[j]);
+            } else {
+                order_.push_back(i);
+                path.pop_back();
+            }
+        }
+    }
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by
     // column, plus the fill of a complete factor when it stays small.
     const int rows = static_cast<int>(order_.size());
-    std::vector<std::vector<int>> cols = factor_pattern(net, rows);
+    std::vector<std::vector<int>> cols = factor_pattern(net, rows, exact_factor_);
     low_start_.assign(rows + 1, 0);
     low_col_.clear();
     for (int r = 0; r < rows; ++r) {
@@ -141,7 +184,8 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
 // gradients close in one iteration. When the fill would grow beyond a few
 // entries per link (large meshes of pipes), the factor keeps only the
 // entries of the network itself and the iteration does the rest.
-std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows) const {
+std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows, bool& complete) const {
+    complete = false;
     std::vector<std::vector<int>> below(rows), later(rows);  // below[r]: columns < r; later[c]: rows > c
     for (int l = 1; l <= m_; ++l) {
         const int a = row_[net.links[l].from], b = row_[net.links[l].to];
@@ -165,6 +209,7 @@ std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int
     std::vector<std::vector<int>> filled(rows);
     for (int c = 0; c < rows; ++c)
         for (const int r : later[c]) filled[r].push_back(c);
+    complete = true;
     return filled;
 }
 
@@ -181,40 +226,53 @@ double Hydraulics::highest_crown(int i) const {
 // Volume and surface area of a node at head h: its own area (the minimum
 // surface area, the storage curve, the ponded area above the rim) plus half
 // of each connected conduit at that head, each cross-section looked up once.
+template <bool exact_slope>
 NodeStore Hydraulics::node_store(int i, double h) const {
-    const Node& n = net_->nodes[i];
-    const double d = std::max(h - n.invert, 0.0);
-    const double below = std::min(d, n.max_depth), above = d - below;
+    const NodeKind kind = kind_[i];
+    const double max_depth = max_depth_[i];
+    const double min_area = net_->options.min_surface_area;
+    const double d = std::max(h - invert_[i], 0.0);
+    const double below = std::min(d, max_depth), above = d - below;
     double own = 0.0, a = 0.0;
-    if (n.kind == NodeKind::junction) {
-        own = net_->options.min_surface_area * below;
-        a = net_->options.min_surface_area;
-    } else if (n.kind == NodeKind::storage) {
-        const Storage& s = net_->storages[n.index];
+    if (kind == NodeKind::junction) {
+        own = min_area * below;
+        a = min_area;
+    } else if (kind == NodeKind::storage) {
+        const Storage& s = net_->storages[net_->nodes[i].index];
         own = s.tabular ? curve_volume(net_->curves[s.curve], below)
                         : s.a * std::pow(below, s.b + 1.0) / (s.b + 1.0) + s.c * below;
         a = s.tabular ? net_->curves[s.curve].at(d) : s.a * std::pow(d, s.b) + s.c;
     } else {
-        a = net_->options.min_surface_area;
+        a = min_area;
     }
-    if (d > n.max_depth) a = above_rim_area_[i];
+    if (d > max_depth) a = above_rim_area_[i];
     double conduits = 0.0;
     for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
-        const Link& l = net_->links[ends_[e].link];
-        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h <= z) continue;
-        const AreaWidth f = area_width_at(l.xs, h - z);
-        const double half = 0.5 * l.length * l.xs.barrels;
-        conduits += half * f.area;
-        a += half * f.width;
+        const End& end = ends_[e];
+        if (h <= end.z) continue;
+        const AreaWidth f = area_width_at(end.xs, h - end.z, exact_slope);
+        conduits += end.half * f.area;
+        a += end.half * f.width;
     }
     NodeStore s;
-    s.volume = n.kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
-    s.area = std::max(a, net_->options.min_surface_area);
+    s.volume = kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
+    s.area = std::max(a, min_area);
     return s;
 }
 
+template NodeStore Hydraulics::node_store<false>(int, double) const;
+template NodeStore Hydraulics::node_store<true>(int, double) const;
+
 double Hydraulics::node_volume(int i, double h) const { return node_store(i, h).volume; }
+
+// The volume of node i at its cap, kept while the cap stays.
+double Hydraulics::volume_at_cap(int i, double cap) {
+    if (cap_head_[i] != cap) {
+        cap_head_[i] = cap;
+        cap_volume_[i] = node_volume(i, cap);
+    }
+    return cap_volume_[i];
+}
 
 double Hydraulics::node_area(int i, double h) const { return node_store(i, h).area; }
 
@@ -274,23 +332,22 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
 void Hydraulics::linearise(const std::vector<double>& h) {
 #pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
     for (int l = 1; l <= m_; ++l) {
-        const Link& k = net_->links[l];
+        const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
-        const double ym = 0.5 * (std::min(h1 - z1_[l], k.xs.depth) + std::min(h2 - z2_[l], k.xs.depth));
-        const Flow f = section_at(k.xs, ym);
-        const double area = k.xs.barrels * f.area;
-        const double conv = 1.486 / k.roughness * k.xs.barrels * f.factor;
+        const double ym = 0.5 * (std::min(h1 - z1_[l], xs.depth) + std::min(h2 - z2_[l], xs.depth));
+        const AreaFactor f = area_factor_at(xs, ym);
+        const double area = barrels_[l] * f.area;
+        const double conv = conveyance_factor_[l] * f.factor;
         const double dh = h1 - h2;
         double c = 0.0, g = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
-            const double resistance =
-                k.length / (conv * conv) + (k.k_entry + k.k_exit + k.k_avg) / (2.0 * kG * area * area);
+            const double resistance = length_[l] / (conv * conv) + loss_sum_[l] / (2.0 * kG * area * area);
             c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
             // A full conduit's flow grows with the root of the head
             // difference alone: its tangent, half the secant, closes the
             // iteration fast. A part-full conduit's conveyance also grows
             // with the depth, which the secant stands in for.
-            const bool full = h1 - z1_[l] >= k.xs.depth && h2 - z2_[l] >= k.xs.depth;
+            const bool full = h1 - z1_[l] >= xs.depth && h2 - z2_[l] >= xs.depth;
             g = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
         }
         c_[l] = c;
@@ -343,16 +400,18 @@ void Hydraulics::assemble(const StepDrive& drive) {
     for (int l = 1; l <= m_; ++l) {
         const int e = link_entry_[l];
         if (e < 0) continue;
-        const Link& k = net_->links[l];
-        const bool free1 = !capped_[k.from] && head_[k.from] >= z1_[l];
-        const bool free2 = !capped_[k.to] && head_[k.to] >= z2_[l];
+        const int i = from_[l], j = to_[l];
+        const bool free1 = !capped_[i] && head_[i] >= z1_[l];
+        const bool free2 = !capped_[j] && head_[j] >= z2_[l];
         if (free1 && free2) off_[e] -= dt * g_[l];
     }
 }
 
-// Incomplete Cholesky factor without fill, in elimination order.
-void Hydraulics::factor() {
+// Incomplete Cholesky factor on the pattern of factor_pattern, in
+// elimination order. False when a pivot was not positive and was replaced.
+bool Hydraulics::factor() {
     const int rows = static_cast<int>(order_.size());
+    bool sound = true;
     for (int r = 0; r < rows; ++r) {
         double s = diag_[r];
         for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
@@ -368,8 +427,10 @@ void Hydraulics::factor() {
             loff_[e] = v / ldiag_[j];
             s -= loff_[e] * loff_[e];
         }
+        sound = sound && s > 1e-12 * diag_[r];
         ldiag_[r] = s > 1e-12 * diag_[r] ? std::sqrt(s) : std::sqrt(diag_[r]);
     }
+    return sound;
 }
 
 void Hydraulics::precondition(const std::vector<double>& r, std::vector<double>& z) {
@@ -395,11 +456,16 @@ void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) 
         }
 }
 
-// Conjugate gradients from the iterate, in fixed order (no reductions across threads).
+// Conjugate gradients from the iterate, in fixed order (no reductions across
+// threads). A complete factor (a tree, or loops whose fill stays small) solves
+// the system at once, without the iteration.
 void Hydraulics::solve() {
     const int rows = static_cast<int>(order_.size());
     if (rows == 0) return;
-    factor();
+    if (factor() && exact_factor_) {
+        precondition(rhs_, x_);
+        return;
+    }
     for (int k = 0; k < rows; ++k) x_[k] = head_[order_[k]];
     multiply(x_, q_);
     for (int k = 0; k < rows; ++k) r_[k] = rhs_[k] - q_[k];
@@ -462,10 +528,12 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
 
 // Head at which node i holds volume v, by Newton's method from the guess
 // (the head of the last iterate, close to the answer), kept inside the
-// bracket of heads already seen to hold too little and too much; the store
-// at the head found comes back in st.
+// bracket of heads already seen to hold too little and too much. The slope
+// of the volume is its exact derivative, so that the iteration closes in a
+// few steps; the store at the head found (with that slope as its area) comes
+// back in st.
 double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st) const {
-    const double invert = net_->nodes[i].invert;
+    const double invert = invert_[i];
     if (v <= 0.0) {
         st = node_store(i, invert);
         return invert;
@@ -473,7 +541,7 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
     double lo = invert, hi = kNoCap;
     double h = std::max(guess, invert);
     for (int it = 0; it < 100; ++it) {
-        st = node_store(i, h);
+        st = node_store<true>(i, h);
         const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
         (f > 0.0 ? hi : lo) = h;
@@ -494,9 +562,9 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         if (row_[i] >= 0 && head_[i] > drive.cap[i]) head_[i] = drive.cap[i];
     }
     for (int l = 1; l <= m_; ++l) {
-        const Link& k = net_->links[l];
-        fwd_ok_[l] = !(row_[k.from] < 0 && drive.flap[k.from]);
-        rev_ok_[l] = !k.flap && !(row_[k.to] < 0 && drive.flap[k.to]);
+        const int i = from_[l], j = to_[l];
+        fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
+        rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
     }
     out.closed = false;
     std::fill(move_.begin(), move_.end(), 0.0);
@@ -514,7 +582,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             // tangent area of a dry node is small) without slowing the nodes
             // that converge from one side
             const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), net_->nodes[i].invert);
+            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), invert_[i]);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;
@@ -528,7 +596,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const int i = order_[k];
             if (!capped_[i]) continue;
-            double net = drive.inflow[i] - (node_volume(i, head_[i]) - v0_[i]) / dt;
+            double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
             for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
                 const int l = ends_[e].link;
                 net -= ends_[e].sign * linear_flow(l);
@@ -558,7 +626,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         double v = v0_[i] + dt * (drive.inflow[i] - q_out);
         const double guess = head_[i];
         if (drive.cap[i] < kNoCap) {
-            const double v_cap = node_volume(i, drive.cap[i]);
+            const double v_cap = volume_at_cap(i, drive.cap[i]);
             if (v > v_cap) {
                 out.excess[i] = v - v_cap;
                 v = v_cap;
