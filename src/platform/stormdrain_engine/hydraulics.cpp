@@ -544,8 +544,12 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
         st = node_store<true>(i, h);
         const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
+        // the head that holds v lies within the round-off of h (a node
+        // holding a round-off residue of water stands at its invert)
+        const double newton_step = f / st.area;
+        if (std::abs(newton_step) <= 1e-14 * std::max(1.0, std::abs(h))) break;
         (f > 0.0 ? hi : lo) = h;
-        double next = h - f / st.area;
+        double next = h - newton_step;
         // outside the bracket: halve it, or, with no upper bound yet, double the depth
         if (!(next > lo && next < hi)) next = hi < kNoCap ? 0.5 * (lo + hi) : invert + 2.0 * (h - invert) + 1.0;
         if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
