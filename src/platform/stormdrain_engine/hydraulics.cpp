@@ -37,7 +37,6 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     net_ = &net;
     n_ = net.node_count();
     m_ = net.link_count();
-    above_rim_area_ = above_rim_area;
     head_.assign(n_ + 1, 0.0);
     volume_.assign(n_ + 1, 0.0);
     v0_.assign(n_ + 1, 0.0);
@@ -53,14 +52,9 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     move_.assign(n_ + 1, 0.0);
     cap_head_.assign(n_ + 1, std::nan(""));
     cap_volume_.assign(n_ + 1, 0.0);
-    kind_.assign(n_ + 1, NodeKind::junction);
-    invert_.assign(n_ + 1, 0.0);
-    max_depth_.assign(n_ + 1, 0.0);
-    for (int i = 1; i <= n_; ++i) {
-        kind_[i] = net.nodes[i].kind;
-        invert_[i] = net.nodes[i].invert;
-        max_depth_[i] = net.nodes[i].max_depth;
-    }
+    shape_.assign(n_ + 1, NodeShape{});
+    for (int i = 1; i <= n_; ++i)
+        shape_[i] = NodeShape{net.nodes[i].kind, net.nodes[i].invert, net.nodes[i].max_depth, above_rim_area[i]};
     from_.assign(m_ + 1, 0);
     to_.assign(m_ + 1, 0);
     xs_.assign(m_ + 1, XSection{});
@@ -84,6 +78,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     end_start_.assign(n_ + 2, 0);
     for (int i = 1; i <= n_; ++i) end_start_[i + 1] = end_start_[i] + count[i];
     ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0, 0.0, 0.0, XSection{}});
+    end_stop_.assign(end_start_.begin() + 1, end_start_.end());  // end_stop_[i] = end_start_[i + 1]
     std::vector<int> fill(end_start_.begin(), end_start_.end());
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
@@ -103,7 +98,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     auto spread = [&](std::size_t from) {
         for (std::size_t q = from; q < queue.size(); ++q) {
             const int i = queue[q];
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const int j = ends_[e].other;
                 if (unknown(j) && level[j] < 0) {
                     level[j] = level[i] + 1;
@@ -116,7 +111,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     for (int i = 1; i <= n_; ++i) {
         if (!unknown(i) || level[i] >= 0) continue;
         bool at_outfall = false;
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
         if (at_outfall) {
             level[i] = 0;
             queue.push_back(i);
@@ -152,6 +147,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
         }
     }
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
+    lay_out_ends();
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by
     // column, plus the fill of a complete factor when it stays small.
     const int rows = static_cast<int>(order_.size());
@@ -213,9 +209,28 @@ std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int
     return filled;
 }
 
+// Lays the ends of the nodes out in elimination order (the outfalls last), so
+// that the passes over the rows read them in sequence.
+void Hydraulics::lay_out_ends() {
+    std::vector<End> laid;
+    laid.reserve(ends_.size());
+    std::vector<int> start(n_ + 1, 0), stop(n_ + 1, 0);
+    auto lay = [&](int i) {
+        start[i] = static_cast<int>(laid.size());
+        laid.insert(laid.end(), ends_.begin() + end_start_[i], ends_.begin() + end_stop_[i]);
+        stop[i] = static_cast<int>(laid.size());
+    };
+    for (const int i : order_) lay(i);
+    for (int i = 1; i <= n_; ++i)
+        if (row_[i] < 0) lay(i);
+    ends_.swap(laid);
+    end_start_.swap(start);
+    end_stop_.swap(stop);
+}
+
 double Hydraulics::highest_crown(int i) const {
     double top = net_->nodes[i].invert;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+    for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
         const int l = ends_[e].link;
         const double z = ends_[e].sign > 0 ? z1_[l] : z2_[l];
         top = std::max(top, z + net_->links[l].xs.depth);
@@ -228,10 +243,11 @@ double Hydraulics::highest_crown(int i) const {
 // of each connected conduit at that head, each cross-section looked up once.
 template <bool exact_slope>
 NodeStore Hydraulics::node_store(int i, double h) const {
-    const NodeKind kind = kind_[i];
-    const double max_depth = max_depth_[i];
+    const NodeShape& node = shape_[i];
+    const NodeKind kind = node.kind;
+    const double max_depth = node.max_depth;
     const double min_area = net_->options.min_surface_area;
-    const double d = std::max(h - invert_[i], 0.0);
+    const double d = std::max(h - node.invert, 0.0);
     const double below = std::min(d, max_depth), above = d - below;
     double own = 0.0, a = 0.0;
     if (kind == NodeKind::junction) {
@@ -245,9 +261,9 @@ NodeStore Hydraulics::node_store(int i, double h) const {
     } else {
         a = min_area;
     }
-    if (d > max_depth) a = above_rim_area_[i];
+    if (d > max_depth) a = node.above_rim_area;
     double conduits = 0.0;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+    for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
         const End& end = ends_[e];
         if (h <= end.z) continue;
         const AreaWidth f = area_width_at(end.xs, h - end.z, exact_slope);
@@ -255,7 +271,7 @@ NodeStore Hydraulics::node_store(int i, double h) const {
         a += end.half * f.width;
     }
     NodeStore s;
-    s.volume = kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
+    s.volume = kind == NodeKind::outfall ? 0.0 : own + node.above_rim_area * above + conduits;
     s.area = std::max(a, min_area);
     return s;
 }
@@ -311,7 +327,7 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
         double h = net_->nodes[i].invert;
         if (!std::isnan(drive.fixed_head[i])) {
             h = drive.fixed_head[i];
-        } else if (end_start_[i] < end_start_[i + 1]) {
+        } else if (end_start_[i] < end_stop_[i]) {
             const End& e = ends_[end_start_[i]];
             const Link& l = net_->links[e.link];
             const double z = e.sign > 0 ? z1_[e.link] : z2_[e.link];
@@ -377,7 +393,7 @@ void Hydraulics::assemble(const StepDrive& drive) {
         const NodeStore st = node_store(i, head_[i]);
         const double a = st.area;
         double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
             const double c = dt * c_[l], g = dt * g_[l];
@@ -512,13 +528,13 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
         for (int i = 1; i <= n_; ++i) {
             if (row_[i] < 0) continue;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const double q = ends_[e].sign * flow_[ends_[e].link];  // out of node i when positive
                 (q > 0.0 ? give : have) += drive.dt * std::abs(q);
             }
             if (give <= have * (1.0 + 1e-12) || give <= 0.0) continue;
             const double f = std::max(have, 0.0) / give;
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e)
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e)
                 if (ends_[e].sign * flow_[ends_[e].link] > 0.0) flow_[ends_[e].link] *= f;
             changed = true;
         }
@@ -533,7 +549,7 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
 // few steps; the store at the head found (with that slope as its area) comes
 // back in st.
 double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st) const {
-    const double invert = invert_[i];
+    const double invert = shape_[i].invert;
     if (v <= 0.0) {
         st = node_store(i, invert);
         return invert;
@@ -586,7 +602,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             // tangent area of a dry node is small) without slowing the nodes
             // that converge from one side
             const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), invert_[i]);
+            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;
@@ -601,7 +617,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             const int i = order_[k];
             if (!capped_[i]) continue;
             double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const int l = ends_[e].link;
                 net -= ends_[e].sign * linear_flow(l);
             }
@@ -620,7 +636,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
 #pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
     for (int i = 1; i <= n_; ++i) {
         double q_out = 0.0;
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
         out.excess[i] = 0.0;
         if (row_[i] < 0) {
             out.outfall_q[i] = -q_out;  // inflow to the outfall node leaves the network

@@ -76,16 +76,21 @@ private:
     // What the time step reads of the network, in contiguous tables: per node
     // its kind, invert and maximum depth; per link its ends, section and the
     // constant parts of its resistance.
-    std::vector<NodeKind> kind_;
-    std::vector<double> invert_, max_depth_;
+    struct NodeShape {
+        NodeKind kind = NodeKind::junction;
+        double invert = 0.0;          // ft
+        double max_depth = 0.0;       // ft
+        double above_rim_area = 0.0;  // ft2, the surface area above the rim
+    };
+    std::vector<NodeShape> shape_;
     std::vector<int> from_, to_;
     std::vector<XSection> xs_;
     std::vector<double> length_, barrels_;
     std::vector<double> conveyance_factor_;  // 1.486 / n times the barrels
     std::vector<double> loss_sum_;           // entry, exit and average loss coefficients
     bool exact_factor_ = false;              // the factor keeps all of its fill
-    std::vector<double> head_, volume_, v0_, above_rim_area_;
-    std::vector<int> end_start_;
+    std::vector<double> head_, volume_, v0_;
+    std::vector<int> end_start_, end_stop_;  // the ends of each node, the nodes in elimination order
     std::vector<End> ends_;
     std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
     std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
@@ -109,6 +114,7 @@ private:
     void linearise(const std::vector<double>& h);
     double linear_flow(int l) const;
     void assemble(const StepDrive& drive);
+    void lay_out_ends();
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
     bool factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
