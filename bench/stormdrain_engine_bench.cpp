@@ -23,6 +23,7 @@ namespace {
 struct Cost {
     double wall_ms = 0.0;  // per call
     double cpu_ms = 0.0;   // per call, all threads
+    double check = 0.0;    // sum of the heads and outfall flows of the last call, to compare builds and thread counts
 };
 
 Cost time_calls(int nodes, int threads, int calls) {
@@ -58,6 +59,8 @@ Cost time_calls(int nodes, int threads, int calls) {
     Cost cost;
     cost.cpu_ms = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / calls;
     cost.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / calls;
+    for (std::size_t s = 0; s < net.inlets.size(); ++s) cost.check += b.node_head[s] + b.return_rate[s];
+    for (std::size_t j = 0; j < net.outfalls.size(); ++j) cost.check += b.outfall_q[j] + b.outfall_head[j];
     std::filesystem::remove_all(dir);
     return cost;
 }
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
     if (argc == 4) {
         const int nodes = std::atoi(argv[1]), threads = std::atoi(argv[2]), calls = std::atoi(argv[3]);
         const Cost c = time_calls(nodes, threads, calls);
-        std::printf("%8d %8d %14.3f %14.3f\n", nodes, threads, c.wall_ms, c.cpu_ms);
+        std::printf("%8d %8d %14.3f %14.3f   check %.17g\n", nodes, threads, c.wall_ms, c.cpu_ms, c.check);
         return 0;
     }
     const int all = omp_get_max_threads();

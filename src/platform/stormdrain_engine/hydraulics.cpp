@@ -52,6 +52,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     move_.assign(n_ + 1, 0.0);
     cap_head_.assign(n_ + 1, std::nan(""));
     cap_volume_.assign(n_ + 1, 0.0);
+    recheck_.assign(n_ + 1, 0);
     shape_.assign(n_ + 1, NodeShape{});
     for (int i = 1; i <= n_; ++i)
         shape_[i] = NodeShape{net.nodes[i].kind, net.nodes[i].invert, net.nodes[i].max_depth, above_rim_area[i]};
@@ -521,12 +522,16 @@ void Hydraulics::final_flows(StepResult& out) {
 }
 
 // No node gives more than it holds: the outflows of a node that would run
-// dry are scaled down to what it has, until no node does.
+// dry are scaled down to what it has, until no node does. A node is checked
+// again only when one of its conduits' flows has changed since its last check
+// (otherwise its check gives what it gave).
 void Hydraulics::limit_outflows(const StepDrive& drive) {
+    for (int i = 1; i <= n_; ++i) recheck_[i] = row_[i] >= 0;
     for (int pass = 0; pass < 100; ++pass) {
         bool changed = false;
         for (int i = 1; i <= n_; ++i) {
-            if (row_[i] < 0) continue;
+            if (!recheck_[i]) continue;
+            recheck_[i] = 0;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
             for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const double q = ends_[e].sign * flow_[ends_[e].link];  // out of node i when positive
@@ -535,7 +540,12 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
             if (give <= have * (1.0 + 1e-12) || give <= 0.0) continue;
             const double f = std::max(have, 0.0) / give;
             for (int e = end_start_[i]; e < end_stop_[i]; ++e)
-                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) flow_[ends_[e].link] *= f;
+                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) {
+                    flow_[ends_[e].link] *= f;
+                    const int j = ends_[e].other;
+                    recheck_[j] = row_[j] >= 0;
+                }
+            recheck_[i] = 1;
             changed = true;
         }
         if (!changed) break;

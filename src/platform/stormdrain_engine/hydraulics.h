@@ -104,6 +104,7 @@ private:
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
     std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
+    std::vector<char> recheck_;  // nodes whose outflows are to be checked against their water
 
     // Head at one end of a link: the node head, or the end invert when the
     // node stands below it (free fall).
