@@ -60,7 +60,17 @@ struct AreaWidth {
     double width = 0.0;
 };
 
-inline AreaWidth area_width_at(const XSection& x, double y, bool exact_slope = false) {
+// The sizes of a section that its area and width need (a compact copy of a
+// conduit's section, kept beside the conduit's end at each node).
+struct SectionSizes {
+    Shape shape = Shape::circular;
+    double depth = 0.0, width = 0.0, left = 0.0, right = 0.0;
+    SectionSizes() = default;
+    explicit SectionSizes(const XSection& x) : shape(x.shape), depth(x.depth), width(x.width), left(x.left), right(x.right) {}
+};
+
+template <typename Section>  // XSection or SectionSizes
+inline AreaWidth area_width_at(const Section& x, double y, bool exact_slope = false) {
     const double d = x.depth;
     AreaWidth a;
     if (!(y > 0.0)) return a;

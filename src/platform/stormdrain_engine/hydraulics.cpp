@@ -78,14 +78,14 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     }
     end_start_.assign(n_ + 2, 0);
     for (int i = 1; i <= n_; ++i) end_start_[i + 1] = end_start_[i] + count[i];
-    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0, 0.0, 0.0, XSection{}});
+    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0, 0.0, 0.0, SectionSizes{}});
     end_stop_.assign(end_start_.begin() + 1, end_start_.end());  // end_stop_[i] = end_start_[i + 1]
     std::vector<int> fill(end_start_.begin(), end_start_.end());
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
         const double half = 0.5 * k.length * k.xs.barrels;
-        ends_[fill[k.from]++] = End{l, k.to, 1.0, z1_[l], half, k.xs};
-        ends_[fill[k.to]++] = End{l, k.from, -1.0, z2_[l], half, k.xs};
+        ends_[fill[k.from]++] = End{l, k.to, 1.0, z1_[l], half, SectionSizes(k.xs)};
+        ends_[fill[k.to]++] = End{l, k.from, -1.0, z2_[l], half, SectionSizes(k.xs)};
     }
     // Elimination order: a breadth-first search from the outfalls finds for
     // every node the node it drains to; each node comes after all nodes that
@@ -586,6 +586,8 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
 
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
     const double dt = drive.dt;
+    const int rows = static_cast<int>(order_.size());
+#pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
     for (int i = 1; i <= n_; ++i) {
         v0_[i] = volume_[i];
         capped_[i] = 0;
@@ -603,9 +605,12 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         linearise(head_);
         assemble(drive);
         solve();
+        // the largest change and whether a node was capped or released: a
+        // maximum and an "or" give the same for any split among threads
         double change = 0.0;
         bool set_changed = false;
-        for (std::size_t k = 0; k < order_.size(); ++k) {
+#pragma omp parallel for schedule(static) reduction(max : change) reduction(|| : set_changed) if (rows > kParallelLinks)
+        for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             // a node whose head turns back against its last move takes a half
             // step: this damps the swing between a dry and a full node (the
@@ -623,7 +628,8 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             head_[i] = h;
         }
         // release capped nodes that now draw down
-        for (std::size_t k = 0; k < order_.size(); ++k) {
+#pragma omp parallel for schedule(static) reduction(|| : set_changed) if (rows > kParallelLinks)
+        for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             if (!capped_[i]) continue;
             double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;

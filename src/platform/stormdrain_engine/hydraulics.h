@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/stormdrain_engine/geometry.h"
 #include "platform/stormdrain_engine/network.h"
 
 namespace rivula::stormdrain {
@@ -69,7 +70,7 @@ private:
         double sign;  // +1 when the node is the conduit's from node
         double z;     // invert of this end, ft
         double half;  // half the length of all barrels, ft: the share of the conduit's volume
-        XSection xs;  // the conduit's section, beside the node's other ends for its storage
+        SectionSizes xs;  // the conduit's section, beside the node's other ends for its storage
     };
     const Network* net_ = nullptr;
     int n_ = 0, m_ = 0;
