@@ -93,7 +93,7 @@ Flow section_at(const XSection& x, double y) {
 }
 
 double conveyance(const XSection& x, double n, double y) {
-    return 1.486 / n * section_at(x, y).factor;
+    return 1.486 / n * area_factor_at(x, y).factor;
 }
 
 double depth_of_max_conveyance(const XSection& x) {
@@ -105,7 +105,7 @@ double critical_depth(const XSection& x, double q) {
     const double per_barrel = std::abs(q) / x.barrels;
     // Froude number 1: q^2 / g = A^3 / T
     auto froude_flow = [&](double y) {
-        const Flow f = section_at(x, y);
+        const AreaWidth f = area_width_at(x, y);
         return f.width > 0.0 ? std::sqrt(kG * f.area * f.area * f.area / f.width) : 1e30;
     };
     return increasing_root(froude_flow, per_barrel, x.depth * (is_closed(x) ? 0.999 : 1.0));

@@ -358,7 +358,8 @@ void Hydraulics::linearise(const std::vector<double>& h) {
         const double dh = h1 - h2;
         double c = 0.0, g = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
-            const double resistance = length_[l] / (conv * conv) + loss_sum_[l] / (2.0 * kG * area * area);
+            const double losses = loss_sum_[l] > 0.0 ? loss_sum_[l] / (2.0 * kG * area * area) : 0.0;
+            const double resistance = length_[l] / (conv * conv) + losses;
             c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
             // A full conduit's flow grows with the root of the head
             // difference alone: its tangent, half the secant, closes the
