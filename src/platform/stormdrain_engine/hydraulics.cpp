@@ -588,7 +588,6 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
     const double dt = drive.dt;
     const int rows = static_cast<int>(order_.size());
-#pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
     for (int i = 1; i <= n_; ++i) {
         v0_[i] = volume_[i];
         capped_[i] = 0;
@@ -606,11 +605,11 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         linearise(head_);
         assemble(drive);
         solve();
-        // the largest change and whether a node was capped or released: a
-        // maximum and an "or" give the same for any split among threads
+        // The head update and the release below are light passes over the
+        // nodes: they stay serial, as a parallel region costs more than they
+        // do on a machine whose cores are shared.
         double change = 0.0;
         bool set_changed = false;
-#pragma omp parallel for schedule(static) reduction(max : change) reduction(|| : set_changed) if (rows > kParallelLinks)
         for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             // a node whose head turns back against its last move takes a half
@@ -629,7 +628,6 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             head_[i] = h;
         }
         // release capped nodes that now draw down
-#pragma omp parallel for schedule(static) reduction(|| : set_changed) if (rows > kParallelLinks)
         for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             if (!capped_[i]) continue;
