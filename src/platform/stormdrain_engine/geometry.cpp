@@ -22,41 +22,6 @@ double increasing_root(F f, double target, double hi) {
     return 0.5 * (lo + hi);
 }
 
-// The circle of unit diameter, tabulated at equal steps of relative depth:
-// area, wetted perimeter, top width and section factor A R^(2/3). Linear
-// interpolation between rows keeps the area within 1e-5 of the exact value
-// and needs no trigonometry in the time step.
-constexpr int kCircleRows = 512;
-
-struct CircleTable {
-    std::array<double, kCircleRows + 1> area{}, perimeter{}, width{}, factor{};
-    CircleTable() {
-        for (int k = 0; k <= kCircleRows; ++k) {
-            const double y = static_cast<double>(k) / kCircleRows;
-            const double theta = 2.0 * std::acos(std::clamp(1.0 - 2.0 * y, -1.0, 1.0));
-            area[k] = (theta - std::sin(theta)) / 8.0;
-            perimeter[k] = theta / 2.0;
-            width[k] = k == kCircleRows ? 0.0 : std::sin(theta / 2.0);
-            factor[k] = k == 0 ? 0.0 : area[k] * std::cbrt(std::pow(area[k] / perimeter[k], 2.0));
-        }
-    }
-};
-
-const CircleTable kCircle;  // read-only after its construction
-
-// The table row below relative depth y / d and the weight of the row above.
-struct CircleRow {
-    int k;
-    double w;
-    double at(const std::array<double, kCircleRows + 1>& col) const { return col[k] + w * (col[k + 1] - col[k]); }
-};
-
-CircleRow circle_row(double y, double d) {
-    const double s = y / d * kCircleRows;
-    const int k = std::min(static_cast<int>(s), kCircleRows - 1);
-    return {k, s - k};
-}
-
 Flow circular_section(const XSection& x, double y) {
     const CircleTable& t = kCircle;
     const double d = x.depth;
@@ -70,17 +35,21 @@ Flow circular_section(const XSection& x, double y) {
     return f;
 }
 
-AreaWidth circular_area_width(const XSection& x, double y) {
-    const CircleTable& t = kCircle;
-    const double d = x.depth;
-    const CircleRow row = circle_row(y, d);
-    AreaWidth a;
-    a.area = d * d * row.at(t.area);
-    a.width = y >= d ? 0.0 : d * row.at(t.width);
-    return a;
+}  // namespace
+
+CircleTable::CircleTable() {
+    for (int k = 0; k <= kCircleRows; ++k) {
+        const double y = static_cast<double>(k) / kCircleRows;
+        const double theta = 2.0 * std::acos(std::clamp(1.0 - 2.0 * y, -1.0, 1.0));
+        area[k] = (theta - std::sin(theta)) / 8.0;
+        perimeter[k] = theta / 2.0;
+        width[k] = k == kCircleRows ? 0.0 : std::sin(theta / 2.0);
+        factor[k] = k == 0 ? 0.0 : area[k] * std::cbrt(std::pow(area[k] / perimeter[k], 2.0));
+    }
+    for (int k = 0; k < kCircleRows; ++k) slope[k] = (area[k + 1] - area[k]) * kCircleRows;
 }
 
-}  // namespace
+const CircleTable kCircle;
 
 void complete_section(XSection& x) { x.depth_23 = std::cbrt(x.depth * x.depth); }
 
@@ -123,38 +92,8 @@ Flow section_at(const XSection& x, double y) {
     return f;
 }
 
-AreaWidth area_width_at(const XSection& x, double y) {
-    const double d = x.depth;
-    AreaWidth a;
-    if (!(y > 0.0)) return a;
-    y = std::min(y, d);
-    switch (x.shape) {
-    case Shape::circular:
-        return circular_area_width(x, y);
-    case Shape::rect_closed:
-        a.area = x.width * y;
-        a.width = y >= d ? 0.0 : x.width;
-        break;
-    case Shape::rect_open:
-        a.area = x.width * y;
-        a.width = x.width;
-        break;
-    case Shape::trapezoidal:
-        a.area = (x.width + 0.5 * (x.left + x.right) * y) * y;
-        a.width = x.width + (x.left + x.right) * y;
-        break;
-    case Shape::triangular: {
-        const double z = x.width / (2.0 * d);
-        a.area = z * y * y;
-        a.width = 2.0 * z * y;
-        break;
-    }
-    }
-    return a;
-}
-
 double conveyance(const XSection& x, double n, double y) {
-    return 1.486 / n * section_at(x, y).factor;
+    return 1.486 / n * area_factor_at(x, y).factor;
 }
 
 double depth_of_max_conveyance(const XSection& x) {
@@ -166,7 +105,7 @@ double critical_depth(const XSection& x, double q) {
     const double per_barrel = std::abs(q) / x.barrels;
     // Froude number 1: q^2 / g = A^3 / T
     auto froude_flow = [&](double y) {
-        const Flow f = section_at(x, y);
+        const AreaWidth f = area_width_at(x, y);
         return f.width > 0.0 ? std::sqrt(kG * f.area * f.area * f.area / f.width) : 1e30;
     };
     return increasing_root(froude_flow, per_barrel, x.depth * (is_closed(x) ? 0.999 : 1.0));

@@ -37,7 +37,6 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     net_ = &net;
     n_ = net.node_count();
     m_ = net.link_count();
-    above_rim_area_ = above_rim_area;
     head_.assign(n_ + 1, 0.0);
     volume_.assign(n_ + 1, 0.0);
     v0_.assign(n_ + 1, 0.0);
@@ -51,39 +50,60 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
     move_.assign(n_ + 1, 0.0);
+    cap_head_.assign(n_ + 1, std::nan(""));
+    cap_volume_.assign(n_ + 1, 0.0);
+    recheck_.assign(n_ + 1, 0);
+    shape_.assign(n_ + 1, NodeShape{});
+    for (int i = 1; i <= n_; ++i)
+        shape_[i] = NodeShape{net.nodes[i].kind, net.nodes[i].invert, net.nodes[i].max_depth, above_rim_area[i]};
+    from_.assign(m_ + 1, 0);
+    to_.assign(m_ + 1, 0);
+    xs_.assign(m_ + 1, XSection{});
+    for (auto* v : {&length_, &barrels_, &conveyance_factor_, &loss_sum_}) v->assign(m_ + 1, 0.0);
     std::vector<int> count(n_ + 2, 0);
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
         z1_[l] = net.from_invert(k);
         z2_[l] = net.to_invert(k);
         flow_[l] = k.init_flow;
+        from_[l] = k.from;
+        to_[l] = k.to;
+        xs_[l] = k.xs;
+        length_[l] = k.length;
+        barrels_[l] = k.xs.barrels;
+        conveyance_factor_[l] = 1.486 / k.roughness * k.xs.barrels;
+        loss_sum_[l] = k.k_entry + k.k_exit + k.k_avg;
         ++count[k.from];
         ++count[k.to];
     }
     end_start_.assign(n_ + 2, 0);
     for (int i = 1; i <= n_; ++i) end_start_[i + 1] = end_start_[i] + count[i];
-    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0});
+    ends_.assign(end_start_[n_ + 1], End{0, 0, 0.0, 0.0, 0.0, SectionSizes{}});
+    end_stop_.assign(end_start_.begin() + 1, end_start_.end());  // end_stop_[i] = end_start_[i + 1]
     std::vector<int> fill(end_start_.begin(), end_start_.end());
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
-        ends_[fill[k.from]++] = End{l, k.to, 1.0};
-        ends_[fill[k.to]++] = End{l, k.from, -1.0};
+        const double half = 0.5 * k.length * k.xs.barrels;
+        ends_[fill[k.from]++] = End{l, k.to, 1.0, z1_[l], half, SectionSizes(k.xs)};
+        ends_[fill[k.to]++] = End{l, k.from, -1.0, z2_[l], half, SectionSizes(k.xs)};
     }
-    // Elimination order: from the farthest nodes towards the outfalls (by
-    // breadth-first distance), so that every node comes before the node it
-    // drains to. The incomplete factor is then exact on a tree; loops only
-    // add entries it leaves out.
+    // Elimination order: a breadth-first search from the outfalls finds for
+    // every node the node it drains to; each node comes after all nodes that
+    // drain to it (children before their parent, subtree by subtree, so that
+    // neighbouring rows are neighbouring nodes). The incomplete factor is then
+    // exact on a tree; loops only add entries it leaves out.
     row_.assign(n_ + 1, -1);
     order_.clear();
     auto unknown = [&](int i) { return net.nodes[i].kind != NodeKind::outfall; };
-    std::vector<int> level(n_ + 1, -1), queue;
+    std::vector<int> level(n_ + 1, -1), via(n_ + 1, 0), queue;
     auto spread = [&](std::size_t from) {
         for (std::size_t q = from; q < queue.size(); ++q) {
             const int i = queue[q];
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const int j = ends_[e].other;
                 if (unknown(j) && level[j] < 0) {
                     level[j] = level[i] + 1;
+                    via[j] = i;
                     queue.push_back(j);
                 }
             }
@@ -92,7 +112,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     for (int i = 1; i <= n_; ++i) {
         if (!unknown(i) || level[i] >= 0) continue;
         bool at_outfall = false;
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) at_outfall = at_outfall || !unknown(ends_[e].other);
         if (at_outfall) {
             level[i] = 0;
             queue.push_back(i);
@@ -106,13 +126,33 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
             queue.push_back(i);
             spread(from);
         }
-    order_.assign(queue.begin(), queue.end());
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return level[a] > level[b]; });
+    std::vector<int> child_start(n_ + 2, 0), child(queue.size(), 0);
+    for (const int j : queue) ++child_start[via[j] + 1];
+    for (int i = 1; i <= n_ + 1; ++i) child_start[i] += child_start[i - 1];
+    std::vector<int> next(child_start.begin(), child_start.end());
+    for (const int j : queue)
+        if (via[j] > 0) child[next[via[j]]++] = j;
+    std::vector<std::pair<int, int>> path;  // node and its next child
+    for (const int root : queue) {
+        if (via[root] > 0) continue;
+        path.emplace_back(root, child_start[root]);
+        while (!path.empty()) {
+            auto& [i, c] = path.back();
+            if (c < child_start[i + 1]) {
+                const int j = child[c++];
+                path.emplace_back(j, child_start[j]);
+            } else {
+                order_.push_back(i);
+                path.pop_back();
+            }
+        }
+    }
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
+    lay_out_ends();
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by
     // column, plus the fill of a complete factor when it stays small.
     const int rows = static_cast<int>(order_.size());
-    std::vector<std::vector<int>> cols = factor_pattern(net, rows);
+    std::vector<std::vector<int>> cols = factor_pattern(net, rows, exact_factor_);
     low_start_.assign(rows + 1, 0);
     low_col_.clear();
     for (int r = 0; r < rows; ++r) {
@@ -141,7 +181,8 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
 // gradients close in one iteration. When the fill would grow beyond a few
 // entries per link (large meshes of pipes), the factor keeps only the
 // entries of the network itself and the iteration does the rest.
-std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows) const {
+std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int rows, bool& complete) const {
+    complete = false;
     std::vector<std::vector<int>> below(rows), later(rows);  // below[r]: columns < r; later[c]: rows > c
     for (int l = 1; l <= m_; ++l) {
         const int a = row_[net.links[l].from], b = row_[net.links[l].to];
@@ -165,12 +206,32 @@ std::vector<std::vector<int>> Hydraulics::factor_pattern(const Network& net, int
     std::vector<std::vector<int>> filled(rows);
     for (int c = 0; c < rows; ++c)
         for (const int r : later[c]) filled[r].push_back(c);
+    complete = true;
     return filled;
+}
+
+// Lays the ends of the nodes out in elimination order (the outfalls last), so
+// that the passes over the rows read them in sequence.
+void Hydraulics::lay_out_ends() {
+    std::vector<End> laid;
+    laid.reserve(ends_.size());
+    std::vector<int> start(n_ + 1, 0), stop(n_ + 1, 0);
+    auto lay = [&](int i) {
+        start[i] = static_cast<int>(laid.size());
+        laid.insert(laid.end(), ends_.begin() + end_start_[i], ends_.begin() + end_stop_[i]);
+        stop[i] = static_cast<int>(laid.size());
+    };
+    for (const int i : order_) lay(i);
+    for (int i = 1; i <= n_; ++i)
+        if (row_[i] < 0) lay(i);
+    ends_.swap(laid);
+    end_start_.swap(start);
+    end_stop_.swap(stop);
 }
 
 double Hydraulics::highest_crown(int i) const {
     double top = net_->nodes[i].invert;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+    for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
         const int l = ends_[e].link;
         const double z = ends_[e].sign > 0 ? z1_[l] : z2_[l];
         top = std::max(top, z + net_->links[l].xs.depth);
@@ -181,40 +242,54 @@ double Hydraulics::highest_crown(int i) const {
 // Volume and surface area of a node at head h: its own area (the minimum
 // surface area, the storage curve, the ponded area above the rim) plus half
 // of each connected conduit at that head, each cross-section looked up once.
+template <bool exact_slope>
 NodeStore Hydraulics::node_store(int i, double h) const {
-    const Node& n = net_->nodes[i];
-    const double d = std::max(h - n.invert, 0.0);
-    const double below = std::min(d, n.max_depth), above = d - below;
+    const NodeShape& node = shape_[i];
+    const NodeKind kind = node.kind;
+    const double max_depth = node.max_depth;
+    const double min_area = net_->options.min_surface_area;
+    const double d = std::max(h - node.invert, 0.0);
+    const double below = std::min(d, max_depth), above = d - below;
     double own = 0.0, a = 0.0;
-    if (n.kind == NodeKind::junction) {
-        own = net_->options.min_surface_area * below;
-        a = net_->options.min_surface_area;
-    } else if (n.kind == NodeKind::storage) {
-        const Storage& s = net_->storages[n.index];
+    if (kind == NodeKind::junction) {
+        own = min_area * below;
+        a = min_area;
+    } else if (kind == NodeKind::storage) {
+        const Storage& s = net_->storages[net_->nodes[i].index];
         own = s.tabular ? curve_volume(net_->curves[s.curve], below)
                         : s.a * std::pow(below, s.b + 1.0) / (s.b + 1.0) + s.c * below;
         a = s.tabular ? net_->curves[s.curve].at(d) : s.a * std::pow(d, s.b) + s.c;
     } else {
-        a = net_->options.min_surface_area;
+        a = min_area;
     }
-    if (d > n.max_depth) a = above_rim_area_[i];
+    if (d > max_depth) a = node.above_rim_area;
     double conduits = 0.0;
-    for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
-        const Link& l = net_->links[ends_[e].link];
-        const double z = ends_[e].sign > 0 ? z1_[ends_[e].link] : z2_[ends_[e].link];
-        if (h <= z) continue;
-        const AreaWidth f = area_width_at(l.xs, h - z);
-        const double half = 0.5 * l.length * l.xs.barrels;
-        conduits += half * f.area;
-        a += half * f.width;
+    for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+        const End& end = ends_[e];
+        if (h <= end.z) continue;
+        const AreaWidth f = area_width_at(end.xs, h - end.z, exact_slope);
+        conduits += end.half * f.area;
+        a += end.half * f.width;
     }
     NodeStore s;
-    s.volume = n.kind == NodeKind::outfall ? 0.0 : own + above_rim_area_[i] * above + conduits;
-    s.area = std::max(a, net_->options.min_surface_area);
+    s.volume = kind == NodeKind::outfall ? 0.0 : own + node.above_rim_area * above + conduits;
+    s.area = std::max(a, min_area);
     return s;
 }
 
+template NodeStore Hydraulics::node_store<false>(int, double) const;
+template NodeStore Hydraulics::node_store<true>(int, double) const;
+
 double Hydraulics::node_volume(int i, double h) const { return node_store(i, h).volume; }
+
+// The volume of node i at its cap, kept while the cap stays.
+double Hydraulics::volume_at_cap(int i, double cap) {
+    if (cap_head_[i] != cap) {
+        cap_head_[i] = cap;
+        cap_volume_[i] = node_volume(i, cap);
+    }
+    return cap_volume_[i];
+}
 
 double Hydraulics::node_area(int i, double h) const { return node_store(i, h).area; }
 
@@ -253,7 +328,7 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
         double h = net_->nodes[i].invert;
         if (!std::isnan(drive.fixed_head[i])) {
             h = drive.fixed_head[i];
-        } else if (end_start_[i] < end_start_[i + 1]) {
+        } else if (end_start_[i] < end_stop_[i]) {
             const End& e = ends_[end_start_[i]];
             const Link& l = net_->links[e.link];
             const double z = e.sign > 0 ? z1_[e.link] : z2_[e.link];
@@ -274,23 +349,23 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
 void Hydraulics::linearise(const std::vector<double>& h) {
 #pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
     for (int l = 1; l <= m_; ++l) {
-        const Link& k = net_->links[l];
+        const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
-        const double ym = 0.5 * (std::min(h1 - z1_[l], k.xs.depth) + std::min(h2 - z2_[l], k.xs.depth));
-        const Flow f = section_at(k.xs, ym);
-        const double area = k.xs.barrels * f.area;
-        const double conv = 1.486 / k.roughness * k.xs.barrels * f.factor;
+        const double ym = 0.5 * (std::min(h1 - z1_[l], xs.depth) + std::min(h2 - z2_[l], xs.depth));
+        const AreaFactor f = area_factor_at(xs, ym);
+        const double area = barrels_[l] * f.area;
+        const double conv = conveyance_factor_[l] * f.factor;
         const double dh = h1 - h2;
         double c = 0.0, g = 0.0;
         if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
-            const double resistance =
-                k.length / (conv * conv) + (k.k_entry + k.k_exit + k.k_avg) / (2.0 * kG * area * area);
+            const double losses = loss_sum_[l] > 0.0 ? loss_sum_[l] / (2.0 * kG * area * area) : 0.0;
+            const double resistance = length_[l] / (conv * conv) + losses;
             c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
             // A full conduit's flow grows with the root of the head
             // difference alone: its tangent, half the secant, closes the
             // iteration fast. A part-full conduit's conveyance also grows
             // with the depth, which the secant stands in for.
-            const bool full = h1 - z1_[l] >= k.xs.depth && h2 - z2_[l] >= k.xs.depth;
+            const bool full = h1 - z1_[l] >= xs.depth && h2 - z2_[l] >= xs.depth;
             g = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
         }
         c_[l] = c;
@@ -320,7 +395,7 @@ void Hydraulics::assemble(const StepDrive& drive) {
         const NodeStore st = node_store(i, head_[i]);
         const double a = st.area;
         double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
             const double c = dt * c_[l], g = dt * g_[l];
@@ -343,16 +418,18 @@ void Hydraulics::assemble(const StepDrive& drive) {
     for (int l = 1; l <= m_; ++l) {
         const int e = link_entry_[l];
         if (e < 0) continue;
-        const Link& k = net_->links[l];
-        const bool free1 = !capped_[k.from] && head_[k.from] >= z1_[l];
-        const bool free2 = !capped_[k.to] && head_[k.to] >= z2_[l];
+        const int i = from_[l], j = to_[l];
+        const bool free1 = !capped_[i] && head_[i] >= z1_[l];
+        const bool free2 = !capped_[j] && head_[j] >= z2_[l];
         if (free1 && free2) off_[e] -= dt * g_[l];
     }
 }
 
-// Incomplete Cholesky factor without fill, in elimination order.
-void Hydraulics::factor() {
+// Incomplete Cholesky factor on the pattern of factor_pattern, in
+// elimination order. False when a pivot was not positive and was replaced.
+bool Hydraulics::factor() {
     const int rows = static_cast<int>(order_.size());
+    bool sound = true;
     for (int r = 0; r < rows; ++r) {
         double s = diag_[r];
         for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
@@ -368,8 +445,10 @@ void Hydraulics::factor() {
             loff_[e] = v / ldiag_[j];
             s -= loff_[e] * loff_[e];
         }
+        sound = sound && s > 1e-12 * diag_[r];
         ldiag_[r] = s > 1e-12 * diag_[r] ? std::sqrt(s) : std::sqrt(diag_[r]);
     }
+    return sound;
 }
 
 void Hydraulics::precondition(const std::vector<double>& r, std::vector<double>& z) {
@@ -395,11 +474,16 @@ void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) 
         }
 }
 
-// Conjugate gradients from the iterate, in fixed order (no reductions across threads).
+// Conjugate gradients from the iterate, in fixed order (no reductions across
+// threads). A complete factor (a tree, or loops whose fill stays small) solves
+// the system at once, without the iteration.
 void Hydraulics::solve() {
     const int rows = static_cast<int>(order_.size());
     if (rows == 0) return;
-    factor();
+    if (factor() && exact_factor_) {
+        precondition(rhs_, x_);
+        return;
+    }
     for (int k = 0; k < rows; ++k) x_[k] = head_[order_[k]];
     multiply(x_, q_);
     for (int k = 0; k < rows; ++k) r_[k] = rhs_[k] - q_[k];
@@ -439,21 +523,30 @@ void Hydraulics::final_flows(StepResult& out) {
 }
 
 // No node gives more than it holds: the outflows of a node that would run
-// dry are scaled down to what it has, until no node does.
+// dry are scaled down to what it has, until no node does. A node is checked
+// again only when one of its conduits' flows has changed since its last check
+// (otherwise its check gives what it gave).
 void Hydraulics::limit_outflows(const StepDrive& drive) {
+    for (int i = 1; i <= n_; ++i) recheck_[i] = row_[i] >= 0;
     for (int pass = 0; pass < 100; ++pass) {
         bool changed = false;
         for (int i = 1; i <= n_; ++i) {
-            if (row_[i] < 0) continue;
+            if (!recheck_[i]) continue;
+            recheck_[i] = 0;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const double q = ends_[e].sign * flow_[ends_[e].link];  // out of node i when positive
                 (q > 0.0 ? give : have) += drive.dt * std::abs(q);
             }
             if (give <= have * (1.0 + 1e-12) || give <= 0.0) continue;
             const double f = std::max(have, 0.0) / give;
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e)
-                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) flow_[ends_[e].link] *= f;
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e)
+                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) {
+                    flow_[ends_[e].link] *= f;
+                    const int j = ends_[e].other;
+                    recheck_[j] = row_[j] >= 0;
+                }
+            recheck_[i] = 1;
             changed = true;
         }
         if (!changed) break;
@@ -462,10 +555,12 @@ void Hydraulics::limit_outflows(const StepDrive& drive) {
 
 // Head at which node i holds volume v, by Newton's method from the guess
 // (the head of the last iterate, close to the answer), kept inside the
-// bracket of heads already seen to hold too little and too much; the store
-// at the head found comes back in st.
+// bracket of heads already seen to hold too little and too much. The slope
+// of the volume is its exact derivative, so that the iteration closes in a
+// few steps; the store at the head found (with that slope as its area) comes
+// back in st.
 double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st) const {
-    const double invert = net_->nodes[i].invert;
+    const double invert = shape_[i].invert;
     if (v <= 0.0) {
         st = node_store(i, invert);
         return invert;
@@ -473,11 +568,15 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
     double lo = invert, hi = kNoCap;
     double h = std::max(guess, invert);
     for (int it = 0; it < 100; ++it) {
-        st = node_store(i, h);
+        st = node_store<true>(i, h);
         const double f = st.volume - v;
         if (std::abs(f) <= 1e-13 * v) break;
+        // the head that holds v lies within the round-off of h (a node
+        // holding a round-off residue of water stands at its invert)
+        const double newton_step = f / st.area;
+        if (std::abs(newton_step) <= 1e-14 * std::max(1.0, std::abs(h))) break;
         (f > 0.0 ? hi : lo) = h;
-        double next = h - f / st.area;
+        double next = h - newton_step;
         // outside the bracket: halve it, or, with no upper bound yet, double the depth
         if (!(next > lo && next < hi)) next = hi < kNoCap ? 0.5 * (lo + hi) : invert + 2.0 * (h - invert) + 1.0;
         if (std::abs(next - h) <= 1e-14 * std::max(1.0, std::abs(h))) break;
@@ -488,15 +587,16 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
 
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
     const double dt = drive.dt;
+    const int rows = static_cast<int>(order_.size());
     for (int i = 1; i <= n_; ++i) {
         v0_[i] = volume_[i];
         capped_[i] = 0;
         if (row_[i] >= 0 && head_[i] > drive.cap[i]) head_[i] = drive.cap[i];
     }
     for (int l = 1; l <= m_; ++l) {
-        const Link& k = net_->links[l];
-        fwd_ok_[l] = !(row_[k.from] < 0 && drive.flap[k.from]);
-        rev_ok_[l] = !k.flap && !(row_[k.to] < 0 && drive.flap[k.to]);
+        const int i = from_[l], j = to_[l];
+        fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
+        rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
     }
     out.closed = false;
     std::fill(move_.begin(), move_.end(), 0.0);
@@ -505,16 +605,19 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         linearise(head_);
         assemble(drive);
         solve();
+        // The head update and the release below are light passes over the
+        // nodes: they stay serial, as a parallel region costs more than they
+        // do on a machine whose cores are shared.
         double change = 0.0;
         bool set_changed = false;
-        for (std::size_t k = 0; k < order_.size(); ++k) {
+        for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             // a node whose head turns back against its last move takes a half
             // step: this damps the swing between a dry and a full node (the
             // tangent area of a dry node is small) without slowing the nodes
             // that converge from one side
             const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), net_->nodes[i].invert);
+            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
             if (!capped_[i] && h > drive.cap[i]) {
                 capped_[i] = 1;
                 set_changed = true;
@@ -525,11 +628,11 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
             head_[i] = h;
         }
         // release capped nodes that now draw down
-        for (std::size_t k = 0; k < order_.size(); ++k) {
+        for (int k = 0; k < rows; ++k) {
             const int i = order_[k];
             if (!capped_[i]) continue;
-            double net = drive.inflow[i] - (node_volume(i, head_[i]) - v0_[i]) / dt;
-            for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) {
+            double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
+            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
                 const int l = ends_[e].link;
                 net -= ends_[e].sign * linear_flow(l);
             }
@@ -548,7 +651,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
 #pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
     for (int i = 1; i <= n_; ++i) {
         double q_out = 0.0;
-        for (int e = end_start_[i]; e < end_start_[i + 1]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
         out.excess[i] = 0.0;
         if (row_[i] < 0) {
             out.outfall_q[i] = -q_out;  // inflow to the outfall node leaves the network
@@ -558,7 +661,7 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         double v = v0_[i] + dt * (drive.inflow[i] - q_out);
         const double guess = head_[i];
         if (drive.cap[i] < kNoCap) {
-            const double v_cap = node_volume(i, drive.cap[i]);
+            const double v_cap = volume_at_cap(i, drive.cap[i]);
             if (v > v_cap) {
                 out.excess[i] = v - v_cap;
                 v = v_cap;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/stormdrain_engine/geometry.h"
 #include "platform/stormdrain_engine/network.h"
 
 namespace rivula::stormdrain {
@@ -50,6 +51,10 @@ public:
     double total_volume() const;
     double node_volume(int i, double h) const;
     double node_area(int i, double h) const;
+    // With exact_slope the area is the exact derivative of the volume (what
+    // Newton's method on the volume needs); otherwise the surface area of the
+    // node and its conduits.
+    template <bool exact_slope = false>
     NodeStore node_store(int i, double h) const;
     // Sets every node to its initial depth (outfalls to their inverts).
     void set_initial_state();
@@ -63,11 +68,30 @@ private:
         int link;
         int other;
         double sign;  // +1 when the node is the conduit's from node
+        double z;     // invert of this end, ft
+        double half;  // half the length of all barrels, ft: the share of the conduit's volume
+        SectionSizes xs;  // the conduit's section, beside the node's other ends for its storage
     };
     const Network* net_ = nullptr;
     int n_ = 0, m_ = 0;
-    std::vector<double> head_, volume_, v0_, above_rim_area_;
-    std::vector<int> end_start_;
+    // What the time step reads of the network, in contiguous tables: per node
+    // its kind, invert and maximum depth; per link its ends, section and the
+    // constant parts of its resistance.
+    struct NodeShape {
+        NodeKind kind = NodeKind::junction;
+        double invert = 0.0;          // ft
+        double max_depth = 0.0;       // ft
+        double above_rim_area = 0.0;  // ft2, the surface area above the rim
+    };
+    std::vector<NodeShape> shape_;
+    std::vector<int> from_, to_;
+    std::vector<XSection> xs_;
+    std::vector<double> length_, barrels_;
+    std::vector<double> conveyance_factor_;  // 1.486 / n times the barrels
+    std::vector<double> loss_sum_;           // entry, exit and average loss coefficients
+    bool exact_factor_ = false;              // the factor keeps all of its fill
+    std::vector<double> head_, volume_, v0_;
+    std::vector<int> end_start_, end_stop_;  // the ends of each node, the nodes in elimination order
     std::vector<End> ends_;
     std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
     std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
@@ -80,24 +104,27 @@ private:
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
+    std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
+    std::vector<char> recheck_;  // nodes whose outflows are to be checked against their water
 
     // Head at one end of a link: the node head, or the end invert when the
     // node stands below it (free fall).
     double end_head(int link, bool from_end, const std::vector<double>& h) const {
-        const Link& l = net_->links[link];
-        return from_end ? std::max(h[l.from], z1_[link]) : std::max(h[l.to], z2_[link]);
+        return from_end ? std::max(h[from_[link]], z1_[link]) : std::max(h[to_[link]], z2_[link]);
     }
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
     void linearise(const std::vector<double>& h);
     double linear_flow(int l) const;
     void assemble(const StepDrive& drive);
-    std::vector<std::vector<int>> factor_pattern(const Network& net, int rows) const;
-    void factor();
+    void lay_out_ends();
+    std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
+    bool factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
     void solve();
     void final_flows(StepResult& out);
     void limit_outflows(const StepDrive& drive);
+    double volume_at_cap(int i, double cap);
     double depth_for_volume(int i, double v, double guess, NodeStore& st) const;
 };
 
