@@ -181,6 +181,31 @@ TEST(MudflowProject, ContinuedRunKeepsTheBasinAndTheSedimentAccount) {
     EXPECT_LE(std::fabs(c->driver.VOLUME_ERROR_FRACTION), 1e-9);
 }
 
+// The mass balance of an English mudflow run converts the channel's bulked
+// volumes to acre-feet once. The closed still-water channel (five elements of
+// 20 ft x 100 ft, 2 ft deep, no inflow or outflow) run as mudflow holds
+// 5 x 20 x 2 x 100 = 20,000 ft3 = 20,000 / 43,560 = 0.459 acre-ft from start
+// to end: the starting water is bulked inflow, the channel storage, the
+// channel outflow and storage, and the run's outflow and storage (a second
+// division would print 0.000).
+TEST(MudflowProject, EnglishMassBalanceShowsTheChannelVolumeInAcreFeet) {
+    ProjectDir dir;
+    dir.copy_fixture("channel_still_water");
+    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"))  // MUD 1
+        << dir.read("CONT.DAT");
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const std::string inflow_line = "SURFACE WATER INFLOW HYDROGRAPH" + std::string(36, ' ') + "0.000             0.459\n";
+    EXPECT_NE(summary.find(inflow_line), std::string::npos) << summary;
+    for (const char* label : {"CHANNEL STORAGE", "CHANNEL OUTFLOW AND STORAGE", "TOTAL VOLUME OF OUTFLOW AND STORAGE"}) {
+        EXPECT_DOUBLE_EQ(testing::number_after(summary, std::string("\n") + label), 0.459) << label << "\n" << summary;
+    }
+    EXPECT_DOUBLE_EQ(testing::number_after(summary, "\nCHANNEL OUTFLOW "), 0.0) << summary;
+}
+
 // A snapshot whose "VOLUMEBINARY.OUT" ends before its last record (the mudflow
 // sediment account) is refused, status 2, naming the file.
 TEST(MudflowProject, ShortVolumeFileIsRefused) {

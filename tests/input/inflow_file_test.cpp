@@ -249,6 +249,22 @@ TEST(InflowFile, StreetInflowNeedsANodeOnAStreet) {
     }
 }
 
+// A channel withdrawal node (C record of type 1 or 3) in a mudflow run is
+// refused like a floodplain one: a withdrawal has no concentration to carry
+// the mixture away with, so a mudflow project cannot have one.
+TEST(InflowFile, ChannelWithdrawalInMudflowIsADataError) {
+    ProjectDir dir;
+    FloodplainSetup s;
+    s.MUD = 1;
+    s.ICHANNEL = 1;
+    dir.write("SED.DAT", "");
+    auto run = run_inflow("0 0\nC 3 2\nH 0 0\nH 30 1\n", dir, s);
+    EXPECT_EQ(run.flow, Flow::data_error_exit);
+    EXPECT_TRUE(contains(run.chk,
+                         "INFLOW.DAT LINE 2: A WITHDRAWAL NODE (TYPE 1 OR 3) CANNOT BE USED IN A MUDFLOW SIMULATION"))
+        << run.chk;
+}
+
 struct BadInflow {
     const char* name;
     const char* inflow;
