@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -204,6 +205,27 @@ TEST(MudflowProject, EnglishMassBalanceShowsTheChannelVolumeInAcreFeet) {
         EXPECT_DOUBLE_EQ(testing::number_after(summary, std::string("\n") + label), 0.459) << label << "\n" << summary;
     }
     EXPECT_DOUBLE_EQ(testing::number_after(summary, "\nCHANNEL OUTFLOW "), 0.0) << summary;
+}
+
+// The golden mass balance of a whole mudflow run (1 h, basin filled by about
+// 0.7 h). tests/fixtures/sediment_golden/README.md says what was checked by
+// hand in it; the checks are asserted here too.
+TEST(MudflowProject, MassBalanceMatchesTheCheckedFile) {
+    ProjectDir dir;
+    ASSERT_NE(run_mudflow_valley(dir, 1.0), nullptr);
+    const std::string summary = dir.read("SUMMARY.OUT");
+    EXPECT_EQ(testing::report_block(summary, "MASS BALANCE   INFLOW - OUTFLOW VOLUME", "TOTAL VOLUME OF OUTFLOW AND STORAGE"),
+              testing::fixture_text("sediment_golden", "golden_SUMMARY_MUDFLOW.txt"));
+    // rain on the 570 cells that are not outflow nodes
+    const double rain_inches = testing::number_after(summary, "TOTAL POINT RAINFALL:");
+    EXPECT_NEAR(testing::number_after(summary, "RAINFALL VOLUME"), 570.0 * 10000.0 * rain_inches / 12.0 / 43560.0,
+                0.0006);
+    EXPECT_DOUBLE_EQ(testing::number_after(summary, "THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS:"), 4.591);
+    const std::string hydrograph = summary.substr(summary.find("SURFACE WATER INFLOW HYDROGRAPH") + 31);
+    std::istringstream columns(hydrograph);
+    double water = 0.0, bulked = 0.0;
+    columns >> water >> bulked;
+    EXPECT_NEAR(bulked, water / 0.55, 0.0015);
 }
 
 // A snapshot whose "VOLUMEBINARY.OUT" ends before its last record (the mudflow
