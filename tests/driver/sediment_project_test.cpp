@@ -24,22 +24,33 @@ namespace {
 
 using testing::ProjectDir;
 
-std::unique_ptr<Model> run_sediment_valley(ProjectDir& dir) {
-    dir.copy_fixture("valley_small");
+// `fixture`: the valley in English or in metric units; `sed`: its "SED.DAT".
+std::unique_ptr<Model> run_sediment_valley(ProjectDir& dir, const char* fixture = "valley_small",
+                                           const char* sed = "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n") {
+    dir.copy_fixture(fixture);
     const bool ised = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
                                                     "    1    1    0    0    1    0    0\n");  // ISED 1
     EXPECT_TRUE(ised) << dir.read("CONT.DAT");
     if (!ised) return nullptr;
-    // Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3
-    dir.write("SED.DAT", "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n");
+    dir.write("SED.DAT", sed);
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     return std::move(r.model);
 }
 
-TEST(SedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
+// Engelund-Hansen, 0.5 mm sand, gradation 2, G 2.65, dry weight 100 lb/ft3
+// (15,709 N/m3 in the metric valley: 100 x 157.09).
+struct SedimentUnitsCase {
+    const char* name;
+    const char* fixture;
+    const char* sed;
+};
+
+class SedimentProjectUnits : public ::testing::TestWithParam<SedimentUnitsCase> {};
+
+TEST_P(SedimentProjectUnits, WhatIsSuppliedEndsInTheBedsOrLeaves) {
     ProjectDir dir;
-    auto m = run_sediment_valley(dir);
+    auto m = run_sediment_valley(dir, GetParam().fixture, GetParam().sed);
     ASSERT_NE(m, nullptr);
     const SedimentState& s = m->sediment;
     const double bed = testing::sediment_bed_volume(*m);
@@ -49,7 +60,18 @@ TEST(SedimentProject, WhatIsSuppliedEndsInTheBedsOrLeaves) {
     ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
     EXPECT_NEAR(s.SED_INFLOW_VOLUME, bed + s.SED_OUTFLOW_FP_VOLUME, 1e-9 * s.SED_INFLOW_VOLUME)
         << "supplied " << s.SED_INFLOW_VOLUME << " bed " << bed << " out " << s.SED_OUTFLOW_FP_VOLUME;
+    // The closing block of "SUMMARY.OUT" shows no error in either unit system.
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const double error = testing::number_after(summary, "SEDIMENT TRANSPORT VOLUME CONSERVATION ERROR (INCLUDES OUTFLOW):");
+    EXPECT_NEAR(error, 0.0, 0.0005) << summary;
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, SedimentProjectUnits,
+                         ::testing::Values(SedimentUnitsCase{"English", "valley_small",
+                                                             "C 3 0 0.5 2.0 2.65 100.0 0.15 0 0\n"},
+                                           SedimentUnitsCase{"Metric", "valley_small_metric",
+                                                             "C 3 0 0.5 2.0 2.65 15709.0 0.15 0 0\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     const int threads = omp_get_max_threads();
