@@ -19,7 +19,7 @@ void clear_node_tables(Model& m) {
     in.CHAN_DIVERT_REQ.fill(0.0);
     OutflowState& out = m.outflow;
     if (m.control.MUD == 1 && out.CHAN_OUTFLOW_COUNT > 0) out.CHAN_OUTFLOW_NODE_WATER_VOL.fill(0.0);
-    if (m.control.ISED == 1 && out.CHAN_OUTFLOW_COUNT > 0) out.CHAN_OUTFLOW_NODE_SED_VOL.fill(0.0);
+    if ((m.control.ISED == 1 || m.control.MUD == 1) && out.CHAN_OUTFLOW_COUNT > 0) out.CHAN_OUTFLOW_NODE_SED_VOL.fill(0.0);
     // Supplied sediment is a value of the attempt: it never carries over.
     m.channel.CHAN_INFLOW_SED_STEP_VOL = 0.0;
     m.channel.CHAN_RETURN_STEP_VOL = 0.0;

@@ -172,7 +172,8 @@ void mudflow_concentration(Model& m, int e) {
 
 // Mudflow: the sediment of the step that settled in the channels and that left
 // the network through the free outflow elements (what the links carried into
-// them), added to the run's sediment account in element order.
+// them) and, in node order, through the rated or tabled nodes (what their
+// outflow carried), added to the run's sediment account.
 void mudflow_channel_account(Model& m) {
     ChannelState& ch = m.channel;
     SedimentState& sed = m.sediment;
@@ -189,6 +190,9 @@ void mudflow_channel_account(Model& m) {
         for (int k = 1; k <= 8; ++k) q += ch.CHAN_SED_FLUX_DIR(e, k);
         outflow += q * m.clock.DT;
     }
+    const OutflowState& o = m.outflow;
+    const int nodes = std::min<int>(o.CHAN_OUTFLOW_COUNT, static_cast<int>(o.CHAN_OUTFLOW_NODE_SED_VOL.size()));
+    for (int k = 1; k <= nodes; ++k) outflow += o.CHAN_OUTFLOW_NODE_SED_VOL(k);
     sed.MUD_SED_DEPOSITED_VOLUME += deposited;
     sed.MUD_SED_CHAN_OUTFLOW_VOLUME += outflow;
 }

@@ -5,9 +5,11 @@
 // table when it has two rows or more, else the rating, else what its
 // neighbours send in) leaves through the element's continuity, never more
 // than the element holds, and the accepted step turns the remaining volume
-// into depth.
+// into depth. The sediment its neighbours send into it leaves with it
+// (mudflow: the outflow carries the element's mixture).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "channel/routing.h"
 #include "common/directions.h"
@@ -66,8 +68,49 @@ void for_incoming_links(const Model& m, int g, F&& f) {
     }
 }
 
+// A rated or tabled node's element is an ordinary element for its water, and
+// the link loop has put what its neighbours sent into it in its step change.
+// That sediment is booked as outflow of the node: it is taken out of the
+// element's change again (and by fraction out of its layers' change), so each
+// cubic foot is counted once, as outflow, and the node's bed keeps its level.
+void pass_sediment_through(Model& m, int e, double booked) {
+    ChannelState& ch = m.channel;
+    if (ch.CHAN_SED_VOLUME_CHANGE.holds(e)) ch.CHAN_SED_VOLUME_CHANGE(e) -= booked;
+    SedimentState& s = m.sediment;
+    if (s.SED_SIZE_FRACTION_SWITCH != 1 || s.CHAN_SED_FRACTION_VOLUME.rows() < static_cast<std::size_t>(e) ||
+        s.CHAN_SED_FRACTION_Q.extent1() < static_cast<std::size_t>(e)) {
+        return;
+    }
+    const int n = std::min(s.SED_FRACTION_COUNT, SED_FRACTION_SLOTS);
+    for (int f = 1; f <= n; ++f) {
+        double q = 0.0;
+        for (int k = 1; k <= 8; ++k) q += s.CHAN_SED_FRACTION_Q(e, k, f);
+        s.CHAN_SED_FRACTION_VOLUME(e, f) -= static_cast<double>(static_cast<float>(m.clock.DT * q));
+    }
+}
+
+// Mudflow at a rated or tabled node: the water the node lets go in the step
+// carries the mixture the element holds after its links (what it held plus
+// what came in), so the sediment that leaves is that concentration times the
+// outflow volume, never more than the element holds. It is taken out of the
+// element's step change and kept for the run's outflow account.
+void rated_node_mudflow(Model& m, int i, int e, double q) {
+    ChannelState& ch = m.channel;
+    OutflowState& o = m.outflow;
+    const double dt = m.clock.DT;
+    const double water = ch.CHAN_VOLUME(e) + ch.CHAN_VOLUME_CHANGE(e) + dt * q;  // before the outflow
+    const double sediment = ch.CHAN_SED_VOLUME(e) + ch.CHAN_SED_VOLUME_CHANGE(e);
+    double c = water > 0.0 && sediment > 0.0 ? sediment / water : 0.0;
+    c = std::min(c, 1.0);
+    const double leaving = std::min(sediment > 0.0 ? sediment : 0.0, c * q * dt);
+    ch.CHAN_SED_VOLUME_CHANGE(e) -= leaving;
+    if (o.CHAN_OUTFLOW_NODE_SED_VOL.holds(i)) o.CHAN_OUTFLOW_NODE_SED_VOL(i) = leaving;
+    if (o.CHAN_OUTFLOW_NODE_WATER_VOL.holds(i)) o.CHAN_OUTFLOW_NODE_WATER_VOL(i) = q * dt - leaving;
+    ch.CHAN_SED_CONC(e) = c;
+}
+
 // Sediment and mudflow bookkeeping of the node's links.
-void node_sediment(Model& m, int i, int g, int e) {
+void node_sediment(Model& m, int i, int g, int e, bool rated) {
     ChannelState& ch = m.channel;
     OutflowState& o = m.outflow;
     const double dt = m.clock.DT;
@@ -75,8 +118,15 @@ void node_sediment(Model& m, int i, int g, int e) {
         for_incoming_links(m, g, [&](int v, int back, double) {
             o.CHAN_OUTFLOW_NODE_SED_VOL(i) -= ch.CHAN_SED_FLUX_DIR(v, back) * dt;
         });
+        if (rated) pass_sediment_through(m, e, o.CHAN_OUTFLOW_NODE_SED_VOL(i));
     }
     if (m.control.MUD != 1) return;
+    if (rated) {
+        if (!ch.CHAN_SED_VOLUME_CHANGE.empty() && ch.CHAN_SED_VOLUME_CHANGE.holds(e)) {
+            rated_node_mudflow(m, i, e, ch.CHAN_DISCHARGE(e));
+        }
+        return;
+    }
     float s = 0.0f;
     for_incoming_links(m, g, [&](int v, int, double w) { s -= static_cast<float>(ch.CHAN_SED_CONC(v) * w); });
     const double q = ch.CHAN_DISCHARGE(e);
@@ -116,7 +166,7 @@ void CHAN_OUTFLOW(Model& m) {
         if (ch.CHAN_OUTFLOW_FLAG(e) == 1) {
             ch.CHAN_DISCHARGE(e) += inflow;
             ch.CHAN_RETURN_STEP_VOL += returned;
-            node_sediment(m, i, g, e);
+            node_sediment(m, i, g, e, false);
             continue;
         }
 
@@ -136,7 +186,7 @@ void CHAN_OUTFLOW(Model& m) {
             ch.CHAN_VOLUME_CHANGE(e) -= dt * q;
         }
         ch.CHAN_DISCHARGE(e) = q;
-        node_sediment(m, i, g, e);
+        node_sediment(m, i, g, e, true);
     }
 }
 

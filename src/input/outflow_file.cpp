@@ -153,7 +153,7 @@ Flow channel_pass(Model& m, RecordFile& in) {
     o.CHAN_OUTFLOW_TABLE_DEPTH.assign(nodes, table_rows, 0.0);
     o.CHAN_OUTFLOW_TABLE_Q.assign(nodes, table_rows, 0.0);
     if (m.control.MUD == 1) o.CHAN_OUTFLOW_NODE_WATER_VOL.assign(nodes, 0.0);
-    if (m.control.ISED == 1) o.CHAN_OUTFLOW_NODE_SED_VOL.assign(nodes, 0.0);
+    if (m.control.ISED == 1 || m.control.MUD == 1) o.CHAN_OUTFLOW_NODE_SED_VOL.assign(nodes, 0.0);
 
     int i = 0;
     for (;;) {

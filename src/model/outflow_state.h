@@ -51,7 +51,7 @@ struct OutflowState {
     Table2<double> CHAN_OUTFLOW_TABLE_DEPTH; // (node, row) depth, ft or m
     Table2<double> CHAN_OUTFLOW_TABLE_Q;     // (node, row) discharge, cfs or m3/s
     Table<double> CHAN_OUTFLOW_NODE_WATER_VOL; // mudflow
-    Table<double> CHAN_OUTFLOW_NODE_SED_VOL;   // sediment transport
+    Table<double> CHAN_OUTFLOW_NODE_SED_VOL;   // sediment transport; mudflow: what left a rated or tabled node
 };
 
 }  // namespace rivula

@@ -183,7 +183,7 @@ struct SedimentState {
     // terms of the sediment account, run totals in ft3 or m3 (channel inflow
     // sediment joins MUD_SED_INFLOW_VOLUME, what the channel and street
     // concentration rules clear joins MUD_SED_DEPOSITED_VOLUME)
-    double MUD_SED_CHAN_OUTFLOW_VOLUME = 0.0;    // left the network through free channel outflow nodes
+    double MUD_SED_CHAN_OUTFLOW_VOLUME = 0.0;    // left the network through channel outflow nodes
     double MUD_SED_STREET_OUTFLOW_VOLUME = 0.0;  // entered the streets of floodplain outflow nodes
 };
 

@@ -414,6 +414,91 @@ TEST(ChanOutflow, OverdrawnTabledNodeEmptiesExactly) {
     EXPECT_EQ(ch.CHAN_VOLUME(3) + ch.CHAN_VOLUME_CHANGE(3), 0.0);
 }
 
+// Sediment at a rated or tabled node. Element 3 (10 ft x 100 ft, 1 ft deep:
+// 1000 ft3) is the node; in a 10 s step its links brought 100 ft3 of water
+// and, in mudflow, 50 ft3 of sediment to the 300 ft3 it held.
+struct RatedSedimentCase {
+    const char* name;
+    double table_q;          // the node's table discharge at any depth, cfs
+    double expected_q;       // what leaves, cfs (never more than the element holds)
+    double expected_out;     // sediment booked as outflow of the node, ft3
+    double expected_change;  // the element's sediment change of the step afterwards, ft3
+    double expected_water;   // the water part of what left, ft3
+};
+
+class RatedNodeMudflow : public ::testing::TestWithParam<RatedSedimentCase> {};
+
+// The outflow carries the mixture the element holds after its links:
+// 350 / 1100 of sediment.
+TEST_P(RatedNodeMudflow, OutflowCarriesTheElementsMixture) {
+    const RatedSedimentCase c = GetParam();
+    auto m = row_network({.elements = 3, .depth = 1.0});
+    m->control.MUD = 1;
+    ChannelState& ch = m->channel;
+    ch.CHAN_SED_VOLUME.assign(3);
+    ch.CHAN_SED_VOLUME_CHANGE.assign(3);
+    one_outflow_node(*m, 3, {}, {{0, c.table_q}, {5, c.table_q}});
+    m->outflow.CHAN_OUTFLOW_NODE_SED_VOL.assign(1, 0.0);
+    m->outflow.CHAN_OUTFLOW_NODE_WATER_VOL.assign(1, 0.0);
+    m->clock.DT = 10.0;
+    ch.CHAN_Q_DIR(2, DIR_EAST) = -10.0;
+    ch.CHAN_VOLUME_CHANGE(3) = 100.0;
+    ch.CHAN_SED_VOLUME(3) = 300.0;
+    ch.CHAN_SED_VOLUME_CHANGE(3) = 50.0;
+    CHAN_OUTFLOW(*m);
+    EXPECT_NEAR(ch.CHAN_DISCHARGE(3), c.expected_q, 1e-12) << c.name;
+    EXPECT_NEAR(m->outflow.CHAN_OUTFLOW_NODE_SED_VOL(1), c.expected_out, 1e-9) << c.name;
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME_CHANGE(3), c.expected_change, 1e-9) << c.name;
+    EXPECT_NEAR(m->outflow.CHAN_OUTFLOW_NODE_WATER_VOL(1), c.expected_water, 1e-9) << c.name;
+    // what the element holds and what left add up to what it had
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME(3) + ch.CHAN_SED_VOLUME_CHANGE(3) + m->outflow.CHAN_OUTFLOW_NODE_SED_VOL(1), 350.0,
+                1e-9)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RatedNodeMudflow,
+    ::testing::Values(
+        // 220 ft3 leave: 220 x 350 / 1100 = 70 ft3 of sediment, 150 ft3 of water
+        RatedSedimentCase{"part_of_the_mixture_leaves", 22.0, 22.0, 70.0, -20.0, 150.0},
+        // the table asks for more than the 1100 ft3 held: all of it leaves
+        RatedSedimentCase{"overdrawn_node_lets_all_go", 1000.0, 110.0, 350.0, -300.0, 750.0},
+        RatedSedimentCase{"closed_node_keeps_it", 0.0, 0.0, 0.0, 50.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sediment transport: what the neighbour sends into a rated node (0.3 cfs of
+// sediment for 10 s, 0.1 and 0.2 cfs by fraction) is booked as the node's
+// outflow and taken out of the node's own change, so its bed keeps its level.
+TEST(RatedNodeSediment, InflowingSedimentLeavesAndStaysOutOfTheNodesBed) {
+    auto m = row_network({.elements = 3, .depth = 1.0});
+    m->control.ISED = 1;
+    ChannelState& ch = m->channel;
+    SedimentState& s = m->sediment;
+    ch.CHAN_SED_FLUX_DIR.assign(3, 8);
+    ch.CHAN_SED_VOLUME_CHANGE.assign(3);
+    s.SED_SIZE_FRACTION_SWITCH = 1;
+    s.SED_FRACTION_COUNT = 2;
+    s.CHAN_SED_FRACTION_VOLUME.assign(3, SED_FRACTION_SLOTS, 0.0);
+    s.CHAN_SED_FRACTION_Q.assign(3, 8, SED_FRACTION_SLOTS, 0.0);
+    one_outflow_node(*m, 3, {{5.0f, 2.0f, 1.0f}}, {});
+    m->outflow.CHAN_OUTFLOW_NODE_SED_VOL.assign(1, 0.0);
+    m->clock.DT = 10.0;
+    // the link loop's two sides and the element's net volume of the step
+    ch.CHAN_SED_FLUX_DIR(2, DIR_EAST) = -0.3;
+    ch.CHAN_SED_FLUX_DIR(3, DIR_WEST) = 0.3;
+    ch.CHAN_SED_VOLUME_CHANGE(3) = 3.0;
+    s.CHAN_SED_FRACTION_Q(3, DIR_WEST, 1) = 0.1;
+    s.CHAN_SED_FRACTION_Q(3, DIR_WEST, 2) = 0.2;
+    s.CHAN_SED_FRACTION_VOLUME(3, 1) = static_cast<double>(static_cast<float>(10.0 * 0.1));
+    s.CHAN_SED_FRACTION_VOLUME(3, 2) = static_cast<double>(static_cast<float>(10.0 * 0.2));
+    CHAN_OUTFLOW(*m);
+    EXPECT_DOUBLE_EQ(ch.CHAN_DISCHARGE(3), 2.0);  // the rating 2 x 1.0
+    EXPECT_NEAR(m->outflow.CHAN_OUTFLOW_NODE_SED_VOL(1), 3.0, 1e-12);
+    EXPECT_NEAR(ch.CHAN_SED_VOLUME_CHANGE(3), 0.0, 1e-12);
+    EXPECT_EQ(s.CHAN_SED_FRACTION_VOLUME(3, 1), 0.0);
+    EXPECT_EQ(s.CHAN_SED_FRACTION_VOLUME(3, 2), 0.0);
+}
+
 // ---- the whole step
 
 TEST(Chan, ReverseLinkComputedEarlierIsSkipped) {

@@ -177,6 +177,46 @@ TEST(ChannelSedimentProject, OneAndEightThreadsMoveTheBedsAlike) {
     EXPECT_EQ(one->sediment.SED_OUTFLOW_VOLUME, eight->sediment.SED_OUTFLOW_VOLUME);
 }
 
+// The channel outflow node (grid element 1585) with a rating or a
+// depth-discharge table in place of its free outflow: the sediment its
+// neighbour sends into it leaves through it (the share of a step is worked
+// by hand in the channel routing tests) and stays out of its bed, and every
+// cubic foot supplied is still found in the beds, the accounts or the outflow.
+struct ChansedNodeCase {
+    const char* name;
+    const char* records;  // the "H" or "T" records after the node's "K" record
+};
+
+class ChannelSedimentRatedNode : public ::testing::TestWithParam<ChansedNodeCase> {};
+
+TEST_P(ChannelSedimentRatedNode, WhatIsSuppliedEndsInTheBedsOrLeavesThroughTheNode) {
+    const ChansedNodeCase c = GetParam();
+    ProjectDir dir;
+    write_channel_sediment_valley(dir, false, c.records[0] == 'T');  // the table with size fractions
+    std::string outflow = dir.read("OUTFLOW.DAT");
+    ASSERT_TRUE(testing::replace_first(outflow, "K 1585\n", std::string("K 1585\n") + c.records)) << outflow;
+    dir.write("OUTFLOW.DAT", outflow);
+    testing::set_run_length(dir, 0.75, "    0    0    0");
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *r.model;
+    const int node = m.channel.CHAN_ELEMENT_OF_CELL(1585);
+    ASSERT_NE(m.channel.CHAN_OUTFLOW_FLAG(node), 1) << c.name;  // an ordinary element with a rated outflow
+    const SedimentState& s = m.sediment;
+    const double channel_out = s.SED_OUTFLOW_VOLUME - s.SED_OUTFLOW_FP_VOLUME - s.SED_OUTFLOW_STREET_VOLUME;
+    EXPECT_GT(channel_out, 0.0) << c.name;
+    const ChansedStore store = chansed_store(m);
+    EXPECT_NEAR(s.SED_INFLOW_VOLUME, store.floodplain + store.channel + s.SED_OUTFLOW_VOLUME,
+                1e-9 * s.SED_INFLOW_VOLUME)
+        << c.name << " floodplain " << store.floodplain << " channel " << store.channel << " out "
+        << s.SED_OUTFLOW_VOLUME;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, ChannelSedimentRatedNode,
+                         ::testing::Values(ChansedNodeCase{"rating", "H 20.0 150.0 1.5\n"},
+                                           ChansedNodeCase{"table", "T 0 0\nT 2 400\nT 4 1200\nT 8 3400\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The run length and the snapshot at every output interval (a later run in the
 // folder continues from the last one without asking).
 void chansed_run_length(ProjectDir& dir, double hours) { testing::set_run_length(dir, hours, "    1    0    1"); }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +208,25 @@ inline double number_after(const std::string& text, const std::string& label) {
     const auto at = text.find(label);
     if (at == std::string::npos) return std::nan("");
     return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+}
+
+// The text of file `name` of fixture folder `fixture` ("" when absent).
+inline std::string fixture_text(std::string_view fixture, const std::string& name) {
+    std::ifstream in(fixture_path(fixture) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a report's `text` from the one holding `first` to the one
+// holding `last`, both included, each ending in a newline ("" when absent).
+inline std::string report_block(const std::string& text, const std::string& first, const std::string& last) {
+    const auto from = text.find(first);
+    if (from == std::string::npos) return "";
+    const auto start = text.rfind('\n', from);
+    const auto to = text.find(last, from);
+    if (to == std::string::npos) return "";
+    const auto end = text.find('\n', to);
+    const std::size_t b = start == std::string::npos ? 0 : start + 1;
+    return text.substr(b, (end == std::string::npos ? text.size() : end + 1) - b);
 }
 
 // Sediment in the floodplain beds of a sediment run: every cell's bed change

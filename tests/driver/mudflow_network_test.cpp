@@ -43,7 +43,9 @@ const char* MUDNET_INFLOW =
     "H 0.000 6.000 0.45\n"
     "H 3.000 6.000 0.45\n";
 
-std::unique_ptr<Model> run_mudflow_network(ProjectDir& dir, double simul_hours) {
+// `node_records`: "H" or "T" records that give the channel outflow node
+// (grid element 1585) a rating or a table in place of its free outflow.
+std::unique_ptr<Model> run_mudflow_network(ProjectDir& dir, double simul_hours, const char* node_records = "") {
     dir.copy_fixture("valley_street_small");
     const bool mud = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
                                                    "    1    1    0    1    0    0    0\n");  // MUD 1
@@ -56,7 +58,9 @@ std::unique_ptr<Model> run_mudflow_network(ProjectDir& dir, double simul_hours) 
     std::string street = dir.read("STREET.DAT");
     street.replace(0, street.find('\n'), "0.020 1 0.0 0.500 30.000");
     dir.write("STREET.DAT", street);
-    dir.write("OUTFLOW.DAT", dir.read("OUTFLOW.DAT") + "O 780\n");
+    std::string outflow = dir.read("OUTFLOW.DAT") + "O 780\n";
+    EXPECT_TRUE(testing::replace_first(outflow, "K 1585\n", std::string("K 1585\n") + node_records)) << outflow;
+    dir.write("OUTFLOW.DAT", outflow);
 
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
@@ -119,6 +123,34 @@ TEST(MudflowNetwork, SedimentAccountAndBulkedVolumeBalanceClose) {
         << m->channel.CHAN_INFLOW_VOL_BULKED << " fp in " << m->inflow.INFLOW_VOL_BULKED << " chan err "
         << m->channel.CHAN_VOLUME_ERROR;
 }
+
+// The channel outflow node with a rating or a table: its outflow carries the
+// mixture its element holds (the share of a step is worked by hand in the
+// channel routing tests), and the sediment account and the bulked balance
+// still close.
+class MudflowNetworkRatedNode : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MudflowNetworkRatedNode, SedimentLeavesThroughTheNodeAndTheAccountsClose) {
+    ProjectDir dir;
+    auto m = run_mudflow_network(dir, 0.25, GetParam());
+    ASSERT_NE(m, nullptr);
+    const int node = m->channel.CHAN_ELEMENT_OF_CELL(1585);
+    ASSERT_NE(m->channel.CHAN_OUTFLOW_FLAG(node), 1);
+    const SedimentState& s = m->sediment;
+    EXPECT_GT(s.MUD_SED_CHAN_OUTFLOW_VOLUME, 0.0);
+    const MudnetSediment held = mudnet_suspended(*m);
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    const double accounted = held.floodplain + held.channel + held.street + s.MUD_SED_OUTFLOW_VOLUME +
+                             s.MUD_SED_CHAN_OUTFLOW_VOLUME + s.MUD_SED_STREET_OUTFLOW_VOLUME +
+                             s.DEBRIS_BASIN_SED_VOLUME + s.MUD_SED_DEPOSITED_VOLUME;
+    EXPECT_NEAR(accounted, in, 1e-9 * in) << "chan out " << s.MUD_SED_CHAN_OUTFLOW_VOLUME << " deposited "
+                                          << s.MUD_SED_DEPOSITED_VOLUME << " channel " << held.channel;
+    EXPECT_LE(std::fabs(m->driver.VOLUME_ERROR_FRACTION), 1e-9) << m->driver.VOLUME_ERROR;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, MudflowNetworkRatedNode,
+                         ::testing::Values("H 20.0 150.0 1.5\n", "T 0 0\nT 2 400\nT 4 1200\nT 8 3400\n"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "rating" : "table"); });
 
 TEST(MudflowNetwork, OneAndEightThreadsGiveTheSameBits) {
     const testing::ThreadRuns runs =

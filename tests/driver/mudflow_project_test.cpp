@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -179,6 +180,52 @@ TEST(MudflowProject, ContinuedRunKeepsTheBasinAndTheSedimentAccount) {
         suspended_sediment(*c) + sc.MUD_SED_OUTFLOW_VOLUME + sc.DEBRIS_BASIN_SED_VOLUME + sc.MUD_SED_DEPOSITED_VOLUME;
     EXPECT_NEAR(accounted, sc.MUD_SED_INFLOW_VOLUME, 1e-9 * sc.MUD_SED_INFLOW_VOLUME);
     EXPECT_LE(std::fabs(c->driver.VOLUME_ERROR_FRACTION), 1e-9);
+}
+
+// The mass balance of an English mudflow run converts the channel's bulked
+// volumes to acre-feet once. The closed still-water channel (five elements of
+// 20 ft x 100 ft, 2 ft deep, no inflow or outflow) run as mudflow holds
+// 5 x 20 x 2 x 100 = 20,000 ft3 = 20,000 / 43,560 = 0.459 acre-ft from start
+// to end: the starting water is bulked inflow, the channel storage, the
+// channel outflow and storage, and the run's outflow and storage (a second
+// division would print 0.000).
+TEST(MudflowProject, EnglishMassBalanceShowsTheChannelVolumeInAcreFeet) {
+    ProjectDir dir;
+    dir.copy_fixture("channel_still_water");
+    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"))  // MUD 1
+        << dir.read("CONT.DAT");
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    testing::RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const std::string inflow_line = "SURFACE WATER INFLOW HYDROGRAPH" + std::string(36, ' ') + "0.000             0.459\n";
+    EXPECT_NE(summary.find(inflow_line), std::string::npos) << summary;
+    for (const char* label : {"CHANNEL STORAGE", "CHANNEL OUTFLOW AND STORAGE", "TOTAL VOLUME OF OUTFLOW AND STORAGE"}) {
+        EXPECT_DOUBLE_EQ(testing::number_after(summary, std::string("\n") + label), 0.459) << label << "\n" << summary;
+    }
+    EXPECT_DOUBLE_EQ(testing::number_after(summary, "\nCHANNEL OUTFLOW "), 0.0) << summary;
+}
+
+// The golden mass balance of a whole mudflow run (1 h, basin filled by about
+// 0.7 h). tests/fixtures/sediment_golden/README.md says what was checked by
+// hand in it; the checks are asserted here too.
+TEST(MudflowProject, MassBalanceMatchesTheCheckedFile) {
+    ProjectDir dir;
+    ASSERT_NE(run_mudflow_valley(dir, 1.0), nullptr);
+    const std::string summary = dir.read("SUMMARY.OUT");
+    EXPECT_EQ(testing::report_block(summary, "MASS BALANCE   INFLOW - OUTFLOW VOLUME", "TOTAL VOLUME OF OUTFLOW AND STORAGE"),
+              testing::fixture_text("sediment_golden", "golden_SUMMARY_MUDFLOW.txt"));
+    // rain on the 570 cells that are not outflow nodes
+    const double rain_inches = testing::number_after(summary, "TOTAL POINT RAINFALL:");
+    EXPECT_NEAR(testing::number_after(summary, "RAINFALL VOLUME"), 570.0 * 10000.0 * rain_inches / 12.0 / 43560.0,
+                0.0006);
+    EXPECT_DOUBLE_EQ(testing::number_after(summary, "THE VOLUME OF WATER/MUD IN THE DEBRIS BASIN IS:"), 4.591);
+    const std::string hydrograph = summary.substr(summary.find("SURFACE WATER INFLOW HYDROGRAPH") + 31);
+    std::istringstream columns(hydrograph);
+    double water = 0.0, bulked = 0.0;
+    columns >> water >> bulked;
+    EXPECT_NEAR(bulked, water / 0.55, 0.0015);
 }
 
 // A snapshot whose "VOLUMEBINARY.OUT" ends before its last record (the mudflow

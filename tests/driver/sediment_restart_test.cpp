@@ -12,8 +12,10 @@
 //   sediment account closes: what was supplied over both parts is in the beds
 //   or went out, to 1e-9; with one grain size the beds end near the
 //   uninterrupted run's (tolerances below). With size fractions the beds follow
-//   the step lengths much more (a depleted exchange layer stops a fraction), so
-//   there the same-steps comparison is the measure.
+//   the step lengths much more (a depleted exchange layer stops a fraction):
+//   the continued run parts from the uninterrupted one no more than a whole
+//   run with a slightly smaller Courant number does, and the same-steps
+//   comparison is the measure of the snapshot.
 // - A snapshot without "SEDBINARY.OUT", or whose "SEDBINARY.OUT" ends a
 //   record early, is refused with status 2 naming the file.
 #include <gtest/gtest.h>
@@ -206,6 +208,46 @@ TEST(SedimentRestartOneSize, ContinuedRunEndsNearTheUninterruptedOne) {
     const SedimentState& sc = mc.sediment;
     EXPECT_NEAR(sc.SED_INFLOW_VOLUME, sa.SED_INFLOW_VOLUME, 0.005 * sa.SED_INFLOW_VOLUME);
     EXPECT_NEAR(sc.SED_OUTFLOW_VOLUME, sa.SED_OUTFLOW_VOLUME, 0.01 * sa.SED_OUTFLOW_VOLUME);
+}
+
+// With size fractions the continued run (short first steps again) ends with
+// beds up to about 0.9 ft from the uninterrupted run's in a few cells. That is
+// the step-length sensitivity of the run itself, not a lost state (with the
+// same steps the continued run repeats the whole run bit for bit, above): the
+// uninterrupted run with the Courant number 0.59 in place of 0.60 parts from
+// the 0.60 run by as much (measured: continued 0.91 ft at most, 2.5 ft summed
+// over the cells; Courant 0.59 0.91 ft at most, 2.3 ft summed; 28 ft of bed
+// movement in all). The bounds: both part by more than 0.3 ft somewhere, and
+// the continued run by no more than twice the Courant variant.
+TEST(SedimentRestartFractions, ContinuedRunPartsNoMoreThanAWholeRunWithSlightlyOtherSteps) {
+    const SedRestartRuns r = sedrestart_runs(SEDRESTART_FRACTIONS);
+    ASSERT_EQ(r.continued.status, EXIT_COMPLETED);
+    ProjectDir other;
+    write_sediment_valley(other, SEDRESTART_END, SEDRESTART_FRACTIONS);
+    std::string toler = other.read("TOLER.DAT");
+    ASSERT_TRUE(testing::replace_first(toler, " C  0.600", " C  0.590")) << toler;
+    other.write("TOLER.DAT", toler);
+    const RunResult b = testing::run_project<DefaultHooks>(other);
+    ASSERT_EQ(b.status, EXIT_COMPLETED) << other.read("ERROR.CHK");
+    const Model& ma = *r.whole.model;
+    struct Apart {
+        double most = 0.0, sum = 0.0;
+    };
+    auto apart = [&ma](const Model& x) {
+        Apart d;
+        for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
+            const double e = std::fabs(x.grid.CELL_ELEV(cell) - ma.grid.CELL_ELEV(cell));
+            d.most = std::max(d.most, e);
+            d.sum += e;
+        }
+        return d;
+    };
+    const Apart continued = apart(*r.continued.model);
+    const Apart courant = apart(*b.model);
+    EXPECT_GT(courant.most, 0.3);
+    EXPECT_GT(continued.most, 0.3);
+    EXPECT_LE(continued.most, 2.0 * courant.most);
+    EXPECT_LE(continued.sum, 2.0 * courant.sum);
 }
 
 INSTANTIATE_TEST_SUITE_P(Beds, SedimentRestart,

@@ -255,6 +255,7 @@ struct BadInflow {
     int mud;
     const char* message;
     Flow flow;
+    int ichannel = 0;  // the project has channels
 };
 class InflowBadInput : public ::testing::TestWithParam<BadInflow> {};
 
@@ -263,6 +264,7 @@ TEST_P(InflowBadInput, IsReportedWithoutACrash) {
     ProjectDir dir;
     FloodplainSetup s;
     s.MUD = c.mud;
+    s.ICHANNEL = c.ichannel;
     if (c.mud == 1) dir.write("SED.DAT", "");
     auto run = run_inflow(c.inflow, dir, s);
     EXPECT_EQ(run.flow, c.flow) << c.name;
@@ -288,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInflow{"withdrawal in mudflow", "0 0\nF 1 2\nH 0 0\nH 30 1\n", 1,
                   "INFLOW.DAT LINE 2: A WITHDRAWAL NODE (TYPE 1 OR 3) CANNOT BE USED IN A MUDFLOW SIMULATION",
                   Flow::data_error_exit},
+        // a channel withdrawal is refused like a floodplain one: a mudflow
+        // project has no withdrawal that could carry the mixture away
+        BadInflow{"channel withdrawal in mudflow", "0 0\nC 3 2\nH 0 0\nH 30 1\n", 1,
+                  "INFLOW.DAT LINE 2: A WITHDRAWAL NODE (TYPE 1 OR 3) CANNOT BE USED IN A MUDFLOW SIMULATION",
+                  Flow::data_error_exit, 1},
         BadInflow{"unreadable point", "0 0\nF 0 2\nH 0 x\n", 0, "IN FILE INFLOW.DAT", Flow::read_error_exit},
         BadInflow{"unreadable reservoir", "0 0\nF 0 2\nH 0 0\nH 30 1\nR 3 high 0.1\n", 0, "IN FILE INFLOW.DAT",
                   Flow::read_error_exit}),
