@@ -4,6 +4,7 @@
 
 #include "structures/hydrst.h"
 #include "structures/rating.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -156,6 +157,7 @@ void channel_element_structure_terms(Model& m, int g, int e, double& volume) {
         for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
             if (hs.IFPORCHAN(s) != 3 || hs.HYDSTR_INFLOW_NODE(s) != g) continue;
             volume -= hs.HYDSTR_Q(s, 1) * m.clock.DT;
+            channel_to_floodplain_sediment(m, s, e);
             if (hs.HYDSTR_LONG_CULVERT(s) == 1) hs.HYDSTR_NODE_FLAG(s) = 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/records/records.h"
 #include "structures/hydrst.h"
 #include "structures/rating.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -422,6 +423,8 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
             default: break;
         }
     }
+    // Mudflow: the sediment goes with the water the nodes gave.
+    floodplain_structure_sediment(m);
     // The inflow of each floodplain bridge, for its next evaluation.
     for (int s = 1; s <= n; ++s) {
         if (hs.ICURVTABLE(s) != 3 || channel_inflow(hs, s)) continue;

@@ -10,7 +10,8 @@
 // visits the node cells in structure order -- first every inflow node, whose
 // volume limit may lower the structure's discharge, then every outflow node,
 // which so always receives what the inflow node gave, then the bridge
-// inflows; the parallel cell pass takes the stored net discharge of each node
+// inflows and, in mudflow runs, the sediment the water carries
+// (structure_sediment.h); the parallel cell pass takes the stored net discharge of each node
 // cell through structure_cell_term.
 #pragma once
 

@@ -18,6 +18,7 @@ void start_structure_run(Model& m) {
     ensure_at_least(hs.HYDSTR_CELL_ACTIVE, cells, 0);
     ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
     ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
+    if (m.control.MUD == 1) ensure_at_least(hs.HYDSTR_SED_STEP_VOLUME, ns, 0.0);
     hs.HYDSTR_WARN_INFLOW = 0;
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;

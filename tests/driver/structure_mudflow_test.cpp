@@ -1,0 +1,52 @@
+// A mudflow run with structures (fixture structure_basins with mudflow on):
+// the left basin is filled by a hydrograph of concentration 0.3, and the only
+// way to the right basin is through the culverts over the ridge. Every cubic
+// foot of sediment that came in is found again (in suspension or deposited;
+// nothing leaves the closed grid), and the right basin holds sediment that
+// only the structures can have brought. The concentration each structure
+// carries is checked by hand in tests/structures (structure_sediment_test).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "driver/default_hooks.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+
+TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
+    ProjectDir dir;
+    dir.copy_fixture("structure_basins");
+    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
+    dir.write("INFLOW.DAT",
+              "0 0\nF 0 30\n"
+              "H 0.000 0.000 0.3\nH 0.100 40.000 0.3\nH 0.300 40.000 0.3\nH 0.400 0.000 0.3\nH 1.500 0.000 0.3\n");
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    const auto run = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *run.model;
+    const SedimentState& s = m.sediment;
+
+    // 40 cfs of water for 0.2 h and two ramps of 0.1 h: 14,400 ft3 x 3 = 43,200 ft3
+    // of water, bulked at 0.3: sediment 0.3 / 0.7 x 43,200 = 18,514 ft3.
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    EXPECT_NEAR(in, 0.3 / 0.7 * 43200.0, 1e-3 * in);
+
+    double left = 0.0;
+    double right = 0.0;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        ((c - 1) % 14 >= 8 ? right : left) += s.OVR_SED_VOLUME(c);
+    }
+    EXPECT_GT(right, 0.01 * in);  // only the structures lead over the ridge
+    EXPECT_NEAR(left + right + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME, in, 1e-9 * in);
+    EXPECT_LE(std::fabs(m.driver.VOLUME_ERROR_FRACTION), 1e-9);
+}
+
+}  // namespace
+}  // namespace rivula::driver
