@@ -391,3 +391,50 @@ TEST(LevExtendFail, ElementWhoseSideIsTakenJoinsTheCarriedBreach) {
 
 }  // namespace
 }  // namespace rivula::testing
+
+namespace rivula::testing {
+namespace {
+
+// One breach over a whole long levee (60 elements, every north side failed
+// into the breach of the middle element): each step the middle side's breach
+// discharge is shared among all 60 sides by flow width (41.4 ft of each over
+// the breach width of the last widening), with the breach chains as with a
+// scan of every failed side, to the bit, over 40 steps.
+TEST(LevExtendFail, SingleLongBreachSharesItsDischargeOverEverySide) {
+    constexpr int COLS = 60;
+    constexpr int MID = (COLS + 1) / 2;
+    ProjectDir chained_dir;
+    ProjectDir scanned_dir;
+    Model chained;
+    Model scanned;
+    single_long_breach(chained, COLS, chained_dir.path());
+    single_long_breach(scanned, COLS, scanned_dir.path());
+    scanned.levee.BREACH_MEMBER_FIRST.assign(0, 0);  // without chains the bookkeeping scans every failed side
+    for (int step = 0; step < 40; ++step) {
+        for (Model* m : {&chained, &scanned}) {
+            m->clock.TIME += m->clock.DT / 3600.0;
+            levee::LEVEE_DAM_FAILURE(*m);
+        }
+    }
+    const auto& a = chained.levee;
+    const auto& b = scanned.levee;
+    const double total = a.LEVEE_BREACH_TOTAL_Q(MID, 1);
+    ASSERT_GT(total, 1.0);
+    const double width = a.LEVEE_BREACH_WIDTH_LAST(MID);
+    ASSERT_GE(width, 41.4 * COLS);
+    for (int l = 1; l <= COLS; ++l) {
+        EXPECT_EQ(a.LEVEE_FAIL_GRID(l), chained.levee.LEVEE_GRID(MID)) << l;
+        EXPECT_NEAR(a.BREACH_Q(l, 1), total * 41.4 / width, 1e-12 * total) << l;
+        for (int d : {1, 5, 8}) {
+            EXPECT_EQ(a.LEVEE_SIDE_FAILED(l, d), b.LEVEE_SIDE_FAILED(l, d)) << l << " " << d;
+            EXPECT_EQ(a.BREACH_Q(l, d), b.BREACH_Q(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_ELEV(l, d), b.LEVEE_BREACH_ELEV(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_WIDTH_DONE(l, d), b.LEVEE_BREACH_WIDTH_DONE(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_SIDE_STANDING(l, d), b.LEVEE_SIDE_STANDING(l, d)) << l << " " << d;
+        }
+    }
+    EXPECT_EQ(a.DAMBREACH_VOLUME, b.DAMBREACH_VOLUME);
+}
+
+}  // namespace
+}  // namespace rivula::testing
