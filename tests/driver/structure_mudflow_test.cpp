@@ -50,3 +50,41 @@ TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
 
 }  // namespace
 }  // namespace rivula::driver
+
+namespace rivula::driver {
+namespace {
+
+// The river with a failing levee and structures of every floodplain and
+// channel kind (fixture levee_breach_river) as a mudflow run: the river's
+// hydrograph carries concentration 0.3. Nothing leaves the grid: the sediment
+// that came in is in the cells, in the river or deposited.
+TEST(StructureMudflow, RiverWithChannelStructuresKeepsItsSediment) {
+    using testing::ProjectDir;
+    ProjectDir dir;
+    dir.copy_fixture("levee_breach_river");
+    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
+    dir.write("INFLOW.DAT",
+              "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
+              "H 1.000 0.000 0.3\n");
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    const auto run = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *run.model;
+    const SedimentState& s = m.sediment;
+    double held = 0.0;
+    double south = 0.0;  // the south basin, reached only through the structures
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        held += s.OVR_SED_VOLUME(c);
+        if (c >= 33) south += s.OVR_SED_VOLUME(c);
+    }
+    for (int e = 1; e <= m.channel.CHAN_ELEMENT_COUNT; ++e) held += m.channel.CHAN_SED_VOLUME(e);
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    ASSERT_GT(in, 0.0);
+    EXPECT_GT(south, 0.0);
+    EXPECT_NEAR(held + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME + s.MUD_SED_CHAN_OUTFLOW_VOLUME, in,
+                1e-9 * in);
+}
+
+}  // namespace
+}  // namespace rivula::driver

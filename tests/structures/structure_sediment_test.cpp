@@ -108,3 +108,35 @@ TEST(StructureSediment, FloodplainToChannelHandsTheSedimentToTheElement) {
 
 }  // namespace
 }  // namespace rivula::structures::test
+
+namespace rivula::structures::test {
+namespace {
+
+// A channel-to-floodplain structure takes its channel element's mixture to
+// the floodplain cell in the element terms of the step: 0.1 x 3 cfs x 10 s =
+// 3 ft3 of sediment; flowing back it takes the cell's: 0.2 x 2 x 10 = 4 ft3.
+TEST(StructureSediment, ChannelToFloodplainExchangesTheMixtureOfTheSideItLeaves) {
+    const struct {
+        const char* name;
+        double q, carried;
+    } cases[] = {{"forward", 3.0, 3.0}, {"back", -2.0, -4.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        sediment_culvert_model(m, 0.0, 0.2);  // cell 3 is the floodplain node
+        auto& hs = m.structures;
+        hs.IFPORCHAN(1) = 3;
+        auto& ch = m.channel;
+        ch.CHAN_SED_CONC.assign(1, 0.1);
+        ch.CHAN_SED_VOLUME.assign(1, 50.0);
+        ch.CHAN_SED_VOLUME_CHANGE.assign(1, 0.0);
+        hs.HYDSTR_Q(1, 1) = c.q;
+        channel_to_floodplain_sediment(m, 1, 1);
+        EXPECT_NEAR(ch.CHAN_SED_VOLUME_CHANGE(1), -c.carried, 1e-12);
+        EXPECT_NEAR(m.sediment.OVR_SED_VOL_CUM(3), c.carried, 1e-12);
+        EXPECT_NEAR(hs.HYDSTR_SED_STEP_VOLUME(1), c.carried, 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace rivula::structures::test
