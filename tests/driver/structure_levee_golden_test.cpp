@@ -4,8 +4,8 @@
 // failure reports. The golden files were written by the code; what was
 // checked in them by hand is asserted here from the files themselves, besides
 // the byte-for-byte comparison:
-// - "HYDROSTRUCT.OUT": each structure's maximum line equals its largest
-//   interval outflow; outflow is the negative inflow for every structure but
+// - "HYDROSTRUCT.OUT": each structure's maximum line equals the largest of
+//   its interval rows' smaller magnitude (inflow or outflow); outflow is the negative inflow for every structure but
 //   the long culvert (whose outflow lags its inflow); rows are 0.00 once the
 //   left basin has drained (structure_basins, 1.50 h).
 // - the structure warnings file: every inflow warning line has a discharge
@@ -18,6 +18,11 @@
 // - "DAMBREACH_VOLUME.OUT": the last volume equals the breach discharge file
 //   integrated by the trapezoid rule over its 0.1 h rows within 3 % (the rows
 //   carry the 50-step mean, the volume every step's discharge).
+// - with a vertical rate of 0 the side collapses at once: "LEVEE.OUT" holds
+//   the collapse heading and one row (crest 108.00 ft from the "D" record, the
+//   water surface just above the failure elevation of 103 ft), the element file
+//   the same, and no breach discharge or breach volume file is written (the
+//   water passes as overland flow).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,7 +99,7 @@ void check_structure_report(const std::string& text, const std::vector<std::stri
         SCOPED_TRACE(name);
         ASSERT_FALSE(s.rows.empty());
         double largest = 0.0;
-        for (const auto& r : s.rows) largest = std::max(largest, -r[2]);
+        for (const auto& r : s.rows) largest = std::max(largest, std::min(std::fabs(r[1]), std::fabs(r[2])));
         EXPECT_DOUBLE_EQ(s.maximum, largest);
         if (std::find(not_mirrored.begin(), not_mirrored.end(), name) != not_mirrored.end()) continue;
         for (const auto& r : s.rows) EXPECT_EQ(r[2], -r[1] + 0.0) << r[0];
@@ -188,6 +193,31 @@ TEST(LeveeFailureGolden, RiverBreachReports) {
     // the element files under their exact names: the grid element as I10, the inner blank kept
     expect_golden(dir, fixture, "        13_LEVFAIL.OUT", "13_LEVFAIL.OUT");
     expect_golden(dir, fixture, "        13_PRESCRIBED_BREACH Q.OUT", "13_PRESCRIBED_BREACH_Q.OUT");
+}
+
+TEST(LeveeFailureGolden, RiverCollapseReports) {
+    ProjectDir dir;
+    dir.copy_fixture("levee_breach_river");
+    std::string levee = dir.read("LEVEE.DAT");
+    ASSERT_TRUE(testing::replace_first(levee, "W 3 103.0 0 0 150 6 60", "W 3 103.0 0 0 150 0 60"));
+    dir.write("LEVEE.DAT", levee);
+    const auto run = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const std::string fixture = "levee_breach_river";
+    const auto lines = golden_lines(golden_file(fixture, "collapse_LEVEE.OUT"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("COMPLETE LEVEE OR WALL COLLAPSE"), std::string::npos);
+    const auto row = golden_numbers(lines[4]);  // element, direction, time, water surface, crest
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0], 13.0);
+    EXPECT_EQ(row[1], 3.0);
+    EXPECT_GT(row[3], 103.0);
+    EXPECT_LT(row[3], 103.1);
+    EXPECT_EQ(row[4], 108.0);
+    expect_golden(dir, fixture, "LEVEE.OUT", "collapse_LEVEE.OUT");
+    expect_golden(dir, fixture, "        13_LEVFAIL.OUT", "collapse_LEVEE.OUT");
+    EXPECT_FALSE(dir.exists("        13_PRESCRIBED_BREACH Q.OUT"));
+    EXPECT_FALSE(dir.exists("DAMBREACH_VOLUME.OUT"));
 }
 
 }  // namespace
