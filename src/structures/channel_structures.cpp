@@ -53,6 +53,7 @@ void CHAN_HYDSTR(Model& m) {
         hs.HYDSTR_Q(s, 1) = hs.HYDSTR_Q(s, 2) = 0.0;
         hs.HYDSTR_V(s, 1) = hs.HYDSTR_V(s, 2) = 0.0;
         hs.HYDSTR_BYPASSED(s) = 0;  // decided afresh each step
+        if (hs.HYDSTR_SED_STEP_VOLUME.holds(s)) hs.HYDSTR_SED_STEP_VOLUME(s) = 0.0;  // mudflow: carried afresh
         if (hs.HYDSTR_DLINE_COUNT > 0 && hs.HYDSTR_DLINE_NODE(s) > 0) hs.HYDSTR_DLINE_NODE_Q(hs.HYDSTR_DLINE_NODE(s)) = 0.0f;
         const int eo = element_of(m, out);
         const int ei = element_of(m, in);

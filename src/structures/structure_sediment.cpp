@@ -1,6 +1,7 @@
 #include "structures/structure_sediment.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/model.h"
 #include "structures/hydrst.h"
@@ -25,12 +26,12 @@ double take_element_sediment(Model& m, int e, double water) {
     return v;
 }
 
-int channel_element(const Model& m, int cell) {
+int sediment_channel_element(const Model& m, int cell) {
     const auto& t = m.channel.CHAN_ELEMENT_OF_CELL;
     return t.holds(cell) ? t(cell) : 0;
 }
 
-void record(Model& m, int s, double v) {
+void record_carried(Model& m, int s, double v) {
     auto& t = m.structures.HYDSTR_SED_STEP_VOLUME;
     if (t.holds(s)) t(s) = v;
 }
@@ -54,7 +55,7 @@ void floodplain_structure_sediment(Model& m) {
     for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
         const int kind = hs.IFPORCHAN(s);
         if (kind != FP_FP && kind != FP_CH) continue;
-        record(m, s, 0.0);
+        record_carried(m, s, 0.0);
         const int in = hs.HYDSTR_INFLOW_NODE(s);
         const int out = hs.HYDSTR_OUTFLOW_NODE(s);
         if (hs.HYDSTR_CELL_ACTIVE(in) != 0 || !sediment_tables_hold(m, in)) continue;
@@ -76,7 +77,7 @@ void floodplain_structure_sediment(Model& m) {
             } else if (q < 0.0) {
                 // flowing back: the element's mixture enters the cell; the element
                 // loses it with the water after the step
-                const int e = channel_element(m, out);
+                const int e = sediment_channel_element(m, out);
                 const auto& ch = m.channel;
                 if (e >= 1 && ch.CHAN_SED_CONC.holds(e) && ch.CHAN_SED_VOLUME.holds(e)) {
                     v = -std::min(std::max(0.0, ch.CHAN_SED_VOLUME(e)), std::max(0.0, ch.CHAN_SED_CONC(e)) * -dt * q);
@@ -85,14 +86,29 @@ void floodplain_structure_sediment(Model& m) {
             }
             hs.HYDSTR_CHAN_INFLOW_SED_VOLUME(s) = v;
         }
-        record(m, s, v);
+        record_carried(m, s, v);
+    }
+}
+
+void book_sediment_leaving_grid(Model& m) {
+    if (m.control.MUD != 1) return;
+    const auto& hs = m.structures;
+    const auto& node = m.floodplain.OVR_OUTFLOW_NODE;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!hs.HYDSTR_SED_STEP_VOLUME.holds(s)) break;
+        const double v = hs.HYDSTR_SED_STEP_VOLUME(s);
+        const int kind = hs.IFPORCHAN(s);
+        int cell = 0;  // the floodplain cell the sediment entered
+        if (v > 0.0 && (kind == FP_FP || kind == CH_FP)) cell = hs.HYDSTR_OUTFLOW_NODE(s);
+        if (v < 0.0 && (kind == FP_FP || kind == FP_CH)) cell = hs.HYDSTR_INFLOW_NODE(s);
+        if (cell >= 1 && node.holds(cell) && node(cell) == 1) m.sediment.MUD_SED_OUTFLOW_VOLUME += std::fabs(v);
     }
 }
 
 void channel_to_floodplain_sediment(Model& m, int s, int e) {
     if (m.control.MUD != 1) return;
     auto& hs = m.structures;
-    record(m, s, 0.0);
+    record_carried(m, s, 0.0);
     const int out = hs.HYDSTR_OUTFLOW_NODE(s);
     if (!sediment_tables_hold(m, out)) return;
     const double water = hs.HYDSTR_Q(s, 1) * m.clock.DT;
@@ -104,7 +120,7 @@ void channel_to_floodplain_sediment(Model& m, int s, int e) {
         v = -take_cell_sediment(m, out, -water);
         m.channel.CHAN_SED_VOLUME_CHANGE(e) -= v;
     }
-    record(m, s, v);
+    record_carried(m, s, v);
 }
 
 }  // namespace rivula::structures

@@ -26,6 +26,11 @@ double take_cell_sediment(Model& m, int cell, double water);
 // channel element, handed over with the water after the step.
 void floodplain_structure_sediment(Model& m);
 
+// After the accepted step: the sediment a structure carried into a floodplain
+// outflow-node cell has left the grid with its water (an outflow-node cell
+// keeps no sediment of its own); it joins the run's sediment outflow.
+void book_sediment_leaving_grid(Model& m);
+
 // The sediment of channel-to-floodplain structure s leaving (or, flowing
 // back, entering) channel element e, exchanged with its floodplain cell, in
 // the channel element terms of the step.

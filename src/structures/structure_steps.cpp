@@ -4,6 +4,7 @@
 
 #include "common/units.h"
 #include "model/model.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -78,6 +79,7 @@ void structure_handover(Model& m) {
             hs.HYDSTR_LC_OUTFLOW_PREV(s) = hs.HYDSTR_LC_OUTFLOW(s);
         }
     }
+    book_sediment_leaving_grid(m);
 }
 
 void structure_report_sums(Model& m) {

@@ -19,17 +19,26 @@ namespace {
 
 using testing::ProjectDir;
 
+// The fixture as a mudflow run (MUD 1) with the inflow hydrograph `inflow`
+// (a concentration column) and the sediment data of a mudflow.
+testing::RunResult run_structure_mudflow(ProjectDir& dir, const char* fixture, const std::string& inflow) {
+    dir.copy_fixture(fixture);
+    EXPECT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
+    dir.write("INFLOW.DAT", inflow);
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    testing::RunResult run = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return run;
+}
+
 TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
     ProjectDir dir;
-    dir.copy_fixture("structure_basins");
-    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
-                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
-    dir.write("INFLOW.DAT",
-              "0 0\nF 0 30\n"
-              "H 0.000 0.000 0.3\nH 0.100 40.000 0.3\nH 0.300 40.000 0.3\nH 0.400 0.000 0.3\nH 1.500 0.000 0.3\n");
-    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
-    const auto run = testing::run_project<DefaultHooks>(dir);
-    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const auto run = run_structure_mudflow(
+        dir, "structure_basins",
+        "0 0\nF 0 30\n"
+        "H 0.000 0.000 0.3\nH 0.100 40.000 0.3\nH 0.300 40.000 0.3\nH 0.400 0.000 0.3\nH 1.500 0.000 0.3\n");
+    ASSERT_EQ(run.status, EXIT_COMPLETED);
     const Model& m = *run.model;
     const SedimentState& s = m.sediment;
 
@@ -48,28 +57,17 @@ TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
     EXPECT_LE(std::fabs(m.driver.VOLUME_ERROR_FRACTION), 1e-9);
 }
 
-}  // namespace
-}  // namespace rivula::driver
-
-namespace rivula::driver {
-namespace {
-
 // The river with a failing levee and structures of every floodplain and
 // channel kind (fixture levee_breach_river) as a mudflow run: the river's
 // hydrograph carries concentration 0.3. Nothing leaves the grid: the sediment
 // that came in is in the cells, in the river or deposited.
 TEST(StructureMudflow, RiverWithChannelStructuresKeepsItsSediment) {
-    using testing::ProjectDir;
     ProjectDir dir;
-    dir.copy_fixture("levee_breach_river");
-    ASSERT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
-                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
-    dir.write("INFLOW.DAT",
-              "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
-              "H 1.000 0.000 0.3\n");
-    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
-    const auto run = testing::run_project<DefaultHooks>(dir);
-    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const auto run = run_structure_mudflow(
+        dir, "levee_breach_river",
+        "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
+        "H 1.000 0.000 0.3\n");
+    ASSERT_EQ(run.status, EXIT_COMPLETED);
     const Model& m = *run.model;
     const SedimentState& s = m.sediment;
     double held = 0.0;

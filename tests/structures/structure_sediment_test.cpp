@@ -7,6 +7,7 @@
 #include "coupling_fixture.h"
 #include "structures/structure_flow.h"
 #include "structures/structure_sediment.h"
+#include "structures/structure_steps.h"
 
 namespace rivula::structures::test {
 namespace {
@@ -106,12 +107,6 @@ TEST(StructureSediment, FloodplainToChannelHandsTheSedimentToTheElement) {
     EXPECT_NEAR(hs.HYDSTR_CHAN_INFLOW_VOLUME(1), 60.0, 1e-12);
 }
 
-}  // namespace
-}  // namespace rivula::structures::test
-
-namespace rivula::structures::test {
-namespace {
-
 // A channel-to-floodplain structure takes its channel element's mixture to
 // the floodplain cell in the element terms of the step: 0.1 x 3 cfs x 10 s =
 // 3 ft3 of sediment; flowing back it takes the cell's: 0.2 x 2 x 10 = 4 ft3.
@@ -136,6 +131,22 @@ TEST(StructureSediment, ChannelToFloodplainExchangesTheMixtureOfTheSideItLeaves)
         EXPECT_NEAR(m.sediment.OVR_SED_VOL_CUM(3), c.carried, 1e-12);
         EXPECT_NEAR(hs.HYDSTR_SED_STEP_VOLUME(1), c.carried, 1e-12);
     }
+}
+
+// Into an outflow-node cell the sediment leaves the grid with the water: the
+// 10 ft3 of the culvert (0.2 x 5 cfs x 10 s) join the run's sediment outflow
+// after the accepted step.
+TEST(StructureSediment, SedimentIntoAnOutflowNodeLeavesTheGrid) {
+    Model m;
+    sediment_culvert_model(m, 0.2, 0.0);
+    m.floodplain.OVR_OUTFLOW_NODE.assign(static_cast<std::size_t>(m.grid.GRID_ELEMENT_COUNT), 0);
+    m.floodplain.OVR_OUTFLOW_NODE(3) = 1;
+    m.sediment.MUD_SED_OUTFLOW_VOLUME = 1.5;
+    m.structures.HYDSTR_Q(1, 1) = 5.0;
+    m.structures.HYDSTR_Q(1, 2) = -5.0;
+    OVR_HYDFLOW(m, false);
+    structure_handover(m);
+    EXPECT_NEAR(m.sediment.MUD_SED_OUTFLOW_VOLUME, 11.5, 1e-12);
 }
 
 }  // namespace
