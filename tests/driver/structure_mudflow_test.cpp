@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "driver/default_hooks.h"
 #include "driver_fixtures.h"
@@ -18,6 +19,11 @@ namespace rivula::driver {
 namespace {
 
 using testing::ProjectDir;
+
+// The river hydrograph of fixture levee_breach_river with concentration 0.3.
+const char* const STRUCTURE_MUDFLOW_RIVER_INFLOW =
+    "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
+    "H 1.000 0.000 0.3\n";
 
 // The fixture as a mudflow run (MUD 1) with the inflow hydrograph `inflow`
 // (a concentration column) and the sediment data of a mudflow.
@@ -63,10 +69,7 @@ TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
 // that came in is in the cells, in the river or deposited.
 TEST(StructureMudflow, RiverWithChannelStructuresKeepsItsSediment) {
     ProjectDir dir;
-    const auto run = run_structure_mudflow(
-        dir, "levee_breach_river",
-        "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
-        "H 1.000 0.000 0.3\n");
+    const auto run = run_structure_mudflow(dir, "levee_breach_river", STRUCTURE_MUDFLOW_RIVER_INFLOW);
     ASSERT_EQ(run.status, EXIT_COMPLETED);
     const Model& m = *run.model;
     const SedimentState& s = m.sediment;
@@ -82,6 +85,25 @@ TEST(StructureMudflow, RiverWithChannelStructuresKeepsItsSediment) {
     EXPECT_GT(south, 0.0);
     EXPECT_NEAR(held + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME + s.MUD_SED_CHAN_OUTFLOW_VOLUME, in,
                 1e-9 * in);
+}
+
+// The river run with mudflow gives the same sediment, to the bit, on 1 and 8 threads.
+TEST(StructureMudflow, SameSedimentOnOneAndEightThreads) {
+    const auto runs = testing::run_on_one_and_eight_threads([](ProjectDir& dir) {
+        auto run = run_structure_mudflow(dir, "levee_breach_river", STRUCTURE_MUDFLOW_RIVER_INFLOW);
+        return std::move(run.model);
+    });
+    ASSERT_NE(runs.one, nullptr);
+    ASSERT_NE(runs.eight, nullptr);
+    const Model& a = *runs.one;
+    const Model& b = *runs.eight;
+    for (int c = 1; c <= a.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(a.sediment.OVR_SED_VOLUME(c), b.sediment.OVR_SED_VOLUME(c)) << c;
+        EXPECT_EQ(a.floodplain.OVR_DEPTH(c), b.floodplain.OVR_DEPTH(c)) << c;
+    }
+    for (int e = 1; e <= a.channel.CHAN_ELEMENT_COUNT; ++e)
+        EXPECT_EQ(a.channel.CHAN_SED_VOLUME(e), b.channel.CHAN_SED_VOLUME(e)) << e;
+    EXPECT_EQ(a.sediment.MUD_SED_DEPOSITED_VOLUME, b.sediment.MUD_SED_DEPOSITED_VOLUME);
 }
 
 }  // namespace
