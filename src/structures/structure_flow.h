@@ -46,6 +46,12 @@ void bypass_interface_flow(Model& m, const floodplain::InterfaceWork& w);
 // alone is gathered so far).
 void OVR_HYDFLOW(Model& m, bool seeded);
 
+// A structure bypassed in this step: the interface between its nodes carries
+// ordinary overland flow (and its sediment), which the structure only reports.
+inline bool bypassed_structure(const StructureState& hs, int s) {
+    return hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1;
+}
+
 // The net discharge of a node cell after its structure terms, for the cell pass.
 inline void structure_cell_term(const Model& m, int cell, double& qsum) {
     const auto& hs = m.structures;

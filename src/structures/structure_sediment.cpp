@@ -5,6 +5,7 @@
 
 #include "model/model.h"
 #include "structures/hydrst.h"
+#include "structures/structure_flow.h"
 
 namespace rivula::structures {
 
@@ -58,7 +59,7 @@ void floodplain_structure_sediment(Model& m) {
         record_carried(m, s, 0.0);
         const int in = hs.HYDSTR_INFLOW_NODE(s);
         const int out = hs.HYDSTR_OUTFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(in) != 0 || !sediment_tables_hold(m, in)) continue;
+        if (hs.HYDSTR_CELL_ACTIVE(in) != 0 || bypassed_structure(hs, s) || !sediment_tables_hold(m, in)) continue;
         const double q = hs.HYDSTR_Q(s, 1);  // the water that left the inflow node (after its limits)
         double v = 0.0;
         if (kind == FP_FP) {
