@@ -7,6 +7,11 @@
 // spread. The time per step should grow with the levee length, not with its
 // square. A checksum of the breach state lets two builds be compared bit for
 // bit.
+//
+// Second case: one breach over the whole levee (every north side failed into
+// the breach of the middle element), whose discharge is shared among all its
+// sides every step: the time per step should grow with the breach's length,
+// not with its square.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +61,19 @@ int main() {
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / STEPS;
         std::printf("levee elements %5d  failed sides %5d  %9.1f us per step  %.3f us per element  checksum %.17g\n",
                     cols, failed, us, us / cols, checksum(m));
+    }
+    for (int cols : {500, 1000, 2000, 4000}) {
+        Model m;
+        testing::single_long_breach(m, cols, dir);
+        const auto t0 = Clock::now();
+        for (int step = 0; step < STEPS; ++step) {
+            m.clock.TIME += m.clock.DT / 3600.0;
+            levee::LEVEE_DAM_FAILURE(m);
+        }
+        const auto t1 = Clock::now();
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / STEPS;
+        std::printf("one breach of %5d sides  %9.1f us per step  %.3f us per side  checksum %.17g\n", cols, us,
+                    us / cols, checksum(m));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -4,6 +4,7 @@
 
 #include "structures/hydrst.h"
 #include "structures/rating.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -52,6 +53,7 @@ void CHAN_HYDSTR(Model& m) {
         hs.HYDSTR_Q(s, 1) = hs.HYDSTR_Q(s, 2) = 0.0;
         hs.HYDSTR_V(s, 1) = hs.HYDSTR_V(s, 2) = 0.0;
         hs.HYDSTR_BYPASSED(s) = 0;  // decided afresh each step
+        if (hs.HYDSTR_SED_STEP_VOLUME.holds(s)) hs.HYDSTR_SED_STEP_VOLUME(s) = 0.0;  // mudflow: carried afresh
         if (hs.HYDSTR_DLINE_COUNT > 0 && hs.HYDSTR_DLINE_NODE(s) > 0) hs.HYDSTR_DLINE_NODE_Q(hs.HYDSTR_DLINE_NODE(s)) = 0.0f;
         const int eo = element_of(m, out);
         const int ei = element_of(m, in);
@@ -156,6 +158,7 @@ void channel_element_structure_terms(Model& m, int g, int e, double& volume) {
         for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
             if (hs.IFPORCHAN(s) != 3 || hs.HYDSTR_INFLOW_NODE(s) != g) continue;
             volume -= hs.HYDSTR_Q(s, 1) * m.clock.DT;
+            channel_to_floodplain_sediment(m, s, e);
             if (hs.HYDSTR_LONG_CULVERT(s) == 1) hs.HYDSTR_NODE_FLAG(s) = 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/records/records.h"
 #include "structures/hydrst.h"
 #include "structures/rating.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -351,7 +352,7 @@ void structure_interface(const Model& m, floodplain::InterfaceWork& w, int& mark
 void bypass_interface_flow(Model& m, const floodplain::InterfaceWork& w) {
     auto& hs = m.structures;
     if (hs.HYDSTR_CELL_KIND(w.a) != 1) return;
-    const auto bypassed = [&](int s) { return hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1; };
+    const auto bypassed = [&](int s) { return bypassed_structure(hs, s); };
     const int s = hs.HYDSTR_OF_CELL(w.a);
     if (s != 0 && hs.HYDSTR_INFLOW_NODE(s) == w.a && hs.HYDSTR_OUTFLOW_NODE(s) == w.b && bypassed(s)) {
         hs.HYDSTR_Q(s, 1) = w.Q;
@@ -393,9 +394,10 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
     }
 
     // Every inflow node first: its limit may lower what the structure delivers.
+    // A bypassed structure's flow is already in its nodes' interface discharge.
     for (int s = 1; s <= n; ++s) {
         const int a = hs.HYDSTR_INFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(a) != 0) continue;
+        if (hs.HYDSTR_CELL_ACTIVE(a) != 0 || bypassed_structure(hs, s)) continue;
         if (hs.IFPORCHAN(s) == FP_FP) fp_inflow_node(m, s, seeded);
         else if (hs.IFPORCHAN(s) == FP_CH) fp_ch_inflow_node(m, s);
     }
@@ -409,7 +411,7 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
     // Then every outflow node.
     for (int s = 1; s <= n; ++s) {
         const int a = hs.HYDSTR_OUTFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(a) != 0) continue;
+        if (hs.HYDSTR_CELL_ACTIVE(a) != 0 || bypassed_structure(hs, s)) continue;
         switch (hs.IFPORCHAN(s)) {
             case FP_FP: fp_outflow_node(m, s, seeded); break;
             case FP_CH: channel_outflow_node(m, s); break;
@@ -422,6 +424,8 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
             default: break;
         }
     }
+    // Mudflow: the sediment goes with the water the nodes gave.
+    floodplain_structure_sediment(m);
     // The inflow of each floodplain bridge, for its next evaluation.
     for (int s = 1; s <= n; ++s) {
         if (hs.ICURVTABLE(s) != 3 || channel_inflow(hs, s)) continue;

@@ -10,7 +10,8 @@
 // visits the node cells in structure order -- first every inflow node, whose
 // volume limit may lower the structure's discharge, then every outflow node,
 // which so always receives what the inflow node gave, then the bridge
-// inflows; the parallel cell pass takes the stored net discharge of each node
+// inflows and, in mudflow runs, the sediment the water carries
+// (structure_sediment.h); the parallel cell pass takes the stored net discharge of each node
 // cell through structure_cell_term.
 #pragma once
 
@@ -44,6 +45,12 @@ void bypass_interface_flow(Model& m, const floodplain::InterfaceWork& w);
 // the step already holds the inflow and rain volumes (else the inflow volume
 // alone is gathered so far).
 void OVR_HYDFLOW(Model& m, bool seeded);
+
+// A structure bypassed in this step: the interface between its nodes carries
+// ordinary overland flow (and its sediment), which the structure only reports.
+inline bool bypassed_structure(const StructureState& hs, int s) {
+    return hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1;
+}
 
 // The net discharge of a node cell after its structure terms, for the cell pass.
 inline void structure_cell_term(const Model& m, int cell, double& qsum) {

@@ -4,6 +4,7 @@
 
 #include "common/units.h"
 #include "model/model.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -18,6 +19,7 @@ void start_structure_run(Model& m) {
     ensure_at_least(hs.HYDSTR_CELL_ACTIVE, cells, 0);
     ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
     ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
+    if (m.control.MUD == 1) ensure_at_least(hs.HYDSTR_SED_STEP_VOLUME, ns, 0.0);
     hs.HYDSTR_WARN_INFLOW = 0;
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;
@@ -77,6 +79,7 @@ void structure_handover(Model& m) {
             hs.HYDSTR_LC_OUTFLOW_PREV(s) = hs.HYDSTR_LC_OUTFLOW(s);
         }
     }
+    book_sediment_leaving_grid(m);
 }
 
 void structure_report_sums(Model& m) {

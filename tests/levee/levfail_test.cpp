@@ -319,6 +319,36 @@ TEST(LeveeFailureReports, ElementFileNamesKeepTheirBlanks) {
 }
 
 
+// `steps` failure steps of two models alike but for the breach chains: the
+// second (`scanned`) has none, so its bookkeeping scans every failed side.
+void run_chained_and_scanned(Model& chained, Model& scanned, int steps) {
+    scanned.levee.BREACH_MEMBER_FIRST.assign(0, 0);
+    for (int step = 0; step < steps; ++step) {
+        for (Model* m : {&chained, &scanned}) {
+            m->clock.TIME += m->clock.DT / 3600.0;
+            levee::LEVEE_DAM_FAILURE(*m);
+        }
+    }
+}
+
+// The breaches of two long levees of `cols` elements are the same to the bit.
+void expect_same_breaches(const Model& chained, const Model& scanned, int cols) {
+    const auto& a = chained.levee;
+    const auto& b = scanned.levee;
+    for (int l = 1; l <= cols; ++l) {
+        EXPECT_EQ(a.LEVEE_FAIL_GRID(l), b.LEVEE_FAIL_GRID(l)) << l;
+        for (int d : {1, 5, 8}) {
+            EXPECT_EQ(a.LEVEE_SIDE_FAILED(l, d), b.LEVEE_SIDE_FAILED(l, d)) << l << " " << d;
+            EXPECT_EQ(a.BREACH_Q(l, d), b.BREACH_Q(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_WIDTH(l, d), b.LEVEE_BREACH_WIDTH(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_ELEV(l, d), b.LEVEE_BREACH_ELEV(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_BREACH_WIDTH_DONE(l, d), b.LEVEE_BREACH_WIDTH_DONE(l, d)) << l << " " << d;
+            EXPECT_EQ(a.LEVEE_SIDE_STANDING(l, d), b.LEVEE_SIDE_STANDING(l, d)) << l << " " << d;
+        }
+    }
+    EXPECT_EQ(a.DAMBREACH_VOLUME, b.DAMBREACH_VOLUME);
+}
+
 // The breach bookkeeping visits each breach's own elements, chained per
 // breach; the plain definition is a scan of every failed side of the model for
 // those of the breach. On a long levee whose breaches are carried on to other
@@ -331,29 +361,12 @@ TEST(LevExtendFail, BreachChainsGiveWhatAScanOfEveryFailedSideGives) {
     Model scanned;
     long_levee(chained, COLS, chained_dir.path(), true);
     long_levee(scanned, COLS, scanned_dir.path(), true);
-    scanned.levee.BREACH_MEMBER_FIRST.assign(0, 0);  // without chains the bookkeeping scans every failed side
-    for (int step = 0; step < 150; ++step) {
-        for (Model* m : {&chained, &scanned}) {
-            m->clock.TIME += m->clock.DT / 3600.0;
-            levee::LEVEE_DAM_FAILURE(*m);
-        }
-    }
-    const auto& a = chained.levee;
-    const auto& b = scanned.levee;
+    run_chained_and_scanned(chained, scanned, 150);
+    expect_same_breaches(chained, scanned, COLS);
     int carried = 0;  // sides taken by a breach carried along the levee
     for (int l = 1; l <= COLS; ++l) {
-        EXPECT_EQ(a.LEVEE_FAIL_GRID(l), b.LEVEE_FAIL_GRID(l)) << l;
-        if (a.BREACH_EXT_COUNT(l, 1) > 1.0f) ++carried;
-        for (int d : {1, 5, 8}) {
-            EXPECT_EQ(a.LEVEE_SIDE_FAILED(l, d), b.LEVEE_SIDE_FAILED(l, d)) << l << " " << d;
-            EXPECT_EQ(a.BREACH_Q(l, d), b.BREACH_Q(l, d)) << l << " " << d;
-            EXPECT_EQ(a.LEVEE_BREACH_WIDTH(l, d), b.LEVEE_BREACH_WIDTH(l, d)) << l << " " << d;
-            EXPECT_EQ(a.LEVEE_BREACH_ELEV(l, d), b.LEVEE_BREACH_ELEV(l, d)) << l << " " << d;
-            EXPECT_EQ(a.LEVEE_BREACH_WIDTH_DONE(l, d), b.LEVEE_BREACH_WIDTH_DONE(l, d)) << l << " " << d;
-            EXPECT_EQ(a.LEVEE_SIDE_STANDING(l, d), b.LEVEE_SIDE_STANDING(l, d)) << l << " " << d;
-        }
+        if (chained.levee.BREACH_EXT_COUNT(l, 1) > 1.0f) ++carried;
     }
-    EXPECT_EQ(a.DAMBREACH_VOLUME, b.DAMBREACH_VOLUME);
     EXPECT_GT(carried, 0);
 }
 
@@ -386,6 +399,33 @@ TEST(LevExtendFail, ElementWhoseSideIsTakenJoinsTheCarriedBreach) {
         EXPECT_EQ(lv.LEVEE_SIDE_FAILED(2, 3), 1);
         EXPECT_EQ(lv.LEVEE_FAIL_GRID(2), 5);
         EXPECT_DOUBLE_EQ(lv.BREACH_Q(2, 1), 5.0);
+    }
+}
+
+// One breach over a whole long levee (60 elements, every north side failed
+// into the breach of the middle element): each step the middle side's breach
+// discharge is shared among all 60 sides by flow width (41.4 ft of each over
+// the breach width of the last widening), with the breach chains as with a
+// scan of every failed side, to the bit, over 40 steps.
+TEST(LevExtendFail, SingleLongBreachSharesItsDischargeOverEverySide) {
+    constexpr int COLS = 60;
+    constexpr int MID = (COLS + 1) / 2;
+    ProjectDir chained_dir;
+    ProjectDir scanned_dir;
+    Model chained;
+    Model scanned;
+    single_long_breach(chained, COLS, chained_dir.path());
+    single_long_breach(scanned, COLS, scanned_dir.path());
+    run_chained_and_scanned(chained, scanned, 40);
+    expect_same_breaches(chained, scanned, COLS);
+    const auto& a = chained.levee;
+    const double total = a.LEVEE_BREACH_TOTAL_Q(MID, 1);
+    ASSERT_GT(total, 1.0);
+    const double width = a.LEVEE_BREACH_WIDTH_LAST(MID);
+    ASSERT_GE(width, 41.4 * COLS);
+    for (int l = 1; l <= COLS; ++l) {
+        EXPECT_EQ(a.LEVEE_FAIL_GRID(l), a.LEVEE_GRID(MID)) << l;
+        EXPECT_NEAR(a.BREACH_Q(l, 1), total * 41.4 / width, 1e-12 * total) << l;
     }
 }
 

@@ -57,4 +57,30 @@ inline void long_levee(Model& m, int cols, const std::filesystem::path& dir, boo
     }
 }
 
+// One breach over the whole long levee: every element's north side has failed
+// to its base (100 ft) and belongs to the breach started at the middle
+// element, whose north side spans the levee (its breach width and carried
+// length the levee's length, one share per element); the other sides stand
+// (failure at 105 ft, not reached). Each step the breach discharge of the
+// middle side is shared among all `cols` sides by their flow widths.
+inline void single_long_breach(Model& m, int cols, const std::filesystem::path& dir) {
+    long_levee(m, cols, dir);
+    auto& lv = m.levee;
+    const int mid = (cols + 1) / 2;
+    const int origin = lv.LEVEE_GRID(mid);
+    for (int l = 1; l <= cols; ++l) {
+        for (int d : {5, 8}) lv.LEVEE_BREACH_ELEV(l, d) = 105.0;
+        lv.LEVEE_SIDE_FAILED(l, 1) = 1;
+        lv.LEVEE_FAILED_SIDES(++lv.LEVEE_FAILED_SIDE_TOTAL) = (l - 1) * 8 + 1;
+        lv.LEVEE_FAIL_GRID(l) = origin;
+        lv.LEVEE_BREACH_ELEV(l, 1) = 100.0;
+        lv.LEVEE_BREACH_AT_BASE(l, 1) = 1;
+        lv.LEVEE_BREACH_FLOW_WIDTH(l, 1) = 41.4;
+        lv.LEVEE_FAIL_SIDE_LENGTH(l, 1) = 41.4f;
+    }
+    lv.LEVEE_BREACH_WIDTH(mid, 1) = 41.4 * cols;
+    lv.LEVEE_FAIL_SIDE_LENGTH(mid, 1) = 41.4f * static_cast<float>(cols);
+    lv.BREACH_EXT_COUNT(mid, 1) = static_cast<float>(cols);
+}
+
 }  // namespace rivula::testing

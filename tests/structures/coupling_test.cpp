@@ -210,6 +210,40 @@ TEST(StructureDischarge, BypassBelowOneFoot) {
     }
 }
 
+// A bypassed structure between neighbouring cells: the interface carries 5 cfs
+// of overland flow, which the structure takes for its report; the node pass
+// adds nothing, so cell 1 loses 5 cfs and cell 2 gains 5, not twice that.
+TEST(StructureNodes, BypassedStructureMovesNoWaterOfItsOwn) {
+    Model m;
+    coupling_table_structure(m);  // cells 1 and 2 are east-west neighbours
+    auto& hs = m.structures;
+    hs.HYDSTR_BYPASS_SWITCH(1) = 1;
+    m.floodplain.OVR_DEPTH(1) = 0.5;
+    floodplain_structure_discharges(m);
+    ASSERT_EQ(hs.HYDSTR_BYPASSED(1), 1);
+    floodplain::InterfaceWork w;
+    w.a = 1;
+    w.b = 2;
+    w.d = 2;
+    w.e = 4;
+    int marked = 0;
+    int mark = 0;
+    structure_interface(m, w, marked, mark);
+    EXPECT_EQ(w.no_flow, 0);  // ordinary overland flow
+    w.Q = 5.0;
+    bypass_interface_flow(m, w);
+    EXPECT_EQ(hs.HYDSTR_Q(1, 1), 5.0);  // reported by the structure
+    m.floodplain.OVR_Q_DIR(1, 2) = -5.0;
+    m.floodplain.OVR_Q_DIR(2, 4) = 5.0;
+    OVR_HYDFLOW(m, false);
+    double q1 = -5.0;
+    double q2 = 5.0;
+    structure_cell_term(m, 1, q1);
+    structure_cell_term(m, 2, q2);
+    EXPECT_EQ(q1, -5.0);
+    EXPECT_EQ(q2, 5.0);
+}
+
 // Two culverts each joining neighbouring cells: each interface carries its own
 // structure's discharge (read in either direction) and nothing else.
 TEST(StructureInterface, NeighbouringCulvertsCarryTheirOwnDischarge) {

@@ -1,0 +1,127 @@
+#include "structures/structure_sediment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/model.h"
+#include "structures/hydrst.h"
+#include "structures/structure_flow.h"
+
+namespace rivula::structures {
+
+namespace {
+
+bool sediment_tables_hold(const Model& m, int cell) {
+    const auto& sed = m.sediment;
+    return sed.OVR_CV.holds(cell) && sed.OVR_SED_VOLUME.holds(cell) && sed.OVR_SED_VOL_CUM.holds(cell);
+}
+
+// Sediment volume that leaves channel element e with `water` of its mixture,
+// taken from the element's sediment change of the step.
+double take_element_sediment(Model& m, int e, double water) {
+    auto& ch = m.channel;
+    if (!ch.CHAN_SED_CONC.holds(e) || !ch.CHAN_SED_VOLUME.holds(e) || !ch.CHAN_SED_VOLUME_CHANGE.holds(e)) return 0.0;
+    const double held = std::max(0.0, ch.CHAN_SED_VOLUME(e) + ch.CHAN_SED_VOLUME_CHANGE(e));
+    const double v = std::min(held, std::max(0.0, ch.CHAN_SED_CONC(e)) * water);
+    ch.CHAN_SED_VOLUME_CHANGE(e) -= v;
+    return v;
+}
+
+int sediment_channel_element(const Model& m, int cell) {
+    const auto& t = m.channel.CHAN_ELEMENT_OF_CELL;
+    return t.holds(cell) ? t(cell) : 0;
+}
+
+void record_carried(Model& m, int s, double v) {
+    auto& t = m.structures.HYDSTR_SED_STEP_VOLUME;
+    if (t.holds(s)) t(s) = v;
+}
+
+}  // namespace
+
+double take_cell_sediment(Model& m, int cell, double water) {
+    if (!(water > 0.0) || !sediment_tables_hold(m, cell)) return 0.0;
+    auto& sed = m.sediment;
+    const double held = std::max(0.0, sed.OVR_SED_VOLUME(cell) + sed.OVR_SED_VOL_CUM(cell));
+    const double v = std::min(held, std::max(0.0, sed.OVR_CV(cell)) * water);
+    sed.OVR_SED_VOL_CUM(cell) -= v;
+    return v;
+}
+
+void floodplain_structure_sediment(Model& m) {
+    if (m.control.MUD != 1) return;
+    auto& hs = m.structures;
+    auto& sed = m.sediment;
+    const double dt = m.clock.DT;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        const int kind = hs.IFPORCHAN(s);
+        if (kind != FP_FP && kind != FP_CH) continue;
+        record_carried(m, s, 0.0);
+        const int in = hs.HYDSTR_INFLOW_NODE(s);
+        const int out = hs.HYDSTR_OUTFLOW_NODE(s);
+        if (hs.HYDSTR_CELL_ACTIVE(in) != 0 || bypassed_structure(hs, s) || !sediment_tables_hold(m, in)) continue;
+        const double q = hs.HYDSTR_Q(s, 1);  // the water that left the inflow node (after its limits)
+        double v = 0.0;
+        if (kind == FP_FP) {
+            if (!sediment_tables_hold(m, out)) continue;
+            if (q > 0.0) {
+                v = take_cell_sediment(m, in, dt * q);
+                sed.OVR_SED_VOL_CUM(out) += v;
+            } else if (q < 0.0) {
+                v = -take_cell_sediment(m, out, -dt * q);
+                sed.OVR_SED_VOL_CUM(in) -= v;
+            }
+        } else {
+            if (!hs.HYDSTR_CHAN_INFLOW_SED_VOLUME.holds(s)) continue;
+            if (q > 0.0) {
+                v = take_cell_sediment(m, in, dt * q);
+            } else if (q < 0.0) {
+                // flowing back: the element's mixture enters the cell; the element
+                // loses it with the water after the step
+                const int e = sediment_channel_element(m, out);
+                const auto& ch = m.channel;
+                if (e >= 1 && ch.CHAN_SED_CONC.holds(e) && ch.CHAN_SED_VOLUME.holds(e)) {
+                    v = -std::min(std::max(0.0, ch.CHAN_SED_VOLUME(e)), std::max(0.0, ch.CHAN_SED_CONC(e)) * -dt * q);
+                    sed.OVR_SED_VOL_CUM(in) -= v;
+                }
+            }
+            hs.HYDSTR_CHAN_INFLOW_SED_VOLUME(s) = v;
+        }
+        record_carried(m, s, v);
+    }
+}
+
+void book_sediment_leaving_grid(Model& m) {
+    if (m.control.MUD != 1) return;
+    const auto& hs = m.structures;
+    const auto& node = m.floodplain.OVR_OUTFLOW_NODE;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!hs.HYDSTR_SED_STEP_VOLUME.holds(s)) break;
+        const double v = hs.HYDSTR_SED_STEP_VOLUME(s);
+        const int kind = hs.IFPORCHAN(s);
+        int cell = 0;  // the floodplain cell the sediment entered
+        if (v > 0.0 && (kind == FP_FP || kind == CH_FP)) cell = hs.HYDSTR_OUTFLOW_NODE(s);
+        if (v < 0.0 && (kind == FP_FP || kind == FP_CH)) cell = hs.HYDSTR_INFLOW_NODE(s);
+        if (cell >= 1 && node.holds(cell) && node(cell) == 1) m.sediment.MUD_SED_OUTFLOW_VOLUME += std::fabs(v);
+    }
+}
+
+void channel_to_floodplain_sediment(Model& m, int s, int e) {
+    if (m.control.MUD != 1) return;
+    auto& hs = m.structures;
+    record_carried(m, s, 0.0);
+    const int out = hs.HYDSTR_OUTFLOW_NODE(s);
+    if (!sediment_tables_hold(m, out)) return;
+    const double water = hs.HYDSTR_Q(s, 1) * m.clock.DT;
+    double v = 0.0;
+    if (water > 0.0) {
+        v = take_element_sediment(m, e, water);
+        m.sediment.OVR_SED_VOL_CUM(out) += v;
+    } else if (water < 0.0 && m.channel.CHAN_SED_VOLUME_CHANGE.holds(e)) {
+        v = -take_cell_sediment(m, out, -water);
+        m.channel.CHAN_SED_VOLUME_CHANGE(e) -= v;
+    }
+    record_carried(m, s, v);
+}
+
+}  // namespace rivula::structures

@@ -1,0 +1,110 @@
+// A mudflow run with structures (fixture structure_basins with mudflow on):
+// the left basin is filled by a hydrograph of concentration 0.3, and the only
+// way to the right basin is through the culverts over the ridge. Every cubic
+// foot of sediment that came in is found again (in suspension or deposited;
+// nothing leaves the closed grid), and the right basin holds sediment that
+// only the structures can have brought. The concentration each structure
+// carries is checked by hand in tests/structures (structure_sediment_test).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "driver/default_hooks.h"
+#include "driver_fixtures.h"
+#include "model/model.h"
+
+namespace rivula::driver {
+namespace {
+
+using testing::ProjectDir;
+
+// The river hydrograph of fixture levee_breach_river with concentration 0.3.
+const char* const STRUCTURE_MUDFLOW_RIVER_INFLOW =
+    "0 0\nC 0 17\nH 0.000 0.000 0.3\nH 0.050 200.000 0.3\nH 0.450 200.000 0.3\nH 0.500 0.000 0.3\n"
+    "H 1.000 0.000 0.3\n";
+
+// The fixture as a mudflow run (MUD 1) with the inflow hydrograph `inflow`
+// (a concentration column) and the sediment data of a mudflow.
+testing::RunResult run_structure_mudflow(ProjectDir& dir, const char* fixture, const std::string& inflow) {
+    dir.copy_fixture(fixture);
+    EXPECT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                              "    0    0    0    1    0    0    0\n"));  // MUD 1
+    dir.write("INFLOW.DAT", inflow);
+    dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+    testing::RunResult run = testing::run_project<DefaultHooks>(dir);
+    EXPECT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    return run;
+}
+
+TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
+    ProjectDir dir;
+    const auto run = run_structure_mudflow(
+        dir, "structure_basins",
+        "0 0\nF 0 30\n"
+        "H 0.000 0.000 0.3\nH 0.100 40.000 0.3\nH 0.300 40.000 0.3\nH 0.400 0.000 0.3\nH 1.500 0.000 0.3\n");
+    ASSERT_EQ(run.status, EXIT_COMPLETED);
+    const Model& m = *run.model;
+    const SedimentState& s = m.sediment;
+
+    // 40 cfs of water for 0.2 h and two ramps of 0.1 h: 14,400 ft3 x 3 = 43,200 ft3
+    // of water, bulked at 0.3: sediment 0.3 / 0.7 x 43,200 = 18,514 ft3.
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    EXPECT_NEAR(in, 0.3 / 0.7 * 43200.0, 1e-3 * in);
+
+    double left = 0.0;
+    double right = 0.0;
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        ((c - 1) % 14 >= 8 ? right : left) += s.OVR_SED_VOLUME(c);
+    }
+    EXPECT_GT(right, 0.01 * in);  // only the structures lead over the ridge
+    EXPECT_NEAR(left + right + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME, in, 1e-9 * in);
+    EXPECT_LE(std::fabs(m.driver.VOLUME_ERROR_FRACTION), 1e-9);
+}
+
+// The river with a failing levee and structures of every floodplain and
+// channel kind (fixture levee_breach_river) as a mudflow run: the river's
+// hydrograph carries concentration 0.3. Nothing leaves the grid: the sediment
+// that came in is in the cells, in the river or deposited.
+TEST(StructureMudflow, RiverWithChannelStructuresKeepsItsSediment) {
+    ProjectDir dir;
+    const auto run = run_structure_mudflow(dir, "levee_breach_river", STRUCTURE_MUDFLOW_RIVER_INFLOW);
+    ASSERT_EQ(run.status, EXIT_COMPLETED);
+    const Model& m = *run.model;
+    const SedimentState& s = m.sediment;
+    double held = 0.0;
+    double south = 0.0;  // the south basin, reached only through the structures
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        held += s.OVR_SED_VOLUME(c);
+        if (c >= 33) south += s.OVR_SED_VOLUME(c);
+    }
+    for (int e = 1; e <= m.channel.CHAN_ELEMENT_COUNT; ++e) held += m.channel.CHAN_SED_VOLUME(e);
+    const double in = s.MUD_SED_INFLOW_VOLUME;
+    ASSERT_GT(in, 0.0);
+    EXPECT_GT(south, 0.0);
+    EXPECT_NEAR(held + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME + s.MUD_SED_CHAN_OUTFLOW_VOLUME, in,
+                1e-9 * in);
+}
+
+// The river run with mudflow gives the same sediment, to the bit, on 1 and 8 threads.
+TEST(StructureMudflow, SameSedimentOnOneAndEightThreads) {
+    const auto runs = testing::run_on_one_and_eight_threads([](ProjectDir& dir) {
+        auto run = run_structure_mudflow(dir, "levee_breach_river", STRUCTURE_MUDFLOW_RIVER_INFLOW);
+        return std::move(run.model);
+    });
+    ASSERT_NE(runs.one, nullptr);
+    ASSERT_NE(runs.eight, nullptr);
+    const Model& a = *runs.one;
+    const Model& b = *runs.eight;
+    for (int c = 1; c <= a.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(a.sediment.OVR_SED_VOLUME(c), b.sediment.OVR_SED_VOLUME(c)) << c;
+        EXPECT_EQ(a.floodplain.OVR_DEPTH(c), b.floodplain.OVR_DEPTH(c)) << c;
+    }
+    for (int e = 1; e <= a.channel.CHAN_ELEMENT_COUNT; ++e)
+        EXPECT_EQ(a.channel.CHAN_SED_VOLUME(e), b.channel.CHAN_SED_VOLUME(e)) << e;
+    EXPECT_EQ(a.sediment.MUD_SED_DEPOSITED_VOLUME, b.sediment.MUD_SED_DEPOSITED_VOLUME);
+}
+
+}  // namespace
+}  // namespace rivula::driver
