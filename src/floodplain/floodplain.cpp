@@ -146,7 +146,7 @@ void prepare_floodplain_routing(Model& m) {
     in.RESERVOIR_COUNT = m.inflow.RESERVOIR_COUNT;
     in.LEVEE_SWITCH = c.LEVEE_SWITCH;
     in.HYDSTR_SWITCH = c.HYDSTR_SWITCH;
-    in.all_general = c.MUD == 1 || c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
+    in.all_general = c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
     in.OVR_OUTFLOW_NODE = fp.OVR_OUTFLOW_NODE.span();
     in.OVR_STAGE_NODE = fp.OVR_STAGE_NODE.span();
     in.OVR_INFLOW_KIND = fp.OVR_INFLOW_KIND.span();

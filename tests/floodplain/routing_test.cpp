@@ -225,13 +225,30 @@ TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder
 // every seventh interface to the general path, as levee sides and structures
 // do: the ordinary interfaces around them fill batches that are not
 // consecutive, and the bits and the convergence records, in interface order,
-// stay the same.
+// stay the same. In a mudflow run the cells carry concentrations from clear
+// water to a stiff mixture (0.65 and more stands), the interfaces of 0.2 and more
+// take the mudflow law of the hook, and the concentrations and the sediment
+// carried across each interface must agree too; the batched run is made without
+// the request for per-interface results, which a mudflow run writes anyway.
 struct PathCase {
     int units;
     int small_grid_mode;
     float adjust;   // MANNING_N_ADJUST
     bool reservoirs;
     bool dry_band = false;  // the cells past the first fifth of the grid start dry
+    bool mud = false;       // a mudflow run
+};
+
+// A mudflow law of closed form for the path comparison: a Bingham-like velocity
+// that grows with depth and slope and falls with the concentration, against the
+// slope, and an n raised by the concentration.
+struct PathMudflow : floodplain::RoutingHooks {
+    PathMudflow() { on.mudflow_velocity = true; }
+    double mudflow_velocity(int /*k*/, double cv, float n, double D, double S, double& mud_n) const override {
+        mud_n = static_cast<double>(n) * (1.0 + cv);
+        const double v = std::max(0.0, 3.0 * std::sqrt(D * std::fabs(S)) / (0.1 + cv) - 0.4);
+        return S > 0.0 ? -v : v;
+    }
 };
 
 class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
@@ -252,6 +269,15 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         testing::build_grid(m, g);
         FloodplainState& fp = m.floodplain;
         const double scale = c.units == 1 ? 0.3 : 1.0;
+        if (c.mud) {
+            m.control.MUD = 1;
+            m.sediment.OVR_CV.assign(m.grid.GRID_ELEMENT_COUNT, 0.0);
+            m.sediment.OVR_SED_Q_DIR.assign(m.grid.GRID_ELEMENT_COUNT, 8, 0.0);
+            constexpr double CONCENTRATIONS[] = {0.0, 0.1, 0.25, 0.45, 0.7};
+            for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+                m.sediment.OVR_CV(cell) = CONCENTRATIONS[static_cast<int>(5.0 * testing::hash01(15, cell))];
+            }
+        }
         for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
             m.grid.CELL_ELEV(cell) = scale * 3.0 * testing::hash01(7, cell);
             const bool dry = c.dry_band ? 5 * cell > m.grid.GRID_ELEMENT_COUNT : testing::hash01(8, cell) < 0.15;
@@ -270,7 +296,7 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         }
         floodplain::RoutingParams p = routing_params(m);
         p.MANNING_N_ADJUST = c.adjust;
-        p.store_interface_values = true;
+        p.store_interface_values = !c.mud || paths != Paths::plain;
         if (c.reservoirs) {
             p.RESERVOIR_COUNT = 1;
             for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
@@ -290,10 +316,13 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
             records.push_back(r.cell);
             records.push_back(r.direction);
         };
+        const PathMudflow mudflow;
+        const floodplain::RoutingHooks& hooks = c.mud ? static_cast<const floodplain::RoutingHooks&>(mudflow)
+                                                      : floodplain::no_routing_hooks();
         for (int step = 0; step < 40; ++step) {
             p.DT = 0.5;
             p.TIME += p.DT / 3600.0;
-            floodplain::route_step(v, p, s, {}, keep);
+            floodplain::route_step(v, p, s, hooks, keep);
             save_previous_velocities(m);
         }
         std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
@@ -305,6 +334,14 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
         for (float n : fp.OVR_IFACE_N) out.push_back(n);
         for (auto k : fp.OVR_IFACE_COMPUTE_COUNT) out.push_back(static_cast<double>(k));
+        if (c.mud) {
+            out.insert(out.end(), fp.OVR_IFACE_CV.begin(), fp.OVR_IFACE_CV.end());
+            out.insert(out.end(), fp.OVR_IFACE_V.begin(), fp.OVR_IFACE_V.end());
+            const auto& sed = m.sediment.OVR_SED_Q_DIR;
+            out.insert(out.end(), sed.data(), sed.data() + sed.size());
+            out.insert(out.end(), fp.OVR_FLOW_AREA_DIR.data(), fp.OVR_FLOW_AREA_DIR.data() + fp.OVR_FLOW_AREA_DIR.size());
+            for (std::size_t i = 0; i < fp.OVR_DIR_N.size(); ++i) out.push_back(fp.OVR_DIR_N.data()[i]);
+        }
         return out;
     };
     const std::vector<double> plain = run(Paths::plain);
@@ -321,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                          ::testing::Values(PathCase{0, 0, 0.0f, false}, PathCase{1, 0, 0.0f, false},
                                            PathCase{0, 2, 0.0f, false}, PathCase{0, 0, -98.0f, false},
                                            PathCase{0, 0, 0.0f, true}, PathCase{0, 0, 0.0f, false, true},
-                                           PathCase{1, 2, 0.0f, true, true}));
+                                           PathCase{1, 2, 0.0f, true, true}, PathCase{0, 0, 0.0f, false, false, true},
+                                           PathCase{1, 0, 0.0f, true, false, true},
+                                           PathCase{0, 0, 0.0f, false, true, true}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
