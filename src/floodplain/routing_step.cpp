@@ -120,6 +120,8 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
 
 // Books the interface discharge on both cells: -Q in the first cell's slot, +Q in the second's.
 inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
+    // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
+    if (!v.route_dry_booked.empty() && v.route_dry_booked[k] != 0) v.route_dry_booked[k] = 0;
     if (iface) {
         v.OVR_IFACE_Q[k] = Q;
         v.OVR_IFACE_V[k] = V;
@@ -498,21 +500,32 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
 // book (+0 on the second cell's slots, -0 on the first's), so a batch made only of
 // them needs no computation and skipping it cannot change a result. (Batching only
 // the interfaces that are not dry costs the wet grid more than it saves.)
+// An interface whose slots still hold that booking from an earlier step (marked in
+// route_dry_booked; any other booking clears the mark) is not written again, so
+// the dry part of a floodplain costs reads of its cells' depths, not writes of its
+// side slots; with the per-interface results or in mudflow runs, whose interface
+// values follow the depths, every interface is booked.
 //
-// Books the interfaces k0 + ks[0 .. count - 1] while they are dry; returns false at
-// the first that is not (the batch then computes all of them, and books the same
-// bits again on the ones booked here).
+// Books the interfaces k0 + ks[0 .. count - 1] when all of them are dry; returns
+// false, booking none, when one is not (the batch then computes all of them).
 template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
     const bool iface = MUD || p.store_interface_values;
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + ks[j];
+        const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
+        const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
+        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+    }
+    const bool marks = !iface && !v.route_dry_booked.empty();
+    for (int j = 0; j < count; ++j) {
+        const std::size_t k = k0 + ks[j];
+        if (marks && v.route_dry_booked[k] != 0) continue;
         const int a = v.route_cell_a[k] - 1;
         const int b = v.route_cell_b[k] - 1;
         const auto ua = static_cast<std::size_t>(a);
         const auto ub = static_cast<std::size_t>(b);
-        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
         const bool live =
             !(v.route_class[k] & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0;
         if (iface && live) v.OVR_IFACE_DEPTH[k] = 0.5 * (v.OVR_DEPTH[ua] + v.OVR_DEPTH[ub]);
@@ -523,6 +536,7 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int
             mudflow_interface_marks(k, live, cv, v);
         }
         book(k, slot(a, d), slot(b, opposite_direction(d)), 0.0, 0.0, v, iface);
+        if (marks) v.route_dry_booked[k] = 1;
     }
     return true;
 }

@@ -219,9 +219,11 @@ TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder
 // cells: the plain path and the general path give the same bits under every
 // variant of the rules. On a grid whose wet cells border a wide dry band the
 // plain path books the batches of interfaces between two dry cells without
-// computing them; the general path computes every interface through the whole
-// dry test, so the two agreeing bit for bit (the signed zeros of the booked
-// slots included) shows that leaving them out changes nothing. A third run sends
+// computing them, and without the per-interface results, from the second step
+// on, without writing their slots again; the general path computes and writes
+// every interface through the whole dry test, so the two agreeing bit for bit
+// (the signed zeros of the booked slots included) shows that leaving them out
+// changes nothing. A third run sends
 // every seventh interface to the general path, as levee sides and structures
 // do: the ordinary interfaces around them fill batches that are not
 // consecutive, and the bits and the convergence records, in interface order,
@@ -237,6 +239,7 @@ struct PathCase {
     bool reservoirs;
     bool dry_band = false;  // the cells past the first fifth of the grid start dry
     bool mud = false;       // a mudflow run
+    bool interface_results = true;  // compare the per-interface results too (else the cells' tables only)
 };
 
 // A mudflow law of closed form for the path comparison: a Bingham-like velocity
@@ -296,7 +299,7 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         }
         floodplain::RoutingParams p = routing_params(m);
         p.MANNING_N_ADJUST = c.adjust;
-        p.store_interface_values = !c.mud || paths != Paths::plain;
+        p.store_interface_values = c.interface_results && (!c.mud || paths != Paths::plain);
         if (c.reservoirs) {
             p.RESERVOIR_COUNT = 1;
             for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
@@ -328,10 +331,11 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
         out.insert(out.end(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.data() + fp.OVR_V_DIR.size());
         out.insert(out.end(), fp.OVR_Q_DIR.data(), fp.OVR_Q_DIR.data() + fp.OVR_Q_DIR.size());
+        out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
+        if (!c.interface_results) return out;
         out.insert(out.end(), fp.OVR_IFACE_Q.begin(), fp.OVR_IFACE_Q.end());
         out.insert(out.end(), fp.OVR_IFACE_SLOPE.begin(), fp.OVR_IFACE_SLOPE.end());
         out.insert(out.end(), fp.OVR_IFACE_DEPTH.begin(), fp.OVR_IFACE_DEPTH.end());
-        out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
         for (float n : fp.OVR_IFACE_N) out.push_back(n);
         for (auto k : fp.OVR_IFACE_COMPUTE_COUNT) out.push_back(static_cast<double>(k));
         if (c.mud) {
@@ -360,7 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                                            PathCase{0, 0, 0.0f, true}, PathCase{0, 0, 0.0f, false, true},
                                            PathCase{1, 2, 0.0f, true, true}, PathCase{0, 0, 0.0f, false, false, true},
                                            PathCase{1, 0, 0.0f, true, false, true},
-                                           PathCase{0, 0, 0.0f, false, true, true}));
+                                           PathCase{0, 0, 0.0f, false, true, true},
+                                           PathCase{0, 0, 0.0f, false, true, false, false},
+                                           PathCase{1, 2, 0.0f, true, true, false, false}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
@@ -382,6 +388,37 @@ void step(Model& m, double dt) {
     m.driver.FP_FAIL_CODE = -1.0f;
     m.driver.FP_FAIL_CELL = 0;
     OVRLAND(m);
+}
+
+// Water that crosses a dry floodplain and leaves it dry again: the cells it
+// passed exchange nothing once they are dry, although their sides carried flow
+// in between (the slots of dry ground are not rewritten while they stay dry, so
+// a side that carried flow must be written again when it dries).
+TEST(FloodplainRouting, DryGroundThatCarriedWaterCarriesNothingOnceDryAgain) {
+    GridSpec g;
+    g.nx = 40;
+    g.ny = 4;
+    Model m;
+    testing::build_grid(m, g);
+    for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) m.grid.CELL_ELEV(cell) = 100.0;
+    testing::finish_setup(m);
+    FloodplainState& fp = m.floodplain;
+    step(m, 1.0);  // all dry
+    const int c = cell_of(g, 20, 2);
+    fp.OVR_DEPTH(c) = 2.0;  // a pool on the flat ground spreads
+    step(m, 1.0);
+    ASSERT_LT(fp.OVR_Q_DIR(c, DIR_EAST), 0.0);
+    ASSERT_LT(fp.OVR_Q_DIR(c, DIR_WEST), 0.0);
+    for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) fp.OVR_DEPTH(cell) = 0.0;  // gone again
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        step(m, 1.0);
+        for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+            for (int d = 1; d <= 8; ++d) {
+                EXPECT_EQ(fp.OVR_Q_DIR(cell, d), 0.0) << cell << " " << d;
+                EXPECT_EQ(fp.OVR_V_DIR(cell, d), 0.0) << cell << " " << d;
+            }
+        }
+    }
 }
 
 TEST(FloodplainRouting, OutflowNodeIsTheSecondCellAndSendsNothingBack) {
