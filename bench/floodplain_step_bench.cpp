@@ -2,7 +2,7 @@
 // wall time of the time loop) of a 1000 x 1000 grid that is wet everywhere,
 // on one thread and on all threads.
 //
-//   floodplain_step_bench [nx] [steps] [wet_percent] [levee_lines]
+//   floodplain_step_bench [nx] [steps] [wet_percent] [levee_lines] [mudflow]
 //
 // The grid is a gently tilted plane with small bumps, closed at its edges; the
 // time loop is the floodplain step with its step control (harness of the
@@ -13,7 +13,11 @@
 // levee_lines 1 every hundredth column carries levees on its east, north-east
 // and south-east sides (1 % of the cells are levee cells), their crests 0.5 ft
 // above the ground, so the water overtops and drowns them (the cost of the
-// levee interfaces against the same grid without levees).
+// levee interfaces against the same grid without levees). With mudflow 1 the
+// water carries sediment at concentrations of 0.25 to 0.45 (a mudflow law on
+// every wet interface, with a typical natural-soil rheology); mudflow 2 is the
+// same run with every interface sent to the general path of the step (the cost
+// of a mudflow run without the batched kernel).
 //
 // After the routed steps it times the passes that follow every accepted step
 // of a run on the state the steps left: the step maxima (MAXVALU) and the
@@ -35,6 +39,7 @@
 #include "levee/levee_tables.h"
 #include "output/maxvalu.h"
 #include "output/report_tables.h"
+#include "sediment/mudflow.h"
 #include "wet_plane.h"
 
 namespace {
@@ -80,6 +85,27 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
     r.previous_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
 }
 
+// The mudflow law of the benchmark's mixture: a natural-soil rheology (viscosity
+// and yield stress growing exponentially with the concentration).
+class BenchMudflow : public rivula::floodplain::RoutingHooks {
+public:
+    BenchMudflow() {
+        on.mudflow_velocity = true;
+        r_.MUD_VISC_COEF = 0.036f;
+        r_.MUD_VISC_EXP = 22.1f;
+        r_.MUD_YIELD_COEF = 0.181f;
+        r_.MUD_YIELD_EXP = 25.7f;
+        r_.SED_SPECIFIC_GRAVITY = 2.65f;
+        r_.MUD_LAMINAR_K = 2285.0f;
+    }
+    double mudflow_velocity(int /*k*/, double cv, float n, double D, double S, double& mud_n) const override {
+        return rivula::sediment::MUDCALFP(r_, cv, n, D, S, mud_n);
+    }
+
+private:
+    rivula::sediment::MudflowRheology r_;
+};
+
 // Levee lines on every hundredth column (x % 100 == 50).
 void add_levee_lines(Model& m, const GridSpec& g) {
     m.control.LEVEE_SWITCH = 1;
@@ -103,7 +129,7 @@ void add_levee_lines(Model& m, const GridSpec& g) {
     rivula::allocate_interface_routing_tables(m.floodplain, true, false);
 }
 
-Result run(int threads, int nx, int steps, int wet_percent, bool levees) {
+Result run(int threads, int nx, int steps, int wet_percent, bool levees, int mudflow) {
     const GridSpec g = rivula::bench::wet_plane_spec(nx);
     auto m = std::make_unique<Model>();
     rivula::testing::build_grid(*m, g);
@@ -116,12 +142,25 @@ Result run(int threads, int nx, int steps, int wet_percent, bool levees) {
         }
     }
     if (levees) add_levee_lines(*m, g);
+    if (mudflow != 0) {
+        const auto cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
+        m->control.MUD = 1;
+        m->sediment.OVR_CV.assign(cells, 0.0);
+        m->sediment.OVR_SED_Q_DIR.assign(cells, 8, 0.0);
+        for (int c = 1; c <= static_cast<int>(cells); ++c) {
+            m->sediment.OVR_CV(c) = 0.25 + 0.2 * rivula::testing::hash01(3, c);
+        }
+    }
     rivula::testing::finish_setup(*m);
+    if (mudflow == 2) {
+        for (auto& cls : m->floodplain.route_class) cls |= rivula::floodplain::ROUTE_GENERAL;
+    }
     omp_set_num_threads(threads);
     const rivula::floodplain::RoutingHooks none;
     std::unique_ptr<rivula::levee::LeveeRouting> levee_routing;
     if (levees) levee_routing = std::make_unique<rivula::levee::LeveeRouting>(*m);
-    const rivula::floodplain::RoutingHooks& hooks = levees ? *levee_routing : none;
+    const BenchMudflow mud;
+    const rivula::floodplain::RoutingHooks& hooks = levees ? *levee_routing : (mudflow != 0 ? mud : none);
     rivula::testing::run_steps(*m, g, 3, hooks);  // warm-up: first touch, first step control
     const double c0 = process_cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
@@ -144,16 +183,18 @@ int main(int argc, char** argv) {
     const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
     const int wet_percent = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 100) : 100;
     const bool levees = argc > 4 && std::atoi(argv[4]) == 1;
+    const int mudflow = argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 2) : 0;
     const int all = omp_get_num_procs();
     const double cells = static_cast<double>(nx) * nx;
-    std::printf("floodplain step: %d x %d cells, %d %% wet at the start, %d accepted steps%s\n", nx, nx, wet_percent,
-                steps, levees ? ", levee lines on 1 % of the cells" : "");
+    std::printf("floodplain step: %d x %d cells, %d %% wet at the start, %d accepted steps%s%s\n", nx, nx, wet_percent,
+                steps, levees ? ", levee lines on 1 % of the cells" : "",
+                mudflow == 1 ? ", mudflow" : (mudflow == 2 ? ", mudflow on the general path" : ""));
     double one = 0.0;
     double first_sum = 0.0;
     const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
-        const Result r = run(threads, nx, steps, wet_percent, levees);
+        const Result r = run(threads, nx, steps, wet_percent, levees, mudflow);
         const double rate = cells * r.accepted / r.seconds;
         if (threads == 1) {
             one = rate;
@@ -164,6 +205,7 @@ int main(int argc, char** argv) {
                     threads, r.seconds, r.attempts, rate, rate / threads, rate / one, cells * r.accepted / r.cpu_seconds,
                     r.depth_sum == first_sum ? "" : "  (results differ!)");
         const double step = r.seconds / r.attempts;
+        std::printf("    depth sum after the steps %.17g (the same bits on any thread count and path)\n", r.depth_sum);
         std::printf("    after each accepted step: maxima %.4f s (%.1f %% of a routing step of %.4f s), "
                     "previous velocities %.4f s (%.1f %%)\n",
                     r.maxima_seconds, 100.0 * r.maxima_seconds / step, step, r.previous_seconds,

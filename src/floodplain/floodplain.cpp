@@ -133,6 +133,7 @@ void prepare_floodplain_routing(Model& m) {
     fp.route_dir.assign(count);
     fp.route_class.assign(count);
     fp.route_report_list.assign(count);
+    fp.route_dry_booked.assign(count);
     fp.route_evac_list.assign(cells);
 
     // The outflow-node count of the outflow file, or the marked cells when it is not counted there.
@@ -146,7 +147,7 @@ void prepare_floodplain_routing(Model& m) {
     in.RESERVOIR_COUNT = m.inflow.RESERVOIR_COUNT;
     in.LEVEE_SWITCH = c.LEVEE_SWITCH;
     in.HYDSTR_SWITCH = c.HYDSTR_SWITCH;
-    in.all_general = c.MUD == 1 || c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
+    in.all_general = c.FLOODWAY_SWITCH == 1 || m.rain.BLOCKED_CELL_RAIN_SWITCH == 1;
     in.OVR_OUTFLOW_NODE = fp.OVR_OUTFLOW_NODE.span();
     in.OVR_STAGE_NODE = fp.OVR_STAGE_NODE.span();
     in.OVR_INFLOW_KIND = fp.OVR_INFLOW_KIND.span();
@@ -302,6 +303,7 @@ RoutingView routing_view(Model& m) {
     v.OVR_IFACE_V_PREV = fp.OVR_IFACE_V_PREV.span();
     v.OVR_IFACE_V_START = fp.OVR_IFACE_V_START.span();
     v.route_report_list = fp.route_report_list.span();
+    v.route_dry_booked = fp.route_dry_booked.span();
     v.unbooked_sides = fp.unbooked_sides.span();
 
     v.CELL_ELEV = m.grid.CELL_ELEV.span();

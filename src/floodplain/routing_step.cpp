@@ -120,6 +120,8 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
 
 // Books the interface discharge on both cells: -Q in the first cell's slot, +Q in the second's.
 inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
+    // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
+    if (!v.route_dry_booked.empty() && v.route_dry_booked[k] != 0) v.route_dry_booked[k] = 0;
     if (iface) {
         v.OVR_IFACE_Q[k] = Q;
         v.OVR_IFACE_V[k] = V;
@@ -141,6 +143,9 @@ inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double
 // the lane it falls in.
 constexpr int PLAIN_BATCH = 32;
 constexpr int LANES = 4;
+
+// Mudflow runs: a mixture of this concentration or more does not flow.
+constexpr float STIFF_MIXTURE = 0.65f;
 
 // Conditions and phase codes are stored as 64-bit lanes (all bits set for true).
 constexpr std::int64_t LANE_TRUE = -1;
@@ -171,6 +176,8 @@ struct alignas(32) PlainBatch {
     // settled, per lane
     alignas(32) std::int64_t report[PLAIN_BATCH], sign_conflict[PLAIN_BATCH];
     alignas(32) double estimate[PLAIN_BATCH], Q[PLAIN_BATCH];
+    // mudflow runs: the concentration of the interface's water
+    alignas(32) double cv[PLAIN_BATCH];
 };
 
 RIVULA_HOT_INLINE Vec4 lanes_at(const double* x) {
@@ -201,8 +208,19 @@ RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
     return Mask4{f[0] ? LANE_TRUE : 0, f[1] ? LANE_TRUE : 0, f[2] ? LANE_TRUE : 0, f[3] ? LANE_TRUE : 0};
 }
 
+// Mudflow runs: the concentration of the water crossing the interface of cells
+// ua and ub (0-based) with water surfaces Wa and Wb, first direction slot sa:
+// that of the first cell, or of the second where it stands higher and the
+// interface carried water out of the first cell in the previous step.
+RIVULA_HOT_INLINE double interface_concentration(std::size_t ua, std::size_t ub, double Wa, double Wb, std::size_t sa,
+                                                 const RoutingView& v) {
+    if (v.OVR_CV.empty()) return 0.0;
+    return Wb > Wa && v.OVR_VELOCITY_PREV[sa] > 0.0 ? v.OVR_CV[ub] : v.OVR_CV[ua];
+}
+
 // Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
 // past the end of the batch repeat its last interface, and are dropped).
+template <bool MUD>
 RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
                                           const RoutingView& v) {
     std::size_t ua[LANES], ub[LANES], k[LANES];
@@ -253,11 +271,17 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     put_lanes(B.Tb + j, in.Tb);
     put_lanes(B.L + j, in.L);
     put_lanes(B.W + j, in.W);
+    if constexpr (MUD) {
+        for (int l = 0; l < LANES; ++l) {
+            B.cv[j + l] = interface_concentration(ua[l], ub[l], in.Ea[l] + in.Ra[l], in.Eb[l] + in.Rb[l], B.sa[j + l], v);
+        }
+    }
     return in;
 }
 
 // Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth and the
 // shallow-flow n (left in n for stage 3).
+template <bool MUD>
 RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in, const RoutingParams& p) {
     const Vec4 zero = splat<Vec4>(0.0);
     const Mask4 yes = Mask4{} == 0;
@@ -286,7 +310,9 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
     const Vec4 sn = single_mean(in.sna, in.snb);
     put_lanes(B.n + j, shallow_flow_n(n0, sn, D, p.thresholds));
     put_lanes(B.blocked + j, (in.free_a < PARTLY_BLOCKED_FREE) | (in.free_b < PARTLY_BLOCKED_FREE));
-    put_lanes(B.computed + j, and_not(in.live, dry));
+    Mask4 still = dry;
+    if constexpr (MUD) still = still | (lanes_at(B.cv + j) >= STIFF_MIXTURE);  // a stiff mixture does not flow
+    put_lanes(B.computed + j, and_not(in.live, still));
     put_lanes(B.law + j, and_not(flow, negative));
     put_lanes(B.area_set + j, flow);
     put_lanes(B.area + j, in.W * limited);
@@ -296,7 +322,9 @@ RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in
 
 // Stage 3 for lanes j .. j + 3: the powers, the depth-dependent n, the Manning
 // velocity and the start of the dynamic wave.
-RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p) {
+template <bool MUD>
+RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
+                                      const RoutingHooks& hooks) {
     const Vec4 zero = splat<Vec4>(0.0);
     const Vec4 D = lanes_at(B.D + j);
     const Vec4 n1 = lanes_at(B.n + j);
@@ -319,7 +347,27 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= NO_SLOPE);
     const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
     const Vec4 cn = p.MANNING_CONST / n;
-    const Vec4 Vd = sg * cn * P * sqrt_of(aS);
+    Vec4 Vd = sg * cn * P * sqrt_of(aS);
+    Mask4 law = manning;
+    Vec4 n_law = n;
+    Vec4 V_start = zero;  // the velocity the iteration starts from as it stands
+    if constexpr (MUD) {
+        // A mixture of concentration 0.2 or more flows by the mudflow law: its velocity
+        // starts the dynamic wave whatever the slope, with the larger of the two n.
+        const Mask4 flowing = lanes_at(B.law + j) & big & (n > 0.0f);
+        const Mask4 mud = flowing & (lanes_at(B.cv + j) >= static_cast<double>(MUDFLOW_CONCENTRATION));
+        if (hooks.on.mudflow_velocity && any_lane(mud)) {
+            for (int l = 0; l < LANES; ++l) {
+                if (!mud[l]) continue;
+                double mud_n = 0.0;
+                const float nl = static_cast<float>(n[l]);
+                V_start[l] = hooks.mudflow_velocity(static_cast<int>(B.k[j + l] + 1), B.cv[j + l], nl, D[l], S1[l], mud_n);
+                n_law[l] = std::max(nl, static_cast<float>(mud_n));
+            }
+            Vd = select(mud, V_start, Vd);
+            law = manning | mud;
+        }
+    }
     const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
     const Vec4 V0 =
         select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp);
@@ -327,17 +375,17 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     // cell without a neighbour on the far side gives Vp, whichever way the water flows)
     const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
                           select(lanes_at(B.has_down + j), -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j), Vp));
-    const Mask4 iterate = and_not(manning, (abs_of(Vd) < STILL_VELOCITY) & (abs_of(Vp) < STILL_VELOCITY));
-    const Vec4 nf = n / (p.MANNING_CONST * P);
+    const Mask4 iterate = and_not(law, (abs_of(Vd) < STILL_VELOCITY) & (abs_of(Vp) < STILL_VELOCITY));
+    const Vec4 nf = n_law / (p.MANNING_CONST * P);
     const Vec4 F = p.GRAVITY * L * (nf * nf);
     const Vec4 S2 = select(abs_of(S1) < NO_SLOPE, zero, S1);
-    put_lanes(B.n + j, n);
+    put_lanes(B.n + j, n_law);
     put_lanes(B.S + j, select(iterate, S2, S1));
-    put_lanes(B.Vd + j, select(manning, Vd, zero));
-    put_lanes(B.Vp + j, select(manning, Vp, zero));
-    put_lanes(B.U + j, select(manning, U, zero));
+    put_lanes(B.Vd + j, select(law, Vd, zero));
+    put_lanes(B.Vp + j, select(law, Vp, zero));
+    put_lanes(B.U + j, select(law, U, zero));
     put_lanes(B.Vi + j, select(iterate, V0, zero));
-    put_lanes(B.V + j, zero);
+    put_lanes(B.V + j, select(iterate, V_start, zero));
     put_lanes(B.T + j, L / p.DT);
     put_lanes(B.gLS + j, p.GRAVITY * L * S2);
     put_lanes(B.onepF + j, 1.0 + F);
@@ -387,12 +435,32 @@ RIVULA_HOT_INLINE void plain_settle(PlainBatch& B, int j, const RoutingParams& p
     put_lanes(B.sign_conflict + j, st.sign_conflict);
 }
 
+// Mudflow runs: the marks of interface k that every interface writes, whether it
+// carries water or not: no-flow cleared, and the concentration where both cells
+// have area (live).
+RIVULA_HOT_INLINE void mudflow_interface_marks(std::size_t k, bool live, double cv, const RoutingView& v) {
+    if (!v.OVR_IFACE_NO_FLOW.empty()) v.OVR_IFACE_NO_FLOW[k] = 0;
+    if (live && !v.OVR_CV.empty() && !v.OVR_IFACE_CV.empty()) v.OVR_IFACE_CV[k] = cv;
+}
+
+// Mudflow runs: the sediment the discharge Q of a computed interface carries, booked
+// on the direction slots sa and sb with the concentration of the cell it leaves.
+RIVULA_HOT_INLINE void mudflow_sediment_flux(std::size_t sa, std::size_t sb, double Q, double cv, const RoutingView& v) {
+    if (!(cv > 0.0001f) || v.OVR_SED_Q_DIR.empty() || v.OVR_CV.empty()) return;
+    const double Qs = Q * v.OVR_CV[(Q > 0.0 ? sa : sb) / 8];  // (the cell of a slot: slot / 8)
+    v.OVR_SED_Q_DIR[sa] = -Qs;
+    v.OVR_SED_Q_DIR[sb] = Qs;
+}
+
 // Stage 6 for lane j: the report, the stores and the booking.
+template <bool MUD>
 RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
                                     int*& report_out, std::int64_t& computations) {
-    const bool iface = p.store_interface_values;
+    // (mudflow runs keep the per-interface results of every interface)
+    const bool iface = MUD || p.store_interface_values;
     const std::size_t k = B.k[j];
     const std::size_t sa = B.sa[j];
+    if constexpr (MUD) mudflow_interface_marks(k, B.live[j] != 0, B.cv[j], v);
     if (B.report[j]) {
         v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
         v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
@@ -419,6 +487,9 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
         ++computations;
     }
     book(k, sa, B.sb[j], B.Q[j], B.V[j], v, iface);
+    if constexpr (MUD) {
+        if (B.computed[j]) mudflow_sediment_flux(sa, B.sb[j], B.Q[j], B.cv[j], v);
+    }
 }
 
 // Dry ground. An interface whose two cells both hold no more than their dry
@@ -429,26 +500,43 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
 // book (+0 on the second cell's slots, -0 on the first's), so a batch made only of
 // them needs no computation and skipping it cannot change a result. (Batching only
 // the interfaces that are not dry costs the wet grid more than it saves.)
+// An interface whose slots still hold that booking from an earlier step (marked in
+// route_dry_booked; any other booking clears the mark) is not written again, so
+// the dry part of a floodplain costs reads of its cells' depths, not writes of its
+// side slots; with the per-interface results or in mudflow runs, whose interface
+// values follow the depths, every interface is booked.
 //
-// Books the interfaces k0 + ks[0 .. count - 1] while they are dry; returns false at
-// the first that is not (the batch then computes all of them, and books the same
-// bits again on the ones booked here).
+// Books the interfaces k0 + ks[0 .. count - 1] when all of them are dry; returns
+// false, booking none, when one is not (the batch then computes all of them).
+template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
-    const bool iface = p.store_interface_values;
+    const bool iface = MUD || p.store_interface_values;
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + ks[j];
+        const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
+        const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
+        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+    }
+    const bool marks = !iface && !v.route_dry_booked.empty();
+    for (int j = 0; j < count; ++j) {
+        const std::size_t k = k0 + ks[j];
+        if (marks && v.route_dry_booked[k] != 0) continue;
         const int a = v.route_cell_a[k] - 1;
         const int b = v.route_cell_b[k] - 1;
         const auto ua = static_cast<std::size_t>(a);
         const auto ub = static_cast<std::size_t>(b);
-        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
-        if (iface && !(v.route_class[k] & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 &&
-            v.OVR_SURFACE_AREA[ub] > 0.0) {
-            v.OVR_IFACE_DEPTH[k] = 0.5 * (v.OVR_DEPTH[ua] + v.OVR_DEPTH[ub]);
-        }
+        const bool live =
+            !(v.route_class[k] & ROUTE_SKIP) && v.OVR_SURFACE_AREA[ua] > 0.0 && v.OVR_SURFACE_AREA[ub] > 0.0;
+        if (iface && live) v.OVR_IFACE_DEPTH[k] = 0.5 * (v.OVR_DEPTH[ua] + v.OVR_DEPTH[ub]);
         const int d = v.route_dir[k];
+        if constexpr (MUD) {
+            const double cv = interface_concentration(ua, ub, v.CELL_ELEV[ua] + v.OVR_DEPTH[ua],
+                                                      v.CELL_ELEV[ub] + v.OVR_DEPTH[ub], slot(a, d), v);
+            mudflow_interface_marks(k, live, cv, v);
+        }
         book(k, slot(a, d), slot(b, opposite_direction(d)), 0.0, 0.0, v, iface);
+        if (marks) v.route_dry_booked[k] = 1;
     }
     return true;
 }
@@ -458,15 +546,33 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int
 // interfaces on either side of an interface of the general path (a levee side, a
 // structure) fill one batch, so a few such interfaces do not leave a trail of
 // part-filled batches whose idle lanes cost as much as full ones.
-RIVULA_VECTOR_CLONES
-void route_plain_batch(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B, const RoutingView& v,
-                       const RoutingParams& p, int*& report_out, std::int64_t& computations) {
-    if (plain_book_dry(k0, ks, count, v, p)) return;
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_geometry(B, j, plain_gather(B, j, k0, ks, count, v), p);
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity(B, j, v, p);
+//
+// Mudflow runs take the same batches (MUD): the concentration of each interface,
+// no flow for a stiff mixture, the mudflow law for a mixture of 0.2 or more (the
+// velocity comes from the hook, lane by lane), every per-interface result, and
+// the sediment carried with the discharge, as the general path does.
+template <bool MUD>
+RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B,
+                                            const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks,
+                                            int*& report_out, std::int64_t& computations) {
+    if (plain_book_dry<MUD>(k0, ks, count, v, p)) return;
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) {
+        plain_geometry<MUD>(B, j, plain_gather<MUD>(B, j, k0, ks, count, v), p);
+    }
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity<MUD>(B, j, v, p, hooks);
     plain_iterate(B);
     for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
-    for (int j = 0; j < count; ++j) plain_finish(B, j, v, p, report_out, computations);
+    for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
+}
+
+RIVULA_VECTOR_CLONES
+void route_plain_batch(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B, const RoutingView& v,
+                       const RoutingParams& p, const RoutingHooks& hooks, int*& report_out, std::int64_t& computations) {
+    if (p.MUD == 1) {
+        route_plain_batch_as<true>(k0, ks, count, B, v, p, hooks, report_out, computations);
+    } else {
+        route_plain_batch_as<false>(k0, ks, count, B, v, p, hooks, report_out, computations);
+    }
 }
 
 // The lanes of a batch of consecutive interfaces.
@@ -567,10 +673,9 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
     // Mudflow: the concentration of the cell the water comes from; a stiff mixture does not flow.
     double cv = 0.0;
     if (p.MUD == 1 && !v.OVR_CV.empty()) {
-        cv = v.OVR_CV[ua];
-        if (w.Wb > w.Wa && v.OVR_VELOCITY_PREV[sa] > 0.0) cv = v.OVR_CV[ub];
+        cv = interface_concentration(ua, ub, w.Wa, w.Wb, sa, v);
         if (!v.OVR_IFACE_CV.empty()) v.OVR_IFACE_CV[k] = cv;
-        if (cv >= 0.65f) return finish(0.0, 0.0);
+        if (cv >= STIFF_MIXTURE) return finish(0.0, 0.0);
     }
 
     // Dry cells, or the stage-storage rule in their place.
@@ -628,11 +733,7 @@ void route_general(std::size_t k, const RoutingView& v, const RoutingParams& p, 
     finish(Q, V);
 
     // Mudflow sediment carried across the interface.
-    if (p.MUD == 1 && cv > 0.0001f && !v.OVR_SED_Q_DIR.empty() && !v.OVR_CV.empty()) {
-        const double Qs = Q * v.OVR_CV[Q > 0.0 ? ua : ub];
-        v.OVR_SED_Q_DIR[sa] = -Qs;
-        v.OVR_SED_Q_DIR[sb] = Qs;
-    }
+    if (p.MUD == 1) mudflow_sediment_flux(sa, sb, Q, cv, v);
 }
 
 // ------------------------------------------------------------------ cells
@@ -926,8 +1027,8 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     // Switches whose rules live only in the general path send every interface there.
     // (Multiple channels class their own interfaces: only those touching a gully, a gutter
     // or a steep-slope link carry ROUTE_GENERAL.)
-    const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.MUD == 1 || p.FLOODWAY_SWITCH == 1 ||
-                             p.STORAGE_SWITCH == 1;
+    // (Mudflow runs batch their ordinary interfaces too; their reservoir pairs take the general path.)
+    const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
     TallyTable tally;
     int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
@@ -954,7 +1055,7 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
         while (k < blk.hi) {
             if (!plain(k)) {
                 overtaken |= waiting > 0;
-                if (all_general || (v.route_class[k] & ROUTE_GENERAL)) {
+                if (all_general || p.MUD == 1 || (v.route_class[k] & ROUTE_GENERAL)) {
                     route_general(k, v, p, hooks, out, computations);
                 } else {
                     route_reservoir_pair(k, v, p, out, computations);
@@ -966,7 +1067,7 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
             while (end < blk.hi && plain(end)) ++end;
             // whole batches of consecutive interfaces need no list
             for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
-                route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, out, computations);
+                route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
             }
             while (k < end) {
                 const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
@@ -974,12 +1075,12 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                 waiting += take;
                 k += static_cast<std::size_t>(take);
                 if (waiting == PLAIN_BATCH) {
-                    route_plain_batch(0, pending, waiting, batch, v, p, out, computations);
+                    route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
                     waiting = 0;
                 }
             }
         }
-        if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, out, computations);
+        if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
         if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
         Tally ty{};
         ty.lo = blk.lo;

@@ -5,9 +5,11 @@
 //   2. rain on the cells (through the rain hook);
 //   3. interface pass: every interface once, its discharge booked on both cells'
 //      direction slots with opposite signs (no two interfaces share a slot);
-//      ordinary interfaces in batches of 32, four at a time in vector registers,
+//      ordinary interfaces in batches of 32, four at a time in vector registers
+//      (in mudflow runs too, with the concentration rules and the mudflow law),
 //      a batch whose interfaces all join two dry cells booked as carrying nothing
-//      without being computed (the bits the computation gives them);
+//      without being computed (the bits the computation gives them), and not
+//      written again while its slots still hold that booking (route_dry_booked);
 //      reported non-convergent interfaces are written and their sign-conflict
 //      roughness raises applied after the pass, in interface order;
 //   4./5. cell pass: each cell sums its eight slots, forms its volume and depth

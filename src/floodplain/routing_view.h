@@ -128,6 +128,10 @@ struct RoutingView {
     std::span<double> OVR_IFACE_V_PREV;    // previous velocity
     std::span<double> OVR_IFACE_V_START;   // upstream velocity of the convective term
     std::span<int> route_report_list;      // work list, OVR_IFACE_COUNT entries
+    // 1 while interface k's side slots hold the booking of an interface between two dry
+    // cells, which a dry interface then need not write again; every other booking clears
+    // it. Only the interface pass writes the side slots. Empty: every booking is written.
+    std::span<std::uint8_t> route_dry_booked;
     std::span<const int> unbooked_sides;
 
     // ---- cells

@@ -219,19 +219,39 @@ TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder
 // cells: the plain path and the general path give the same bits under every
 // variant of the rules. On a grid whose wet cells border a wide dry band the
 // plain path books the batches of interfaces between two dry cells without
-// computing them; the general path computes every interface through the whole
-// dry test, so the two agreeing bit for bit (the signed zeros of the booked
-// slots included) shows that leaving them out changes nothing. A third run sends
+// computing them, and without the per-interface results, from the second step
+// on, without writing their slots again; the general path computes and writes
+// every interface through the whole dry test, so the two agreeing bit for bit
+// (the signed zeros of the booked slots included) shows that leaving them out
+// changes nothing. A third run sends
 // every seventh interface to the general path, as levee sides and structures
 // do: the ordinary interfaces around them fill batches that are not
 // consecutive, and the bits and the convergence records, in interface order,
-// stay the same.
+// stay the same. In a mudflow run the cells carry concentrations from clear
+// water to a stiff mixture (0.65 and more stands), the interfaces of 0.2 and more
+// take the mudflow law of the hook, and the concentrations and the sediment
+// carried across each interface must agree too; the batched run is made without
+// the request for per-interface results, which a mudflow run writes anyway.
 struct PathCase {
     int units;
     int small_grid_mode;
     float adjust;   // MANNING_N_ADJUST
     bool reservoirs;
     bool dry_band = false;  // the cells past the first fifth of the grid start dry
+    bool mud = false;       // a mudflow run
+    bool interface_results = true;  // compare the per-interface results too (else the cells' tables only)
+};
+
+// A mudflow law of closed form for the path comparison: a Bingham-like velocity
+// that grows with depth and slope and falls with the concentration, against the
+// slope, and an n raised by the concentration.
+struct PathMudflow : floodplain::RoutingHooks {
+    PathMudflow() { on.mudflow_velocity = true; }
+    double mudflow_velocity(int /*k*/, double cv, float n, double D, double S, double& mud_n) const override {
+        mud_n = static_cast<double>(n) * (1.0 + cv);
+        const double v = std::max(0.0, 3.0 * std::sqrt(D * std::fabs(S)) / (0.1 + cv) - 0.4);
+        return S > 0.0 ? -v : v;
+    }
 };
 
 class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
@@ -252,6 +272,15 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         testing::build_grid(m, g);
         FloodplainState& fp = m.floodplain;
         const double scale = c.units == 1 ? 0.3 : 1.0;
+        if (c.mud) {
+            m.control.MUD = 1;
+            m.sediment.OVR_CV.assign(m.grid.GRID_ELEMENT_COUNT, 0.0);
+            m.sediment.OVR_SED_Q_DIR.assign(m.grid.GRID_ELEMENT_COUNT, 8, 0.0);
+            constexpr double CONCENTRATIONS[] = {0.0, 0.1, 0.25, 0.45, 0.7};
+            for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+                m.sediment.OVR_CV(cell) = CONCENTRATIONS[static_cast<int>(5.0 * testing::hash01(15, cell))];
+            }
+        }
         for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
             m.grid.CELL_ELEV(cell) = scale * 3.0 * testing::hash01(7, cell);
             const bool dry = c.dry_band ? 5 * cell > m.grid.GRID_ELEMENT_COUNT : testing::hash01(8, cell) < 0.15;
@@ -270,7 +299,7 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         }
         floodplain::RoutingParams p = routing_params(m);
         p.MANNING_N_ADJUST = c.adjust;
-        p.store_interface_values = true;
+        p.store_interface_values = c.interface_results && (!c.mud || paths != Paths::plain);
         if (c.reservoirs) {
             p.RESERVOIR_COUNT = 1;
             for (int k = 1; k <= fp.OVR_IFACE_COUNT; ++k) {
@@ -290,21 +319,33 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
             records.push_back(r.cell);
             records.push_back(r.direction);
         };
+        const PathMudflow mudflow;
+        const floodplain::RoutingHooks& hooks = c.mud ? static_cast<const floodplain::RoutingHooks&>(mudflow)
+                                                      : floodplain::no_routing_hooks();
         for (int step = 0; step < 40; ++step) {
             p.DT = 0.5;
             p.TIME += p.DT / 3600.0;
-            floodplain::route_step(v, p, s, {}, keep);
+            floodplain::route_step(v, p, s, hooks, keep);
             save_previous_velocities(m);
         }
         std::vector<double> out(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
         out.insert(out.end(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.data() + fp.OVR_V_DIR.size());
         out.insert(out.end(), fp.OVR_Q_DIR.data(), fp.OVR_Q_DIR.data() + fp.OVR_Q_DIR.size());
+        out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
+        if (!c.interface_results) return out;
         out.insert(out.end(), fp.OVR_IFACE_Q.begin(), fp.OVR_IFACE_Q.end());
         out.insert(out.end(), fp.OVR_IFACE_SLOPE.begin(), fp.OVR_IFACE_SLOPE.end());
         out.insert(out.end(), fp.OVR_IFACE_DEPTH.begin(), fp.OVR_IFACE_DEPTH.end());
-        out.insert(out.end(), fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
         for (float n : fp.OVR_IFACE_N) out.push_back(n);
         for (auto k : fp.OVR_IFACE_COMPUTE_COUNT) out.push_back(static_cast<double>(k));
+        if (c.mud) {
+            out.insert(out.end(), fp.OVR_IFACE_CV.begin(), fp.OVR_IFACE_CV.end());
+            out.insert(out.end(), fp.OVR_IFACE_V.begin(), fp.OVR_IFACE_V.end());
+            const auto& sed = m.sediment.OVR_SED_Q_DIR;
+            out.insert(out.end(), sed.data(), sed.data() + sed.size());
+            out.insert(out.end(), fp.OVR_FLOW_AREA_DIR.data(), fp.OVR_FLOW_AREA_DIR.data() + fp.OVR_FLOW_AREA_DIR.size());
+            for (std::size_t i = 0; i < fp.OVR_DIR_N.size(); ++i) out.push_back(fp.OVR_DIR_N.data()[i]);
+        }
         return out;
     };
     const std::vector<double> plain = run(Paths::plain);
@@ -321,7 +362,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                          ::testing::Values(PathCase{0, 0, 0.0f, false}, PathCase{1, 0, 0.0f, false},
                                            PathCase{0, 2, 0.0f, false}, PathCase{0, 0, -98.0f, false},
                                            PathCase{0, 0, 0.0f, true}, PathCase{0, 0, 0.0f, false, true},
-                                           PathCase{1, 2, 0.0f, true, true}));
+                                           PathCase{1, 2, 0.0f, true, true}, PathCase{0, 0, 0.0f, false, false, true},
+                                           PathCase{1, 0, 0.0f, true, false, true},
+                                           PathCase{0, 0, 0.0f, false, true, true},
+                                           PathCase{0, 0, 0.0f, false, true, false, false},
+                                           PathCase{1, 2, 0.0f, true, true, false, false}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
@@ -343,6 +388,37 @@ void step(Model& m, double dt) {
     m.driver.FP_FAIL_CODE = -1.0f;
     m.driver.FP_FAIL_CELL = 0;
     OVRLAND(m);
+}
+
+// Water that crosses a dry floodplain and leaves it dry again: the cells it
+// passed exchange nothing once they are dry, although their sides carried flow
+// in between (the slots of dry ground are not rewritten while they stay dry, so
+// a side that carried flow must be written again when it dries).
+TEST(FloodplainRouting, DryGroundThatCarriedWaterCarriesNothingOnceDryAgain) {
+    GridSpec g;
+    g.nx = 40;
+    g.ny = 4;
+    Model m;
+    testing::build_grid(m, g);
+    for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) m.grid.CELL_ELEV(cell) = 100.0;
+    testing::finish_setup(m);
+    FloodplainState& fp = m.floodplain;
+    step(m, 1.0);  // all dry
+    const int c = cell_of(g, 20, 2);
+    fp.OVR_DEPTH(c) = 2.0;  // a pool on the flat ground spreads
+    step(m, 1.0);
+    ASSERT_LT(fp.OVR_Q_DIR(c, DIR_EAST), 0.0);
+    ASSERT_LT(fp.OVR_Q_DIR(c, DIR_WEST), 0.0);
+    for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) fp.OVR_DEPTH(cell) = 0.0;  // gone again
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        step(m, 1.0);
+        for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell) {
+            for (int d = 1; d <= 8; ++d) {
+                EXPECT_EQ(fp.OVR_Q_DIR(cell, d), 0.0) << cell << " " << d;
+                EXPECT_EQ(fp.OVR_V_DIR(cell, d), 0.0) << cell << " " << d;
+            }
+        }
+    }
 }
 
 TEST(FloodplainRouting, OutflowNodeIsTheSecondCellAndSendsNothingBack) {
