@@ -248,34 +248,27 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     float* max_q_bydir = v.MAX_Q_BYDIR.data() + i * 8;
     float* max_q_bydir_time = v.MAX_Q_BYDIR_TIME.data() + i * 8;
     float* max_qres_bydir = v.MAX_QRES_BYDIR.data() + i * 8;
+    // The largest values over the directions are taken by selects rather than
+    // branches (the sides that win change from cell to cell); the table values
+    // of a winning direction are stored once after the loop, from the last
+    // direction that won, as the strict comparisons in direction order give.
+    int q_dir = 0;    // direction of a new largest side outflow (6.1)
+    int vel_dir = 0;  // direction of a new run velocity (6.5)
     for (int d = 1; d <= 8; ++d) {
         if (nb[d - 1] == 0) continue;
         const double Q = q[d - 1];
         const double V = vel[d - 1];
         const std::size_t k = static_cast<std::size_t>(d - 1);
         // 6.1 Largest side outflow.
-        if (Q < 0.0) {
-            const float qa = static_cast<float>(-Q);
-            if (qa > max_q) {
-                max_q = qa;
-                v.MAX_Q_DIR[i] = d;
-                v.MAX_Q_TIME[i] = time_f;
-                v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(V));
-                if (channel_depth) {
-                    v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
-                } else if (plain_depth) {
-                    v.MAX_Q_DEPTH[i] = static_cast<float>(h);
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
-                } else {
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
-                }
-            }
-            // 6.2 Largest outflow of this side.
-            if (qa > max_q_bydir[k]) {
-                max_q_bydir[k] = qa;
-                max_q_bydir_time[k] = time_f;
-            }
+        const bool outflow = Q < 0.0;
+        const float qa = static_cast<float>(-Q);
+        const bool q_up = outflow && qa > max_q;
+        max_q = q_up ? qa : max_q;
+        q_dir = q_up ? d : q_dir;
+        // 6.2 Largest outflow of this side.
+        if (outflow && qa > max_q_bydir[k]) {
+            max_q_bydir[k] = qa;
+            max_q_bydir_time[k] = time_f;
         }
         // 6.3 Resolved discharge of the direction with its two neighbouring sides.
         const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
@@ -283,31 +276,20 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
             const float ra = static_cast<float>(-sum);
             if (ra > max_qres_bydir[k]) max_qres_bydir[k] = ra;
-            if (ra > max_qres) {
-                max_qres = ra;
-                v.MAX_QRES_DIR[i] = d;
-            }
+            const bool r_up = ra > max_qres;
+            max_qres = r_up ? ra : max_qres;
+            if (r_up) v.MAX_QRES_DIR[i] = d;
         }
-        if (V < 0.0) {
-            const double va = -V;
-            // 6.4 Step velocity.
-            if (va > step_vel) {
-                step_vel = va;
-                step_vel_dir = d;
-            }
-            // 6.5 Run velocity.
-            if (va > std::fabs(vel_signed)) {
-                vel_signed = V;
-                v.MAX_VEL_DIR[i] = d;
-                v.OVR_OUTFLOW_VELOCITY[i] = va;
-                v.MAX_VEL_TIME[i] = p.TIME;
-                if (plain_depth) {
-                    v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
-                } else if (channel_depth) {
-                    v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
-                }
-            }
-        }
+        const bool out_vel = V < 0.0;
+        const double va = -V;
+        // 6.4 Step velocity.
+        const bool s_up = out_vel && va > step_vel;
+        step_vel = s_up ? va : step_vel;
+        step_vel_dir = s_up ? d : step_vel_dir;
+        // 6.5 Run velocity.
+        const bool v_up = out_vel && va > std::fabs(vel_signed);
+        vel_signed = v_up ? V : vel_signed;
+        vel_dir = v_up ? d : vel_dir;
         // 6.6 Impact force of the side, any sign of V.
         if (PLAIN || p.MUD == 0) {
             impact_step = static_cast<float>(impact_coef * h * V * V);
@@ -319,8 +301,32 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         max_impact = std::max(max_impact, impact_step);
         // 6.7 Specific energy of the side.
         const float energy = static_cast<float>(h + V * V / two_g);
-        if (energy > max_energy) max_energy = energy;
+        max_energy = energy > max_energy ? energy : max_energy;
         // 6.8 The building-collapse test runs after the cell loop.
+    }
+    if (q_dir != 0) {
+        v.MAX_Q_DIR[i] = q_dir;
+        v.MAX_Q_TIME[i] = time_f;
+        v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(vel[q_dir - 1]));
+        if (channel_depth) {
+            v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
+        } else if (plain_depth) {
+            v.MAX_Q_DEPTH[i] = static_cast<float>(h);
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+        } else {
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+        }
+    }
+    if (vel_dir != 0) {
+        v.MAX_VEL_DIR[i] = vel_dir;
+        v.OVR_OUTFLOW_VELOCITY[i] = -vel_signed;
+        v.MAX_VEL_TIME[i] = p.TIME;
+        if (plain_depth) {
+            v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
+        } else if (channel_depth) {
+            v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
+        }
     }
     v.QRES_STEP[i] = qres_step;
     v.IMPACT_STEP[i] = impact_step;
