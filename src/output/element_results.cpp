@@ -291,11 +291,9 @@ bool process_element(const Pass& p, int i, Texts& out) {
     line(CVFPMAX, at(m.sediment.MAX_CONC, i));
     line(MAXWSELEV, WSEmax);
     if (p.on(MAXQHYD) || p.on(MAXQBYDIR) || p.on(MAXQRESOLVED)) {
-        std::string hyd, bydir, resolved;
-        append_maxq_rows(m, i, hyd, bydir, resolved);
-        if (p.on(MAXQHYD)) out[MAXQHYD] += hyd;
-        if (p.on(MAXQBYDIR)) out[MAXQBYDIR] += bydir;
-        if (p.on(MAXQRESOLVED)) out[MAXQRESOLVED] += resolved;
+        std::string off_hyd, off_bydir, off_resolved;  // the rows of a file that is off, dropped
+        append_maxq_rows(m, i, p.on(MAXQHYD) ? out[MAXQHYD] : off_hyd, p.on(MAXQBYDIR) ? out[MAXQBYDIR] : off_bydir,
+                         p.on(MAXQRESOLVED) ? out[MAXQRESOLVED] : off_resolved);
     }
     if (p.on(DEPTHTOL)) {
         if (tol >= Dmax) L.depthtol.format_to(out[DEPTHTOL], {D(x), D(y), D(0.0)});
@@ -480,11 +478,14 @@ void element_pass(Model& m, EndOfRunContext& ctx) {
 
     const bool compare = m.control.LGPLOT == 3 && ctx.parts != nullptr;
     int seen = 0;
+    // The texts of a block keep their room for the next block.
+    std::vector<Texts> texts(static_cast<std::size_t>((std::min(BLOCK_ELEMENTS, cells) + CHUNK_ELEMENTS - 1) /
+                                                      CHUNK_ELEMENTS));
+    std::vector<int> fast(texts.size(), 0);
     for (int first = 1; first <= cells; first += BLOCK_ELEMENTS) {
         const int count = std::min(BLOCK_ELEMENTS, cells - first + 1);
         const int chunks = (count + CHUNK_ELEMENTS - 1) / CHUNK_ELEMENTS;
-        std::vector<Texts> texts(static_cast<std::size_t>(chunks));
-        std::vector<int> fast(static_cast<std::size_t>(chunks), 0);
+        std::fill(fast.begin(), fast.end(), 0);
 #pragma omp parallel for schedule(static)
         for (int k = 0; k < chunks; ++k) {
             const int from = first + k * CHUNK_ELEMENTS;
@@ -509,11 +510,11 @@ void element_pass(Model& m, EndOfRunContext& ctx) {
         // Each file takes its texts in element order; the files are written side by side.
 #pragma omp parallel for schedule(static, 1)
         for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-            if (!p.on(static_cast<Slot>(slot))) continue;
+            const bool on = p.on(static_cast<Slot>(slot));
             for (int k = 0; k < chunks; ++k) {
                 std::string& t = texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(slot)];
-                if (!t.empty()) p.file[slot]->write(t);
-                std::string().swap(t);
+                if (on && !t.empty()) p.file[slot]->write(t);
+                t.clear();
             }
         }
         if (compare) compare_block(p, first, count, compared);
