@@ -7,6 +7,8 @@
 //
 //     example_run_bench [PROJECT_DIR [THREADS]]   (default examples/valley, all threads)
 //
+// (one thread, then THREADS; with BENCH_THREADS=N set, N threads only)
+//
 // The rain event on a million cells: python3 bench/make_rain_plane.py DIR, then
 // example_run_bench DIR.
 //
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : omp_get_num_procs();
+    // BENCH_THREADS=N runs that thread count only (a busy machine, profiling).
+    if (const char* only = std::getenv("BENCH_THREADS"); only != nullptr) return run_once(project, std::max(1, std::atoi(only)));
     int status = run_once(project, 1);
     if (threads > 1) status |= run_once(project, threads);
     return status;

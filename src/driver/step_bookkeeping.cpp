@@ -1,6 +1,7 @@
 #include "driver/step_bookkeeping.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "channel/channel_update.h"
@@ -15,6 +16,7 @@ namespace {
 
 
 constexpr std::size_t AREA_BLOCK = 4096;          // cells per partial sum of the inundated area
+constexpr std::size_t AREA_BATCH_BLOCKS = 1024;   // partial sums of the inundated area held at once
 constexpr float MUD_MIN_VOLUME = 1e-4f;           // ft3 or m3: less water or sediment counts as none
 constexpr float TWO_FEET_METRIC = 0.61f;          // m: the metric two-foot depth
 constexpr float TWO_FEET_ENGLISH = 2.0f;          // ft
@@ -44,16 +46,26 @@ float inundated_area(std::span<const double> OVR_DEPTH, std::span<const double> 
     const std::size_t cells = std::min(OVR_DEPTH.size(), OVR_SURFACE_AREA.size());
     const std::size_t blocks = (cells + AREA_BLOCK - 1) / AREA_BLOCK;
     const double limit = static_cast<double>(min_depth);
+    // The partial sums of a batch of blocks are formed side by side, then added
+    // in block order: the same sum for any thread count.
+    std::array<float, AREA_BATCH_BLOCKS> parts;
     float total = 0.0f;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        float part = 0.0f;
-        const std::size_t hi = std::min(cells, (b + 1) * AREA_BLOCK);
-        for (std::size_t i = b * AREA_BLOCK; i < hi; ++i) {
-            // a rill, gully or gutter cell counts its channel's plan area
-            const bool channel = channels && i < MULTCHN_FLAG.size() && MULTCHN_FLAG[i] > 0;
-            if (OVR_DEPTH[i] > limit) part += static_cast<float>(channel ? MULTCHN_SURFACE_AREA[i] : OVR_SURFACE_AREA[i]);
+    for (std::size_t first = 0; first < blocks; first += AREA_BATCH_BLOCKS) {
+        const std::size_t count = std::min(AREA_BATCH_BLOCKS, blocks - first);
+        const long n = static_cast<long>(count);
+#pragma omp parallel for schedule(static) if (n >= 8)
+        for (long k = 0; k < n; ++k) {
+            const std::size_t b = first + static_cast<std::size_t>(k);
+            float part = 0.0f;
+            const std::size_t hi = std::min(cells, (b + 1) * AREA_BLOCK);
+            for (std::size_t i = b * AREA_BLOCK; i < hi; ++i) {
+                // a rill, gully or gutter cell counts its channel's plan area
+                const bool channel = channels && i < MULTCHN_FLAG.size() && MULTCHN_FLAG[i] > 0;
+                if (OVR_DEPTH[i] > limit) part += static_cast<float>(channel ? MULTCHN_SURFACE_AREA[i] : OVR_SURFACE_AREA[i]);
+            }
+            parts[static_cast<std::size_t>(k)] = part;
         }
-        total += part;
+        for (std::size_t k = 0; k < count; ++k) total += parts[k];
     }
     return total;
 }

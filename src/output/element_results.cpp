@@ -206,7 +206,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
         Vch = cm.velocity;
         WSEmax = std::max(cm.wse, at(o.MAX_WSE, i));
         if (WSEmax > WSEwet && max_depth_in > tol) WSEwet = WSEmax;
-        if (p.on(CHANWS)) out[CHANWS] += l1().format({I(e), D(x), D(y), D(cm.wse)});
+        if (p.on(CHANWS)) l1().format_to(out[CHANWS], {I(e), D(x), D(y), D(cm.wse)});
     }
 
     // 4. A channel between its banks or beside it.
@@ -262,48 +262,46 @@ bool process_element(const Pass& p, int i, Texts& out) {
 
     // 7. The lines.
     auto line = [&](Slot slot, double value) {
-        if (p.on(slot)) out[slot] += l1().format({I(e), D(x), D(y), D(value)});
+        if (p.on(slot)) l1().format_to(out[slot], {I(e), D(x), D(y), D(value)});
     };
     line(DEPFP, Dfp);
     line(TIMETWOFT, at(o.TIME_TWOFT, i));
     line(TIMETOPEAK, Tpeak);
     line(TIMEONEFT, Tone);
     if (p.on(FLOODWAVETIME)) {
-        out[FLOODWAVETIME] += L.floodwavetime.format({I(e), D(x), D(y), D(Tone), D(Tflood), D(Tpeak), D(Tdef), D(WSEwet)});
+        L.floodwavetime.format_to(out[FLOODWAVETIME], {I(e), D(x), D(y), D(Tone), D(Tflood), D(Tpeak), D(Tdef), D(WSEwet)});
     }
     line(DEPCH, Dch);
     line(DEPCHFINAL, chan_depth);
     line(VELCHFINAL, chan_velocity);
-    if (p.on(CHNBEDEL)) out[CHNBEDEL] += L.element_elev.for_element(e).format({I(e), D(chan_bed)});
+    if (p.on(CHNBEDEL)) L.element_elev.for_element(e).format_to(out[CHNBEDEL], {I(e), D(chan_bed)});
     line(FINALDEP, Dfin);
-    if (p.on(VELDIREC)) out[VELDIREC] += L.two_i7.for_element(e).format({I(e), I(at(o.MAX_VEL_DIR, i))});
-    if (p.on(FINALDIR)) out[FINALDIR] += L.two_i7.for_element(e).format({I(e), I(final_direction)});
+    if (p.on(VELDIREC)) L.two_i7.for_element(e).format_to(out[VELDIREC], {I(e), I(at(o.MAX_VEL_DIR, i))});
+    if (p.on(FINALDIR)) L.two_i7.for_element(e).format_to(out[FINALDIR], {I(e), I(final_direction)});
     line(VELFP, Vmax);
     if (p.on(VELRESMAX)) {
-        out[VELRESMAX] += L.velresmax.format({I(e), D(x), D(y), D(at(o.MAX_RESOLVED_VEL, i)),
+        L.velresmax.format_to(out[VELRESMAX], {I(e), D(x), D(y), D(at(o.MAX_RESOLVED_VEL, i)),
                                               D(at(o.MAX_RESOLVED_VX, i)), D(at(o.MAX_RESOLVED_VY, i))});
     }
-    if (p.on(IMPACT)) out[IMPACT] += l1().format({I(e), D(x), D(y), F(at(o.MAX_IMPACT, i))});
-    if (p.on(STATICPRESS)) out[STATICPRESS] += l1().format({I(e), D(x), D(y), F(at(o.MAX_STATIC_PRESSURE, i))});
-    if (p.on(SPECENERGY)) out[SPECENERGY] += l1().format({I(e), D(x), D(y), F(at(o.MAX_SPECIFIC_ENERGY, i))});
+    if (p.on(IMPACT)) l1().format_to(out[IMPACT], {I(e), D(x), D(y), F(at(o.MAX_IMPACT, i))});
+    if (p.on(STATICPRESS)) l1().format_to(out[STATICPRESS], {I(e), D(x), D(y), F(at(o.MAX_STATIC_PRESSURE, i))});
+    if (p.on(SPECENERGY)) l1().format_to(out[SPECENERGY], {I(e), D(x), D(y), F(at(o.MAX_SPECIFIC_ENERGY, i))});
     line(FINALVEL, final_velocity);
     line(DEPTH, Dmax);
     line(CVFPMAX, at(m.sediment.MAX_CONC, i));
     line(MAXWSELEV, WSEmax);
     if (p.on(MAXQHYD) || p.on(MAXQBYDIR) || p.on(MAXQRESOLVED)) {
-        std::string hyd, bydir, resolved;
-        append_maxq_rows(m, i, hyd, bydir, resolved);
-        if (p.on(MAXQHYD)) out[MAXQHYD] += hyd;
-        if (p.on(MAXQBYDIR)) out[MAXQBYDIR] += bydir;
-        if (p.on(MAXQRESOLVED)) out[MAXQRESOLVED] += resolved;
+        std::string off_hyd, off_bydir, off_resolved;  // the rows of a file that is off, dropped
+        append_maxq_rows(m, i, p.on(MAXQHYD) ? out[MAXQHYD] : off_hyd, p.on(MAXQBYDIR) ? out[MAXQBYDIR] : off_bydir,
+                         p.on(MAXQRESOLVED) ? out[MAXQRESOLVED] : off_resolved);
     }
     if (p.on(DEPTHTOL)) {
-        if (tol >= Dmax) out[DEPTHTOL] += L.depthtol.format({D(x), D(y), D(0.0)});
-        out[DEPTHTOL] += L.depthtol.format({D(x), D(y), D(Dmax)});
+        if (tol >= Dmax) L.depthtol.format_to(out[DEPTHTOL], {D(x), D(y), D(0.0)});
+        L.depthtol.format_to(out[DEPTHTOL], {D(x), D(y), D(Dmax)});
     }
     if (max_depth > tol) {
-        if (p.on(INTERGWS)) out[INTERGWS] += L.element_wse.for_element(e).format({I(e), D(WSEwet)});
-        if (p.on(FLOODWAY)) out[FLOODWAY] += L.element_wse.for_element(e).format({I(e), D(WSEwet)});
+        if (p.on(INTERGWS)) L.element_wse.for_element(e).format_to(out[INTERGWS], {I(e), D(WSEwet)});
+        if (p.on(FLOODWAY)) L.element_wse.for_element(e).format_to(out[FLOODWAY], {I(e), D(WSEwet)});
     }
     if (p.depth_duration) {
         // The durations were summed in seconds; they stay in hours from here on.
@@ -317,12 +315,12 @@ bool process_element(const Pass& p, int i, Texts& out) {
             o.DEPTH_DURATION_2FT(i) = static_cast<float>(o.DEPTH_DURATION_2FT(i) / SECONDS_PER_HOUR);
             t2 = o.DEPTH_DURATION_2FT(i);
         }
-        if (p.on(DEPTHDUR)) out[DEPTHDUR] += l1().format({I(e), D(x), D(y), F(t1)});
-        if (p.on(DEPTHDUR2)) out[DEPTHDUR2] += l1().format({I(e), D(x), D(y), F(t2)});
+        if (p.on(DEPTHDUR)) l1().format_to(out[DEPTHDUR], {I(e), D(x), D(y), F(t1)});
+        if (p.on(DEPTHDUR2)) l1().format_to(out[DEPTHDUR2], {I(e), D(x), D(y), F(t2)});
     }
     line(FPINFILTRATION, at(m.infil.INFIL_CUM, i));
     if (p.on(INFIL_DEPTH)) {
-        out[INFIL_DEPTH] += L.infil_depth.format({I(e), D(x), D(y), F(at(m.infil.SOIL_DEPTH, i)),
+        L.infil_depth.format_to(out[INFIL_DEPTH], {I(e), D(x), D(y), F(at(m.infil.SOIL_DEPTH, i)),
                                                   D(at(m.infil.INFIL_DEPTH, i)), I(at(m.infil.INFIL_STOP, i))});
     }
     line(VELOC, Vch);
@@ -331,27 +329,27 @@ bool process_element(const Pass& p, int i, Texts& out) {
         std::string& t = out[MULTCHN];
         if (mc.AVULSION_SWITCH == 0) {
             if (at(mc.MULTCHN_MAX_WIDTH, i) > at(mc.MULTCHN_ORIG_WIDTH, i)) {
-                t += L.multchn_widths.format({I(e), D(at(mc.MULTCHN_MAX_WIDTH, i)), D(at(mc.MULTCHN_WIDTH, i)),
+                L.multchn_widths.format_to(t, {I(e), D(at(mc.MULTCHN_MAX_WIDTH, i)), D(at(mc.MULTCHN_WIDTH, i)),
                                               D(at(mc.MULTCHN_ORIG_WIDTH, i))});
             }
         } else if (mc.AVULSION_SWITCH == 1) {
             const std::initializer_list<records::Value> values = {
                 I(e), D(at(mc.MULTCHN_WIDTH, i)), D(at(mc.MULTCHN_BANKFULL_DEPTH, i)), D(at(mc.MULTCHN_MAX_Q, i))};
             if (at(mc.MULTCHN_SOURCE, i) == 1) {
-                t += L.multchn_orig.format(values);
-                if (at(mc.MULTCHN_AVULSION_NODE, i) == 1) t += L.multchn_avulsion.format({I(e)});
+                L.multchn_orig.format_to(t, values);
+                if (at(mc.MULTCHN_AVULSION_NODE, i) == 1) L.multchn_avulsion.format_to(t, {I(e)});
             }
-            if (at(mc.MULTCHN_NEW_CELL, i) == 1) t += L.multchn_new.format(values);
+            if (at(mc.MULTCHN_NEW_CELL, i) == 1) L.multchn_new.format_to(t, values);
         }
     }
     if (p.on(LEVEEDEFIC)) {
-        out[LEVEEDEFIC] += L.leveedefic.format({I(e), D(x), D(y), I(at(m.levee.LEVEE_DEFICIT_CLASS, i))});
+        L.leveedefic.format_to(out[LEVEEDEFIC], {I(e), D(x), D(y), I(at(m.levee.LEVEE_DEFICIT_CLASS, i))});
     }
-    if (p.on(FPREV_NEW)) out[FPREV_NEW] += L.fprev.format({I(e), D(at(g.CELL_ELEV, i))});
+    if (p.on(FPREV_NEW)) L.fprev.format_to(out[FPREV_NEW], {I(e), D(at(g.CELL_ELEV, i))});
     if (ctl.ISED == 1) {
         SedimentState& sed = m.sediment;
         if (p.on(SEDFP)) {
-            out[SEDFP] += L.sediment.format({I(e), D(x), D(y), D(at(sed.OVR_SED_MAX_DEPOSIT, i)),
+            L.sediment.format_to(out[SEDFP], {I(e), D(x), D(y), D(at(sed.OVR_SED_MAX_DEPOSIT, i)),
                                              D(at(sed.OVR_SED_MAX_SCOUR, i)), D(at(sed.OVR_SED_BED_CHANGE, i)),
                                              D(WSEmax)});
         }
@@ -362,7 +360,7 @@ bool process_element(const Pass& p, int i, Texts& out) {
             const double change = at(ch.CHAN_SED_BED_CHANGE, k);
             const double wse = at(ch.CHAN_MAX_WSE, k);
             if (p.on(SEDCHAN)) {
-                out[SEDCHAN] += L.sediment.format({I(e), D(x), D(y), D(deposit), D(scour), D(change), D(wse)});
+                L.sediment.format_to(out[SEDCHAN], {I(e), D(x), D(y), D(deposit), D(scour), D(change), D(wse)});
             }
             // The combined channel-or-floodplain values replace the floodplain ones.
             const double c_deposit = std::max(deposit, at(sed.OVR_SED_MAX_DEPOSIT, i));
@@ -372,24 +370,24 @@ bool process_element(const Pass& p, int i, Texts& out) {
             if (sed.OVR_SED_MAX_SCOUR.holds(i)) sed.OVR_SED_MAX_SCOUR(i) = c_scour;
             if (sed.OVR_SED_BED_CHANGE.holds(i)) sed.OVR_SED_BED_CHANGE(i) = c_change;
             if (p.on(SEDCHAN_OR_FP)) {
-                out[SEDCHAN_OR_FP] += L.sediment.format(
+                L.sediment.format_to(out[SEDCHAN_OR_FP], 
                     {I(e), D(x), D(y), D(c_deposit), D(c_scour), D(c_change), D(std::max(wse, WSEmax))});
             }
         }
     }
     if (p.on(FPLAIN_BAC)) {
-        out[FPLAIN_BAC] += L.fplain_bac.format({I(e), I(at(&g.NEIGHBOR, i, 1)), I(at(&g.NEIGHBOR, i, 2)),
+        L.fplain_bac.format_to(out[FPLAIN_BAC], {I(e), I(at(&g.NEIGHBOR, i, 1)), I(at(&g.NEIGHBOR, i, 2)),
                                                 I(at(&g.NEIGHBOR, i, 3)), I(at(&g.NEIGHBOR, i, 4)),
                                                 D(at(fp.OVR_N_MAX_VALUE, i)), D(at(g.CELL_ELEV, i))});
     }
-    if (p.on(TOPO_BAC)) out[TOPO_BAC] += L.topo_bac.format({D(x), D(y), D(at(g.CELL_ELEV, i))});
+    if (p.on(TOPO_BAC)) L.topo_bac.format_to(out[TOPO_BAC], {D(x), D(y), D(at(g.CELL_ELEV, i))});
     if (ctl.STREET_SWITCH == 1) {
         const StreetState& st = m.street;
         line(STREET_OUT, at(st.STR_MAX_DEPTH, s));
         line(STVEL, at(st.STR_MAX_VELOCITY, s));
-        if (p.on(STVELDIR)) out[STVELDIR] += L.two_i7.for_element(e).format({I(e), I(at(st.STR_MAX_VELOCITY_DIR, s))});
+        if (p.on(STVELDIR)) L.two_i7.for_element(e).format_to(out[STVELDIR], {I(e), I(at(st.STR_MAX_VELOCITY_DIR, s))});
         if (p.on(STRELEV)) {
-            out[STRELEV] += L.element_elev.for_element(e).format({I(e), F(at(st.STR_ELEV, s))});
+            L.element_elev.for_element(e).format_to(out[STRELEV], {I(e), F(at(st.STR_ELEV, s))});
         }
     }
     return fast;
@@ -480,11 +478,14 @@ void element_pass(Model& m, EndOfRunContext& ctx) {
 
     const bool compare = m.control.LGPLOT == 3 && ctx.parts != nullptr;
     int seen = 0;
+    // The texts of a block keep their room for the next block.
+    std::vector<Texts> texts(static_cast<std::size_t>((std::min(BLOCK_ELEMENTS, cells) + CHUNK_ELEMENTS - 1) /
+                                                      CHUNK_ELEMENTS));
+    std::vector<int> fast(texts.size(), 0);
     for (int first = 1; first <= cells; first += BLOCK_ELEMENTS) {
         const int count = std::min(BLOCK_ELEMENTS, cells - first + 1);
         const int chunks = (count + CHUNK_ELEMENTS - 1) / CHUNK_ELEMENTS;
-        std::vector<Texts> texts(static_cast<std::size_t>(chunks));
-        std::vector<int> fast(static_cast<std::size_t>(chunks), 0);
+        std::fill(fast.begin(), fast.end(), 0);
 #pragma omp parallel for schedule(static)
         for (int k = 0; k < chunks; ++k) {
             const int from = first + k * CHUNK_ELEMENTS;
@@ -509,11 +510,11 @@ void element_pass(Model& m, EndOfRunContext& ctx) {
         // Each file takes its texts in element order; the files are written side by side.
 #pragma omp parallel for schedule(static, 1)
         for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-            if (!p.on(static_cast<Slot>(slot))) continue;
+            const bool on = p.on(static_cast<Slot>(slot));
             for (int k = 0; k < chunks; ++k) {
                 std::string& t = texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(slot)];
-                if (!t.empty()) p.file[slot]->write(t);
-                std::string().swap(t);
+                if (on && !t.empty()) p.file[slot]->write(t);
+                t.clear();
             }
         }
         if (compare) compare_block(p, first, count, compared);

@@ -114,7 +114,7 @@ void maxq_headers(Model& m) {
 void append_maxq_rows(const Model& m, int i, std::string& hyd, std::string& bydir, std::string& resolved) {
     const OutputState& o = m.output;
     const long long e = i;
-    hyd += maxqhyd_row().for_element(e).format({I(e), F(at(o.MAX_Q_TIME, i)), F(at(o.MAX_Q, i)),
+    maxqhyd_row().for_element(e).format_to(hyd, {I(e), F(at(o.MAX_Q_TIME, i)), F(at(o.MAX_Q, i)),
                                                  I(at(o.MAX_Q_DIR, i)), F(at(o.MAX_Q_WSE, i)),
                                                  F(at(o.MAX_Q_DEPTH, i)), F(at(o.MAX_Q_VEL, i)),
                                                  F(at(o.MAX_QRES, i)), I(at(o.MAX_QRES_DIR, i))});
@@ -128,8 +128,8 @@ void append_maxq_rows(const Model& m, int i, std::string& hyd, std::string& bydi
         by[2 + 2 * k] = F(at(&o.MAX_Q_BYDIR_TIME, i, d));
         res[1 + k] = F(at(&o.MAX_QRES_BYDIR, i, d));
     }
-    bydir += maxqbydir_row().for_element(e).format(std::span<const records::Value>(by, 17));
-    resolved += maxqresolved_row().format(std::span<const records::Value>(res, 9));
+    maxqbydir_row().for_element(e).format_to(bydir, std::span<const records::Value>(by, 17));
+    maxqresolved_row().format_to(resolved, std::span<const records::Value>(res, 9));
 }
 
 void outnqmax_records(Model& m, const EndOfRunContext& ctx) {
@@ -138,7 +138,7 @@ void outnqmax_records(Model& m, const EndOfRunContext& ctx) {
     const OutflowState& o = m.outflow;
     std::string text;
     for (int k = 1; k <= ctx.OUTFLOW_NODE_COUNT; ++k) {
-        text += outnqmax_record().format(
+        outnqmax_record().format_to(text,
             {I(at(o.OUTFLOW_NODE_CELL, k)), F(at(o.MAX_OUTFLOW_Q, k)), D(at(o.MAX_OUTFLOW_Q_TIME, k))});
     }
     f->write(text);
@@ -151,8 +151,8 @@ void crossmax_report(Model& m, const EndOfRunContext& ctx) {
     if (f == nullptr) return;
     std::string text;
     for (int j = 1; j <= ctx.FPXSEC_COUNT; ++j) {
-        text += crossmax_section(ctx.metric).format({I(j), D(at(x.FPXSEC_QMAX, j)), F(at(x.FPXSEC_QMAX_TIME, j))});
-        if (m.control.ICHANNEL == 1 && at(x.FPXSEC_HAS_CHANNEL, j) == 1) text += crossmax_note().format({});
+        crossmax_section(ctx.metric).format_to(text, {I(j), D(at(x.FPXSEC_QMAX, j)), F(at(x.FPXSEC_QMAX_TIME, j))});
+        if (m.control.ICHANNEL == 1 && at(x.FPXSEC_HAS_CHANNEL, j) == 1) crossmax_note().format_to(text, {});
         const int ncells = at(x.FPXSEC_NCELLS, j);
         for (int k = 1; k <= ncells; ++k) {
             const int cell = at(&x.FPXSEC_CELLS, j, k);
@@ -185,7 +185,7 @@ void chanmax_report(Model& m, EndOfRunContext& ctx) {
     if (const Layout* header = chanmax_header(ctx.metric, mud)) rows += header->format({});
     int k = 0;
     for (int s = 1; s <= c.ICHNSEG && k < count; ++s) {
-        if (c.ICHNSEG >= 2) rows += segment_line.format({I(s)});
+        if (c.ICHNSEG >= 2) segment_line.format_to(rows, {I(s)});
         const int elements = at(c.CHAN_SEG_ELEMENT_COUNT, s);
         for (int n = 1; n <= elements && k < count; ++n) {
             ++k;
@@ -194,17 +194,17 @@ void chanmax_report(Model& m, EndOfRunContext& ctx) {
             const double q = at(c.CHAN_MAX_Q, e);
             const double q_time = at(c.MAX_CHAN_Q_TIME, e);
             if (mud == 0) {
-                rows += row_water.format({I(node), D(std::fabs(q)), D(q_time), D(at(c.MAX_CHAN_STAGE, e)),
+                row_water.format_to(rows, {I(node), D(std::fabs(q)), D(q_time), D(at(c.MAX_CHAN_STAGE, e)),
                                           D(at(c.MAX_CHAN_STAGE_TIME, e))});
-                records += record_water.format({I(node), D(std::fabs(q)), D(q_time)});
+                record_water.format_to(records, {I(node), D(std::fabs(q)), D(q_time)});
             } else if (mud == 1) {
-                rows += row_mud.format({I(node), D(q), D(q_time), D(at(c.CHAN_MAX_WSE, e)),
+                row_mud.format_to(rows, {I(node), D(q), D(q_time), D(at(c.CHAN_MAX_WSE, e)),
                                         D(at(c.CHAN_MAX_DEPTH_TIME, e)), D(at(c.CHAN_MAX_SED_CONC, e)),
                                         D(at(c.CHAN_MAX_SED_CONC_TIME, e))});
-                records += record_mud.format({I(node), D(q), D(q_time), D(at(c.CHAN_MAX_SED_CONC, e)),
+                record_mud.format_to(records, {I(node), D(q), D(q_time), D(at(c.CHAN_MAX_SED_CONC, e)),
                                               D(at(c.CHAN_MAX_SED_CONC_TIME, e))});
             }
-            records += record_stage.format({D(at(c.MAX_CHAN_STAGE, e)), D(at(c.MAX_CHAN_STAGE_TIME, e))});
+            record_stage.format_to(records, {D(at(c.MAX_CHAN_STAGE, e)), D(at(c.MAX_CHAN_STAGE_TIME, e))});
             if (ctx.chan_velocity_key.holds(e)) ctx.chan_velocity_key(e) = at(c.CHAN_MAX_VELOCITY, e);
         }
     }

@@ -77,8 +77,9 @@ bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     return true;  // street gutter
 }
 
-// The maximum-depth update with depth `h`.
-void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h) {
+// The maximum-depth update with depth `h`. `energy_vel` receives the velocity
+// that the specific energy at the maximum depth uses.
+void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h, double& energy_vel) {
     // The largest water surface starts at 0 for every cell; a cell whose ground lies
     // below 0 would keep that 0 if the first maximum were only compared with it.
     const bool first = !(v.MAX_DEPTH[i] > 0.0);
@@ -86,20 +87,20 @@ void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t
     v.TIME_TO_PEAK[i] = p.TIME - p.ARRIVAL_TIME_REF;
     const double wse = v.CELL_ELEV[i] + h;
     v.MAX_WSE[i] = first ? wse : std::max(v.MAX_WSE[i], wse);
-    v.SPEC_ENERGY_VEL[i] = v.OVR_OUTFLOW_VELOCITY[i];
+    energy_vel = v.OVR_OUTFLOW_VELOCITY[i];
     v.MAX_DEPTH_VEL[i] = std::fabs(v.MAX_VEL_SIGNED[i]);
     v.MAX_DEPTH_TIME[i] = p.TIME;
 }
 
 // MAXVAL_MULTCHAN: the maxima of a cell with a multiple channel of depth m.
-void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double& energy_vel) {
     const double h = v.OVR_DEPTH[i];
     const double m = at_or(v.MULTCHN_DEPTH, i, 0.0);
     const double one = static_cast<double>(p.DEPTH_ONEFT);
     const double two = static_cast<double>(p.DEPTH_TWOFT);
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
     if (m > v.MAX_DEPTH[i]) {
-        raise_max_depth(v, p, i, m);
+        raise_max_depth(v, p, i, m, energy_vel);
         if (p.ARRIVAL_FROM_FAILURE == 0 || p.ARRIVAL_FROM_FAILURE == 1) {
             if (v.FLOODTIME_FLAG[i] == 0 && m > static_cast<double>(0.5f * p.DEPTH_ONEFT)) {
                 v.FLOODTIME_FLAG[i] = 1;
@@ -126,7 +127,6 @@ void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t 
 void clear_step_values(const CellMaximaView& v, std::size_t i) {
     v.STEP_VEL_DIR[i] = 0;
     v.STEP_VEL_MAX[i] = 0.0;
-    v.SPEC_ENERGY_VEL[i] = 0.0;
     v.IMPACT_STEP[i] = 0.0f;
     v.QRES_STEP[i] = 0.0;
     v.VELOUT_N[i] = v.VELOUT_E[i] = v.VELOUT_S[i] = v.VELOUT_W[i] = 0.0f;
@@ -136,7 +136,12 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
     v.OVR_VELOCITY[i] = 0.0f;
 }
 
-// The maxima of cell index i after an accepted step, in the order of the numbered comments.
+// The maxima of cell index i after an accepted step, in the order of the
+// numbered comments. PLAIN: a run without mudflow and without multiple
+// channels (MUD 0, MULTCHN_SWITCH 0), whose wet test is the depth against the
+// tolerance and whose depths are all the cell's own; the general form gives
+// the same values for such a run, with tests the plain form leaves out.
+template <bool PLAIN>
 void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
     // 1. The step tables of the cell: a wet cell writes each of them below, a dry
     //    one clears them (step 3); the collapse values, which the collapse test
@@ -145,9 +150,9 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
 
     // 2. Mixture density.
-    const double cv = at_or(v.OVR_CV, i, 0.0);
+    const double cv = PLAIN ? 0.0 : at_or(v.OVR_CV, i, 0.0);
     double density = 0.0;
-    if (p.MUD == 1) {
+    if (!PLAIN && p.MUD == 1) {
         density = p.metric ? MUD_DENSITY_WATER_METRIC + MUD_DENSITY_SED_METRIC * cv
                            : MUD_DENSITY_WATER_ENGLISH + MUD_DENSITY_SED_ENGLISH * cv;
         if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
@@ -157,21 +162,25 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     //    zeros that pass left (nothing else writes the step tables between two
     //    passes): it needs no stores.
     const bool tracked = i < v.STEP_TABLES_ZERO.size();
-    if (!cell_is_wet(v, p, i)) {
+    const bool wet = PLAIN ? v.OVR_DEPTH[i] > v.CELL_TOL[i] : cell_is_wet(v, p, i);
+    if (!wet) {
         if (tracked && v.STEP_TABLES_ZERO[i] == 1) return;
         clear_step_values(v, i);
         if (tracked) v.STEP_TABLES_ZERO[i] = 1;
         return;
     }
     if (tracked) store_if_changed(v.STEP_TABLES_ZERO[i], std::uint8_t{0});
-    v.SPEC_ENERGY_VEL[i] = 0.0;
+    // The velocity of the specific energy at the maximum depth: 0 unless the
+    // maximum depth rises in this step (a value of this call only).
+    double energy_vel = 0.0;
 
     const double h = v.OVR_DEPTH[i];
     const double elev = v.CELL_ELEV[i];
-    const int kind = p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE) : MULTCHN_KIND_NONE;
-    const double mdepth = at_or(v.MULTCHN_DEPTH, i, 0.0);
-    const bool plain_depth = p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
-    const bool channel_depth = p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
+    const int kind =
+        !PLAIN && p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE) : MULTCHN_KIND_NONE;
+    const double mdepth = PLAIN ? 0.0 : at_or(v.MULTCHN_DEPTH, i, 0.0);
+    const bool plain_depth = PLAIN || p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
+    const bool channel_depth = !PLAIN && p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
     const double* q = v.OVR_Q_DIR.data() + i * 8;
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
@@ -236,68 +245,53 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     double step_vel = 0.0;         // STEP_VEL_MAX
     int step_vel_dir = 0;          // STEP_VEL_DIR
     double vel_signed = v.OVR_OUTFLOW_VELOCITY[i];
+    float* max_q_bydir = v.MAX_Q_BYDIR.data() + i * 8;
+    float* max_q_bydir_time = v.MAX_Q_BYDIR_TIME.data() + i * 8;
+    float* max_qres_bydir = v.MAX_QRES_BYDIR.data() + i * 8;
+    // The largest values over the directions are taken by selects rather than
+    // branches (the sides that win change from cell to cell); the table values
+    // of a winning direction are stored once after the loop, from the last
+    // direction that won, as the strict comparisons in direction order give.
+    int q_dir = 0;    // direction of a new largest side outflow (6.1)
+    int vel_dir = 0;  // direction of a new run velocity (6.5)
     for (int d = 1; d <= 8; ++d) {
         if (nb[d - 1] == 0) continue;
         const double Q = q[d - 1];
         const double V = vel[d - 1];
-        const std::size_t k = i * 8 + static_cast<std::size_t>(d - 1);
+        const std::size_t k = static_cast<std::size_t>(d - 1);
         // 6.1 Largest side outflow.
-        if (Q < 0.0) {
-            const float qa = static_cast<float>(-Q);
-            if (qa > max_q) {
-                max_q = qa;
-                v.MAX_Q_DIR[i] = d;
-                v.MAX_Q_TIME[i] = time_f;
-                v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(V));
-                if (channel_depth) {
-                    v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
-                } else if (plain_depth) {
-                    v.MAX_Q_DEPTH[i] = static_cast<float>(h);
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
-                } else {
-                    v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
-                }
-            }
-            // 6.2 Largest outflow of this side.
-            if (qa > v.MAX_Q_BYDIR[k]) {
-                v.MAX_Q_BYDIR[k] = qa;
-                v.MAX_Q_BYDIR_TIME[k] = time_f;
-            }
+        const bool outflow = Q < 0.0;
+        const float qa = static_cast<float>(-Q);
+        const bool q_up = outflow && qa > max_q;
+        max_q = q_up ? qa : max_q;
+        q_dir = q_up ? d : q_dir;
+        // 6.2 Largest outflow of this side.
+        if (outflow && qa > max_q_bydir[k]) {
+            max_q_bydir[k] = qa;
+            max_q_bydir_time[k] = time_f;
         }
         // 6.3 Resolved discharge of the direction with its two neighbouring sides.
         const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
         qres_step = sum;
         if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
             const float ra = static_cast<float>(-sum);
-            if (ra > v.MAX_QRES_BYDIR[k]) v.MAX_QRES_BYDIR[k] = ra;
-            if (ra > max_qres) {
-                max_qres = ra;
-                v.MAX_QRES_DIR[i] = d;
-            }
+            if (ra > max_qres_bydir[k]) max_qres_bydir[k] = ra;
+            const bool r_up = ra > max_qres;
+            max_qres = r_up ? ra : max_qres;
+            if (r_up) v.MAX_QRES_DIR[i] = d;
         }
-        if (V < 0.0) {
-            const double va = -V;
-            // 6.4 Step velocity.
-            if (va > step_vel) {
-                step_vel = va;
-                step_vel_dir = d;
-            }
-            // 6.5 Run velocity.
-            if (va > std::fabs(vel_signed)) {
-                vel_signed = V;
-                v.MAX_VEL_DIR[i] = d;
-                v.OVR_OUTFLOW_VELOCITY[i] = va;
-                v.MAX_VEL_TIME[i] = p.TIME;
-                if (plain_depth) {
-                    v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
-                } else if (channel_depth) {
-                    v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
-                }
-            }
-        }
+        const bool out_vel = V < 0.0;
+        const double va = -V;
+        // 6.4 Step velocity.
+        const bool s_up = out_vel && va > step_vel;
+        step_vel = s_up ? va : step_vel;
+        step_vel_dir = s_up ? d : step_vel_dir;
+        // 6.5 Run velocity.
+        const bool v_up = out_vel && va > std::fabs(vel_signed);
+        vel_signed = v_up ? V : vel_signed;
+        vel_dir = v_up ? d : vel_dir;
         // 6.6 Impact force of the side, any sign of V.
-        if (p.MUD == 0) {
+        if (PLAIN || p.MUD == 0) {
             impact_step = static_cast<float>(impact_coef * h * V * V);
         } else if (p.MUD == 1) {
             const double c = MUD_CONC_FACTOR * cv;
@@ -307,21 +301,44 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         max_impact = std::max(max_impact, impact_step);
         // 6.7 Specific energy of the side.
         const float energy = static_cast<float>(h + V * V / two_g);
-        if (energy > max_energy) max_energy = energy;
+        max_energy = energy > max_energy ? energy : max_energy;
         // 6.8 The building-collapse test runs after the cell loop.
+    }
+    if (q_dir != 0) {
+        v.MAX_Q_DIR[i] = q_dir;
+        v.MAX_Q_TIME[i] = time_f;
+        v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(vel[q_dir - 1]));
+        if (channel_depth) {
+            v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
+        } else if (plain_depth) {
+            v.MAX_Q_DEPTH[i] = static_cast<float>(h);
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+        } else {
+            v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
+        }
+    }
+    if (vel_dir != 0) {
+        v.MAX_VEL_DIR[i] = vel_dir;
+        v.OVR_OUTFLOW_VELOCITY[i] = -vel_signed;
+        v.MAX_VEL_TIME[i] = p.TIME;
+        if (plain_depth) {
+            v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
+        } else if (channel_depth) {
+            v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
+        }
     }
     v.QRES_STEP[i] = qres_step;
     v.IMPACT_STEP[i] = impact_step;
     store_if_changed(v.MAX_IMPACT[i], max_impact);
-    store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
     store_if_changed(v.MAX_Q[i], max_q);
     store_if_changed(v.MAX_QRES[i], max_qres);
     v.STEP_VEL_MAX[i] = step_vel;
     v.STEP_VEL_DIR[i] = step_vel_dir;
-    v.MAX_VEL_SIGNED[i] = vel_signed;
+    store_if_changed(v.MAX_VEL_SIGNED[i], vel_signed);
 
     // 7. Maximum depth.
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
 
     // 8. Flood timing.
     if (timing_open(p)) {
@@ -347,21 +364,22 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     }
 
     // 9. Multiple channel.
-    if (channel_depth) multchn_maxima(v, p, i);
+    if (channel_depth) multchn_maxima(v, p, i, energy_vel);
 
-    // 10. Static pressure at the (possibly raised) maximum depth.
+    // 10. Static pressure at the (possibly raised) maximum depth; without
+    //     mudflow it changes only with the maximum depth.
     const double H = v.MAX_DEPTH[i];
-    if (p.MUD == 1) {
+    if (!PLAIN && p.MUD == 1) {
         v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * density * H * H * p.GRAVITY);
         if (i < v.MAX_CONC.size() && at_or(v.OVR_OUTFLOW_NODE, i, 0) == 0) v.MAX_CONC[i] = std::max(v.MAX_CONC[i], cv);
     } else {
-        v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * p.WATER_UNIT_WEIGHT * H * H);
+        store_if_changed(v.MAX_STATIC_PRESSURE[i], static_cast<float>(0.5 * p.WATER_UNIT_WEIGHT * H * H));
     }
 
-    // 11. Specific energy at the maximum depth.
-    const double sv = v.SPEC_ENERGY_VEL[i];
-    const float energy = static_cast<float>(H + sv * sv / two_g);
-    if (energy > v.MAX_SPECIFIC_ENERGY[i]) v.MAX_SPECIFIC_ENERGY[i] = energy;
+    // 11. Specific energy at the maximum depth, joined with that of the sides.
+    const float energy = static_cast<float>(H + energy_vel * energy_vel / two_g);
+    if (energy > max_energy) max_energy = energy;
+    store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
 }
 
 // Number of cells every required table of the view holds.
@@ -382,7 +400,7 @@ std::size_t maxima_cell_count(const CellMaximaView& v) {
                     &v.MAX_STATIC_PRESSURE, &v.MAX_SPECIFIC_ENERGY}) {
         limit(t->size());
     }
-    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.QRES_STEP, &v.SPEC_ENERGY_VEL, &v.MAX_VEL_SIGNED,
+    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.QRES_STEP, &v.MAX_VEL_SIGNED,
                     &v.OVR_OUTFLOW_VELOCITY, &v.MAX_VEL_TIME, &v.MAX_RESOLVED_VEL, &v.MAX_RESOLVED_VX,
                     &v.MAX_RESOLVED_VY, &v.MAX_DEPTH, &v.MAX_DEPTH_TIME, &v.TIME_TO_PEAK, &v.MAX_DEPTH_VEL, &v.MAX_WSE,
                     &v.TIME_ONEFT, &v.TIME_TWOFT, &v.FLOODTIME, &v.DEFLOOD_TIME}) {
@@ -417,8 +435,20 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
     const long n = static_cast<long>(maxima_cell_count(v));
-#pragma omp parallel for schedule(static) num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
-    for (long i = 0; i < n; ++i) cell_update(v, p, static_cast<std::size_t>(i));
+    const bool plain = p.MUD == 0 && p.MULTCHN_SWITCH == 0;
+#pragma omp parallel num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
+    {
+        // Each thread works through its own copy of the view: no store of the
+        // pass can then change a table's address, which stays in a register.
+        const CellMaximaView own = v;
+        if (plain) {
+#pragma omp for schedule(static)
+            for (long i = 0; i < n; ++i) cell_update<true>(own, p, static_cast<std::size_t>(i));
+        } else {
+#pragma omp for schedule(static)
+            for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
+        }
+    }
 
     // The collapse test changes neighbouring cells and appends to its report:
     // it runs here, in element order, for the cells that are wet at their turn.
@@ -567,7 +597,6 @@ CellMaximaView cell_maxima_view(Model& m) {
     v.OVR_VELOCITY = span_of(fp.OVR_VELOCITY);
     v.QRES_STEP = span_of(o.QRES_STEP);
     v.IMPACT_STEP = span_of(o.IMPACT_STEP);
-    v.SPEC_ENERGY_VEL = span_of(o.SPEC_ENERGY_VEL);
     v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
     v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
     v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);

@@ -84,7 +84,6 @@ struct CellMaximaView {
     std::span<float> OVR_VELOCITY;
     std::span<double> QRES_STEP;
     std::span<float> IMPACT_STEP;
-    std::span<double> SPEC_ENERGY_VEL;
     std::span<double> BUILDING_COLLAPSE_DEPTH, BUILDING_COLLAPSE_VELOCITY;
     // work values
     std::span<double> MAX_VEL_SIGNED;

@@ -34,7 +34,7 @@ void write_group(std::string& text, const std::vector<long long>& nodes,
     std::vector<Value> v;
     v.reserve(GROUP);
     for (int k = first; k <= last; ++k) v.push_back(I(nodes[static_cast<std::size_t>(k - first)]));
-    text += node_row().format(v);
+    node_row().format_to(text, v);
     for (const auto& [layout, value] : rows) {
         v.clear();
         for (int k = first; k <= last; ++k) v.push_back(D(value(k)));
@@ -100,7 +100,7 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
             for (int i = first; i <= last; ++i) group_nodes.push_back(i);
             write_group(out, group_nodes, rows, first, last);
         });
-        text += separator.format({});
+        separator.format_to(text, {});
     }
     if (chan_count >= 1) {
         const ChannelState& ch = m.channel;
@@ -111,7 +111,7 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
             {&max_vel, [&](int k) { return at(ch.CHAN_MAX_VELOCITY, k); }},
             {&time, [&](int k) { return at(ch.MAX_CHAN_VEL_TIME, k); }},
         };
-        text += chan_title.format({});
+        chan_title.format_to(text, {});
         for (int first = 1; first <= chan_count; first += GROUP) {
             const int last = std::min(chan_count, first + GROUP - 1);
             bool wet = false;

@@ -193,7 +193,7 @@ void supercritical_cells(Model& m, EndOfRunContext& ctx) {
         if (f == nullptr) {
             f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
             if (f == nullptr) return Entry::stop;
-            text += header.format({});
+            header.format_to(text, {});
         }
         const bool levee = m.control.LEVEE_SWITCH == 1 && at(m.levee.LEVEE_OF_CELL, cell) > 0;
         const bool structure = m.control.HYDSTR_SWITCH == 1 && at(m.structures.HYDSTR_OF_CELL, cell) > 0;
@@ -201,12 +201,12 @@ void supercritical_cells(Model& m, EndOfRunContext& ctx) {
             I(cell), D(keys(cell)), D(at(fp.OVR_FROUDE_MAX_DEPTH, cell)), D(at(fp.OVR_FROUDE_MAX_TIME, cell)),
             I(at(fp.OVR_SUPER_COUNT, cell))};
         if (!levee && !structure) {
-            text += super_row().format(base);
+            super_row().format_to(text, base);
         } else {
             const char* remark = levee && structure ? "POSSIBLE COMBINED LEVEE AND HYDRAULIC STRUCTURE"
                                  : levee           ? "LEVEE - POSSIBLE OVERFLOW"
                                                    : "HYDRAULIC STRUCTURE";
-            text += super_row_remark().format({I(cell), D(keys(cell)), D(at(fp.OVR_FROUDE_MAX_DEPTH, cell)),
+            super_row_remark().format_to(text, {I(cell), D(keys(cell)), D(at(fp.OVR_FROUDE_MAX_DEPTH, cell)),
                                                D(at(fp.OVR_FROUDE_MAX_TIME, cell)), I(at(fp.OVR_SUPER_COUNT, cell)),
                                                S(remark)});
         }
@@ -272,18 +272,18 @@ void roughness_cells(Model& m, EndOfRunContext& ctx) {
                                                               D(at(m.floodplain.OVR_N_MAX, cell))};
         const int flag = multchn ? at(mc.MULTCHN_FLAG, cell) : 0;
         if (!multchn || flag == 0) {
-            text += fp_row.format(values);
+            fp_row.format_to(text, values);
         } else if (flag == 2) {
-            text += fps_row.format(values);
+            fps_row.format_to(text, values);
         } else if (flag == 1) {
             const bool raised = at(mc.MULTCHN_N, cell) - n_orig > static_cast<double>(N_RAISED_MC);
             const int source = at(mc.MULTCHN_SOURCE, cell);
-            if (source == 0) text += fp_row.format(values);
-            if (source == 1 && raised) text += mc_row.format(values);
+            if (source == 0) fp_row.format_to(text, values);
+            if (source == 1 && raised) mc_row.format_to(text, values);
             if (mc.STEEP_SLOPE_OPTION == 1) {
                 const int steep = at(mc.MULTCHN_STEEP_CELL, cell);
-                if (steep == 0) text += fp_row.format(values);
-                if (steep == 1 && raised) text += ms_row.format(values);
+                if (steep == 0) fp_row.format_to(text, values);
+                if (steep == 1 && raised) ms_row.format_to(text, values);
             }
         }
         return Entry::listed;
@@ -322,16 +322,16 @@ void supercritical_channels(Model& m, EndOfRunContext& ctx) {
         if (f == nullptr) {
             f = open_report_file(m, UNIT_SUPER, "SUPER.OUT", ctx.super_open);
             if (f == nullptr) return Entry::stop;
-            text += header.format({});
+            header.format_to(text, {});
         }
         const int g = at(ch.CHAN_GRID_ELEMENT, e);
         const bool structure = m.control.HYDSTR_SWITCH == 1 && at(m.structures.HYDSTR_OF_CELL, g) > 0;
         if (structure) {
-            text += super_row_remark().format({I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
+            super_row_remark().format_to(text, {I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
                                                D(at(ch.CHAN_MAX_FROUDE_TIME, e)),
                                                I(at(ch.CHAN_SUPERCRITICAL_STEPS, e)), S("HYDRAULIC STRUCTURE")});
         } else {
-            text += super_row().format({I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
+            super_row().format_to(text, {I(g), D(keys(e)), D(at(ch.CHAN_MAX_FROUDE_DEPTH, e)),
                                         D(at(ch.CHAN_MAX_FROUDE_TIME, e)), I(at(ch.CHAN_SUPERCRITICAL_STEPS, e))});
         }
         return Entry::listed;
@@ -354,9 +354,9 @@ void roughness_changes(Model& m, EndOfRunContext& ctx, const Layout& sub_header,
         if (f == nullptr) {
             f = rough_file(m, ctx);
             if (f == nullptr) return Entry::stop;
-            text += sub_header.format({});
+            sub_header.format_to(text, {});
         }
-        text += row.format({I(at(grid_element, e)), D(keys(e)), D(orig), D(at(max_time, e))});
+        row.format_to(text, {I(at(grid_element, e)), D(keys(e)), D(orig), D(at(max_time, e))});
         return Entry::listed;
     });
     if (f != nullptr && !text.empty()) f->write(text);

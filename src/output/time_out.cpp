@@ -40,8 +40,8 @@ void write_rows(std::string& text, const DecreaseRanking& r, const ListRows& how
         const float c = r.count[static_cast<std::size_t>(p)];
         if (e == 0 || !(c > how.min_count)) continue;
         const auto [depth_fails, courant_fails] = fails(e);
-        if (how.three_values) text += row3().format({I(e), I(depth_fails), I(courant_fails)});
-        if (how.two_values) text += row2().format({I(e), I(courant_fails)});
+        if (how.three_values) row3().format_to(text, {I(e), I(depth_fails), I(courant_fails)});
+        if (how.two_values) row2().format_to(text, {I(e), I(courant_fails)});
         sum += c;
     }
     const float top = r.count[0];
@@ -75,7 +75,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
 
     // Floodplain nodes, with the revised roughness files.
     static const Layout fp_title("( / 3X 'FLOODPLAIN NODES' 4X 'NUMBER OF TIMES EXCEEDED' / )");
-    text += fp_title.format({});
+    fp_title.format_to(text, {});
     if (ctx.rough_cell_count >= 1) floodplain_roughness_files(m);
     {
         const FloodplainState& fp = m.floodplain;
@@ -92,7 +92,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
     // Channel nodes.
     if (ctx.CHAN_ELEMENT_COUNT >= 1) {
         static const Layout title("( / / 3X 'CHANNEL NODES' / )");
-        text += title.format({});
+        title.format_to(text, {});
         const ChannelState& ch = m.channel;
         DecreaseRanking r;
         for (int e = 1; e <= ctx.CHAN_ELEMENT_COUNT; ++e) {
@@ -114,7 +114,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
         text.clear();
         if (ctx.parts != nullptr) ctx.parts->WRTOSTRT(m);
         static const Layout title("( / / 3X 'STREET NODES' / )");
-        text += title.format({});
+        title.format_to(text, {});
         const StreetState& st = m.street;
         DecreaseRanking r;
         for (int s = 1; s <= ctx.STREET_ELEMENT_COUNT; ++s) {
@@ -134,7 +134,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
         "( / / 2X 'THE LAST ONE HUNDRED TIMESTEP DECREASES - 1 IS THE MOST RECENT TIMESTEP DECREASE' / "
         "10X 'TIMESTEP' 10X 'NODE' / )");
     static const Layout ring_row("( 12X I4 9X I9 2X A2 )");
-    text += ring_title.format({});
+    ring_title.format_to(text, {});
     const DriverState& d = m.driver;
     int number = 0;
     const int newest = std::min(d.UNSTABLE_RING_COUNT, static_cast<int>(d.UNSTABLE_RING_ELEMENT.size()));
@@ -142,7 +142,7 @@ void time_out_lists(Model& m, EndOfRunContext& ctx) {
         const int e = d.UNSTABLE_RING_ELEMENT(slot);
         if (e == 0) continue;
         const std::string tag = d.UNSTABLE_RING_TAG.holds(slot) ? d.UNSTABLE_RING_TAG(slot) : std::string("??");
-        text += ring_row.format({I(++number), I(e), S(tag)});
+        ring_row.format_to(text, {I(++number), I(e), S(tag)});
     }
     if (f != nullptr && !text.empty()) f->write(text);
 }
@@ -165,7 +165,7 @@ void evacuation_reports(Model& m, const EndOfRunContext& ctx) {
         m.input.warn(INPUT_REVIEW_WARNINGS);
         for (int i = 1; i <= m.grid.GRID_ELEMENT_COUNT; ++i) {
             const int n = at(m.floodplain.OVR_EVAC_COUNT, i);
-            if (n >= 1) text += row.format({I(i), I(n)});
+            if (n >= 1) row.format_to(text, {I(i), I(n)});
         }
         if (f != nullptr) f->write(text);
     }
@@ -186,7 +186,7 @@ void evacuation_reports(Model& m, const EndOfRunContext& ctx) {
         m.input.warn(INPUT_REVIEW_WARNINGS);
         for (int e = 1; e <= ctx.CHAN_ELEMENT_COUNT; ++e) {
             const int n = at(m.channel.CHAN_EVACUATIONS, e);
-            if (n >= 1) text += row.format({I(at(m.channel.CHAN_GRID_ELEMENT, e)), I(n)});
+            if (n >= 1) row.format_to(text, {I(at(m.channel.CHAN_GRID_ELEMENT, e)), I(n)});
         }
         if (f != nullptr) f->write(text);
     }

@@ -2,6 +2,9 @@
 // outflow-node maxima, the mudflow concentrations and the inundated area.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <cstring>
 #include <vector>
 
 #include "common/directions.h"
@@ -44,6 +47,26 @@ TEST(InundatedArea, CellsDeeperThanTheLimit) {
     for (std::size_t i = 0; i < depth.size(); i += 3) depth[i] = 0.2;
     depth[1] = 0.1;  // not deeper than the limit
     EXPECT_FLOAT_EQ(inundated_area(depth, area, 0.1f), 3334.0f * 2.0f);
+}
+
+// A large grid (more blocks of cells than one batch of partial sums): the
+// area is exact where every partial sum is (2 ft2 cells, 1,000,000 of them
+// in 5,000,000; float holds the sums exactly), and one and eight threads give
+// the same bits where the cell areas are not exact in binary.
+TEST(InundatedArea, LargeGridSameOnOneAndEightThreads) {
+    const std::size_t cells = 5000000;
+    std::vector<double> depth(cells, 0.0), area(cells, 2.0);
+    for (std::size_t i = 0; i < cells; i += 5) depth[i] = 0.3;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    EXPECT_EQ(inundated_area(depth, area, 0.1f), 2000000.0f);
+    for (std::size_t i = 0; i < cells; ++i) area[i] = 0.1 * static_cast<double>(i % 7 + 1);
+    const float one = inundated_area(depth, area, 0.1f);
+    omp_set_num_threads(8);
+    const float eight = inundated_area(depth, area, 0.1f);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(std::memcmp(&one, &eight, sizeof one), 0);
+    EXPECT_NEAR(one, 0.4f * 1000000.0f, 0.4f * 1000000.0f * 1e-4f);  // mean area of the wet cells 0.4 ft2
 }
 
 // With multiple channels a wet gully or gutter cell counts its channel's plan

@@ -173,10 +173,10 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Writes values under the items of a layout into text lines.
+// Writes values under the items of a layout into text lines, appended to `out`.
 class Writer {
 public:
-    explicit Writer(std::span<const Value> values) : values_(values) {}
+    Writer(std::span<const Value> values, std::string& out) : values_(values), out_(out) {}
 
     enum class Flow { go_on, stop };
 
@@ -196,7 +196,6 @@ public:
         pending_blanks_ = 0;
         out_ += '\n';
     }
-    std::string take() { return std::move(out_); }
 
 private:
     Flow item(const Node& node) {
@@ -211,28 +210,30 @@ private:
             pending_blanks_ += static_cast<std::size_t>(node.width);
             return Flow::go_on;
         case Node::Kind::literal:
-            put(node.literal);
+            put_blanks();
+            out_ += node.literal;
             return Flow::go_on;
         default:
             break;
         }
         if (!values_left()) return Flow::stop;
         const Value& v = values_[next_++];
-        put(format_value(node, v));
+        put_blanks();
+        put_value(node, v);
         return Flow::go_on;
     }
 
-    static std::string format_value(const Node& node, const Value& v) {
+    void put_value(const Node& node, const Value& v) {
         // A value of the wrong kind for its item (an integer under F or E, a real
         // under I, a number under A) is a fault of the caller, not of the data:
         // debug builds stop on it; release builds fill the field with asterisks.
-        const auto stars = [](int w) {
+        const auto stars = [this](int w) {
             assert(!"a value of the wrong kind for its layout item");
-            return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*');
+            out_.append(static_cast<std::size_t>(w > 0 ? w : 1), '*');
         };
         switch (node.kind) {
         case Node::Kind::integer:
-            if (const auto* i = std::get_if<long long>(&v)) return detail::format_integer(*i, node.width, node.digits);
+            if (const auto* i = std::get_if<long long>(&v)) return detail::append_integer(out_, *i, node.width, node.digits);
             return stars(node.width);
         case Node::Kind::fixed:
         case Node::Kind::exponent: {
@@ -243,32 +244,39 @@ private:
                 x = *d;
             else
                 return stars(node.width);
-            return node.kind == Node::Kind::fixed ? detail::format_fixed(x, node.width, node.digits)
-                                                  : detail::format_exponent(x, node.width, node.digits);
+            if (node.kind == Node::Kind::fixed) return detail::append_fixed(out_, x, node.width, node.digits);
+            return detail::append_exponent(out_, x, node.width, node.digits);
         }
         case Node::Kind::text: {
             const auto* s = std::get_if<std::string_view>(&v);
             if (!s) return stars(node.width);
-            if (node.width == 0) return std::string(*s);
+            if (node.width == 0) {
+                out_ += *s;
+                return;
+            }
             const std::size_t w = static_cast<std::size_t>(node.width);
-            if (s->size() >= w) return std::string(s->substr(0, w));
-            return std::string(w - s->size(), ' ') + std::string(*s);
+            if (s->size() >= w) {
+                out_ += s->substr(0, w);
+                return;
+            }
+            out_.append(w - s->size(), ' ');
+            out_ += *s;
+            return;
         }
         default:
-            return std::string();
+            return;
         }
     }
 
-    void put(std::string_view text) {
+    void put_blanks() {
         out_.append(pending_blanks_, ' ');
         pending_blanks_ = 0;
-        out_ += text;
     }
 
     std::span<const Value> values_;
+    std::string& out_;
     std::size_t next_ = 0;
     std::size_t pending_blanks_ = 0;
-    std::string out_;
 };
 
 }  // namespace
@@ -287,7 +295,13 @@ Layout::Layout(Layout&&) noexcept = default;
 Layout& Layout::operator=(Layout&&) noexcept = default;
 
 std::string Layout::format(std::span<const Value> values) const {
-    Writer writer(values);
+    std::string out;
+    format_to(out, values);
+    return out;
+}
+
+void Layout::format_to(std::string& out, std::span<const Value> values) const {
+    Writer writer(values, out);
     const std::vector<Node>& items = root_->children;
     // Values left after the layout ends start a new line at the last
     // top-level group (the whole layout when it has none).
@@ -305,7 +319,6 @@ std::string Layout::format(std::span<const Value> values) const {
         flow = writer.run(items, restart);
     }
     writer.end_line();
-    return writer.take();
 }
 
 }  // namespace rivula::records

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -110,6 +111,125 @@ std::string format_exponent(double value, int width, int decimals) {
         text.erase(zero_at, 1);
     }
     return fit(text, width);
+}
+
+namespace {
+
+// Appends text right-aligned in width columns, or width asterisks when it does not fit.
+void append_fit(std::string& out, const char* text, std::size_t size, int width) {
+    const std::size_t w = static_cast<std::size_t>(width > 0 ? width : 1);
+    if (size > static_cast<std::size_t>(width)) {
+        out.append(w, '*');
+        return;
+    }
+    out.append(w - size, ' ');
+    out.append(text, size);
+}
+
+}  // namespace
+
+void append_integer(std::string& out, long long value, int width, int min_digits) {
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char digits[24];
+    std::size_t n = 0;
+    if (!(magnitude == 0 && min_digits == 0)) {
+        n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    }
+    const std::size_t zeros =
+        min_digits > 0 && n < static_cast<std::size_t>(min_digits) ? static_cast<std::size_t>(min_digits) - n : 0;
+    const std::size_t size = n + zeros + (value < 0 ? 1 : 0);
+    if (size > static_cast<std::size_t>(width) || zeros > 64) {
+        out += format_integer(value, width, min_digits);
+        return;
+    }
+    out.append(static_cast<std::size_t>(width) - size, ' ');
+    if (value < 0) out += '-';
+    out.append(zeros, '0');
+    out.append(digits, n);
+}
+
+void append_fixed(std::string& out, double value, int width, int decimals) {
+    char buf[96];
+    if (!std::isfinite(value) || decimals < 0 || decimals > 40) {
+        out += format_fixed(value, width, decimals);
+        return;
+    }
+    char* p = buf;
+    if (value < 0.0) *p++ = '-';
+    const auto r = std::to_chars(p, buf + sizeof buf - 1, std::fabs(value), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        out += format_fixed(value, width, decimals);
+        return;
+    }
+    p = r.ptr;
+    if (decimals == 0) *p++ = '.';
+    const char* text = buf;
+    std::size_t size = static_cast<std::size_t>(p - buf);
+    if (size > static_cast<std::size_t>(width) && decimals > 0) {
+        // No room for the leading zero of a value below 1: drop it.
+        const std::size_t zero_at = buf[0] == '-' ? 1 : 0;
+        if (size >= zero_at + 2 && buf[zero_at] == '0' && buf[zero_at + 1] == '.') {
+            if (zero_at == 1) buf[1] = '-';
+            ++text;
+            --size;
+        }
+    }
+    append_fit(out, text, size, width);
+}
+
+void append_exponent(std::string& out, double value, int width, int decimals) {
+    if (!std::isfinite(value) || decimals < 1 || decimals > 40) {
+        out += format_exponent(value, width, decimals);
+        return;
+    }
+    const double magnitude = std::fabs(value);
+    char mantissa[48];
+    std::size_t digits = static_cast<std::size_t>(decimals);
+    long exponent = 0;
+    if (magnitude != 0) {
+        // d.ddd...e+xx with d digits in all, then 0.dddd x 10^(xx+1).
+        char e[64];
+        const auto r = std::to_chars(e, e + sizeof e, magnitude, std::chars_format::scientific, decimals - 1);
+        if (r.ec != std::errc()) {
+            out += format_exponent(value, width, decimals);
+            return;
+        }
+        const char* at = static_cast<const char*>(std::memchr(e, 'e', static_cast<std::size_t>(r.ptr - e)));
+        digits = 0;
+        for (const char* c = e; c < at; ++c) {
+            if (*c != '.') mantissa[digits++] = *c;
+        }
+        exponent = std::strtol(at + 1, nullptr, 10) + 1;
+    } else {
+        std::memset(mantissa, '0', digits);
+    }
+    const long a = exponent < 0 ? -exponent : exponent;
+    if (a > 999) {
+        out.append(static_cast<std::size_t>(width > 0 ? width : 1), '*');
+        return;
+    }
+    char buf[64];
+    char* p = buf;
+    if (std::signbit(value) && magnitude != 0) *p++ = '-';
+    *p++ = '0';
+    *p++ = '.';
+    std::memcpy(p, mantissa, digits);
+    p += digits;
+    if (a <= 99) *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    if (a > 99) *p++ = static_cast<char>('0' + a / 100);
+    *p++ = static_cast<char>('0' + a / 10 % 10);
+    *p++ = static_cast<char>('0' + a % 10);
+    const char* text = buf;
+    std::size_t size = static_cast<std::size_t>(p - buf);
+    if (size > static_cast<std::size_t>(width)) {
+        // the leading zero goes first
+        if (buf[0] == '-') buf[1] = '-';
+        ++text;
+        --size;
+    }
+    append_fit(out, text, size, width);
 }
 
 }  // namespace detail

@@ -15,4 +15,10 @@ std::string format_fixed(double value, int width, int decimals);
 // Ew.d in the form 0.dddE+xx (+xxx for exponents above 99).
 std::string format_exponent(double value, int width, int decimals);
 
+// The same fields appended to `out`, with no text made on the way (the report
+// writers put millions of fields; the bytes are those of the functions above).
+void append_integer(std::string& out, long long value, int width, int min_digits);
+void append_fixed(std::string& out, double value, int width, int decimals);
+void append_exponent(std::string& out, double value, int width, int decimals);
+
 }  // namespace rivula::records::detail

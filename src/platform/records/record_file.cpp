@@ -39,6 +39,10 @@ using detail::system_message;
 constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;  // buffered output goes to the disk in blocks of this size
 constexpr std::size_t READ_BLOCK_BYTES = 1 << 20;   // block size of the line index of an appended file
 constexpr std::size_t TAIL_BYTES = 4096;            // bytes looked at for a DOS end-of-file mark
+// A file being written keeps a copy of its data for reads only up to this size:
+// a long report is written once and rarely read, and a copy of all of it would
+// double its memory and copying; a read after that loads the data again.
+constexpr std::size_t WRITTEN_COPY_BYTES = 1 << 20;
 
 // Reads the first `limit` bytes of a file (all of it when limit is npos).
 bool read_file(const fs::path& path, std::size_t limit, std::string& out, std::string& message) {
@@ -285,7 +289,13 @@ struct RecordFile::Impl final : detail::LineSource {
     IoResult append(std::string_view bytes) {
         pending += bytes;
         data_end += bytes.size();
-        if (cache_valid) cache += bytes;
+        if (cache_valid && cache.size() + bytes.size() <= WRITTEN_COPY_BYTES) {
+            cache += bytes;
+        } else if (cache_valid) {
+            cache.clear();
+            cache.shrink_to_fit();
+            cache_valid = false;
+        }
         if (pending.size() >= WRITE_BLOCK_BYTES) return flush_pending();
         return IoResult{};
     }

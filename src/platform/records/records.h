@@ -143,6 +143,12 @@ public:
     std::string format(std::initializer_list<Value> values) const {
         return format(std::span<const Value>(values.begin(), values.size()));
     }
+    // The same lines appended to `out` (no text of its own is made: the
+    // writers of long reports append line after line to one buffer).
+    void format_to(std::string& out, std::span<const Value> values) const;
+    void format_to(std::string& out, std::initializer_list<Value> values) const {
+        format_to(out, std::span<const Value>(values.begin(), values.size()));
+    }
 
     struct Node;  // parsed form, private to the implementation
 

@@ -85,6 +85,12 @@ const LayoutCase layout_cases[] = {
     {"message_layout", "( / 2X \"*** THERE ARE POTENTIAL DATA ERROR(S) IN FILE \" A30 \" ***\" )", {"CONT.DAT"},
      "\n  *** THERE ARE POTENTIAL DATA ERROR(S) IN FILE                       CONT.DAT ***\n"},
     {"not_a_number", "( F6.2 )", {std::numeric_limits<double>::quiet_NaN()}, "   NaN\n"},
+    {"integer_negative_min_digits", "( I6.3 )", {-7LL}, "  -007\n"},
+    {"integer_zero_no_digits", "( I3.0 )", {0LL}, "   \n"},
+    {"fixed_huge_too_wide", "( F10.2 )", {1.0e300}, "**********\n"},
+    {"exponent_one_decimal", "( E8.1 )", {5.0}, " 0.5E+01\n"},
+    {"exponent_negative_drops_leading_zero", "( E9.3 )", {-0.000123}, "-.123E-03\n"},
+    {"exponent_too_wide", "( E6.3 )", {1.0}, "******\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutFormat, ::testing::ValuesIn(layout_cases),
@@ -128,6 +134,15 @@ TEST(LayoutCopy, CopiesFormatAlike) {
     const std::vector<Value> v{1LL, 2.0, 3.0, 4.0};
     EXPECT_EQ(c.format(v), a.format(v));
     EXPECT_EQ(d.format(v), a.format(v));
+}
+
+// format_to appends the same lines to the text it is given.
+TEST(LayoutFormatTo, AppendsToTheText) {
+    const Layout layout("( I3, F6.2 )");
+    std::string text = "head\n";
+    layout.format_to(text, {1LL, 2.5});
+    layout.format_to(text, {-2LL, -0.25});
+    EXPECT_EQ(text, "head\n  1  2.50\n -2 -0.25\n");
 }
 
 TEST(ListDirected, LeadingBlankAndBlankSeparated) {

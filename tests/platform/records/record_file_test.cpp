@@ -139,6 +139,32 @@ TEST_F(RecordFileTest, StepBackAfterLargeOutput) {
     EXPECT_EQ(text.substr(text.size() - 26), "   199998   99999.000\nEND\n");
 }
 
+// A long report written from the start (megabytes, more than the copy a
+// written file keeps for reading) still reads back whole after a rewind, and a
+// write after the read goes on at the read position.
+TEST_F(RecordFileTest, LongWrittenFileReadsBackAfterRewind) {
+    RecordFile f;
+    ASSERT_TRUE(f.open(dir_.file("LONG.OUT"), OpenMode::replace).ok());
+    const Layout row("( I9, F12.3 )");
+    const int rows = 150000;  // 22 bytes a line: 3.3 MB
+    for (int k = 1; k <= rows; ++k) ASSERT_TRUE(f.write(row, {static_cast<long long>(k), 0.25 * k}).ok());
+    f.rewind();
+    int n = 0;
+    double q = 0;
+    for (int k = 1; k <= rows; ++k) {
+        ASSERT_TRUE(f.read({n, q}).ok());
+        ASSERT_EQ(n, k);
+        ASSERT_EQ(q, 0.25 * k);
+    }
+    EXPECT_TRUE(f.at_end());
+    f.rewind();
+    ASSERT_TRUE(f.read({n, q}).ok());
+    ASSERT_TRUE(f.read({n, q}).ok());
+    ASSERT_TRUE(f.write(LINE, {"CUT"}).ok());
+    ASSERT_TRUE(f.close().ok());
+    EXPECT_EQ(dir_.read("LONG.OUT"), "        1       0.250\n        2       0.500\nCUT\n");
+}
+
 // Scratch files: appended during a run, rewound and read at the end.
 TEST_F(RecordFileTest, WrittenDataReadsBackAfterRewind) {
     dir_.write("HYD.TMP", " 1 0.5\n");
