@@ -468,7 +468,8 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     // 21. Time-dependent output: the first interval closes after the first accepted step.
     if (c.TIMDEP_SWITCH >= 1) {
         clock.NEXT_OUTPUT_TIME = 0.0;
-        timdep_time_zero(m);
+        // A continued run appends to the records of the first part, which hold time 0 already.
+        if (m.input.CONTINUE_SIMULATION != 1) timdep_time_zero(m);
     }
     // 28. Multiple channels: every gully starts at the width it was read with (the
     //     width revision narrows a gully back to it, never below), the channel plan
