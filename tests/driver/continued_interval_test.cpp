@@ -7,6 +7,7 @@
 // infiltrate, and an initial abstraction on five cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -160,6 +161,29 @@ TEST(ContinuedIntervals, UnderTheRestartRuleEachIntervalIsReportedOnce) {
         EXPECT_LT(row_time(rows[k]), end + 30.0 / 3600.0 + 0.0005) << rows[k];
     }
     EXPECT_GT(row_time(rows.front()), restart + 0.05);
+
+    // Infiltration under the restart rule. A cell wet by rain alone infiltrates
+    // only while deeper than 0.01 ft, and a step's loss is capped by the depth:
+    // it ends between a little below and a step's rain above 0.01 ft, wherever
+    // its steps fell. The same rain so leaves the infiltrated depths of two runs
+    // with other step lengths less than 0.01 ft apart (the valley's step limit
+    // of 30 s takes at most 0.0083 ft from a first-wetted cell 0.01 ft deep:
+    // K 0.35 in/h, suction 6.5 in, deficit 0.2475).
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    double largest = 0.0, infiltrated_a = 0.0, infiltrated_c = 0.0;
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
+        largest = std::max(largest, std::fabs(mc.infil.INFIL_CUM(cell) - ma.infil.INFIL_CUM(cell)));
+        infiltrated_a += ma.infil.INFIL_CUM_VOLUME(cell);
+        infiltrated_c += mc.infil.INFIL_CUM_VOLUME(cell);
+    }
+    RecordProperty("largest_infiltration_difference_ft", std::to_string(largest));
+    RecordProperty("infiltrated_volume_ratio", std::to_string(infiltrated_c / infiltrated_a));
+    EXPECT_LT(largest, 0.01);
+    EXPECT_GT(infiltrated_c, 0.0);
+    // The same rain: 3.5 in x (0.048 - 0.022) over 0.5 h = 0.182 in/h between 0.5 and 1 h, and the
+    // runs end within a 30 s step of each other.
+    EXPECT_NEAR(mc.rain.RAIN_CUMULATIVE, ma.rain.RAIN_CUMULATIVE, 0.182 * 30.0 / 3600.0);
 }
 
 }  // namespace
