@@ -51,7 +51,7 @@ void continued_valley(const ProjectDir& dir, double hours) {
 
 // The interval rows of "SUMMARY.OUT": the lines before the mass balance that
 // hold the time, the mean step and the volume error.
-std::vector<std::string> summary_rows(const std::string& summary) {
+std::vector<std::string> continued_summary_rows(const std::string& summary) {
     std::vector<std::string> rows;
     std::istringstream in(summary.substr(0, summary.find("MASS BALANCE")));
     std::string line;
@@ -64,10 +64,10 @@ std::vector<std::string> summary_rows(const std::string& summary) {
     return rows;
 }
 
-double row_time(const std::string& row) { return std::stod(row); }
+double continued_row_time(const std::string& row) { return std::stod(row); }
 
 // The times of the time-dependent text output ("TIMDEP.OUT": a line holding the time alone).
-std::vector<double> timdep_times(const std::string& timdep) {
+std::vector<double> continued_timdep_times(const std::string& timdep) {
     std::vector<double> times;
     std::istringstream in(timdep);
     std::string line;
@@ -115,17 +115,17 @@ TEST(ContinuedIntervals, WithTheSameStepsTheReportsAndInfiltrationRepeatTheWhole
     // The summary rows of the continued run are the whole run's rows after the
     // restart, one per interval, none at the restart time.
     std::vector<std::string> after;
-    for (const std::string& row : summary_rows(whole.read("SUMMARY.OUT"))) {
-        if (row_time(row) > restart) after.push_back(row);
+    for (const std::string& row : continued_summary_rows(whole.read("SUMMARY.OUT"))) {
+        if (continued_row_time(row) > restart) after.push_back(row);
     }
     ASSERT_EQ(after.size(), 5u);  // 0.6, 0.7, 0.8, 0.9 and 1.0 h
-    EXPECT_EQ(summary_rows(parts.read("SUMMARY.OUT")), after);
+    EXPECT_EQ(continued_summary_rows(parts.read("SUMMARY.OUT")), after);
 
     // The time-dependent output appended after the first part goes on at the
     // whole run's times.
-    const std::vector<double> whole_times = timdep_times(whole.read("TIMDEP.OUT"));
-    const std::vector<double> first_times = timdep_times(timdep_first_part);
-    const std::vector<double> parts_times = timdep_times(parts.read("TIMDEP.OUT"));
+    const std::vector<double> whole_times = continued_timdep_times(whole.read("TIMDEP.OUT"));
+    const std::vector<double> first_times = continued_timdep_times(timdep_first_part);
+    const std::vector<double> parts_times = continued_timdep_times(parts.read("TIMDEP.OUT"));
     EXPECT_EQ(parts_times, whole_times);
     ASSERT_FALSE(first_times.empty());
 
@@ -153,14 +153,14 @@ TEST(ContinuedIntervals, UnderTheRestartRuleEachIntervalIsReportedOnce) {
     // The first step after the restart closes no interval: the continued run's
     // rows fall in the intervals 0.6 to 1.0 h, one each, each at or just after
     // its interval end (within a step of at most 30 s).
-    const std::vector<std::string> rows = summary_rows(parts.read("SUMMARY.OUT"));
+    const std::vector<std::string> rows = continued_summary_rows(parts.read("SUMMARY.OUT"));
     ASSERT_EQ(rows.size(), 5u);
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const double end = CONTINUED_RESTART + CONTINUED_INTERVAL * static_cast<double>(k + 1);
-        EXPECT_GE(row_time(rows[k]), end - 0.0005) << rows[k];  // the row prints the time to 0.001 h
-        EXPECT_LT(row_time(rows[k]), end + 30.0 / 3600.0 + 0.0005) << rows[k];
+        EXPECT_GE(continued_row_time(rows[k]), end - 0.0005) << rows[k];  // the row prints the time to 0.001 h
+        EXPECT_LT(continued_row_time(rows[k]), end + 30.0 / 3600.0 + 0.0005) << rows[k];
     }
-    EXPECT_GT(row_time(rows.front()), restart + 0.05);
+    EXPECT_GT(continued_row_time(rows.front()), restart + 0.05);
 
     // Infiltration under the restart rule. A cell wet by rain alone infiltrates
     // only while deeper than 0.01 ft, and a step's loss is capped by the depth:
