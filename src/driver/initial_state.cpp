@@ -202,6 +202,8 @@ void timdep_time_zero(Model& m) {
         return;
     }
     if (sw != 1 && sw != 4) return;
+    // A continued run appends to "TIMDEP.OUT" of the first part, which holds time 0 already.
+    if (m.input.CONTINUE_SIMULATION == 1) return;
     records::RecordFile* out = m.files.file(TIMDEP_UNIT);
     if (out == nullptr) return;
     out->write(timdep_time_layout(), {Value(0.0)});
@@ -468,8 +470,7 @@ bool initial_state(Model& m, ui::Ui&, Hooks& hooks) {
     // 21. Time-dependent output: the first interval closes after the first accepted step.
     if (c.TIMDEP_SWITCH >= 1) {
         clock.NEXT_OUTPUT_TIME = 0.0;
-        // A continued run appends to the records of the first part, which hold time 0 already.
-        if (m.input.CONTINUE_SIMULATION != 1) timdep_time_zero(m);
+        timdep_time_zero(m);
     }
     // 28. Multiple channels: every gully starts at the width it was read with (the
     //     width revision narrows a gully back to it, never below), the channel plan
