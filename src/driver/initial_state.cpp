@@ -202,6 +202,8 @@ void timdep_time_zero(Model& m) {
         return;
     }
     if (sw != 1 && sw != 4) return;
+    // A continued run appends to "TIMDEP.OUT" of the first part, which holds time 0 already.
+    if (m.input.CONTINUE_SIMULATION == 1) return;
     records::RecordFile* out = m.files.file(TIMDEP_UNIT);
     if (out == nullptr) return;
     out->write(timdep_time_layout(), {Value(0.0)});

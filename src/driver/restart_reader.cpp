@@ -261,6 +261,13 @@ bool restart_reader(Model& m) {
     double timdep_next = m.driver.TIMDEP_NEXT;
     if (!read_snapshot(m, true, timdep_next)) return false;
 
+    // The snapshot is written at the end of an output interval, before the end of
+    // the next interval is set; it holds the end just reached. The uninterrupted
+    // run moves on by one interval there, and so does the continued run: without
+    // this it would close an interval after its first step (a second report row
+    // at the restart time, interval means split, interval actions done twice).
+    if (!(m.clock.NEXT_OUTPUT_TIME > m.clock.TIME)) m.clock.NEXT_OUTPUT_TIME += m.clock.OUTPUT_INTERVAL;
+
     // The clock of the time-dependent output.
     m.driver.TIMDEP_NEXT = m.control.TIMDEP_SWITCH == 1
                                ? timdep_next
