@@ -126,6 +126,11 @@ TEST(ChannelSedimentFilling, AChannelFillsToItsBanksAndPassesTheRestToItsBankCel
     ASSERT_GT(s.SED_INFLOW_VOLUME, 0.0);
     EXPECT_NEAR(s.SED_INFLOW_VOLUME, testing::sediment_bed_volume(*m) + channels + s.SED_OUTFLOW_VOLUME,
                 1e-9 * s.SED_INFLOW_VOLUME);
+    // The closing block of "SUMMARY.OUT" books the layers to the floodplain and
+    // finds no error (printed to 0.001 ft3).
+    const double error = testing::number_after(dir.read("SUMMARY.OUT"),
+                                               "SEDIMENT TRANSPORT VOLUME CONSERVATION ERROR (INCLUDES OUTFLOW):");
+    EXPECT_NEAR(error, 0.0, 0.0005) << dir.read("SUMMARY.OUT");
 }
 
 }  // namespace
