@@ -23,8 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +39,7 @@ namespace {
 using testing::ProjectDir;
 
 std::string chansed_golden(const std::string& name) {
-    std::ifstream in(testing::fixture_path("channel_sediment_golden") / ("golden_" + name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testing::fixture_text("channel_sediment_golden", "golden_" + name);
 }
 
 std::vector<std::string> chansed_lines(const std::string& text) {
