@@ -20,8 +20,13 @@
 //   segment's slope of about 0.0024 lets over the 300 ft between the two
 //   element centres, so no transport is computed and the line holds zeros;
 //   by 1.5 h the section has scoured down (992.91 ft) and the link carries.
+// - "SEDCHAN.OUT", the lines of the 40 channel elements: on every line the
+//   largest deposit is at least the final bed change, and that at least the
+//   deepest scour; the section's line (grid element 385) has the change of
+//   its thalweg, 992.91 - 995.68 = -2.77 ft, as "XSEC.OUT" shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -58,6 +63,24 @@ TEST(ChannelSedimentGolden, ReportsOfASurveyedSectionWithSizeFractions) {
         ASSERT_TRUE(dir.exists(name)) << name;
         EXPECT_EQ(dir.read(name), chansed_golden(name)) << name;
     }
+
+    // "SEDCHAN.OUT": the channel elements' lines.
+    std::string channel_lines;
+    for (const std::string& line : chansed_lines(dir.read("SEDCHAN.OUT"))) {
+        std::istringstream row(line);
+        int cell = 0;
+        double x = 0.0, y = 0.0, deposit = 0.0, scour = 0.0, change = 0.0, wse = 0.0;
+        ASSERT_TRUE(row >> cell >> x >> y >> deposit >> scour >> change >> wse) << line;
+        if (run.model->channel.CHAN_ELEMENT_OF_CELL(cell) < 1) continue;
+        channel_lines += line + "\n";
+        EXPECT_GE(deposit, change) << line;
+        EXPECT_GE(change, scour) << line;
+        if (cell == 385) {
+            EXPECT_NEAR(change, -2.77, 0.006) << line;
+        }
+    }
+    EXPECT_EQ(std::count(channel_lines.begin(), channel_lines.end(), '\n'), 40);  // the 40 element records of "CHAN.DAT"
+    EXPECT_EQ(channel_lines, chansed_golden("SEDCHAN_CHANNEL_LINES.txt"));
 
     // "XSEC.OUT": the stations as read, the banks in place, the wet points lower.
     const std::vector<std::string> xsec = chansed_lines(dir.read("XSEC.OUT"));

@@ -1,5 +1,5 @@
 // A channel sediment project runs end to end: the reduced valley with its
-// channel (a 60 ft rectangle of 38 elements from grid element 21 down to the
+// channel (a 60 ft rectangle of 40 elements from grid element 21 down to the
 // channel outflow node 1585), fed at grid element 21 by its hydrograph, sand
 // moved by Engelund-Hansen in the channel and on the floodplain, a supply
 // rating at the channel inflow. Every cubic foot supplied is found again in
