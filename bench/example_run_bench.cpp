@@ -30,33 +30,18 @@
 #include "driver/volume_balance.h"
 #include "model/model.h"
 #include "platform/ui/headless_ui.h"
+#include "whole_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int run_once(const fs::path& project, int threads) {
-    const fs::path scratch = fs::temp_directory_path() / ("rivula_bench_" + std::to_string(threads));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
-    for (const auto& entry : fs::directory_iterator(project)) {
-        const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".DAT" || ext == ".dat")) {
-            fs::copy_file(entry.path(), scratch / entry.path().filename());
-        }
-    }
-    omp_set_num_threads(threads);
-    auto m = std::make_unique<rivula::Model>();
-    m->files = rivula::records::UnitTable(scratch);
-    const fs::path previous = fs::current_path();
-    fs::current_path(scratch);
-    std::ostringstream out, err;
-    rivula::ui::HeadlessUi ui(out, err);
-    rivula::driver::DefaultHooks hooks;
-    const auto t0 = std::chrono::steady_clock::now();
-    const int status = rivula::driver::run_model(*m, ui, hooks);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    fs::current_path(previous);
+    const fs::path scratch = rivula::bench::fresh_project_copy(project, "rivula_bench_" + std::to_string(threads));
+    rivula::bench::WholeRun run = rivula::bench::run_whole(scratch, threads);
+    const auto& m = run.model;
+    const int status = run.status;
+    const double wall = run.wall;
     const double updates = static_cast<double>(m->driver.ATTEMPT_COUNT) * m->grid.GRID_ELEMENT_COUNT;
     std::printf("threads %2d  status %d  cells %d  steps %lld  attempts %lld  wall %8.2f s  "
                 "floodplain %8.2f s  cell updates/s %.3g (floodplain routing %.3g)\n",
@@ -81,7 +66,7 @@ int run_once(const fs::path& project, int threads) {
                     wall > 0.0 ? m->channel.CHAN_WALL_TIME_TOTAL / wall : 0.0);
     }
     std::printf("%s\n", rivula::volume_balance_line(*m).c_str());
-    if (status != 0) std::fputs(err.str().c_str(), stderr);
+    if (status != 0) std::fputs(run.err.c_str(), stderr);
     fs::remove_all(scratch);
     return status;
 }

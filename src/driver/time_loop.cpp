@@ -36,6 +36,7 @@
 #include "output/maxvalu.h"
 #include "output/ttime_tep.h"
 #include "sediment/sediment_tables.h"
+#include "sediment/chansed_dialog.h"
 #include "platform/records/records.h"
 
 namespace rivula::driver {
@@ -117,6 +118,7 @@ LoopEnd handle_message(Model& m, ui::Ui& ui, const ui::Message& message) {
             switch (message.item) {
                 case ui::MENU_PAUSE:
                     ui.show_dialog(pause_dialog());
+                    sediment::read_back_sediment_dialog(m, ui);  // the channel element the user entered meanwhile
                     ui.close_dialog(101);
                     return LoopEnd::none;
                 case ui::MENU_ZOOM:
@@ -345,6 +347,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
             channel::channel_step_inflow(m);
             channel::CHANUPDATE(m);
         });
+        sediment::show_sediment_dialog(m, ui);  // filled by the bed updates at display times
     }
     // 4. The velocities of this step become the previous ones (same shape; none
     //    when the floodplain has no velocity table). Never after a retried attempt.

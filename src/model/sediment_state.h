@@ -185,6 +185,13 @@ struct SedimentState {
     // concentration rules clear joins MUD_SED_DEPOSITED_VOLUME)
     double MUD_SED_CHAN_OUTFLOW_VOLUME = 0.0;    // left the network through channel outflow nodes
     double MUD_SED_STREET_OUTFLOW_VOLUME = 0.0;  // entered the streets of floodplain outflow nodes
+
+    // ---- run-time dialog of the channel size fractions (ISED 1 with channels and size fractions)
+    int SED_DIALOG_CLOSED = 0;        // above 0: the user closed the dialog, it is no longer filled
+    int SED_DIALOG_ELEMENT = 0;       // grid element whose channel element the dialog shows
+    int SED_DIALOG_DUE = 0;           // 1 = a bed update of this step filled the dialog
+    int SED_DIALOG_CHANNEL = 0;       // channel element filled (0: the named grid element has none)
+    double SED_DIALOG_VOLUME = 0.0;   // its CHAN_SED_VOLUME when it was filled, ft3 or m3
 };
 
 }  // namespace rivula

@@ -7,6 +7,7 @@
 #include "common/table_sizing.h"
 #include "model/model.h"
 #include "sediment/channel_sediment.h"
+#include "sediment/chansed_dialog.h"
 
 namespace rivula::sediment {
 
@@ -39,6 +40,7 @@ bool movable_natural_element(const Model& m) {
 }  // namespace
 
 void start_channel_sediment(Model& m) {
+    start_sediment_dialog(m);
     if (m.control.ISED != 1 || m.control.ICHANNEL != 1) return;
     ChannelState& ch = m.channel;
     SedimentState& s = m.sediment;

@@ -6,6 +6,7 @@
 #include "common/table_sizing.h"
 #include "model/model.h"
 #include "sediment/channel_sediment.h"
+#include "sediment/chansed_dialog.h"
 
 namespace rivula::sediment {
 
@@ -257,7 +258,10 @@ void CHANSED(Model& m, int G, int E) {
     ch.CHAN_SED_VOLUME(E) += ch.CHAN_SED_VOLUME_CHANGE(E);
     const bool fractions = s.SED_SIZE_FRACTION_SWITCH == 1 && s.SED_FRACTION_COUNT >= 1 &&
                            s.CHAN_SED_FRACTION_VOLUME.rows() >= static_cast<std::size_t>(E);
-    if (fractions) update_layers(m, G, E);
+    if (fractions) {
+        update_layers(m, G, E);
+        note_sediment_dialog(m, G, E);  // at display times, also after an exhausted bed layer
+    }
     const int shape = ch.CHAN_SHAPE(E);
     if (shape == SHAPE_NATURAL) {
         natural_bed_change(m, E);

@@ -17,8 +17,7 @@ namespace {
 using testing::ProjectDir;
 
 std::string still_water_golden(const std::string& name) {
-    std::ifstream in(testing::fixture_path("channel_still_water") / ("golden_" + name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testing::fixture_text("channel_still_water", "golden_" + name);
 }
 
 // The "***CHANNEL RESULTS***" blocks of "BASE.OUT", each up to the line before

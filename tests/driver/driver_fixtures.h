@@ -169,7 +169,10 @@ inline void set_run_length(const ProjectDir& dir, double hours, const char* rest
 
 }  // namespace rivula::testing
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 #include <omp.h>
 
@@ -201,6 +204,12 @@ RunResult run_project(const ProjectDir& dir) {
     ui::ScriptedUi ui;
     r.status = driver::run_model(*r.model, ui, hooks);
     return r;
+}
+
+// A whole file of a fixture folder under tests/fixtures (empty when absent).
+inline std::string fixture_text(std::string_view fixture, const std::string& name) {
+    std::ifstream in(fixture_path(fixture) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The number after `label` on its line of a report's `text` (NaN when absent).

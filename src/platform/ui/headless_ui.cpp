@@ -15,14 +15,15 @@ namespace rivula::ui {
 namespace {
 
 std::string field_text(const DialogField& field) {
+    const std::string state = field.read_only ? " (read-only)" : "";
     if (field.kind == FieldKind::check_box) {
-        return (field.value == "1" ? "[x] " : "[ ] ") + field.label;
+        return (field.value == "1" ? "[x] " : "[ ] ") + field.label + state;
     }
     if (field.label.empty()) {
-        return field.value;
+        return field.value + state;
     }
     const bool has_colon = field.label.back() == ':';
-    return field.label + (has_colon ? " " : ": ") + field.value;
+    return field.label + (has_colon ? " " : ": ") + field.value + state;
 }
 
 std::string joined(const std::vector<std::string>& cells) {
@@ -61,7 +62,13 @@ std::vector<std::string> dialog_lines(const DialogRequest& request, const Dialog
         lines.push_back("  " + field_text(field));
     }
     if (!request.grid_headings.empty()) {
-        lines.push_back("  " + joined(request.grid_headings));
+        std::vector<std::string> headings = request.grid_headings;
+        for (const int column : request.grid_read_only_columns) {
+            if (column >= 1 && static_cast<std::size_t>(column) <= headings.size()) {
+                headings[static_cast<std::size_t>(column) - 1] += " (read-only)";
+            }
+        }
+        lines.push_back("  " + joined(headings));
     }
     for (const std::vector<std::string>& row : request.grid) {
         lines.push_back("  " + joined(row));
@@ -94,10 +101,21 @@ DialogAnswer HeadlessUi::show_dialog(const DialogRequest& request) {
         err_ << line << '\n';
     }
     err_.flush();
+    if (request.mode == DialogMode::modeless) {
+        shown_[request.number] = answer;
+    }
     return answer;
 }
 
-void HeadlessUi::close_dialog(int) {}
+void HeadlessUi::close_dialog(int number) {
+    shown_.erase(number);
+}
+
+std::optional<DialogAnswer> HeadlessUi::read_dialog(int number) {
+    const auto it = shown_.find(number);
+    if (it == shown_.end()) return std::nullopt;
+    return it->second;
+}
 
 Message HeadlessUi::peek_message() {
     return take_interrupt() ? Message{MessageKind::close_request} : Message{};

@@ -2,7 +2,8 @@
 //
 // - A dialog's title, texts, fields and grid rows are written to the error
 //   stream, one line each, followed by the answer, and the dialog is answered
-//   at once with its unattended answer (unattended_answer in ui.h).
+//   at once with its unattended answer (unattended_answer in ui.h). Nobody
+//   edits a modeless dialog: reading it back gives the values it was shown with.
 // - The status bar and the text panel go to the output stream, one line each.
 // - The message queue holds nothing but the close request that the first
 //   Ctrl-C makes (install_interrupt_handler in ui.h).
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <iostream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ public:
 
     DialogAnswer show_dialog(const DialogRequest& request) override;
     void close_dialog(int number) override;
+    std::optional<DialogAnswer> read_dialog(int number) override;
 
     Message peek_message() override;
     Message wait_message(std::chrono::milliseconds timeout) override;
@@ -49,6 +52,7 @@ public:
 
 private:
     std::vector<std::string> announced_;  // picture files named on the output stream
+    std::map<int, DialogAnswer> shown_;   // modeless dialogs on screen: their fields as shown
     std::ostream& out_;
     std::ostream& err_;
 };

@@ -16,6 +16,10 @@ void ScriptedUi::push_message(Message message) {
     messages_.push_back(message);
 }
 
+void ScriptedUi::edit_dialog(int number, DialogAnswer changes) {
+    edits_[number].push_back(std::move(changes));
+}
+
 std::optional<bool> ScriptedUi::menu_item_enabled(int item) const {
     const auto it = menu_items_.find(item);
     if (it == menu_items_.end()) {
@@ -50,11 +54,35 @@ DialogAnswer ScriptedUi::show_dialog(const DialogRequest& request) {
         elapsed_ += *request.timeout;  // nobody answered: the dialog stood for its time-out
     }
     dialogs_.push_back(shown);
+    if (request.mode == DialogMode::modeless) {
+        on_screen_[request.number] = shown;
+    }
     return shown.answer;
 }
 
 void ScriptedUi::close_dialog(int number) {
     closed_dialogs_.push_back(number);
+    on_screen_.erase(number);
+}
+
+std::optional<DialogAnswer> ScriptedUi::read_dialog(int number) {
+    const auto shown = on_screen_.find(number);
+    if (shown == on_screen_.end()) return std::nullopt;
+    DialogAnswer& now = shown->second.answer;
+    auto queue = edits_.find(number);
+    if (queue != edits_.end() && !queue->second.empty()) {
+        // The user's changes stay in the dialog until the run puts new values
+        // in; a read-only field (or one the dialog lacks) takes none.
+        for (const DialogField& change : queue->second.front().fields) {
+            for (DialogField& field : now.fields) {
+                if (field.id == change.id && !field.read_only) field.value = change.value;
+            }
+        }
+        queue->second.pop_front();
+        shown->second.scripted = true;
+    }
+    read_dialogs_.push_back(shown->second);
+    return now;
 }
 
 Message ScriptedUi::peek_message() {

@@ -7,6 +7,9 @@
 //   scripted answer takes its unattended answer (unattended_answer in ui.h);
 //   when that is the time-out answer the virtual clock moves on by the
 //   time-out, as if nobody had touched the dialog.
+// - Modeless dialogs: the fields of each one still shown are kept; the
+//   user's edits (edit_dialog) are queued per dialog number and put into the
+//   fields at the next read of that dialog, one edit per read.
 // - Messages: queued, one taken per peek; an empty queue gives `none`.
 // - Waits and polling pauses move the virtual clock on and return.
 // - Renames are done in the file system (and recorded) unless told to fail.
@@ -61,6 +64,9 @@ public:
     void answer_dialog(int number, DialogAnswer answer);
     // Queues a window message.
     void push_message(Message message);
+    // Queues the user's changes to modeless dialog `number` (only the fields
+    // that change), made before the run next reads the dialog.
+    void edit_dialog(int number, DialogAnswer changes);
     void set_date_time(const DateTimeValues& values) { date_time_ = values; }
     void set_current_dir(std::string dir) { current_dir_ = std::move(dir); }
     // Makes every later rename fail without touching the file system.
@@ -74,6 +80,8 @@ public:
     // ---- what the run did
     const std::vector<ShownDialog>& dialogs() const { return dialogs_; }
     const std::vector<int>& closed_dialogs() const { return closed_dialogs_; }
+    // The dialogs the run read back, in order, with the fields it received.
+    const std::vector<ShownDialog>& read_dialogs() const { return read_dialogs_; }
     const std::vector<StatusText>& status_texts() const { return status_texts_; }
     const std::vector<std::string>& text_lines() const { return text_lines_; }
     int text_panel_clears() const { return text_panel_clears_; }
@@ -96,6 +104,7 @@ public:
     // ---- Ui
     DialogAnswer show_dialog(const DialogRequest& request) override;
     void close_dialog(int number) override;
+    std::optional<DialogAnswer> read_dialog(int number) override;
     Message peek_message() override;
     Message wait_message(std::chrono::milliseconds timeout) override;
     void set_menu_item_enabled(int item, bool enabled) override;
@@ -130,6 +139,9 @@ private:
 
     std::vector<ShownDialog> dialogs_;
     std::vector<int> closed_dialogs_;
+    std::map<int, ShownDialog> on_screen_;             // modeless dialogs still shown
+    std::map<int, std::deque<DialogAnswer>> edits_;    // the user's queued changes by dialog
+    std::vector<ShownDialog> read_dialogs_;
     std::vector<StatusText> status_texts_;
     std::vector<std::string> text_lines_;
     int text_panel_clears_ = 0;

@@ -62,6 +62,7 @@ struct DialogField {
     std::string label;       // the text beside the field
     std::string value;       // the field's content (see FieldKind)
     FieldKind kind = FieldKind::text;
+    bool read_only = false;  // shown, the user cannot change it
 };
 
 struct DialogButton {
@@ -73,6 +74,12 @@ enum class DialogMode {
     modal,          // the call returns when the user closes the dialog
     modeless,       // shown, the run goes on at once; taken away by close_dialog
     semi_modeless,  // shown while the caller waits for a button or a time-out
+};
+
+// Where a dialog is shown, in screen pixels from the top left corner.
+struct DialogPosition {
+    int x = 0;
+    int y = 0;
 };
 
 struct DialogAnswer {
@@ -99,6 +106,8 @@ struct DialogRequest {
     DialogAnswer timeout_answer;                // what the time-out yields (only fields that change)
     std::optional<DialogAnswer> unattended;     // the answer an unattended run takes, when it is neither
                                                 // the time-out answer nor the only button
+    std::vector<int> grid_read_only_columns;    // grid columns (1-based) the user cannot change
+    std::optional<DialogPosition> position;     // screen position of a dialog; nothing: centred
 };
 
 // The answer a run without a user takes, in this order: the request's
@@ -185,6 +194,10 @@ public:
     virtual DialogAnswer show_dialog(const DialogRequest& request) = 0;
     // Hides and unloads a dialog shown earlier; nothing when it is not shown.
     virtual void close_dialog(int number) = 0;
+    // The fields of a modeless dialog that is still shown, with the values
+    // they hold now (the user may have changed them since it was shown);
+    // nothing when the dialog is not shown.
+    virtual std::optional<DialogAnswer> read_dialog(int number) = 0;
 
     // Takes one message from the window's queue without waiting.
     virtual Message peek_message() = 0;

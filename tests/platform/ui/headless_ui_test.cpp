@@ -171,6 +171,35 @@ TEST(HeadlessUi, WritesADialogOneLinePerItem) {
               "  answer: OK\n");
 }
 
+// Nobody edits a dialog of a terminal run: read back, it holds what it was
+// shown with, until it is taken away. Read-only fields and grid columns are
+// marked in its lines.
+TEST(HeadlessUi, AModelessDialogReadsBackAsShownAndMarksReadOnlyParts) {
+    std::ostringstream out, err;
+    HeadlessUi ui(out, err);
+    DialogRequest d;
+    d.number = 121;
+    d.title = "Sediment Size Fraction Distribution";
+    d.fields = {DialogField{1017, "Channel Element", "345", FieldKind::integer, true},
+                DialogField{1026, "Enter a channel element", "345", FieldKind::integer}};
+    d.grid_headings = {"Class", "D50"};
+    d.grid = {{"1", "0.354"}};
+    d.grid_read_only_columns = {1};
+    d.mode = DialogMode::modeless;
+    d.position = DialogPosition{910, 575};
+    EXPECT_FALSE(ui.read_dialog(121).has_value());
+    ui.show_dialog(d);
+    const std::optional<DialogAnswer> read = ui.read_dialog(121);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->field(1026)->value, "345");
+    EXPECT_EQ(lines_of(err.str()),
+              (std::vector<std::string>{"dialog 121: Sediment Size Fraction Distribution",
+                                        "  Channel Element: 345 (read-only)", "  Enter a channel element: 345",
+                                        "  Class (read-only) | D50", "  1 | 0.354"}));
+    ui.close_dialog(121);
+    EXPECT_FALSE(ui.read_dialog(121).has_value());
+}
+
 TEST(HeadlessUi, StatusAndTextPanelGoToTheOutputStream) {
     std::ostringstream out, err;
     HeadlessUi ui(out, err);

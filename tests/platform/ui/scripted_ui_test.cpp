@@ -168,5 +168,44 @@ TEST(WaitUntil, ACloseRequestEndsTheWaitAndOtherMessagesAreDropped) {
     EXPECT_EQ(ui.elapsed(), milliseconds(100));  // one pause between the two looks
 }
 
+// A modeless dialog with an entry field, a read-only field and a radio group.
+DialogRequest modeless_entry_dialog(const std::string& element) {
+    DialogRequest d;
+    d.number = 121;
+    d.fields = {DialogField{1017, "Channel Element", element, FieldKind::integer, true},
+                DialogField{1026, "Enter a channel element", element, FieldKind::integer},
+                DialogField{1019, "Close Dialog Box", "0", FieldKind::radio}};
+    d.mode = DialogMode::modeless;
+    return d;
+}
+
+TEST(ScriptedUi, AModelessDialogIsReadBackWithTheUsersEdits) {
+    ScriptedUi ui;
+    EXPECT_FALSE(ui.read_dialog(121).has_value());  // not shown yet
+    ui.edit_dialog(121, DialogAnswer{BUTTON_NONE, {DialogField{1026, "", "385", FieldKind::integer},
+                                                   DialogField{1017, "", "9", FieldKind::integer}}});
+    ui.edit_dialog(121, DialogAnswer{BUTTON_NONE, {DialogField{1019, "", "1", FieldKind::radio}}});
+    ui.show_dialog(modeless_entry_dialog("345"));
+
+    // First read: the entry takes the edit, the read-only field does not.
+    const std::optional<DialogAnswer> first = ui.read_dialog(121);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->field(1026)->value, "385");
+    EXPECT_EQ(first->field(1017)->value, "345");
+    EXPECT_EQ(first->field(1019)->value, "0");
+    // Second read: the earlier edit stays, the next one is added.
+    const std::optional<DialogAnswer> second = ui.read_dialog(121);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->field(1026)->value, "385");
+    EXPECT_EQ(second->field(1019)->value, "1");
+    // The run shows it again with its own values; then it is taken away.
+    ui.show_dialog(modeless_entry_dialog("385"));
+    EXPECT_EQ(ui.read_dialog(121)->field(1019)->value, "0");
+    ui.close_dialog(121);
+    EXPECT_FALSE(ui.read_dialog(121).has_value());
+    ASSERT_EQ(ui.read_dialogs().size(), 3u);
+    EXPECT_TRUE(ui.read_dialogs()[0].scripted);
+}
+
 }  // namespace
 }  // namespace rivula::ui
