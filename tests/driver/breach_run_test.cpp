@@ -243,11 +243,8 @@ std::vector<std::string> breach_lines(const std::string& text) {
 // had at 0.3 h, the breach run repeats the whole run, and so must its report:
 // the continued run appends its rows to the "BREACH.TMP" of the first part,
 // and its "BREACH.OUT" gives the whole hydrograph from the first breach flow
-// (at 0.01 h, before the stop). A continued run closes an output interval
-// after its first step (the snapshot holds the interval end it was written
-// at), so one row stamped 0.30 h follows the first part's rows and takes the
-// first step's share of the next interval: every other line is the whole
-// run's line, byte for byte, except the 0.35 h row (its mean lacks that step).
+// (at 0.01 h, before the stop). The continued run's first interval ends at
+// 0.35 h, as in the whole run, so every line is the whole run's, byte for byte.
 TEST(BreachModelRun, AContinuedRunReportsTheWholeBreachHydrograph) {
     testing::recorded_steps() = {};
     testing::recorded_stop() = 0.3;
@@ -273,12 +270,8 @@ TEST(BreachModelRun, AContinuedRunReportsTheWholeBreachHydrograph) {
     const std::vector<std::string> p = breach_lines(parts.read("BREACH.OUT"));
     // 8 lines of first flow, peak and heading (blank lines included); rows at 0.05 .. 0.60 h
     ASSERT_EQ(w.size(), 8u + 12u) << whole.read("BREACH.OUT");
-    ASSERT_EQ(p.size(), w.size() + 1) << parts.read("BREACH.OUT");
-    const std::size_t stop_row = 8 + 5;  // the 0.30 h row
-    for (std::size_t k = 0; k <= stop_row; ++k) EXPECT_EQ(p[k], w[k]) << k;
-    EXPECT_EQ(p[stop_row + 1].substr(0, 21), "       0.300        2");
-    EXPECT_EQ(p[stop_row + 2].substr(0, 21), w[stop_row + 1].substr(0, 21));  // 0.35 h
-    for (std::size_t k = stop_row + 2; k < w.size(); ++k) EXPECT_EQ(p[k + 1], w[k]) << k;  // 0.40 h on
+    ASSERT_EQ(p.size(), w.size()) << parts.read("BREACH.OUT");
+    for (std::size_t k = 0; k < w.size(); ++k) EXPECT_EQ(p[k], w[k]) << k;
 }
 
 // A check-mode run (asked for by "QGISDEBUG.DAT") of the breach project reads

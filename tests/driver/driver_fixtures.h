@@ -219,12 +219,6 @@ inline double number_after(const std::string& text, const std::string& label) {
     return std::stod(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
 }
 
-// The text of file `name` of fixture folder `fixture` ("" when absent).
-inline std::string fixture_text(std::string_view fixture, const std::string& name) {
-    std::ifstream in(fixture_path(fixture) / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The lines of a report's `text` from the one holding `first` to the one
 // holding `last`, both included, each ending in a newline ("" when absent).
 inline std::string report_block(const std::string& text, const std::string& first, const std::string& last) {
