@@ -200,7 +200,14 @@ void append_exponent(std::string& out, double value, int width, int decimals) {
         for (const char* c = e; c < at; ++c) {
             if (*c != '.') mantissa[digits++] = *c;
         }
-        exponent = std::strtol(at + 1, nullptr, 10) + 1;
+        // The exponent ends where the conversion ended: the buffer holds no terminator.
+        const char* end = r.ptr;
+        const char* digit = at + 1;
+        const bool negative = digit < end && *digit == '-';
+        if (digit < end && (*digit == '-' || *digit == '+')) ++digit;
+        long power = 0;
+        std::from_chars(digit, end, power);
+        exponent = (negative ? -power : power) + 1;
     } else {
         std::memset(mantissa, '0', digits);
     }

@@ -35,6 +35,25 @@ TEST_P(LayoutFormat, WritesTheExpectedLines) {
 
 using namespace std::string_literals;
 
+// Leaves digits in the stack memory the next call will use.
+[[gnu::noinline]] void layout_fill_stack_with_digits() {
+    volatile char scratch[8192];
+    for (char& c : const_cast<char(&)[8192]>(scratch)) c = '7';
+}
+
+// The exponent of an E field is read from its own digits only: digits left in
+// memory beside them (an earlier call's) must not join it.
+TEST(LayoutExponent, DigitsLeftInMemoryDoNotJoinTheExponent) {
+    const Layout layout("( E12.4 )");
+    for (int k = 0; k < 100; ++k) {
+        layout_fill_stack_with_digits();
+        ASSERT_EQ(layout.format({1234.5678}), "  0.1235E+04\n") << k;
+        layout_fill_stack_with_digits();
+        ASSERT_EQ(layout.format({-0.000123}), " -0.1230E-03\n") << k;
+    }
+}
+
+
 const LayoutCase layout_cases[] = {
     // Fw.d keeps the leading zero when there is room and drops it when not.
     {"fixed_keeps_leading_zero", "( F8.3 )", {0.5}, "   0.500\n"},
