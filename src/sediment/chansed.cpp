@@ -162,17 +162,23 @@ float fill_channel(Model& m, int G, int E, float N, float D, float u, double wid
         ch.CHAN_BANKFULL_DEPTH(E) = static_cast<double>(layer);
         return bed;
     }
-    ch.CHAN_BANKFULL_DEPTH(E) = bankfull_F;
+    // A layer passed to a bank cell lowers the bed by that layer, and the
+    // channel is as much deeper below its banks. A channel whose deposit
+    // reached its banks has no depth left below them, never a negative one.
+    double bankfull = bankfull_F;
     float J = u + s.CHAN_OVERFILL_DEPTH(E);
     if (static_cast<double>(N) > m.grid.CELL_ELEV(G) && J > layer && pass_to_bank(m, E, G, static_cast<double>(layer), t)) {
         N -= layer;
+        bankfull += static_cast<double>(layer);
         J = std::max(0.0f, J - layer);
     }
     s.CHAN_OVERFILL_DEPTH(E) = J;
     if (R > 0 && static_cast<double>(N) > m.grid.CELL_ELEV(R) && J > RIGHT_BANK_OVERFILL &&
         pass_to_bank(m, E, R, static_cast<double>(layer), t)) {
         N -= layer;
+        bankfull += static_cast<double>(layer);
     }
+    ch.CHAN_BANKFULL_DEPTH(E) = std::max(0.0, bankfull);
     return N;
 }
 

@@ -118,6 +118,11 @@ TEST(ChannelSedimentFilling, AChannelFillsToItsBanksAndPassesTheRestToItsBankCel
     const double bed_gain = (m->channel.CHAN_BED_ELEV(e) - hooks.fill.bed) * 28.0 * 150.0 * solid;
     const double account_gain = m->channel.CHAN_SED_VOLUME(e) - hooks.fill.account;
     EXPECT_NEAR(account_gain, bed_gain, 0.002 * std::fabs(account_gain) + 5.0);
+    // The filled channel keeps a depth below its banks: the layers it passed
+    // on lowered its bed and deepened it by as much, and deposit that reaches
+    // the banks leaves no depth, never a negative one.
+    EXPECT_GE(m->channel.CHAN_BANKFULL_DEPTH(e), 0.0);
+    EXPECT_LE(m->channel.CHAN_BANKFULL_DEPTH(e), 0.5 + 0.5 * hooks.bank_passes + 1e-6);
 
     // Every cubic foot supplied is in the floodplain beds (the bank cell's
     // layers included), the channel accounts or gone through the outflow nodes.
