@@ -180,7 +180,9 @@ TEST(ChannelBed, FilledChannelPassesOverfillInHalfFootLayers) {
     EXPECT_NEAR(ch.CHAN_BED_ELEV(1), 103.2f + 0.2f - 0.5f, 2e-5);
     EXPECT_NEAR(m->sediment.CHAN_OVERFILL_DEPTH(1), 0.1f, 2e-6);
     EXPECT_NEAR(m->grid.CELL_ELEV(1) - 103.0, 0.5 * 1000.0 / 10000.0, 1e-6);
-    EXPECT_NEAR(ch.CHAN_BANKFULL_DEPTH(1), 0.3, 2e-6);
+    // 0.2 ft of deposit takes 0.2 ft off the 0.5 ft below the banks; the
+    // 0.5 ft layer passed on lowers the bed and gives it back: 0.5 - 0.2 + 0.5.
+    EXPECT_NEAR(ch.CHAN_BANKFULL_DEPTH(1), 0.8, 2e-6);
     // Below the overfill layer nothing moves.
     chanbed_step(*m, 30.0);  // 0.05 ft: overfill 0.15
     EXPECT_NEAR(m->sediment.CHAN_OVERFILL_DEPTH(1), 0.15f, 2e-6);
