@@ -1,29 +1,32 @@
 # The standard headers most source files include. Reading them (and, above the
 # platform layers, the model) was more than half the compile time of a source
-# file, so the tests, and the libraries of the sanitizer build, compile them
-# once, as a precompiled header.
+# file, so the libraries and the tests compile them once, as a precompiled
+# header. A precompiled header changes no generated code (the floodplain
+# kernels' object code is the same instruction for instruction).
 #
 # Through a precompiled header GCC 12 loses the system-header mark of the
 # standard library's inlined code: with optimisation (-O1 and up, without the
-# sanitizers) it then reports its known false warnings on std::string
+# sanitizers) it can then report its known false warnings on std::string
 # concatenation (a memcpy "out of the bounds [0, 32]" of the string's local
 # buffer, -Warray-bounds, -Wstringop-overflow, -Wstringop-overread), which a
-# build without the header suppresses. So the libraries of the optimised build
-# are compiled without it, and the test code of that build, where the header
-# saves the most, does without those three warnings (rivula_test_options).
+# build without the header suppresses. So the libraries and the test code of
+# the optimised build do without those three warnings with GCC 12 (the
+# sanitizer build, whose bounds-checked tables and AddressSanitizer find what
+# they would, still reports them).
+set(RIVULA_PCH_FALSE_WARNINGS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(RIVULA_PCH_FALSE_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 set(RIVULA_PCH_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <filesystem> <functional>
   <limits> <memory> <span> <string> <string_view> <system_error> <utility> <vector>)
 
 # rivula_pch_holders()
-# In the sanitizer build every library reuses one of two precompiled headers,
-# compiled once: the standard headers alone (platform layers below the common
-# layer) or with the model. Each library compiling its own cost as much as the
-# compile of the smaller libraries themselves.
+# Every library reuses one of two precompiled headers, compiled once: the
+# standard headers alone (platform layers below the common layer) or with the
+# model. Each library compiling its own cost as much as the compile of the
+# smaller libraries themselves.
 function(rivula_pch_holders)
-  if(NOT RIVULA_SANITIZE)
-    return()
-  endif()
   set(anchor ${CMAKE_BINARY_DIR}/pch_anchor.cpp)
   if(NOT EXISTS ${anchor})
     file(WRITE ${anchor} "// Anchor of the shared precompiled headers.\n")
@@ -34,13 +37,18 @@ function(rivula_pch_holders)
   add_library(rivula_pch_model STATIC ${anchor})
   target_link_libraries(rivula_pch_model PRIVATE rivula_common OpenMP::OpenMP_CXX)
   target_precompile_headers(rivula_pch_model PRIVATE ${RIVULA_PCH_HEADERS} <model/model.h>)
+  if(NOT RIVULA_SANITIZE)
+    target_compile_options(rivula_pch_std PRIVATE ${RIVULA_PCH_FALSE_WARNINGS})
+    target_compile_options(rivula_pch_model PRIVATE ${RIVULA_PCH_FALSE_WARNINGS})
+  endif()
 endfunction()
 
 # rivula_add_library(<name> [DEPS <targets>...] [OPTIONS <compile options>...])
 # Builds the static library rivula_<name> from every .cpp in the calling folder.
-# In the sanitizer build it reuses the shared precompiled header: with the
-# model (model/model.h) for a library above the common layer (rivula_common
-# among its DEPS), the standard headers alone below it.
+# It reuses a shared precompiled header: with the model (model/model.h) for a
+# library above the common layer (rivula_common among its DEPS), the standard
+# headers alone below it. A library with compile options of its own compiles
+# its own header, with them.
 function(rivula_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;OPTIONS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,6 +60,9 @@ function(rivula_add_library name)
       target_compile_definitions(rivula_${name} PUBLIC RIVULA_BOUNDS_CHECK=1)
     endif()
     target_compile_options(rivula_${name} PRIVATE ${ARG_OPTIONS})
+    if(NOT RIVULA_SANITIZE)
+      target_compile_options(rivula_${name} PRIVATE ${RIVULA_PCH_FALSE_WARNINGS})
+    endif()
     # A library's files compile together, in batches (a unity build), as the test
     # programs do: they share the model and standard-library headers, which each
     # file on its own parsed and instantiated again, and the library compile was
@@ -62,13 +73,13 @@ function(rivula_add_library name)
     if(RIVULA_SANITIZE OR NOT ARG_OPTIONS)
       set_target_properties(rivula_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
-    if(RIVULA_SANITIZE AND ARG_OPTIONS)
+    if(ARG_OPTIONS)
       # Options of its own make a shared header unusable: compile its own.
       target_precompile_headers(rivula_${name} PRIVATE ${RIVULA_PCH_HEADERS})
       if(rivula_common IN_LIST ARG_DEPS)
         target_precompile_headers(rivula_${name} PRIVATE <model/model.h>)
       endif()
-    elseif(RIVULA_SANITIZE)
+    else()
       if(rivula_common IN_LIST ARG_DEPS)
         target_precompile_headers(rivula_${name} REUSE_FROM rivula_pch_model)
       else()
@@ -99,15 +110,15 @@ endfunction()
 # the faults of the libraries, which stay instrumented and are linked with the
 # sanitizer runtimes, and the instrumented test code took more than half of
 # its time. x86-64 arithmetic is the same at every -O level here (SSE, no
-# contraction, no fast math), so no expected value moves.
+# contraction, no fast math), so no expected value moves. Nor is the test code
+# of that build compiled with debug information, which cost a fifth of its
+# compile: a fault's stack trace keeps the names of the test functions and the
+# file and line of the library code where the fault is.
 function(rivula_test_options target)
   if(RIVULA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
   else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og>)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-    endif()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og> ${RIVULA_PCH_FALSE_WARNINGS})
   endif()
 endfunction()
 
