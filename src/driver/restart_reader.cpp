@@ -205,6 +205,18 @@ bool read_snapshot(Model& m, bool store, double& timdep_next) {
         refuse(m, "THIS VERSION CANNOT RESTORE THE STATE OF " + missing);
         return false;
     }
+    // The snapshot holds the surface only: not the groundwater clock (the time,
+    // stress period and step reached) nor the groundwater heads and the volumes
+    // already handed over. Continued from it, a coupled run would start the
+    // groundwater steps again at time 0 under a surface clock at the restart
+    // time (output intervals closed at once, infiltration handed over twice)
+    // and the heads from their starting values.
+    if (m.control.IMODFLOW == 1) {
+        refuse(m, std::string("THIS VERSION CANNOT RESTORE THE STATE OF THE GROUNDWATER MODEL (IMODFLOW = 1): ITS "
+                              "CLOCK AND HEADS ARE NOT IN THE SNAPSHOT. REMOVE ") +
+                      output::FPLAINBINARY_FILE + " TO START A NEW RUN");
+        return false;
+    }
     prepare_snapshot_tables(m);
     const fs::path dir = m.files.project_dir();
     double dt = m.clock.DT;
