@@ -157,6 +157,16 @@ inline bool replace_control_line(const ProjectDir& dir, const std::string& from,
     return true;
 }
 
+// The project file `name` with its first `from` turned into `to`; false (file
+// unchanged) when the file holds no such text.
+inline bool replace_in_file(const ProjectDir& dir, const std::string& name, const std::string& from,
+                            const std::string& to) {
+    std::string text = dir.read(name);
+    if (!replace_first(text, from, to)) return false;
+    dir.write(name, text);
+    return true;
+}
+
 // The first record of "CONT.DAT": run length `hours`, output interval 0.5 h,
 // then `rest` (the display, unit and snapshot switches).
 inline void set_run_length(const ProjectDir& dir, double hours, const char* rest) {

@@ -30,12 +30,10 @@ using testing::RunResult;
 // continues a previous run without asking) for `hours`, writing the snapshot
 // (IBACKUP 1).
 void groundwater_restart_strip(const ProjectDir& dir, double hours) {
-    std::string dis = dir.read("strip.dis");
-    ASSERT_TRUE(testing::replace_first(dis, "10.0 1 1.0 SS", "10.0 3 1.5 TR"));
-    dir.write("strip.dis", dis);
-    std::string lpf = dir.read("strip.lpf");
-    ASSERT_TRUE(testing::replace_first(lpf, "CONSTANT 1.0\nCONSTANT 1.0\n", "CONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1e-4\n"));
-    dir.write("strip.lpf", lpf);
+    ASSERT_TRUE(testing::replace_in_file(dir, "strip.dis", "10.0 1 1.0 SS", "10.0 3 1.5 TR"));
+    // a specific storage of 1e-4 per ft for the transient steps
+    ASSERT_TRUE(testing::replace_in_file(dir, "strip.lpf", "CONSTANT 1.0\nCONSTANT 1.0\n",
+                                         "CONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1e-4\n"));
     testing::set_run_length(dir, hours, "    1    0    1");
 }
 
