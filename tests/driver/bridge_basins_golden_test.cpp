@@ -220,5 +220,61 @@ TEST(BridgeGolden, OneAndEightThreadsGiveTheSameRun) {
     EXPECT_EQ(reports[0], reports[1]);
 }
 
+// A channel-to-channel bridge on the last two elements of a channel (fixture
+// bridge_channel, written by its make_bridge_channel.py), its outflow element 24
+// a channel outflow node. Checked by hand:
+// - the balance of the run closes to 1e-9 of the inflow (hydrographs in, the
+//   channel outflow out, floodplain and channel storage);
+// - the interval report of "BASE.OUT" writes a bridge outflow line after the
+//   outflow line of node 24, with the same discharge; element 24 is fed only
+//   by the bridge, so at every interval that discharge is the bridge's
+//   free-surface discharge of "BRIDGE_DISCHARGE.OUT" (6.42 and 7.67 cfs at
+//   0.25 and 0.50 h, 0 once the channel inflow has stopped at 0.6 h);
+// - the coefficient rows hold the given 0.800 and the starting values.
+TEST(BridgeGolden, ChannelBridgeOutflowLine) {
+    ProjectDir dir;
+    dir.copy_fixture("bridge_channel");
+    const auto run = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *run.model;
+    EXPECT_GT(m.balance.VOL_INFLOW, 0.0);
+    EXPECT_NEAR(m.balance.VOL_OUTFLOW_STORAGE, m.balance.VOL_INFLOW, 1e-9 * m.balance.VOL_INFLOW);
+
+    std::string outflow_lines;
+    for (const std::string& line : bridge_lines(dir.read("BASE.OUT"))) {
+        if (line.find("OUTFLOW RATE AT NODE") != std::string::npos) outflow_lines += line + "\n";
+    }
+    const std::string golden_lines = testing::fixture_text("bridge_channel", "golden_BASE_OUTFLOW_LINES.OUT");
+    const auto lines = bridge_lines(golden_lines);
+    const auto discharge = bridge_rows(testing::fixture_text("bridge_channel", "golden_BRIDGE_DISCHARGE.OUT"), 5);
+    ASSERT_EQ(discharge.size(), 6u);  // 1.5 h in intervals of 0.25 h
+    ASSERT_EQ(lines.size(), 2 * discharge.size());
+    for (std::size_t k = 0; k < discharge.size(); ++k) {
+        const std::string& plain = lines[2 * k];
+        const std::string& bridge = lines[2 * k + 1];
+        ASSERT_NE(plain.find("          OUTFLOW RATE AT NODE      24 IS EQUAL TO"), std::string::npos) << plain;
+        ASSERT_NE(bridge.find("          BRIDGE OUTFLOW RATE AT NODE     24 IS EQUAL TO"), std::string::npos) << bridge;
+        const double q_plain = std::stod(plain.substr(plain.rfind("TO") + 2));
+        const double q_bridge = std::stod(bridge.substr(bridge.rfind("TO") + 2));
+        EXPECT_EQ(q_plain, q_bridge) << k;
+        EXPECT_EQ(discharge[k][1], 23.0);
+        EXPECT_EQ(q_bridge, discharge[k][2]) << k;
+        EXPECT_EQ(discharge[k][3], 0.0);
+        EXPECT_EQ(discharge[k][4], 0.0);
+    }
+    EXPECT_EQ(discharge[0][2], 6.42);
+    EXPECT_EQ(discharge[1][2], 7.67);
+    for (const auto& r : bridge_rows(testing::fixture_text("bridge_channel", "golden_BRIDGE_COEFFICIENTS.OUT"), 10)) {
+        EXPECT_EQ(r[2], 0.8) << r[0];
+        EXPECT_EQ(r[4], 1.5) << r[0];
+    }
+
+    EXPECT_EQ(outflow_lines, golden_lines);
+    for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        EXPECT_EQ(dir.read(name), testing::fixture_text("bridge_channel", std::string("golden_") + name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace rivula::driver
