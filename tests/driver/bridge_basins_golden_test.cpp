@@ -199,6 +199,48 @@ TEST(BridgeGolden, DischargeByTheBridgeEquation) {
     EXPECT_NEAR(m.bridge.BRIDGE_Q_FREE(1), bridge_equation(q, r), 1e-4 * reported);
 }
 
+// The same run with no coefficient given: the bridge takes its coefficients
+// from the (synthetic) coefficient file. Checked by hand in the golden
+// "BRIDGE_COEFFICIENTS.OUT" of this run:
+// - the base coefficient is 0.670 throughout: the contraction ratio M = Kc/Ku
+//   stays below 0.3 (0.065 at 0.2 h: 658.8 / 10175.6 from the conveyances by
+//   hand above), where the base coefficient is 0.67;
+// - the Froude coefficient is 1.100 where the bridge passed nothing in the
+//   step before (Froude number below 0.01), else the file's curve 1 - 0.5 F,
+//   between 0.6 and 1.0;
+// - wingwall, flow-angle, abutment and pier coefficients are 1.000 (no
+//   wingwall or flow angle, type 1 has no abutment coefficients, no piers);
+// - the overall coefficient is the product of the seven, within the rounding
+//   of the printed three decimals.
+TEST(BridgeGolden, CoefficientsFromTheCoefficientFile) {
+    ProjectDir dir;
+    dir.copy_fixture("bridge_basins");
+    std::string hystruc = dir.read("HYSTRUC.DAT");
+    ASSERT_TRUE(testing::replace_first(hystruc, "B 1 0.8 0", "B 1 0 0"));
+    dir.write("HYSTRUC.DAT", hystruc);
+    const auto run = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *run.model;
+    const double inflow = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(bridge_stored_ft3(m), inflow, 1e-9 * inflow);
+
+    const std::string golden = bridge_golden("computed_BRIDGE_COEFFICIENTS.OUT");
+    const auto rows = bridge_rows(golden, 10);
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& r : rows) {
+        EXPECT_EQ(r[3], 0.67) << r[0];
+        const double froude = r[4];
+        EXPECT_TRUE(froude == 1.1 || (froude >= 0.6 && froude <= 1.0)) << r[0] << " " << froude;
+        double product = r[3] * froude;
+        for (int k : {5, 6, 7, 8, 9}) {
+            EXPECT_EQ(r[k], 1.0) << r[0] << " " << k;
+            product *= r[k];
+        }
+        EXPECT_NEAR(r[2], product, 0.001) << r[0];
+    }
+    EXPECT_EQ(dir.read("BRIDGE_COEFFICIENTS.OUT"), golden);
+}
+
 TEST(BridgeGolden, OneAndEightThreadsGiveTheSameRun) {
     std::string reports[2];
     int k = 0;
