@@ -36,6 +36,7 @@
 #include "driver/default_hooks.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
+#include "report_text.h"
 
 namespace rivula::driver {
 namespace {
@@ -52,31 +53,11 @@ std::string bridge_golden(const std::string& name) {
     return testing::fixture_text("bridge_basins", "golden_" + name);
 }
 
-std::vector<std::string> bridge_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The numbers of a line made of numbers only (empty when any token is not one).
-std::vector<double> bridge_numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<double> values;
-    for (std::string token; in >> token;) {
-        char* end = nullptr;
-        const double v = std::strtod(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0') return {};
-        values.push_back(v);
-    }
-    return values;
-}
-
 // Rows of numbers with `width` values.
 std::vector<std::vector<double>> bridge_rows(const std::string& text, std::size_t width) {
     std::vector<std::vector<double>> rows;
-    for (const std::string& line : bridge_lines(text)) {
-        const auto v = bridge_numbers(line);
+    for (const std::string& line : testing::report_lines(text)) {
+        const auto v = testing::report_numbers(line);
         if (v.size() == width) rows.push_back(v);
     }
     return rows;
@@ -99,6 +80,12 @@ double bridge_pool_level(const Model& m, int from, int to) {
         ++n;
     }
     return n > 0 ? sum / n : 0.0;
+}
+
+// The golden copy of a report against the report of the run in dir.
+void expect_bridge_golden(const ProjectDir& dir, const std::string& fixture, const std::string& name) {
+    ASSERT_TRUE(dir.exists(name)) << name;
+    EXPECT_EQ(dir.read(name), testing::fixture_text(fixture, "golden_" + name)) << name;
 }
 
 TEST(BridgeGolden, RoadBridgeBetweenTwoBasins) {
@@ -134,10 +121,7 @@ TEST(BridgeGolden, RoadBridgeBetweenTwoBasins) {
         for (int k : {3, 5, 6, 7, 8, 9}) EXPECT_EQ(r[k], 1.0) << r[0] << " " << k;
     }
 
-    for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) {
-        ASSERT_TRUE(dir.exists(name)) << name;
-        EXPECT_EQ(dir.read(name), bridge_golden(name)) << name;
-    }
+    for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) expect_bridge_golden(dir, "bridge_basins", name);
 }
 
 // The bridge equation below the low chord, with the overall coefficient C given:
@@ -283,11 +267,11 @@ TEST(BridgeGolden, ChannelBridgeOutflowLine) {
     EXPECT_NEAR(m.balance.VOL_OUTFLOW_STORAGE, m.balance.VOL_INFLOW, 1e-9 * m.balance.VOL_INFLOW);
 
     std::string outflow_lines;
-    for (const std::string& line : bridge_lines(dir.read("BASE.OUT"))) {
+    for (const std::string& line : testing::report_lines(dir.read("BASE.OUT"))) {
         if (line.find("OUTFLOW RATE AT NODE") != std::string::npos) outflow_lines += line + "\n";
     }
-    const std::string golden_lines = testing::fixture_text("bridge_channel", "golden_BASE_OUTFLOW_LINES.OUT");
-    const auto lines = bridge_lines(golden_lines);
+    const std::string golden_outflow = testing::fixture_text("bridge_channel", "golden_BASE_OUTFLOW_LINES.OUT");
+    const auto lines = testing::report_lines(golden_outflow);
     const auto discharge = bridge_rows(testing::fixture_text("bridge_channel", "golden_BRIDGE_DISCHARGE.OUT"), 5);
     ASSERT_EQ(discharge.size(), 6u);  // 1.5 h in intervals of 0.25 h
     ASSERT_EQ(lines.size(), 2 * discharge.size());
@@ -311,11 +295,8 @@ TEST(BridgeGolden, ChannelBridgeOutflowLine) {
         EXPECT_EQ(r[4], 1.5) << r[0];
     }
 
-    EXPECT_EQ(outflow_lines, golden_lines);
-    for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) {
-        ASSERT_TRUE(dir.exists(name)) << name;
-        EXPECT_EQ(dir.read(name), testing::fixture_text("bridge_channel", std::string("golden_") + name)) << name;
-    }
+    EXPECT_EQ(outflow_lines, golden_outflow);
+    for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) expect_bridge_golden(dir, "bridge_channel", name);
 }
 
 }  // namespace
