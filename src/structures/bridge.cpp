@@ -12,6 +12,7 @@
 //   discharge, by the ratio of the depth at the bridge to the opening height.
 // - Deck overflow (headwater above the deck): a weir over the deck is added.
 // Every discharge is capped by the inflow into the inflow node in the step.
+// A tailwater at or above the headwater passes no free-surface flow.
 //
 // The Froude number is the section Froude number at the bridge,
 // |Q| / (Ac sqrt(g Ac / T)); the conveyances carry the Manning constant of the
@@ -173,8 +174,11 @@ BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& 
         }
         const double C = std::min(1.0, br.BRIDGE_COEF_OVERALL(b));
         br.BRIDGE_COEF_OVERALL(b) = C;
+        // Free-surface flow needs a fall: with the tailwater at or above the
+        // headwater the head would be the 0.01 fallback and the bridge would
+        // keep moving water into the higher pool.
         double Q = 0.0;
-        if (flowing) {
+        if (flowing && fall > 0.0f) {
             const double ratio = Ac / Au;
             const double fr = Ac / Kc;
             const double alpha = 1.0 - C * C * ratio * ratio + 2.0 * g * C * fr * fr * (L + La * Kc / Ku);

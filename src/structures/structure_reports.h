@@ -4,6 +4,8 @@
 // of "HYDROSTRUCT.OUT" and the revised rating tables.
 #pragma once
 
+#include "model/bridge_state.h"
+
 namespace rivula {
 struct Model;
 }
@@ -13,8 +15,9 @@ namespace rivula::structures {
 inline constexpr int HYDROSTRUCT_OUT_UNIT = 70;
 inline constexpr int HYDROSTRUCT_TMP_UNIT = 71;
 inline constexpr int REVISED_RATING_UNIT = 321;
-inline constexpr int BRIDGE_DISCHARGE_REPORT_UNIT = 912;
-inline constexpr int BRIDGE_COEFFICIENTS_REPORT_UNIT = 914;
+// The bridge reports are opened by the bridge records of the structure file.
+inline constexpr int BRIDGE_DISCHARGE_REPORT_UNIT = BRIDGE_DISCHARGE_UNIT;
+inline constexpr int BRIDGE_COEFFICIENTS_REPORT_UNIT = BRIDGE_COEFFICIENTS_UNIT;
 
 // The report sums become interval averages. They are never reset: the value of
 // the interval before counts as one more sample beside the steps of this one.

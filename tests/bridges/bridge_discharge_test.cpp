@@ -44,6 +44,23 @@ TEST(BridgeDischarge, FreeSurfaceWithAGivenCoefficient) {
     EXPECT_EQ(m->bridge.BRIDGE_COEF_OVERALL(1), 1.0);
 }
 
+// Below the low chord the bridge passes water only down a fall. With the
+// tailwater 0.5 ft above the headwater (105 against 104.5, depth at the bridge
+// 104.75 - 100 = 4.75 ft) or level with it the head would be the 0.01 ft
+// fallback, which moved water into the higher pool (about 83 cfs here: 8.02 x
+// 0.8 x 237.5 x sqrt(0.01 / 0.8428)); nothing passes. A fall of 0.002 ft
+// (0.001 ft at the bridge) passes 8.02 x 0.8 x 237.5 x sqrt(0.001 / alpha) > 0.
+TEST(BridgeDischarge, NoFreeSurfaceFlowIntoAHigherTailwater) {
+    ProjectDir dir;
+    BridgeLines l;
+    l.user_coef = 0.8;
+    auto m = one_bridge(dir, l);
+    EXPECT_EQ(run(*m, 104.5f, 105.0f, 4.5, 5.0).discharge, 0.0);
+    EXPECT_EQ(m->bridge.BRIDGE_Q_FREE(1), 0.0);
+    EXPECT_EQ(run(*m, 105.0f, 105.0f, 5.0, 5.0).discharge, 0.0);
+    EXPECT_GT(run(*m, 105.002f, 105.0f, 5.002, 5.0).discharge, 20.0);
+}
+
 TEST(BridgeDischarge, PressureAndDeckRegimes) {
     ProjectDir dir;
     auto m = one_bridge(dir, BridgeLines{});

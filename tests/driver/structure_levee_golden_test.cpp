@@ -38,6 +38,7 @@
 #include "driver/default_hooks.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
+#include "report_text.h"
 
 namespace rivula::driver {
 namespace {
@@ -49,26 +50,6 @@ std::string golden_file(const std::string& fixture, const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> golden_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The numbers of a line made of numbers only (empty when any token is not one).
-std::vector<double> golden_numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<double> values;
-    for (std::string token; in >> token;) {
-        char* end = nullptr;
-        const double v = std::strtod(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0') return {};
-        values.push_back(v);
-    }
-    return values;
-}
-
 // "HYDROSTRUCT.OUT": per structure name, the maximum of its heading and its
 // interval rows (time, inflow, outflow).
 struct GoldenStructure {
@@ -78,7 +59,7 @@ struct GoldenStructure {
 std::map<std::string, GoldenStructure> golden_structures(const std::string& text) {
     std::map<std::string, GoldenStructure> out;
     std::string name;
-    for (const std::string& line : golden_lines(text)) {
+    for (const std::string& line : testing::report_lines(text)) {
         const auto at = line.find("THE MAXIMUM DISCHARGE FOR: ");
         if (at != std::string::npos) {
             std::istringstream in(line.substr(at + 27));
@@ -86,7 +67,7 @@ std::map<std::string, GoldenStructure> golden_structures(const std::string& text
             out[name].maximum = std::stod(line.substr(line.find("IS:") + 3));
             continue;
         }
-        const auto v = golden_numbers(line);
+        const auto v = testing::report_numbers(line);
         if (!name.empty() && v.size() == 3) out[name].rows.push_back(v);
     }
     return out;
@@ -108,7 +89,7 @@ void check_structure_report(const std::string& text, const std::vector<std::stri
 
 void check_inflow_warnings(const std::string& text) {
     std::map<std::string, int> lines;
-    for (const std::string& line : golden_lines(text)) {
+    for (const std::string& line : testing::report_lines(text)) {
         std::istringstream in(line);
         double time = 0.0, q = 0.0, inflow = 0.0;
         int cell = 0;
@@ -159,8 +140,8 @@ TEST(LeveeFailureGolden, RiverBreachReports) {
     const std::string levee = golden_file(fixture, "LEVEE.OUT");
     EXPECT_NE(levee.find("FAILED AT TIME:"), std::string::npos);
     std::vector<std::vector<double>> rows;
-    for (const std::string& line : golden_lines(levee)) {
-        const auto v = golden_numbers(line);
+    for (const std::string& line : testing::report_lines(levee)) {
+        const auto v = testing::report_numbers(line);
         if (v.size() == 8) rows.push_back(v);
     }
     ASSERT_GE(rows.size(), 5u);
@@ -173,17 +154,17 @@ TEST(LeveeFailureGolden, RiverBreachReports) {
     }
 
     // The breach discharge file: time and total discharge of every row after its zero line.
-    const auto q_lines = golden_lines(golden_file(fixture, "13_PRESCRIBED_BREACH_Q.OUT"));
+    const auto q_lines = testing::report_lines(golden_file(fixture, "13_PRESCRIBED_BREACH_Q.OUT"));
     ASSERT_EQ(q_lines.size(), rows.size() + 1);
     double integral = 0.0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto v = golden_numbers(q_lines[i + 1]);
+        const auto v = testing::report_numbers(q_lines[i + 1]);
         ASSERT_EQ(v.size(), 2u);
         EXPECT_EQ(v[1], rows[i][6]) << i;
-        if (i > 0) integral += 0.5 * (v[1] + golden_numbers(q_lines[i])[1]) * (v[0] - golden_numbers(q_lines[i])[0]) * 3600.0;
+        if (i > 0) integral += 0.5 * (v[1] + testing::report_numbers(q_lines[i])[1]) * (v[0] - testing::report_numbers(q_lines[i])[0]) * 3600.0;
     }
-    const auto volume_lines = golden_lines(golden_file(fixture, "DAMBREACH_VOLUME.OUT"));
-    const auto last = golden_numbers(volume_lines.back());
+    const auto volume_lines = testing::report_lines(golden_file(fixture, "DAMBREACH_VOLUME.OUT"));
+    const auto last = testing::report_numbers(volume_lines.back());
     ASSERT_EQ(last.size(), 2u);
     EXPECT_NEAR(last[1] * CUBIC_FEET_PER_ACRE_FOOT, integral, 0.03 * integral);
 
@@ -204,10 +185,10 @@ TEST(LeveeFailureGolden, RiverCollapseReports) {
     const auto run = testing::run_project<DefaultHooks>(dir);
     ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     const std::string fixture = "levee_breach_river";
-    const auto lines = golden_lines(golden_file(fixture, "collapse_LEVEE.OUT"));
+    const auto lines = testing::report_lines(golden_file(fixture, "collapse_LEVEE.OUT"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_NE(lines[0].find("COMPLETE LEVEE OR WALL COLLAPSE"), std::string::npos);
-    const auto row = golden_numbers(lines[4]);  // element, direction, time, water surface, crest
+    const auto row = testing::report_numbers(lines[4]);  // element, direction, time, water surface, crest
     ASSERT_EQ(row.size(), 5u);
     EXPECT_EQ(row[0], 13.0);
     EXPECT_EQ(row[1], 3.0);
