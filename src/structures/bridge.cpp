@@ -12,7 +12,7 @@
 //   discharge, by the ratio of the depth at the bridge to the opening height.
 // - Deck overflow (headwater above the deck): a weir over the deck is added.
 // Every discharge is capped by the inflow into the inflow node in the step.
-// A tailwater at or above the headwater passes no free-surface flow.
+// A tailwater at or above the headwater passes no water in any regime.
 //
 // The Froude number is the section Froude number at the bridge,
 // |Q| / (Ac sqrt(g Ac / T)); the conveyances carry the Manning constant of the
@@ -191,6 +191,10 @@ BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& 
     }
 
     // ---- pressure flow under the low chord
+    // Pressure and deck flow need a fall as well: with the tailwater at or
+    // above the headwater the head above the low chord would still push water
+    // into the higher pool.
+    if (!(fall > 0.0f)) return out;
     const double lc_depth = br.BRIDGE_LC_FULL_DEPTH(b);
     const double Z = lc_depth > 0.0 ? Yb / lc_depth : -1.0;
     const double hd = q - lc;

@@ -71,14 +71,21 @@ TEST(BridgeDischarge, PressureAndDeckRegimes) {
     EXPECT_LT(relative(f.discharge, 1094.2488), 1e-6) << f.discharge;
     EXPECT_LT(relative(br.BRIDGE_Q_PRESSURE(1), 1094.2488), 1e-6);
     EXPECT_EQ(br.BRIDGE_Q_FREE(1), 0.0);
-    // q 109.5, r 109.7: depth 9.6, Z = 1.2 > 1.125: the second discharge alone,
-    // C2 = 0.8 x 1.2^-0.184, head min(1.5, 1.5): 3039.489
-    f = run(*m, 109.5f, 109.7f, 9.5, 9.7);
-    EXPECT_LT(relative(f.discharge, 3039.4894), 2e-6) << f.discharge;
-    // Z above 5 uses 0.61: 8.02 x 0.61 x 400 x sqrt(1.5) = 2396.679
+    // q 109.7, r 109.5: fall 0.2 x 30/60 = 0.1, depth 109.5 + 0.1 - 100 = 9.6,
+    // Z = 1.2 > 1.125: the second discharge alone, C2 = 0.8 x 1.2^-0.184 =
+    // 0.773607, head min(0.1, 1.7): 8.02 x 0.773607 x 400 x sqrt(0.1) = 784.793
+    // (the single-precision water surfaces give the fall to 2e-5).
+    f = run(*m, 109.7f, 109.5f, 9.7, 9.5);
+    EXPECT_LT(relative(f.discharge, 784.7928), 2e-5) << f.discharge;
+    // Z above 5 uses 0.61: 8.02 x 0.61 x 400 x sqrt(0.1) = 618.820
     br.BRIDGE_LC_FULL_DEPTH(1) = 1.5;
+    f = run(*m, 109.7f, 109.5f, 9.7, 9.5);
+    EXPECT_LT(relative(f.discharge, 618.8198), 2e-5) << f.discharge;
+    // Above the low chord too, a tailwater above the headwater (q 109.5,
+    // r 109.7) passes nothing: no pressure flow into the higher pool.
     f = run(*m, 109.5f, 109.7f, 9.5, 9.7);
-    EXPECT_LT(relative(f.discharge, 2396.6787), 2e-6) << f.discharge;
+    EXPECT_EQ(f.discharge, 0.0);
+    EXPECT_EQ(br.BRIDGE_Q_PRESSURE(1), 0.0);
     br.BRIDGE_LC_FULL_DEPTH(1) = 8.0;
     // deck overtopped: q 113, r 112, fall 0.5, depth 12.5, Z 1.5625:
     // second discharge 1671.654 plus the weir 3 x 60 x 0.5^1.5 = 63.640
