@@ -21,7 +21,7 @@ namespace rivula::floodplain {
 
 // c[0] x^(N-1) + ... + c[N-1] by Horner's rule, highest power first.
 template <class D, std::size_t N>
-inline D horner(D x, const double (&c)[N]) {
+RIVULA_LANE_INLINE D horner(D x, const double (&c)[N]) {
     D p = splat<D>(c[0]);
 #pragma GCC unroll 16
     for (std::size_t i = 1; i < N; ++i) p = p * x + c[i];
@@ -30,7 +30,7 @@ inline D horner(D x, const double (&c)[N]) {
 
 // e^(t + tl) for |t| <= 700 (t is clamped to that range) and |tl| small beside t.
 template <class D>
-inline D exp_parts(D t, D tl) {
+RIVULA_LANE_INLINE D exp_parts(D t, D tl) {
     constexpr double INV_LN2 = 1.4426950408889634074;
     constexpr double LN2_HI = 6.93147180369123816490e-01;  // 32 low bits zero: j x LN2_HI is exact
     constexpr double LN2_LO = 1.90821492927058770002e-10;
@@ -54,7 +54,7 @@ inline D exp_parts(D t, D tl) {
 
 // e^t for |t| <= 700.
 template <class D>
-inline D exp_of(D t) {
+RIVULA_LANE_INLINE D exp_of(D t) {
     return exp_parts(t, splat<D>(0.0));
 }
 
@@ -62,7 +62,7 @@ inline D exp_of(D t) {
 // bits keep y k ln2 exact below) and |y ln x| <= 700. With x = 2^k m, m in
 // [sqrt(1/2), sqrt(2)): y ln x = y k LN2_HI (exact) + y (k LN2_LO + ln m).
 template <class D>
-inline D pow_of(D x, float y_single) {
+RIVULA_LANE_INLINE D pow_of(D x, float y_single) {
     constexpr double LN2_HI = 0.693145751953125;  // ln 2 to 17 significant bits: k LN2_HI y is exact
     constexpr double LN2_LO = 1.4286068203094172321e-06;
     constexpr double SQRT2 = 1.41421356237309504880;

@@ -18,6 +18,18 @@
 #include <cstdint>
 #include <type_traits>
 
+// Every helper taking or giving four lanes is always inlined. A 256-bit vector
+// argument travels in a vector register where the caller is built for processors
+// with 256-bit vector arithmetic and in memory where it is not; a helper left out
+// of line is compiled for any x86-64, so a call to it from the 256-bit build of
+// the batched kernel would hand it its lanes where it does not look for them. At
+// -O1 and above the compiler inlined them anyway; at -Og and -O0 it did not.
+#if defined(__GNUC__)
+#define RIVULA_LANE_INLINE inline __attribute__((always_inline))
+#else
+#define RIVULA_LANE_INLINE inline
+#endif
+
 namespace rivula::floodplain {
 
 using Vec4 = double __attribute__((vector_size(32)));
@@ -43,47 +55,47 @@ template <class D>
 using BitsOf = typename LaneTypes<D>::Bits;
 
 // a where m holds, else b
-inline double select(bool m, double a, double b) { return m ? a : b; }
-inline Vec4 select(Mask4 m, Vec4 a, Vec4 b) { return m ? a : b; }
-inline Mask4 select(Mask4 m, Mask4 a, Mask4 b) { return m ? a : b; }
+RIVULA_LANE_INLINE double select(bool m, double a, double b) { return m ? a : b; }
+RIVULA_LANE_INLINE Vec4 select(Mask4 m, Vec4 a, Vec4 b) { return m ? a : b; }
+RIVULA_LANE_INLINE Mask4 select(Mask4 m, Mask4 a, Mask4 b) { return m ? a : b; }
 
 // m and not n, for either kind of condition
-inline bool and_not(bool m, bool n) { return m && !n; }
-inline Mask4 and_not(Mask4 m, Mask4 n) { return m & ~n; }
-inline bool negate(bool m) { return !m; }
-inline bool any_lane(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
-inline Mask4 negate(Mask4 m) { return ~m; }
+RIVULA_LANE_INLINE bool and_not(bool m, bool n) { return m && !n; }
+RIVULA_LANE_INLINE Mask4 and_not(Mask4 m, Mask4 n) { return m & ~n; }
+RIVULA_LANE_INLINE bool negate(bool m) { return !m; }
+RIVULA_LANE_INLINE bool any_lane(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+RIVULA_LANE_INLINE Mask4 negate(Mask4 m) { return ~m; }
 
-inline double abs_of(double x) { return std::fabs(x); }
-inline Vec4 abs_of(Vec4 x) { return reinterpret_cast<Vec4>(reinterpret_cast<Bits4>(x) & 0x7FFFFFFFFFFFFFFFu); }
+RIVULA_LANE_INLINE double abs_of(double x) { return std::fabs(x); }
+RIVULA_LANE_INLINE Vec4 abs_of(Vec4 x) { return reinterpret_cast<Vec4>(reinterpret_cast<Bits4>(x) & 0x7FFFFFFFFFFFFFFFu); }
 
-inline double sqrt_of(double x) { return std::sqrt(x); }
-inline Vec4 sqrt_of(Vec4 x) {
+RIVULA_LANE_INLINE double sqrt_of(double x) { return std::sqrt(x); }
+RIVULA_LANE_INLINE Vec4 sqrt_of(Vec4 x) {
     Vec4 r;
     for (int i = 0; i < 4; ++i) r[i] = std::sqrt(x[i]);
     return r;
 }
 
 // Rounded to single precision (and widened back).
-inline double single(double x) { return static_cast<float>(x); }
-inline Vec4 single(Vec4 x) { return __builtin_convertvector(__builtin_convertvector(x, Float4), Vec4); }
+RIVULA_LANE_INLINE double single(double x) { return static_cast<float>(x); }
+RIVULA_LANE_INLINE Vec4 single(Vec4 x) { return __builtin_convertvector(__builtin_convertvector(x, Float4), Vec4); }
 
 // (a + b) / 2 in single precision, for single-precision a and b.
-inline double single_mean(double a, double b) { return (static_cast<float>(a) + static_cast<float>(b)) / 2; }
-inline Vec4 single_mean(Vec4 a, Vec4 b) {
+RIVULA_LANE_INLINE double single_mean(double a, double b) { return (static_cast<float>(a) + static_cast<float>(b)) / 2; }
+RIVULA_LANE_INLINE Vec4 single_mean(Vec4 a, Vec4 b) {
     const Float4 s = __builtin_convertvector(a, Float4) + __builtin_convertvector(b, Float4);
     return __builtin_convertvector(s / 2.0f, Vec4);
 }
 
 // The bits of a value and the value of bits.
-inline std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
-inline Bits4 bits_of(Vec4 x) { return reinterpret_cast<Bits4>(x); }
-inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
-inline Vec4 from_bits(Bits4 b) { return reinterpret_cast<Vec4>(b); }
+RIVULA_LANE_INLINE std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+RIVULA_LANE_INLINE Bits4 bits_of(Vec4 x) { return reinterpret_cast<Bits4>(x); }
+RIVULA_LANE_INLINE double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+RIVULA_LANE_INLINE Vec4 from_bits(Bits4 b) { return reinterpret_cast<Vec4>(b); }
 
 // A value in every lane.
 template <class D>
-inline D splat(double x) {
+RIVULA_LANE_INLINE D splat(double x) {
     if constexpr (std::is_same_v<D, double>) {
         return x;
     } else {
