@@ -66,6 +66,30 @@ void bed_clear_side(const BedPass& p, std::size_t s) {
     for (std::size_t k = 0; k < F; ++k) p.sides.OVR_SED_FRACTION_Q[s * F + k] = 0.0;
 }
 
+// Water on side s of c deep and fast enough to be worth a transport call.
+bool bed_side_moving(const BedPass& p, int c, std::size_t s) {
+    return p.iface.OVR_DEPTH[static_cast<std::size_t>(c - 1)] > static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN) &&
+           std::fabs(p.iface.OVR_V_DIR[s]) > static_cast<double>(BED_PASS_MIN_VELOCITY);
+}
+
+// The transport call of a moving interface (c, d), its sediment sizes taken upstream.
+sediment::SedResult bed_transport(const BedPass& p, int c, int d, int o, int n, bool woo_cap) {
+    const double V = p.iface.OVR_V_DIR[bed_side(c, d)];
+    sediment::SedSizeView sizes;
+    if (p.fractions) sizes = sediment::floodplain_sizes(p.m.sediment, c, V > 0.0 ? n : c);
+    const sediment::SedSizeView* size_view = p.fractions ? &sizes : nullptr;
+    if (woo_cap == p.params.woo_cap) return sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, p.params, size_view);
+    sediment::SedInterfaceParams params = p.params;
+    params.woo_cap = woo_cap;
+    return sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, params, size_view);
+}
+
+// The rigid rule of both cells of the interface (sides s of c and t of n).
+void bed_rigid_rules(const BedPass& p, int c, int n, std::size_t s, std::size_t t) {
+    if (rigid_cell(p, c)) bed_rigid_side(p, s, t);
+    if (rigid_cell(p, n)) bed_rigid_side(p, t, s);
+}
+
 // The interface (c, d) owned by c (its neighbour n is higher-numbered): both
 // side values, the scoured-bank rule and the rigid rule of both cells.
 sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool woo_cap) {
@@ -75,20 +99,24 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
     bed_clear_side(p, s);
     bed_clear_side(p, t);
     sediment::SedResult r;
-    const double V = p.iface.OVR_V_DIR[s];
-    const bool moving = p.iface.OVR_DEPTH[static_cast<std::size_t>(c - 1)] >
-                            static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN) &&
-                        std::fabs(V) > static_cast<double>(BED_PASS_MIN_VELOCITY);
-    if (moving) {
-        sediment::SedInterfaceParams params = p.params;
-        params.woo_cap = woo_cap;
-        sediment::SedSizeView sizes;
-        if (p.fractions) sizes = sediment::floodplain_sizes(p.m.sediment, c, V > 0.0 ? n : c);
-        r = sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, params, p.fractions ? &sizes : nullptr);
-    }
-    if (rigid_cell(p, c)) bed_rigid_side(p, s, t);
-    if (rigid_cell(p, n)) bed_rigid_side(p, t, s);
+    if (bed_side_moving(p, c, s)) r = bed_transport(p, c, d, o, n, woo_cap);
+    bed_rigid_rules(p, c, n, s, t);
     return r;
+}
+
+// The same interface for the pass over all cells, giving only what the later
+// stages need to know of the call: a still interface builds no call result,
+// which is most of the grid in most steps.
+int bed_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
+    const int o = opposite_direction(d);
+    const std::size_t s = bed_side(c, d);
+    const std::size_t t = bed_side(n, o);
+    bed_clear_side(p, s);
+    bed_clear_side(p, t);
+    int done = BED_SIDE_COMPUTED;
+    if (bed_side_moving(p, c, s) && bed_transport(p, c, d, o, n, woo_cap).woo_capped) done = BED_SIDE_WOO_CAPPED;
+    bed_rigid_rules(p, c, n, s, t);
+    return done;
 }
 
 int bed_neighbour(const BedPass& p, int c, int d) { return p.m.grid.NEIGHBOR(c, d); }
@@ -107,8 +135,7 @@ void bed_interfaces(const BedPass& p) {
                 continue;
             }
             if (n < c) continue;  // owned by the neighbour
-            const sediment::SedResult r = bed_interface(p, c, d, n, woo_cap);
-            done(c, d) = r.woo_capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
+            done(c, d) = bed_interface_done(p, c, d, n, woo_cap);
         }
     }
 }
