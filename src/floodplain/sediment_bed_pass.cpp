@@ -105,37 +105,40 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
 }
 
 // The same interface for the pass over all cells, giving only what the later
-// stages need to know of the call: a still interface builds no call result,
-// which is most of the grid in most steps.
+// stages need to know of the call. A still interface (most of the grid in most
+// steps) builds no call result, and its cleared sides leave the rigid rule
+// nothing to stop.
 int bed_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
     const int o = opposite_direction(d);
     const std::size_t s = bed_side(c, d);
     const std::size_t t = bed_side(n, o);
     bed_clear_side(p, s);
     bed_clear_side(p, t);
-    int done = BED_SIDE_COMPUTED;
-    if (bed_side_moving(p, c, s) && bed_transport(p, c, d, o, n, woo_cap).woo_capped) done = BED_SIDE_WOO_CAPPED;
+    if (!bed_side_moving(p, c, s)) return BED_SIDE_COMPUTED;
+    const bool capped = bed_transport(p, c, d, o, n, woo_cap).woo_capped;
     bed_rigid_rules(p, c, n, s, t);
-    return done;
+    return capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
 }
 
 int bed_neighbour(const BedPass& p, int c, int d) { return p.m.grid.NEIGHBOR(c, d); }
 
 // Stage 1: every interface from its owner; every side is written by exactly one cell.
 void bed_interfaces(const BedPass& p) {
-    auto& done = p.m.sediment.OVR_SED_IFACE_DONE;
+    int* done = p.m.sediment.OVR_SED_IFACE_DONE.data();
+    const int* neighbour = p.m.grid.NEIGHBOR.data();
     const bool woo_cap = p.params.woo_cap;
 #pragma omp parallel for schedule(static) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
     for (int c = 1; c <= p.cells; ++c) {
         for (int d = 1; d <= 8; ++d) {
-            const int n = bed_neighbour(p, c, d);
-            done(c, d) = 0;
+            const std::size_t s = bed_side(c, d);
+            const int n = neighbour[s];
+            done[s] = 0;
             if (n < 1) {
-                bed_clear_side(p, bed_side(c, d));
+                bed_clear_side(p, s);
                 continue;
             }
             if (n < c) continue;  // owned by the neighbour
-            done(c, d) = bed_interface_done(p, c, d, n, woo_cap);
+            done[s] = bed_interface_done(p, c, d, n, woo_cap);
         }
     }
 }
