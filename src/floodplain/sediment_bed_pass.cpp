@@ -104,17 +104,14 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
     return r;
 }
 
-// The same interface for the pass over all cells, giving only what the later
-// stages need to know of the call. A still interface (most of the grid in most
-// steps) builds no call result, and its cleared sides leave the rigid rule
-// nothing to stop.
-int bed_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
+// The same interface for the pass over all cells when it moves, giving only
+// what the later stages need to know of the call.
+int bed_moving_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
     const int o = opposite_direction(d);
     const std::size_t s = bed_side(c, d);
     const std::size_t t = bed_side(n, o);
     bed_clear_side(p, s);
     bed_clear_side(p, t);
-    if (!bed_side_moving(p, c, s)) return BED_SIDE_COMPUTED;
     const bool capped = bed_transport(p, c, d, o, n, woo_cap).woo_capped;
     bed_rigid_rules(p, c, n, s, t);
     return capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
@@ -123,12 +120,19 @@ int bed_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
 int bed_neighbour(const BedPass& p, int c, int d) { return p.m.grid.NEIGHBOR(c, d); }
 
 // Stage 1: every interface from its owner; every side is written by exactly one cell.
+// A still interface (most of the grid in most steps) carries nothing: both
+// sides are cleared, which leaves the rigid rule nothing to stop, and no call
+// is made.
 void bed_interfaces(const BedPass& p) {
     int* done = p.m.sediment.OVR_SED_IFACE_DONE.data();
     const int* neighbour = p.m.grid.NEIGHBOR.data();
+    const double* depth = p.iface.OVR_DEPTH.data();
+    const double* V = p.iface.OVR_V_DIR.data();
+    const auto depth_min = static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN);
     const bool woo_cap = p.params.woo_cap;
 #pragma omp parallel for schedule(static) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
     for (int c = 1; c <= p.cells; ++c) {
+        const bool deep = depth[c - 1] > depth_min;
         for (int d = 1; d <= 8; ++d) {
             const std::size_t s = bed_side(c, d);
             const int n = neighbour[s];
@@ -138,7 +142,13 @@ void bed_interfaces(const BedPass& p) {
                 continue;
             }
             if (n < c) continue;  // owned by the neighbour
-            done[s] = bed_interface_done(p, c, d, n, woo_cap);
+            if (deep && std::fabs(V[s]) > static_cast<double>(BED_PASS_MIN_VELOCITY)) {
+                done[s] = bed_moving_interface_done(p, c, d, n, woo_cap);
+                continue;
+            }
+            bed_clear_side(p, s);
+            bed_clear_side(p, bed_side(n, opposite_direction(d)));
+            done[s] = BED_SIDE_COMPUTED;
         }
     }
 }
