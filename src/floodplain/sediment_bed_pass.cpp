@@ -66,6 +66,30 @@ void bed_clear_side(const BedPass& p, std::size_t s) {
     for (std::size_t k = 0; k < F; ++k) p.sides.OVR_SED_FRACTION_Q[s * F + k] = 0.0;
 }
 
+// Water on side s of c deep and fast enough to be worth a transport call.
+bool bed_side_moving(const BedPass& p, int c, std::size_t s) {
+    return p.iface.OVR_DEPTH[static_cast<std::size_t>(c - 1)] > static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN) &&
+           std::fabs(p.iface.OVR_V_DIR[s]) > static_cast<double>(BED_PASS_MIN_VELOCITY);
+}
+
+// The transport call of a moving interface (c, d), its sediment sizes taken upstream.
+sediment::SedResult bed_transport(const BedPass& p, int c, int d, int o, int n, bool woo_cap) {
+    const double V = p.iface.OVR_V_DIR[bed_side(c, d)];
+    sediment::SedSizeView sizes;
+    if (p.fractions) sizes = sediment::floodplain_sizes(p.m.sediment, c, V > 0.0 ? n : c);
+    const sediment::SedSizeView* size_view = p.fractions ? &sizes : nullptr;
+    if (woo_cap == p.params.woo_cap) return sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, p.params, size_view);
+    sediment::SedInterfaceParams params = p.params;
+    params.woo_cap = woo_cap;
+    return sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, params, size_view);
+}
+
+// The rigid rule of both cells of the interface (sides s of c and t of n).
+void bed_rigid_rules(const BedPass& p, int c, int n, std::size_t s, std::size_t t) {
+    if (rigid_cell(p, c)) bed_rigid_side(p, s, t);
+    if (rigid_cell(p, n)) bed_rigid_side(p, t, s);
+}
+
 // The interface (c, d) owned by c (its neighbour n is higher-numbered): both
 // side values, the scoured-bank rule and the rigid rule of both cells.
 sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool woo_cap) {
@@ -75,40 +99,56 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
     bed_clear_side(p, s);
     bed_clear_side(p, t);
     sediment::SedResult r;
-    const double V = p.iface.OVR_V_DIR[s];
-    const bool moving = p.iface.OVR_DEPTH[static_cast<std::size_t>(c - 1)] >
-                            static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN) &&
-                        std::fabs(V) > static_cast<double>(BED_PASS_MIN_VELOCITY);
-    if (moving) {
-        sediment::SedInterfaceParams params = p.params;
-        params.woo_cap = woo_cap;
-        sediment::SedSizeView sizes;
-        if (p.fractions) sizes = sediment::floodplain_sizes(p.m.sediment, c, V > 0.0 ? n : c);
-        r = sediment::OVR_SEDTRANSPORT(c, d, o, n, p.iface, p.sides, params, p.fractions ? &sizes : nullptr);
-    }
-    if (rigid_cell(p, c)) bed_rigid_side(p, s, t);
-    if (rigid_cell(p, n)) bed_rigid_side(p, t, s);
+    if (bed_side_moving(p, c, s)) r = bed_transport(p, c, d, o, n, woo_cap);
+    bed_rigid_rules(p, c, n, s, t);
     return r;
+}
+
+// The same interface for the pass over all cells when it moves, giving only
+// what the later stages need to know of the call.
+int bed_moving_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
+    const int o = opposite_direction(d);
+    const std::size_t s = bed_side(c, d);
+    const std::size_t t = bed_side(n, o);
+    bed_clear_side(p, s);
+    bed_clear_side(p, t);
+    const bool capped = bed_transport(p, c, d, o, n, woo_cap).woo_capped;
+    bed_rigid_rules(p, c, n, s, t);
+    return capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
 }
 
 int bed_neighbour(const BedPass& p, int c, int d) { return p.m.grid.NEIGHBOR(c, d); }
 
 // Stage 1: every interface from its owner; every side is written by exactly one cell.
+// A still interface (most of the grid in most steps) carries nothing: both
+// sides are cleared, which leaves the rigid rule nothing to stop, and no call
+// is made.
 void bed_interfaces(const BedPass& p) {
-    auto& done = p.m.sediment.OVR_SED_IFACE_DONE;
+    int* done = p.m.sediment.OVR_SED_IFACE_DONE.data();
+    const int* neighbour = p.m.grid.NEIGHBOR.data();
+    const double* depth = p.iface.OVR_DEPTH.data();
+    const double* V = p.iface.OVR_V_DIR.data();
+    const auto depth_min = static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN);
     const bool woo_cap = p.params.woo_cap;
 #pragma omp parallel for schedule(static) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
     for (int c = 1; c <= p.cells; ++c) {
+        const bool deep = depth[c - 1] > depth_min;
         for (int d = 1; d <= 8; ++d) {
-            const int n = bed_neighbour(p, c, d);
-            done(c, d) = 0;
+            const std::size_t s = bed_side(c, d);
+            const int n = neighbour[s];
+            done[s] = 0;
             if (n < 1) {
-                bed_clear_side(p, bed_side(c, d));
+                bed_clear_side(p, s);
                 continue;
             }
             if (n < c) continue;  // owned by the neighbour
-            const sediment::SedResult r = bed_interface(p, c, d, n, woo_cap);
-            done(c, d) = r.woo_capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
+            if (deep && std::fabs(V[s]) > static_cast<double>(BED_PASS_MIN_VELOCITY)) {
+                done[s] = bed_moving_interface_done(p, c, d, n, woo_cap);
+                continue;
+            }
+            bed_clear_side(p, s);
+            bed_clear_side(p, bed_side(n, opposite_direction(d)));
+            done[s] = BED_SIDE_COMPUTED;
         }
     }
 }
