@@ -25,6 +25,7 @@
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
 #include "driver_fixtures.h"
+#include "bridges/bridge_fixture.h"
 #include "model/model.h"
 #include "platform/ui/headless_ui.h"
 #include "same_steps.h"
@@ -67,6 +68,19 @@ std::string group_without_clock(const std::string& text) {
     return kept;
 }
 
+// Every file of the one-thread run is in the eight-thread run with the same
+// bytes (wall-clock lines aside); returns the number of files compared.
+int group_same_files(const ProjectDir& one, const ProjectDir& eight) {
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(one.path())) {
+        const std::string name = f.path().filename().string();
+        EXPECT_TRUE(eight.exists(name)) << name;
+        EXPECT_EQ(group_without_clock(one.read(name)), group_without_clock(eight.read(name))) << name;
+        ++files;
+    }
+    return files;
+}
+
 RunResult group_run(const ProjectDir& dir, int threads) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
@@ -95,15 +109,8 @@ TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
     for (int st = 1; st <= 4; ++st) EXPECT_NE(m.structures.HYDSTR_Q(st, 1), 0.0) << "structure " << st;
     const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
-    int files = 0;
-    for (const auto& f : std::filesystem::directory_iterator(one.path())) {
-        const std::string name = f.path().filename().string();
-        EXPECT_TRUE(eight.exists(name)) << name;
-        EXPECT_EQ(group_without_clock(one.read(name)), group_without_clock(eight.read(name))) << name;
-        ++files;
-    }
     EXPECT_TRUE(one.exists("BREACH.OUT"));
-    EXPECT_GT(files, 20);
+    EXPECT_GT(group_same_files(one, eight), 20);
 }
 
 // Stopped and continued with the step control the whole run had at the stop
@@ -285,6 +292,48 @@ TEST(BreachGroup, TheBreachOutflowBringsDownTheHouseBehindItOnce) {
     for (int e = 1; e <= m.channel.CHAN_ELEMENT_COUNT; ++e) {
         EXPECT_EQ(m.channel.CHAN_VOLUME(e), m8.channel.CHAN_VOLUME(e)) << "element " << e;
     }
+}
+
+// The group with a fifth structure, a bridge (synthetic coefficient curves)
+// carrying the river from element 21 (beside the breach) to element 22: a
+// 20 ft rectangular opening on the river bed of element 22 (99.75 ft), low
+// chord 108 ft, deck 112 ft. The bridge nodes are no node of another
+// structure.
+void bridge_project(const ProjectDir& dir) {
+    group_project(dir, 1.0);
+    structures::test::BridgeLines bridge;
+    bridge.width = 20.0;
+    dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + "S BRIDGE 1 3 21 22 0 0 0 0\n" + bridge.text());
+    dir.write("BRIDGE_XSEC.DAT",
+              "X 21\n0 109.75 109.75\n0 99.75 99.75\n10 99.75 99.75\n20 99.75 99.75\n20 109.75 109.75\n20 109.75 109.75\n");
+    dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
+}
+
+// The group with the river bridge runs on one and on eight threads: the
+// breach opens, all five structures carry water (the bridge its share of the
+// river), the volume closes to 1e-9 and every output file is the same bytes.
+TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
+    ProjectDir one, eight;
+    bridge_project(one);
+    bridge_project(eight);
+    RunResult a = group_run(one, 1);
+    RunResult b = group_run(eight, 8);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
+    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
+    const Model& m = *a.model;
+    ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
+    ASSERT_EQ(m.structures.HYDSTR_BRIDGE_NO(5), 1);
+    const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
+    EXPECT_EQ(m.levee.breach.BREACH_STARTED(l, 3), 1);
+    EXPECT_GT(m.levee.breach.BREACH_Q_PEAK(l, 3), 10.0);
+    for (int st = 1; st <= 5; ++st) EXPECT_NE(m.structures.HYDSTR_Q(st, 1), 0.0) << "structure " << st;
+    // The bridge's largest interval discharge: a good part of the river's 200 cfs.
+    const double bridge_peak = testing::number_after(one.read("HYDROSTRUCT.OUT"), "STRUCTURE NO.        5 IS:");
+    EXPECT_GT(bridge_peak, 50.0);
+    EXPECT_LE(bridge_peak, 200.0);
+    const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
+    EXPECT_GT(group_same_files(one, eight), 20);
 }
 
 }  // namespace
