@@ -166,9 +166,7 @@ TEST(BreachGroup, AContinuedRunMatchesTheWholeRun) {
 TEST(BreachGroup, ABreachEquationNotPermittedStopsTheRunWithDialog102OnTheTerminal) {
     ProjectDir dir;
     group_project(dir, 1.0);
-    std::string breach = dir.read("BREACH.DAT");
-    ASSERT_TRUE(testing::replace_first(breach, "B1 8 ", "B1 5 "));
-    dir.write("BREACH.DAT", breach);
+    ASSERT_TRUE(testing::replace_in_file(dir, "BREACH.DAT", "B1 8 ", "B1 5 "));
     auto m = testing::model_for(dir);
     m->input.check.set_echo(nullptr);
     std::ostringstream out;
@@ -203,13 +201,9 @@ TEST(BreachGroup, ABreachEquationNotPermittedStopsTheRunWithDialog102OnTheTermin
 // low spot and the breach opens; its outflow runs across cell 13 into cell 5.
 void collapse_project(const ProjectDir& dir) {
     group_project(dir, 1.0);
-    std::string inflow = dir.read("INFLOW.DAT");
-    ASSERT_TRUE(testing::replace_first(inflow, "H 0.050 200.000", "H 0.050 400.000"));
-    ASSERT_TRUE(testing::replace_first(inflow, "H 0.450 200.000", "H 0.450 400.000"));
-    dir.write("INFLOW.DAT", inflow);
-    std::string levee = dir.read("LEVEE.DAT");
-    ASSERT_TRUE(testing::replace_first(levee, "L 13\nD 3 108.0", "L 13\nD 3 106.0"));
-    dir.write("LEVEE.DAT", levee);
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.050 200.000", "H 0.050 400.000"));
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.450 200.000", "H 0.450 400.000"));
+    ASSERT_TRUE(testing::replace_in_file(dir, "LEVEE.DAT", "L 13\nD 3 108.0", "L 13\nD 3 106.0"));
     dir.write("ARF.DAT", "5 0.3 0 0 0 0 0 0 0 0\n");
     dir.write("BUILDING_COLLAPSE.DAT", "0\n5 1\n");
 }
