@@ -148,6 +148,16 @@ inline bool replace_first(std::string& text, const std::string& from, const std:
     return true;
 }
 
+// The project file `name` with its first `from` turned into `to`; false (the
+// file unchanged) when it holds no `from`.
+inline bool replace_in_file(const ProjectDir& dir, const std::string& name, const std::string& from,
+                            const std::string& to) {
+    std::string text = dir.read(name);
+    if (!replace_first(text, from, to)) return false;
+    dir.write(name, text);
+    return true;
+}
+
 // The project's "CONT.DAT" with the line `from` (switches of a record) turned
 // into `to`; false when the file has no such line.
 inline bool replace_control_line(const ProjectDir& dir, const std::string& from, const std::string& to) {
