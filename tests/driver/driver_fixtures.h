@@ -161,20 +161,7 @@ inline bool replace_in_file(const ProjectDir& dir, const std::string& name, cons
 // The project's "CONT.DAT" with the line `from` (switches of a record) turned
 // into `to`; false when the file has no such line.
 inline bool replace_control_line(const ProjectDir& dir, const std::string& from, const std::string& to) {
-    std::string control = dir.read("CONT.DAT");
-    if (!replace_first(control, from, to)) return false;
-    dir.write("CONT.DAT", control);
-    return true;
-}
-
-// The project file `name` with its first `from` turned into `to`; false (file
-// unchanged) when the file holds no such text.
-inline bool replace_in_file(const ProjectDir& dir, const std::string& name, const std::string& from,
-                            const std::string& to) {
-    std::string text = dir.read(name);
-    if (!replace_first(text, from, to)) return false;
-    dir.write(name, text);
-    return true;
+    return replace_in_file(dir, "CONT.DAT", from, to);
 }
 
 // The first record of "CONT.DAT": run length `hours`, output interval 0.5 h,
