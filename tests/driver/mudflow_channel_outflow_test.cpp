@@ -79,9 +79,18 @@ TEST(MudflowChannelOutflow, WaterPartIsBookedBesideTheBulkedOutflow) {
     // Nothing went over the banks in this run.
     EXPECT_EQ(ch.CHAN_OVERBANK_VOLUME, 0.0);
 
-    // "SUMMARY.OUT" shows the bulked channel outflow in acre-feet.
+    // "SUMMARY.OUT" shows the bulked channel storage and outflow in acre-feet,
+    // each converted once.
+    double held = 0.0;
+    for (int e = 1; e <= ch.CHAN_ELEMENT_COUNT; ++e) {
+        if (ch.CHAN_OUTFLOW_FLAG(e) != 1) held += ch.CHAN_VOLUME(e);
+    }
     const std::string summary = dir.read("SUMMARY.OUT");
+    EXPECT_NEAR(testing::number_after(summary, "\nCHANNEL STORAGE  "), held / MUDCH_ACRE_FT, 0.0005) << summary;
     EXPECT_NEAR(testing::number_after(summary, "\nCHANNEL OUTFLOW  "), bulked / MUDCH_ACRE_FT, 0.0005) << summary;
+    EXPECT_NEAR(testing::number_after(summary, "\nCHANNEL OUTFLOW AND STORAGE  "), (held + bulked) / MUDCH_ACRE_FT,
+                0.001)
+        << summary;
 }
 
 }  // namespace
