@@ -417,6 +417,11 @@ void channel_outflow_node_depths(Model& m) {
                 b.OUTFLOW_CH_VOL += dt * ch.CHAN_DISCHARGE(j);
             }
         }
+        // In mudflow runs the water total keeps the water part of the mixture
+        // that left, the bulked total the whole mixture.
+        if (m.control.MUD == 1 && o.CHAN_OUTFLOW_NODE_WATER_VOL.holds(k)) {
+            b.OUTFLOW_CH_VOL += o.CHAN_OUTFLOW_NODE_WATER_VOL(k);
+        }
         const bool rated = (o.CHAN_OUTFLOW_RATING_ROWS.holds(k) && o.CHAN_OUTFLOW_RATING_ROWS(k) > 0) ||
                            (o.CHAN_OUTFLOW_TABLE_ROWS.holds(k) && o.CHAN_OUTFLOW_TABLE_ROWS(k) >= 1.0f);
         if (rated) continue;

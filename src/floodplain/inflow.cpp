@@ -295,6 +295,7 @@ void INFLOW(Model& m) {
     floodplain::inflow_nodes(v, p, s);
     m.sediment.DEBRIS_BASIN_STEP_VOL = s.DEBRIS_BASIN_STEP_VOL;
     m.sediment.DEBRIS_BASIN_STEP_SED = s.DEBRIS_BASIN_STEP_SED;
+    floodplain_sediment_supply(m);
 }
 
 bool withdrawal_cell(const Model& m, int c) {

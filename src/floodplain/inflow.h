@@ -89,6 +89,10 @@ namespace rivula {
 // INFLOW on the model (floodplain inflow nodes).
 void INFLOW(Model& m);
 
+// The bed material that supply rating curves put in at the floodplain inflow
+// nodes in the step (sediment runs with a movable inflow bed).
+void floodplain_sediment_supply(Model& m);
+
 // OVR_FLOWDIV for cell c inside the floodplain cell loop: every withdrawal node
 // of the cell takes its request from the cell, in node order. The volume change
 // of the step so far is `OVR_VOLUME_CHANGE`(c) when the cell loop was seeded

@@ -359,7 +359,8 @@ void floodplain_sediment_bed_pass(Model& m) {
         }
     }
     s.SED_OUTFLOW_FP_VOLUME += outflow;
-    s.SED_INFLOW_VOLUME += supply;
+    // What the supply rating curves put in at the inflow nodes in the step.
+    s.SED_INFLOW_VOLUME += supply + s.SED_SUPPLY_STEP_VOL;
 }
 
 }  // namespace rivula

@@ -192,6 +192,9 @@ struct SedimentState {
     int SED_DIALOG_DUE = 0;           // 1 = a bed update of this step filled the dialog
     int SED_DIALOG_CHANNEL = 0;       // channel element filled (0: the named grid element has none)
     double SED_DIALOG_VOLUME = 0.0;   // its CHAN_SED_VOLUME when it was filled, ft3 or m3
+
+    // ---- supply rating curves of floodplain inflow nodes (ISED 1, SED_INFLOW_BED_SWITCH 1)
+    double SED_SUPPLY_STEP_VOL = 0.0;  // supplied in the step attempt, ft3 or m3 (booked when the bed pass runs)
 };
 
 }  // namespace rivula

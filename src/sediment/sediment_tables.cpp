@@ -94,6 +94,7 @@ void no_scour_beside_outflow_nodes(Model& m) {
 }
 
 void zero_step_tables(Model& m) {
+    m.sediment.SED_SUPPLY_STEP_VOL = 0.0;
     if (m.control.MUD == 1 || m.control.ISED == 1) m.sediment.OVR_SED_VOL_CUM.fill(0.0);
     if (m.control.ISED == 1) m.sediment.OVR_SED_VOL_FRAC_CUM.fill(0.0);
 }
