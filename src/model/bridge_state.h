@@ -145,6 +145,10 @@ struct BridgeState {
     // Folder searched for the coefficient file after the project folder; empty:
     // the installation data folder compiled into the program.
     std::filesystem::path install_data_dir;
+
+    // Positive inflow into the outflow node of each bridge in the step: the cap
+    // of the flow back through a bridge allowed to flow both ways.
+    Table<double> BRIDGE_REVERSE_INFLOW_Q;
 };
 
 }  // namespace rivula

@@ -11,8 +11,11 @@
 //   discharge under the head above the low chord and a second pressure
 //   discharge, by the ratio of the depth at the bridge to the opening height.
 // - Deck overflow (headwater above the deck): a weir over the deck is added.
-// Every discharge is capped by the inflow into the inflow node in the step.
-// A tailwater at or above the headwater passes no water in any regime.
+// Every discharge is capped by the water the upstream node can give in the
+// step (its inflow and what it holds). A tailwater at or above the headwater
+// passes no water in any regime; a bridge allowed to flow both ways is worked
+// out with its nodes exchanged for the flow back (the outflow node upstream:
+// its roughness on the approach, its inflow and water as the cap).
 //
 // The Froude number is the section Froude number at the bridge,
 // |Q| / (Ac sqrt(g Ac / T)); the conveyances carry the Manning constant of the
@@ -24,6 +27,7 @@
 
 #include "common/record_checks.h"
 #include "structures/bridge.h"
+#include "structures/bridge_inflow.h"
 
 namespace rivula::structures {
 
@@ -45,11 +49,13 @@ void reset_results(BridgeState& br, int b) {
     br.BRIDGE_COEF_FROUDE(b) = 1.5;
 }
 
-// Manning n of the inflow node: its channel element's or its cell's.
-double inflow_node_manning(const Model& m, int structure, double fallback) {
-    const int node = m.structures.HYDSTR_INFLOW_NODE(structure);
+// Manning n of the upstream node (the inflow node, or the outflow node for the
+// flow back): its channel element's or its cell's.
+double upstream_node_manning(const Model& m, int structure, bool reverse, double fallback) {
+    const int node = reverse ? m.structures.HYDSTR_OUTFLOW_NODE(structure) : m.structures.HYDSTR_INFLOW_NODE(structure);
     const int kind = m.structures.IFPORCHAN.holds(structure) ? m.structures.IFPORCHAN(structure) : 0;
-    if (kind == 1 || kind == 3) {
+    const bool channel = reverse ? (kind == 1 || kind == 2) : (kind == 1 || kind == 3);
+    if (channel) {
         const auto& ch = m.channel;
         if (ch.CHAN_ELEMENT_OF_CELL.holds(node)) {
             const int e = ch.CHAN_ELEMENT_OF_CELL(node);
@@ -73,7 +79,7 @@ double conveyance(double k, double area, double wp, double n) {
 
 }  // namespace
 
-BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& yt) {
+BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& yt, bool reverse) {
     BridgeFlow out;
     BridgeState& br = m.bridge;
     if (!m.structures.HYDSTR_BRIDGE_NO.holds(structure)) return out;
@@ -88,7 +94,7 @@ BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& 
     const float L = br.BRIDGE_LENGTH(b);
     const float La = br.BRIDGE_APPROACH_LENGTH(b);
     const double zc = br.BRIDGE_CN_THALWEG_ELEV(b);
-    const double inflow = br.BRIDGE_INFLOW_Q(b);
+    const double inflow = bridge_inflow_cap(m, structure, reverse);
 
     // Water surface at the bridge: the fall shared along the approach reach.
     const float fall = La > 0.0f ? (q - r) * L / La : 0.0f;
@@ -117,7 +123,7 @@ BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& 
     const double Y = yt < hmin ? yu : Yb;
     const double full_cn = br.BRIDGE_CN_FULL_DEPTH(b);
     const double nc = shallow_roughness(br.BRIDGE_MANNING_N(b), Y, full_cn, u);
-    const double nu = shallow_roughness(inflow_node_manning(m, structure, br.BRIDGE_MANNING_N(b)), Y, full_cn, u);
+    const double nu = shallow_roughness(upstream_node_manning(m, structure, reverse, br.BRIDGE_MANNING_N(b)), Y, full_cn, u);
 
     double Au = 0.0, Pu = 0.0;
     if (yu > hmin) {

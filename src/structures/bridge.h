@@ -77,7 +77,9 @@ struct BridgeFlow {
 
 // Discharge of the bridge of `structure` for headwater elevation q, tailwater
 // elevation r, headwater depth yu and tailwater depth yt (limited in place to
-// the depth at the bridge and to 0).
-BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& yt);
+// the depth at the bridge and to 0). `reverse`: the flow back from the outflow
+// node (upstream now) to the inflow node; the caller passes the outflow node's
+// water as the headwater and gives the discharge its sign.
+BridgeFlow BRIDGE(Model& m, int structure, float q, float r, double yu, double& yt, bool reverse = false);
 
 }  // namespace rivula::structures

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "structures/bridge_inflow.h"
 #include "structures/hydrst.h"
 #include "structures/rating.h"
 #include "structures/structure_sediment.h"
@@ -162,15 +163,7 @@ void channel_element_structure_terms(Model& m, int g, int e, double& volume) {
             if (hs.HYDSTR_LONG_CULVERT(s) == 1) hs.HYDSTR_NODE_FLAG(s) = 1;
         }
     }
-    const int s = hs.HYDSTR_OF_CELL.holds(g) ? hs.HYDSTR_OF_CELL(g) : 0;
-    if (s < 1 || hs.ICURVTABLE(s) != 3 || (hs.IFPORCHAN(s) != 1 && hs.IFPORCHAN(s) != 3) ||
-        hs.HYDSTR_INFLOW_NODE(s) != g)
-        return;
-    const int b = hs.HYDSTR_BRIDGE_NO(s);
-    if (b < 1 || !m.bridge.BRIDGE_INFLOW_Q.holds(b)) return;
-    double inflow = 0.0;
-    for (int k = 1; k <= 8; ++k) inflow += std::max(0.0, m.channel.CHAN_Q_DIR(e, k));
-    m.bridge.BRIDGE_INFLOW_Q(b) = inflow;
+    channel_bridge_inflow(m, g, e);
 }
 
 }  // namespace rivula::structures

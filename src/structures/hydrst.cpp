@@ -181,15 +181,15 @@ void shallow_warning(Model& m, int s) {
 }
 
 // Headwater depth, culvert inlet invert and direction of one evaluation.
-struct Heads {
+struct StructureHeads {
     double H = 0.0;
     double invert = 0.0;
     bool reverse = false;  // the heads are those of flow back to the inflow node
     bool no_flow = false;  // the outflow bed lies above the inflow water surface
 };
 
-Heads headwater(int kind, const Nodes& n, bool R) {
-    Heads h;
+StructureHeads headwater(int kind, const Nodes& n, bool R) {
+    StructureHeads h;
     const bool forward = kind == FP_CH ? !R : (!R || n.Wo <= n.Wi);
     h.reverse = !forward;
     switch (kind) {
@@ -333,7 +333,7 @@ StructureFlow HYDRST(Model& m, int in, int out, int s) {
 
     // Reverse test and headwater depth.
     bool R = false;
-    Heads h;
+    StructureHeads h;
     float ratio = 0.0f;
     bool passes = true;
     if (inout >= 0 && inout <= 2) {
@@ -371,13 +371,16 @@ StructureFlow HYDRST(Model& m, int in, int out, int s) {
     if (passes && hs.HYDSTR_BRIDGE_NO(s) > 0) {
         const bool in_channel = kind == CH_CH || kind == CH_FP;
         const bool out_channel = kind == CH_CH;
-        const double yu = static_cast<double>(n.Wi) - bed_of(m, in, in_channel);
-        double yt = static_cast<double>(n.Wo) - bed_of(m, out, out_channel);
-        const BridgeFlow b = BRIDGE(m, s, n.Wi, n.Wo, yu, yt);
+        const double yi = static_cast<double>(n.Wi) - bed_of(m, in, in_channel);
+        const double yo = static_cast<double>(n.Wo) - bed_of(m, out, out_channel);
+        // Flow back: the bridge is worked out with its nodes exchanged.
+        const bool back = h.reverse && R;
+        double yt = back ? yi : yo;
+        const BridgeFlow b = back ? BRIDGE(m, s, n.Wo, n.Wi, yo, yt, true) : BRIDGE(m, s, n.Wi, n.Wo, yi, yt);
         Q = b.discharge;
         V = b.velocity;
         if (apply_factor) Q *= f;
-        if (h.reverse && R) {
+        if (back) {
             Q = -Q;
             V = -V;
         }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/records/records.h"
+#include "structures/bridge_inflow.h"
 #include "structures/hydrst.h"
 #include "structures/rating.h"
 #include "structures/structure_sediment.h"
@@ -426,12 +427,8 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
     }
     // Mudflow: the sediment goes with the water the nodes gave.
     floodplain_structure_sediment(m);
-    // The inflow of each floodplain bridge, for its next evaluation.
-    for (int s = 1; s <= n; ++s) {
-        if (hs.ICURVTABLE(s) != 3 || channel_inflow(hs, s)) continue;
-        const int b = hs.HYDSTR_BRIDGE_NO(s);
-        if (b >= 1 && m.bridge.BRIDGE_INFLOW_Q.holds(b)) m.bridge.BRIDGE_INFLOW_Q(b) = positive_inflow(m, hs.HYDSTR_INFLOW_NODE(s));
-    }
+    // The inflow of each floodplain bridge node, for the bridge's next evaluation.
+    floodplain_bridge_inflows(m, seeded);
 }
 
 }  // namespace rivula::structures

@@ -320,7 +320,11 @@ TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEight
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     EXPECT_EQ(m.levee.breach.BREACH_STARTED(l, 3), 1);
     EXPECT_GT(m.levee.breach.BREACH_Q_PEAK(l, 3), 10.0);
-    for (int st = 1; st <= 5; ++st) EXPECT_NE(m.structures.HYDSTR_Q(st, 1), 0.0) << "structure " << st;
+    // The four structures of the group carry water at the end. The bridge
+    // closes in the second half of the run: the river below it (element 22)
+    // stands 0.04 to 0.07 ft above the river above it most of the time, and
+    // the bridge passes water only forward; its share is its peak below.
+    for (int st = 1; st <= 4; ++st) EXPECT_NE(m.structures.HYDSTR_Q(st, 1), 0.0) << "structure " << st;
     // The bridge's largest interval discharge: a good part of the river's 200 cfs.
     const double bridge_peak = testing::number_after(one.read("HYDROSTRUCT.OUT"), "STRUCTURE NO.        5 IS:");
     EXPECT_GT(bridge_peak, 50.0);

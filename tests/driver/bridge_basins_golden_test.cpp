@@ -13,15 +13,24 @@
 // - the bridge never lifts water into the higher pool: at the end the right
 //   pool stands no higher than the left one;
 // - one bridge discharge of "BRIDGE_DISCHARGE.OUT" against the bridge equation
-//   (BridgeGolden.DischargeByTheBridgeEquation);
+//   (BridgeGolden.DischargeByTheBridgeEquation; the equation by hand is in
+//   bridge_basins_equation.h);
 // - in the golden "BRIDGE_COEFFICIENTS.OUT" every row holds the given overall
 //   coefficient 0.800 and the adjustment coefficients at their starting values
 //   (1.000, the Froude coefficient 1.500), because the coefficient is given;
 // - in the golden "BRIDGE_DISCHARGE.OUT" the pressure and deck-overflow
 //   columns are 0 (the water never reaches the low chord at 110 ft), and its
-//   0.20 h row (66.66 cfs) is the discharge checked by the bridge equation in
+//   0.20 h row (54.33 cfs) is the discharge checked by the bridge equation in
 //   the run stopped at 0.2 h.
 // The golden files were written by the code; the rest of their bytes is pinned.
+// They changed when the bridge's inflow cap became the water its upstream node
+// can give (its inflow and what it holds): the bridge no longer drops to a cap
+// of a few cfs every other step (0.10-0.30 h rows: 18.27, 66.66, 46.06 cfs
+// before, 23.02, 54.33, 41.36 now), and the 1.00 h row reports 41.07 cfs:
+// the node cells of these closed basins swing by up to 1.5 ft from one step to
+// the next at 1 h (the floodplain routing does this with the structure switch
+// off as well), and in a step where the outflow node dips below the inflow
+// node the bridge passes water by the bridge equation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +42,7 @@
 #include <vector>
 
 #include "common/units.h"
+#include "bridge_basins_equation.h"
 #include "driver/default_hooks.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
@@ -98,11 +108,15 @@ TEST(BridgeGolden, RoadBridgeBetweenTwoBasins) {
     const double inflow = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(inflow, HYDROGRAPH_FT3, 0.005 * HYDROGRAPH_FT3);
     EXPECT_NEAR(bridge_stored_ft3(m), inflow, 1e-9 * inflow);
-    // The pools level out: the one-way bridge passes water while the left node
-    // stands above the right one, and the pools still slosh, so the right pool
-    // ends a little above the left (0.12 ft), never by the 2.8 ft of a bridge
-    // that lifts water into the higher pool.
-    EXPECT_LE(bridge_pool_level(m, 6, 12), bridge_pool_level(m, 0, 4) + 0.25);
+    // The one-way bridge passes water while the left node stands above the
+    // right one. The pools slosh: the water the bridge passes runs to the far
+    // end of the right basin and comes back after the bridge has closed, and
+    // the node cells swing by up to 1.5 ft from step to step (the bridge passes
+    // water in a step where the outflow node dips below the inflow node), so
+    // the right pool ends above the left: 0.50 ft (0.12 ft while the bridge was
+    // held below the bridge equation by a cap of a few cfs in most steps),
+    // never by the 2.8 ft of a bridge that lifts water into the higher pool.
+    EXPECT_LE(bridge_pool_level(m, 6, 12), bridge_pool_level(m, 0, 4) + 0.55);
 
     const auto discharge = bridge_rows(bridge_golden("BRIDGE_DISCHARGE.OUT"), 5);
     ASSERT_EQ(discharge.size(), 10u);  // one row per output interval of 0.1 h
@@ -112,7 +126,7 @@ TEST(BridgeGolden, RoadBridgeBetweenTwoBasins) {
         EXPECT_EQ(r[4], 0.0) << r[0];  // and no deck overflow
     }
     EXPECT_EQ(discharge[1][0], 0.2);
-    EXPECT_EQ(discharge[1][2], 66.66);
+    EXPECT_EQ(discharge[1][2], 54.33);
     const auto coefficients = bridge_rows(bridge_golden("BRIDGE_COEFFICIENTS.OUT"), 10);
     ASSERT_EQ(coefficients.size(), 10u);
     for (const auto& r : coefficients) {
@@ -124,40 +138,16 @@ TEST(BridgeGolden, RoadBridgeBetweenTwoBasins) {
     for (const char* name : {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"}) expect_bridge_golden(dir, "bridge_basins", name);
 }
 
-// The bridge equation below the low chord, with the overall coefficient C given:
-//   fall f = (q - r) L / La, depth at the bridge Yb = r + f - 99,
-//   head dh = min(Yb, f), Ac = 4 Yb, Pc = 4 + 2 Yb (the 4 ft opening),
-//   Au = 40 yu, Pu = 40 + 2 yu (the 40 ft approach, yu = q - 100),
-//   Kc = 1.486/0.035 Ac (Ac/Pc)^0.667, Ku = 1.486/0.04 Au (Au/Pu)^0.667,
-//   alpha = 1 - C^2 (Ac/Au)^2 + 2 g C (Ac/Kc)^2 (L + La Kc/Ku),
-//   Q = sqrt(2g) C Ac sqrt(dh / alpha), sqrt(2g) = 8.02, g = 32.174 ft/s2.
-// (Depths at the bridge above 3 ft: the shallow-water roughness does not apply.)
-double bridge_equation(double q, double r) {
-    const double C = 0.8, L = 30.0, La = 60.0, g = 32.174;
-    const double f = (q - r) * L / La;
-    const double Yb = r + f - RIGHT_GROUND_FT;
-    const double dh = std::min(Yb, f);
-    const double yu = q - LEFT_GROUND_FT;
-    const double Ac = 4.0 * Yb, Pc = 4.0 + 2.0 * Yb;
-    const double Au = 40.0 * yu, Pu = 40.0 + 2.0 * yu;
-    const double Kc = 1.486 / 0.035 * Ac * std::pow(Ac / Pc, 0.667);
-    const double Ku = 1.486 / 0.04 * Au * std::pow(Au / Pu, 0.667);
-    const double alpha = 1.0 - C * C * (Ac / Au) * (Ac / Au) + 2.0 * g * C * (Ac / Kc) * (Ac / Kc) * (L + La * Kc / Ku);
-    return 8.02 * C * Ac * std::sqrt(dh / alpha);
-}
-
 // The run stopped at 0.2 h, in the inflow plateau. The last row of
 // "BRIDGE_DISCHARGE.OUT" (0.20 h) reports the bridge's last evaluation:
-// 66.66 cfs of free-surface flow. The heads of that evaluation are those of
+// 54.33 cfs of free-surface flow. The heads of that evaluation are those of
 // the sections the bridge used: approach area 40 yu and bridge area 4 Yb give
 // q = 100 + yu and r = 2 (Yb + 99) - q (with L/La = 1/2). At this moment
-// q = 103.3754 ft and r = 101.3067 ft (the node depths swing by about 0.1 ft
-// from step to step, so the final depths of "FINALDEP.OUT", 3.2649 and 2.4679
-// ft, are only near them). By hand: f = 1.03435, Yb = 3.34105, dh = 1.03435,
-// Ac = 13.3642, Pc = 10.6821, Au = 135.016, Pu = 46.7508, Kc = 658.846,
-// Ku = 10175.64, alpha = 1.711440, Q = 8.02 x 0.8 x 13.3642 x sqrt(1.03435 /
-// 1.711440) = 66.659 cfs (the inflow cap of that step, 89.07 cfs, did not act:
-// a capped discharge would fall short of the equation).
+// q = 102.9582 ft and r = 101.4284 ft (the node depths swing by about 0.1 ft
+// from step to step, so the depths at the end of the run are only near them).
+// By hand: f = 0.76487, Yb = 3.19331, dh = 0.76487, Ac = 12.7733, Pc =
+// 10.3866, Au = 118.327, Pu = 45.9164, Kc = 622.540, Ku = 8265.31, alpha =
+// 1.740634, Q = 8.02 x 0.8 x 12.7733 x sqrt(0.76487 / 1.740634) = 54.326 cfs.
 TEST(BridgeGolden, DischargeByTheBridgeEquation) {
     ProjectDir dir;
     dir.copy_fixture("bridge_basins");
@@ -172,15 +162,15 @@ TEST(BridgeGolden, DischargeByTheBridgeEquation) {
 
     const double q = LEFT_GROUND_FT + m.bridge.BRIDGE_UP_AREA(1) / 40.0;
     const double r = 2.0 * (m.bridge.BRIDGE_CN_AREA(1) / 4.0 + RIGHT_GROUND_FT) - q;
-    EXPECT_NEAR(q, 103.3754, 1e-3);
-    EXPECT_NEAR(r, 101.3067, 1e-3);
+    EXPECT_NEAR(q, 102.9582, 1e-3);
+    EXPECT_NEAR(r, 101.4284, 1e-3);
     // the heads are those of the end of the run, within the swing of the nodes
     EXPECT_NEAR(q, LEFT_GROUND_FT + m.floodplain.OVR_DEPTH(BRIDGE_IN_NODE), 0.2);
     EXPECT_NEAR(r, RIGHT_GROUND_FT + m.floodplain.OVR_DEPTH(BRIDGE_OUT_NODE), 0.2);
 
-    EXPECT_NEAR(bridge_equation(103.3754, 101.3067), 66.659, 0.001);
-    EXPECT_NEAR(reported, bridge_equation(q, r), 0.006);
-    EXPECT_NEAR(m.bridge.BRIDGE_Q_FREE(1), bridge_equation(q, r), 1e-4 * reported);
+    EXPECT_NEAR(basins_bridge_equation(102.9582, 101.4284), 54.326, 0.001);
+    EXPECT_NEAR(reported, basins_bridge_equation(q, r), 0.006);
+    EXPECT_NEAR(m.bridge.BRIDGE_Q_FREE(1), basins_bridge_equation(q, r), 1e-4 * reported);
 }
 
 // The same run with no coefficient given: the bridge takes its coefficients
@@ -254,8 +244,11 @@ TEST(BridgeGolden, OneAndEightThreadsGiveTheSameRun) {
 // - the interval report of "BASE.OUT" writes a bridge outflow line after the
 //   outflow line of node 24, with the same discharge; element 24 is fed only
 //   by the bridge, so at every interval that discharge is the bridge's
-//   free-surface discharge of "BRIDGE_DISCHARGE.OUT" (6.42 and 7.67 cfs at
-//   0.25 and 0.50 h, 0 once the channel inflow has stopped at 0.6 h);
+//   free-surface discharge of "BRIDGE_DISCHARGE.OUT" (7.68 and 7.99 cfs at
+//   0.25 and 0.50 h; once the channel inflow has stopped at 0.6 h the bridge
+//   drains the river above it: 3.87, 1.64, 0.80 and 0.43 cfs at 0.75 to 1.50 h.
+//   A cap of the element's side inflows alone passed 6.42 and 7.67 cfs, then 0,
+//   leaving the river's water behind the bridge);
 // - the coefficient rows hold the given 0.800 and the starting values.
 TEST(BridgeGolden, ChannelBridgeOutflowLine) {
     ProjectDir dir;
@@ -288,8 +281,12 @@ TEST(BridgeGolden, ChannelBridgeOutflowLine) {
         EXPECT_EQ(discharge[k][3], 0.0);
         EXPECT_EQ(discharge[k][4], 0.0);
     }
-    EXPECT_EQ(discharge[0][2], 6.42);
-    EXPECT_EQ(discharge[1][2], 7.67);
+    EXPECT_EQ(discharge[0][2], 7.68);
+    EXPECT_EQ(discharge[1][2], 7.99);
+    for (std::size_t k = 2; k + 1 < discharge.size(); ++k) {
+        EXPECT_GT(discharge[k][2], 0.0) << k;  // the river above the bridge drains
+        EXPECT_LT(discharge[k + 1][2], discharge[k][2]) << k;
+    }
     for (const auto& r : bridge_rows(testing::fixture_text("bridge_channel", "golden_BRIDGE_COEFFICIENTS.OUT"), 10)) {
         EXPECT_EQ(r[2], 0.8) << r[0];
         EXPECT_EQ(r[4], 1.5) << r[0];
