@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "bridge_fixture.h"
+#include "structures/bridge_inflow.h"
 #include "structures/hydrst.h"
 
 namespace rivula::structures::test {
@@ -120,6 +121,60 @@ TEST(BridgeCoupling, TheCapIsTheInflowPlusTheWaterTheNodeHolds) {
         m->bridge.BRIDGE_REVERSE_INFLOW_Q(1) = c.inflow_out;
         const StructureFlow f = HYDRST(*m, COUPLING_IN, COUPLING_OUT, 1);
         EXPECT_NEAR(f.Q, c.expected, 1e-9 * std::fabs(c.expected)) << c.what;
+    }
+}
+
+
+// What a node gave in the step, recorded after the step's side discharges:
+// the positive sides only (3 + 1 cfs here; the side that drains the node, -2
+// cfs, is no inflow) and the hydrograph and rain volume of the step over the
+// step (20 ft3 in 10 s: 2 cfs), for the inflow node of every bridge and for
+// the outflow node of a bridge allowed to flow both ways. A channel node takes
+// its element's link discharges and the element's volume change of the step
+// before the links (its hydrograph and rain, less a withdrawal).
+TEST(BridgeCoupling, TheInflowOfBothNodesIsRecordedFromEverySource) {
+    struct RecordCase {
+        const char* what;
+        int kind;          // IFPORCHAN of the bridge
+        int inout;
+        double expected_in, expected_out;
+    };
+    const RecordCase cases[] = {
+        {"floodplain to floodplain, both ways", 0, 2, 6.0, 6.0},
+        {"floodplain to floodplain, one way: the outflow node is not recorded", 0, 1, 6.0, -1.0},
+        {"channel to channel, both ways", 1, 2, 6.0, 6.0},
+        {"channel to floodplain, both ways", 3, 2, 6.0, 6.0},
+    };
+    for (const RecordCase& c : cases) {
+        ProjectDir dir;
+        auto m = coupling_model(dir, c.inout);
+        m->structures.IFPORCHAN(1) = c.kind;
+        m->structures.HYDSTR_CELL_KIND.assign(COUPLING_OUT, 0);
+        m->structures.HYDSTR_CELL_KIND(COUPLING_IN) = m->structures.HYDSTR_CELL_KIND(COUPLING_OUT) = c.kind + 1;
+        m->clock.DT = 10.0;
+        m->bridge.BRIDGE_INFLOW_Q(1) = m->bridge.BRIDGE_REVERSE_INFLOW_Q(1) = -1.0;
+        auto& fp = m->floodplain;
+        fp.OVR_Q_DIR.assign(COUPLING_OUT, 8, 0.0);
+        fp.OVR_INFLOW_STEP_VOLUME.assign(COUPLING_OUT, 20.0);
+        auto& ch = m->channel;
+        ch.CHAN_ELEMENT_OF_CELL.assign(COUPLING_OUT, 0);
+        ch.CHAN_ELEMENT_OF_CELL(COUPLING_IN) = 1;
+        ch.CHAN_ELEMENT_OF_CELL(COUPLING_OUT) = 2;
+        ch.CHAN_Q_DIR.assign(2, 8, 0.0);
+        ch.CHAN_VOLUME_CHANGE.assign(2, 20.0);
+        for (int cell : {COUPLING_IN, COUPLING_OUT}) {
+            fp.OVR_Q_DIR(cell, 1) = 3.0;
+            fp.OVR_Q_DIR(cell, 4) = -2.0;
+            fp.OVR_Q_DIR(cell, 7) = 1.0;
+            const int e = ch.CHAN_ELEMENT_OF_CELL(cell);
+            ch.CHAN_Q_DIR(e, 2) = 3.0;
+            ch.CHAN_Q_DIR(e, 5) = -2.0;
+            ch.CHAN_Q_DIR(e, 8) = 1.0;
+        }
+        floodplain_bridge_inflows(*m, false);
+        for (int cell : {COUPLING_IN, COUPLING_OUT}) channel_bridge_inflow(*m, cell, ch.CHAN_ELEMENT_OF_CELL(cell));
+        EXPECT_DOUBLE_EQ(m->bridge.BRIDGE_INFLOW_Q(1), c.expected_in) << c.what;
+        EXPECT_DOUBLE_EQ(m->bridge.BRIDGE_REVERSE_INFLOW_Q(1), c.expected_out) << c.what;
     }
 }
 
