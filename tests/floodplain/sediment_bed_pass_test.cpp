@@ -96,24 +96,6 @@ TEST(SedimentBedPass, ThePlaneKeepsItsSedimentAccount) {
     }
 }
 
-TEST(SedimentBedPass, OneAndEightThreadsGiveTheSameBits) {
-    auto one = bed_plane();
-    auto eight = bed_plane();
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    floodplain_sediment_bed_pass(*one);
-    omp_set_num_threads(8);
-    floodplain_sediment_bed_pass(*eight);
-    omp_set_num_threads(threads);
-    EXPECT_EQ(one->grid.CELL_ELEV.span().size(), eight->grid.CELL_ELEV.span().size());
-    for (int e = 1; e <= one->grid.GRID_ELEMENT_COUNT; ++e) {
-        ASSERT_EQ(one->grid.CELL_ELEV(e), eight->grid.CELL_ELEV(e)) << e;
-        ASSERT_EQ(one->sediment.OVR_SED_NET(e), eight->sediment.OVR_SED_NET(e)) << e;
-    }
-    EXPECT_EQ(one->sediment.SED_OUTFLOW_FP_VOLUME, eight->sediment.SED_OUTFLOW_FP_VOLUME);
-    EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
-}
-
 // MPM-Woo on the plane: the flow exceeds the largest concentration on many
 // interfaces. Only the first excess of the run in cell order keeps its cap
 // (and is counted once); every other interface carries its uncapped capacity.
@@ -131,7 +113,7 @@ std::unique_ptr<Model> woo_plane(int spent, int still_through = 0) {
 }
 
 // The interfaces (owner c, direction d) whose side values differ between two passes.
-std::vector<std::pair<int, int>> woo_differing_sides(const Model& a, const Model& b) {
+std::vector<std::pair<int, int>> bed_differing_sides(const Model& a, const Model& b) {
     std::vector<std::pair<int, int>> out;
     for (int c = 1; c <= a.grid.GRID_ELEMENT_COUNT; ++c) {
         for (int d = 1; d <= 8; ++d) {
@@ -149,7 +131,7 @@ std::pair<int, int> woo_capped_interface(int still_through) {
     floodplain_sediment_bed_pass(*capped);
     floodplain_sediment_bed_pass(*spent);
     EXPECT_EQ(capped->sediment.SED_WOO_WARNING_COUNT, 1);
-    const auto differing = woo_differing_sides(*capped, *spent);
+    const auto differing = bed_differing_sides(*capped, *spent);
     // One interface: its owner's side and the neighbour's side across it.
     EXPECT_EQ(differing.size(), 2u) << "no excess or more than one capped";
     if (differing.size() != 2) return {0, 0};
@@ -161,7 +143,7 @@ std::pair<int, int> woo_capped_interface(int still_through) {
     floodplain_sediment_bed_pass(*capped);
     floodplain_sediment_bed_pass(*spent);
     EXPECT_EQ(capped->sediment.SED_WOO_WARNING_COUNT, 1);
-    EXPECT_TRUE(woo_differing_sides(*capped, *spent).empty());
+    EXPECT_TRUE(bed_differing_sides(*capped, *spent).empty());
     return differing.front();
 }
 
@@ -177,18 +159,31 @@ TEST(SedimentBedPass, OnlyTheFirstMpmWooExcessOfTheRunIsCapped) {
     EXPECT_GT(later.first, 1000);
 }
 
-TEST(SedimentBedPass, TheMpmWooCapGivesTheSameBitsOnOneAndEightThreads) {
-    auto one = woo_plane(0);
-    auto eight = woo_plane(0);
+std::unique_ptr<Model> woo_plane_to_cap() { return woo_plane(0); }
+
+TEST(SedimentBedPass, OneAndEightThreadsGiveTheSameBits) {
+    struct {
+        const char* name;
+        std::unique_ptr<Model> (*make)();
+    } const cases[] = {{"Engelund-Hansen", bed_plane}, {"MPM-Woo, its first excess capped", woo_plane_to_cap}};
     const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    floodplain_sediment_bed_pass(*one);
-    omp_set_num_threads(8);
-    floodplain_sediment_bed_pass(*eight);
-    omp_set_num_threads(threads);
-    EXPECT_TRUE(woo_differing_sides(*one, *eight).empty());
-    for (int e = 1; e <= one->grid.GRID_ELEMENT_COUNT; ++e) ASSERT_EQ(one->grid.CELL_ELEV(e), eight->grid.CELL_ELEV(e)) << e;
-    EXPECT_EQ(one->sediment.SED_OUTFLOW_FP_VOLUME, eight->sediment.SED_OUTFLOW_FP_VOLUME);
+    for (const auto& k : cases) {
+        auto one = k.make();
+        auto eight = k.make();
+        omp_set_num_threads(1);
+        floodplain_sediment_bed_pass(*one);
+        omp_set_num_threads(8);
+        floodplain_sediment_bed_pass(*eight);
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(bed_differing_sides(*one, *eight).empty()) << k.name;
+        for (int e = 1; e <= one->grid.GRID_ELEMENT_COUNT; ++e) {
+            ASSERT_EQ(one->grid.CELL_ELEV(e), eight->grid.CELL_ELEV(e)) << k.name << " " << e;
+            ASSERT_EQ(one->sediment.OVR_SED_NET(e), eight->sediment.OVR_SED_NET(e)) << k.name << " " << e;
+        }
+        EXPECT_EQ(one->sediment.SED_OUTFLOW_FP_VOLUME, eight->sediment.SED_OUTFLOW_FP_VOLUME) << k.name;
+        EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME) << k.name;
+        EXPECT_EQ(one->sediment.SED_WOO_WARNING_COUNT, eight->sediment.SED_WOO_WARNING_COUNT) << k.name;
+    }
 }
 
 }  // namespace
