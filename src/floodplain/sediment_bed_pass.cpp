@@ -15,8 +15,8 @@ namespace rivula {
 namespace {
 
 constexpr float BED_PASS_MIN_VELOCITY = 0.01f;  // ft/s or m/s: a slower side carries no sediment
-constexpr int BED_SIDE_COMPUTED = 1;            // OVR_SED_IFACE_DONE: the owner computed the side
-constexpr int BED_SIDE_WOO_CAPPED = 2;          // ... and its call capped an MPM-Woo excess
+constexpr int BED_SIDE_COMPUTED = 1;            // the owner computed the side
+constexpr int BED_SIDE_WOO_CAPPED = 2;          // ... and its call capped an MPM-Woo excess (OVR_SED_IFACE_DONE)
 
 std::size_t bed_side(int c, int d) { return static_cast<std::size_t>(c - 1) * 8 + static_cast<std::size_t>(d - 1); }
 
@@ -59,11 +59,12 @@ void bed_rigid_side(const BedPass& p, std::size_t s, std::size_t t) {
     }
 }
 
+// Side s carries nothing (a side that already holds +0 is left unwritten).
 void bed_clear_side(const BedPass& p, std::size_t s) {
-    p.sides.OVR_SED_Q_DIR[s] = 0.0;
+    sediment::store_changed(p.sides.OVR_SED_Q_DIR[s], 0.0);
     if (!p.fractions) return;
     const auto F = static_cast<std::size_t>(p.sides.fractions);
-    for (std::size_t k = 0; k < F; ++k) p.sides.OVR_SED_FRACTION_Q[s * F + k] = 0.0;
+    for (std::size_t k = 0; k < F; ++k) sediment::store_changed(p.sides.OVR_SED_FRACTION_Q[s * F + k], 0.0);
 }
 
 // Water on side s of c deep and fast enough to be worth a transport call.
@@ -122,47 +123,53 @@ int bed_neighbour(const BedPass& p, int c, int d) { return p.m.grid.NEIGHBOR(c, 
 // Stage 1: every interface from its owner; every side is written by exactly one cell.
 // A still interface (most of the grid in most steps) carries nothing: both
 // sides are cleared, which leaves the rigid rule nothing to stop, and no call
-// is made.
-void bed_interfaces(const BedPass& p) {
+// is made. Only the sides whose call capped an MPM-Woo excess are marked (the
+// fix-ups unmark them); returns how many there are.
+long bed_interfaces(const BedPass& p) {
     int* done = p.m.sediment.OVR_SED_IFACE_DONE.data();
     const int* neighbour = p.m.grid.NEIGHBOR.data();
     const double* depth = p.iface.OVR_DEPTH.data();
     const double* V = p.iface.OVR_V_DIR.data();
     const auto depth_min = static_cast<double>(p.m.driver.HYDRAULIC_DEPTH_MIN);
     const bool woo_cap = p.params.woo_cap;
-#pragma omp parallel for schedule(static) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
+    long capped = 0;
+#pragma omp parallel for schedule(static) reduction(+ : capped) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
     for (int c = 1; c <= p.cells; ++c) {
         const bool deep = depth[c - 1] > depth_min;
         for (int d = 1; d <= 8; ++d) {
             const std::size_t s = bed_side(c, d);
             const int n = neighbour[s];
-            done[s] = 0;
             if (n < 1) {
                 bed_clear_side(p, s);
                 continue;
             }
             if (n < c) continue;  // owned by the neighbour
             if (deep && std::fabs(V[s]) > static_cast<double>(BED_PASS_MIN_VELOCITY)) {
-                done[s] = bed_moving_interface_done(p, c, d, n, woo_cap);
+                if (bed_moving_interface_done(p, c, d, n, woo_cap) == BED_SIDE_WOO_CAPPED) {
+                    done[s] = BED_SIDE_WOO_CAPPED;
+                    ++capped;
+                }
                 continue;
             }
             bed_clear_side(p, s);
             bed_clear_side(p, bed_side(n, opposite_direction(d)));
-            done[s] = BED_SIDE_COMPUTED;
         }
     }
+    return capped;
 }
 
 // Stage 2a: the first capped MPM-Woo excess keeps its cap and is booked;
-// every later one in the cell order is computed without the cap. Returns the
-// position (c * 8 + d) of the first, or 0.
-long bed_woo_fixups(const BedPass& p) {
-    if (!p.params.woo_cap) return 0;
-    const auto& done = p.m.sediment.OVR_SED_IFACE_DONE;
+// every later one in the cell order is computed without the cap (`capped`
+// sides are marked). Returns the position (c * 8 + d) of the first, or 0.
+long bed_woo_fixups(const BedPass& p, long capped) {
+    if (capped == 0) return 0;
+    auto& done = p.m.sediment.OVR_SED_IFACE_DONE;
     long first = 0;
     for (int c = 1; c <= p.cells; ++c) {
         for (int d = 1; d <= 8; ++d) {
             if (done(c, d) != BED_SIDE_WOO_CAPPED) continue;
+            done(c, d) = 0;
+            if (!p.params.woo_cap) continue;
             const int n = bed_neighbour(p, c, d);
             if (first == 0) {
                 first = static_cast<long>(c) * 8 + d;
@@ -237,7 +244,7 @@ void bed_outflow_node_net(const BedPass& p, int c, double DT) {
 void bed_cell(const BedPass& p, int c, double DT) {
     SedimentState& s = p.m.sediment;
     const auto i = static_cast<std::size_t>(c - 1);
-    s.OVR_OUTFLOW_SED_Q.data()[i] = 0.0;
+    sediment::store_changed(s.OVR_OUTFLOW_SED_Q.data()[i], 0.0);
     if (outflow_cell(p, c)) {
         // Also a rigid node: it loses nothing (stage 1), and what another
         // outflow node gives it reaches its bed instead of vanishing.
@@ -333,6 +340,28 @@ bool bed_pass_ready(Model& m) {
     return true;
 }
 
+// Whether cell c enters the run totals: sediment leaving at an outflow node,
+// or supplied by a fixed-bed inflow cell.
+bool bed_total_cell(const BedPass& p, int c) {
+    return outflow_cell(p, c) || (p.fixed_inflow_bed && p.m.floodplain.OVR_INFLOW_KIND(c) == 1);
+}
+
+// The cells of the run totals in cell order, listed by the first pass of the
+// run (the outflow nodes and inflow cells are fixed when the project is read).
+const Table<int>& bed_total_cells(const BedPass& p) {
+    SedimentState& s = p.m.sediment;
+    if (s.OVR_SED_TOTAL_CELLS_GRID == p.cells && p.cells > 0) return s.OVR_SED_TOTAL_CELLS;
+    std::size_t count = 0;
+    for (int c = 1; c <= p.cells; ++c) count += bed_total_cell(p, c) ? 1 : 0;
+    s.OVR_SED_TOTAL_CELLS.assign(count, 0);
+    std::size_t k = 0;
+    for (int c = 1; c <= p.cells; ++c) {
+        if (bed_total_cell(p, c)) s.OVR_SED_TOTAL_CELLS.data()[k++] = c;
+    }
+    s.OVR_SED_TOTAL_CELLS_GRID = p.cells;
+    return s.OVR_SED_TOTAL_CELLS;
+}
+
 }  // namespace
 
 void floodplain_sediment_bed_pass(Model& m) {
@@ -340,18 +369,19 @@ void floodplain_sediment_bed_pass(Model& m) {
     const BedPass p = bind_bed_pass(m);
     const double DT = m.clock.DT;
 
-    bed_interfaces(p);
-    const long first_woo = bed_woo_fixups(p);
+    const long capped = bed_interfaces(p);
+    const long first_woo = bed_woo_fixups(p, capped);
     bed_report_capture(p, first_woo);
 
     SedimentState& s = m.sediment;
 #pragma omp parallel for schedule(static) if (static_cast<std::size_t>(p.cells) >= PARALLEL_MIN_ELEMENTS)
     for (int c = 1; c <= p.cells; ++c) bed_cell(p, c, DT);
 
-    // Run totals in cell order, the same for any thread count.
+    // Run totals in cell order, the same for any thread count. Every other
+    // cell's terms are +0 and leave the sums as they are.
     double outflow = 0.0;
     double supply = 0.0;
-    for (int c = 1; c <= p.cells; ++c) {
+    for (const int c : bed_total_cells(p)) {
         const auto i = static_cast<std::size_t>(c - 1);
         outflow += s.OVR_OUTFLOW_SED_Q.data()[i] * DT;
         if (p.fixed_inflow_bed && !outflow_cell(p, c) && m.floodplain.OVR_INFLOW_KIND(c) == 1) {

@@ -195,6 +195,12 @@ struct SedimentState {
 
     // ---- supply rating curves of floodplain inflow nodes (ISED 1, SED_INFLOW_BED_SWITCH 1)
     double SED_SUPPLY_STEP_VOL = 0.0;  // supplied in the step attempt, ft3 or m3 (booked when the bed pass runs)
+
+    // ---- floodplain bed pass (ISED 1): the cells whose sediment enters the run
+    // totals (outflow nodes, fixed-bed inflow cells), in cell order; built by
+    // the first pass for OVR_SED_TOTAL_CELLS_GRID cells (0: not built)
+    Table<int> OVR_SED_TOTAL_CELLS;
+    int OVR_SED_TOTAL_CELLS_GRID = 0;
 };
 
 }  // namespace rivula

@@ -31,13 +31,14 @@ void exchange_layer(std::size_t i, const BedCellView& v) {
     for (std::size_t k = 0; k < F; ++k) {
         double x = v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] + v.OVR_SED_VOL_FRAC_CUM[i * S + k];
         if (x < static_cast<double>(SMALLEST_FRACTION_VOLUME)) x = 0.0;
-        v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] = x;
+        store_changed(v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k], x);
         sum += x;
     }
     const bool empty = sum < static_cast<double>(SMALLEST_LAYER_VOLUME);
-    v.OVR_SED_EXCH_VOLUME[i] = empty ? 0.0 : sum;
+    store_changed(v.OVR_SED_EXCH_VOLUME[i], empty ? 0.0 : sum);
     for (std::size_t k = 0; k < F; ++k) {
-        v.OVR_SED_PERCENT_FINER[i * S + k] = empty ? 0.0f : static_cast<float>(v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] / sum);
+        store_changed(v.OVR_SED_PERCENT_FINER[i * S + k],
+                      empty ? 0.0f : static_cast<float>(v.OVR_SED_EXCH_FRACTION_VOLUME[i * S + k] / sum));
     }
 }
 
@@ -124,15 +125,15 @@ void OVR_SEDTOTVOL(int c, const SedSidesView& v, double DT, std::span<double> OV
     const auto i = static_cast<std::size_t>(c - 1);
     double net = 0.0;
     for (int d = 1; d <= 8; ++d) net += v.OVR_SED_Q_DIR[side(c, d)];
-    OVR_SED_NET[i] = net;
-    OVR_SED_VOL_CUM[i] += net * DT;
+    store_changed(OVR_SED_NET[i], net);
+    store_changed(OVR_SED_VOL_CUM[i], OVR_SED_VOL_CUM[i] + net * DT);
     const auto F = static_cast<std::size_t>(std::max(v.fractions, 0));
     if (F == 0 || v.OVR_SED_FRACTION_Q.empty() || OVR_SED_VOL_FRAC_CUM.empty()) return;
     const auto S = static_cast<std::size_t>(v.cell_slots > 0 ? v.cell_slots : v.fractions);
     for (std::size_t k = 0; k < F; ++k) {
         double q = 0.0;
         for (int d = 1; d <= 8; ++d) q += v.OVR_SED_FRACTION_Q[side(c, d) * F + k];
-        OVR_SED_VOL_FRAC_CUM[i * S + k] += DT * q;
+        store_changed(OVR_SED_VOL_FRAC_CUM[i * S + k], OVR_SED_VOL_FRAC_CUM[i * S + k] + DT * q);
     }
 }
 
@@ -146,19 +147,19 @@ void bed_change(int c, const BedCellView& v, const BedParams& p) {
     const double limit = v.OVR_SCOURDEP[i];
     const double x = v.CELL_ELEV[i] + dz - v.CELL_ELEV_INITIAL[i];
     if (x < 0.0 && limit > 0.0) {
-        if (may_free(v, p, i)) v.OVR_RIGID_BED[i] = 0;
-        if (std::fabs(x) > limit) v.OVR_RIGID_BED[i] = 1;
+        if (may_free(v, p, i)) store_changed(v.OVR_RIGID_BED[i], 0);
+        if (std::fabs(x) > limit) store_changed(v.OVR_RIGID_BED[i], 1);
     }
 
-    v.CELL_ELEV[i] += dz;
+    store_changed(v.CELL_ELEV[i], v.CELL_ELEV[i] + dz);
     const double change = v.CELL_ELEV[i] - v.CELL_ELEV_INITIAL[i];
-    v.OVR_SED_MAX_DEPOSIT[i] = std::max(v.OVR_SED_MAX_DEPOSIT[i], change);
-    v.OVR_SED_MAX_SCOUR[i] = std::min(v.OVR_SED_MAX_SCOUR[i], change);
-    v.OVR_SED_BED_CHANGE[i] = change;
-    if (std::fabs(change) < limit && may_free(v, p, i)) v.OVR_RIGID_BED[i] = 0;
+    store_changed(v.OVR_SED_MAX_DEPOSIT[i], std::max(v.OVR_SED_MAX_DEPOSIT[i], change));
+    store_changed(v.OVR_SED_MAX_SCOUR[i], std::min(v.OVR_SED_MAX_SCOUR[i], change));
+    store_changed(v.OVR_SED_BED_CHANGE[i], change);
+    if (std::fabs(change) < limit && may_free(v, p, i)) store_changed(v.OVR_RIGID_BED[i], 0);
 
     if (v.fractions > 0 && !v.OVR_SED_EXCH_FRACTION_VOLUME.empty()) exchange_layer(i, v);
-    v.OVR_SED_VOLUME[i] += v.OVR_SED_VOL_CUM[i];
+    store_changed(v.OVR_SED_VOLUME[i], v.OVR_SED_VOLUME[i] + v.OVR_SED_VOL_CUM[i]);
 }
 
 }  // namespace rivula::sediment

@@ -14,11 +14,27 @@
 // [(c - 1) * F + k - 1]. Cells are 1-based.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <span>
 
 #include "sediment/sedtran.h"
 
 namespace rivula::sediment {
+
+// Stores v in x unless x already holds exactly those bits: most of the grid
+// keeps its values from step to step, and a table entry that is only read
+// costs the pass far less than one that is written.
+template <class T>
+inline void store_changed(T& x, T v) {
+    if constexpr (sizeof(T) == 8) {
+        if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(v)) x = v;
+    } else if constexpr (sizeof(T) == 4) {
+        if (std::bit_cast<std::uint32_t>(x) != std::bit_cast<std::uint32_t>(v)) x = v;
+    } else {
+        x = v;
+    }
+}
 
 // The sides of the step (OVR_SED_Q_DIR, and OVR_SED_FRACTION_Q with size fractions).
 struct SedSidesView {

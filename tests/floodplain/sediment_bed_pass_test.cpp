@@ -5,61 +5,20 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <omp.h>
 
 #include "floodplain/sediment_bed_pass.h"
 #include "model/model.h"
+#include "sediment/sedtran.h"
+#include "sediment_bed_grid.h"
 
 namespace rivula {
 namespace {
 
-// A grid of nx x ny square cells of 100 ft numbered by rows from the north,
-// flat bed at 10 ft, still water 3 ft deep, Engelund-Hansen sand of 0.5 mm
-// (gradation 2, G 2.65), porosity 0.4, n 0.03, side widths 10 ft, 1 s step.
-std::unique_ptr<Model> bed_grid(int nx, int ny) {
-    auto m = std::make_unique<Model>();
-    const int n = nx * ny;
-    const auto cells = static_cast<std::size_t>(n);
-    m->control.ISED = 1;
-    m->clock.DT = 1.0;
-    m->grid.GRID_ELEMENT_COUNT = n;
-    m->grid.CELL_SIZE = 100.0f;
-    m->grid.CELL_ELEV.assign(cells, 10.0);
-    m->grid.NEIGHBOR.assign(cells, 8, 0);
-    const int dx[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
-    const int dy[9] = {0, -1, 0, 1, 0, -1, 1, 1, -1};
-    for (int r = 0; r < ny; ++r) {
-        for (int c = 0; c < nx; ++c) {
-            for (int d = 1; d <= 8; ++d) {
-                const int rr = r + dy[d], cc = c + dx[d];
-                if (rr >= 0 && rr < ny && cc >= 0 && cc < nx) m->grid.NEIGHBOR(r * nx + c + 1, d) = rr * nx + cc + 1;
-            }
-        }
-    }
-    FloodplainState& fp = m->floodplain;
-    fp.OVR_DEPTH.assign(cells, 3.0);
-    fp.OVR_QFP_WSE.assign(cells, 13.0);
-    fp.OVR_SURFACE_AREA.assign(cells, 10000.0);
-    fp.OVR_V_DIR.assign(cells, 8, 0.0);
-    fp.OVR_DIR_N.assign(cells, 8, 0.03f);
-    fp.OVR_SED_FLOW_WIDTH_DIR.assign(cells, 8, 10.0);
-    fp.OVR_OUTFLOW_NODE.assign(cells, 0);
-    fp.OVR_INFLOW_KIND.assign(cells, 0);
-    SedimentState& s = m->sediment;
-    s.SED_EQUATION = 3;
-    s.SED_D50 = 0.5f;
-    s.SED_GRADATION = 2.0f;
-    s.SED_SPECIFIC_GRAVITY = 2.65f;
-    s.OVR_SED_COEF = 0.543624;
-    s.SED_POROSITY = 0.4;
-    s.SED_INFLOW_BED_SWITCH = 0;
-    s.OVR_SED_Q_DIR.assign(cells, 8, 0.0);
-    s.OVR_RIGID_BED.assign(cells, 0);
-    s.CELL_ELEV_INITIAL = m->grid.CELL_ELEV;
-    m->inflow.OVR_SED_INFLOW_VOLUME.assign(cells, 0.0);
-    return m;
-}
+std::unique_ptr<Model> bed_grid(int nx, int ny) { return testing::sediment_bed_grid(nx, ny); }
 
 // Water running east from cell a into cell b at 4 ft/s over a water-surface
 // fall of 0.2 ft (slope 0.002), as the routing leaves it on both sides.
@@ -116,34 +75,7 @@ TEST(SedimentBedPass, ARowOfThreeCellsDrainingIntoAnOutflowNode) {
 // A 80 x 80 grid with water running east and south-east at speeds and depths
 // that vary from cell to cell, some rigid cells, a fixed-bed inflow column in
 // the west and outflow nodes in the east.
-std::unique_ptr<Model> bed_plane() {
-    const int nx = 80, ny = 80;
-    auto m = bed_grid(nx, ny);
-    FloodplainState& fp = m->floodplain;
-    m->outflow.OUTFLOW_NODE_COUNT = ny;
-    for (int r = 0; r < ny; ++r) {
-        for (int c = 0; c < nx; ++c) {
-            const int e = r * nx + c + 1;
-            fp.OVR_DEPTH(e) = 0.5 + 2.5 * std::fabs(std::sin(0.37 * e));
-            fp.OVR_QFP_WSE(e) = 20.0 - 0.15 * c - 0.05 * r + 0.01 * std::cos(1.3 * e);
-            if (c == nx - 1) fp.OVR_OUTFLOW_NODE(e) = 1;
-            if (c == 0) fp.OVR_INFLOW_KIND(e) = 1;
-            if (e % 17 == 0) m->sediment.OVR_RIGID_BED(e) = 1;
-        }
-    }
-    for (int e = 1; e <= nx * ny; ++e) {
-        for (int d = 1; d <= 8; ++d) {
-            const int n = m->grid.NEIGHBOR(e, d);
-            if (n < 1 || n < e) continue;
-            const double v = 1.0 + 4.0 * std::fabs(std::sin(0.11 * e + d));
-            const int o = d <= 4 ? (d + 1) % 4 + 1 : (d - 3) % 4 + 5;
-            const double sign = fp.OVR_QFP_WSE(n) > fp.OVR_QFP_WSE(e) ? 1.0 : -1.0;
-            fp.OVR_V_DIR(e, d) = sign * v;
-            fp.OVR_V_DIR(n, o) = -sign * v;
-        }
-    }
-    return m;
-}
+std::unique_ptr<Model> bed_plane() { return testing::sediment_bed_plane(80, 80); }
 
 TEST(SedimentBedPass, ThePlaneKeepsItsSedimentAccount) {
     auto m = bed_plane();
@@ -164,22 +96,94 @@ TEST(SedimentBedPass, ThePlaneKeepsItsSedimentAccount) {
     }
 }
 
-TEST(SedimentBedPass, OneAndEightThreadsGiveTheSameBits) {
-    auto one = bed_plane();
-    auto eight = bed_plane();
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    floodplain_sediment_bed_pass(*one);
-    omp_set_num_threads(8);
-    floodplain_sediment_bed_pass(*eight);
-    omp_set_num_threads(threads);
-    EXPECT_EQ(one->grid.CELL_ELEV.span().size(), eight->grid.CELL_ELEV.span().size());
-    for (int e = 1; e <= one->grid.GRID_ELEMENT_COUNT; ++e) {
-        ASSERT_EQ(one->grid.CELL_ELEV(e), eight->grid.CELL_ELEV(e)) << e;
-        ASSERT_EQ(one->sediment.OVR_SED_NET(e), eight->sediment.OVR_SED_NET(e)) << e;
+// MPM-Woo on the plane: the flow exceeds the largest concentration on many
+// interfaces. Only the first excess of the run in cell order keeps its cap
+// (and is counted once); every other interface carries its uncapped capacity.
+// The uncapped values come from the same pass on a copy whose cap is already
+// spent. The water of cells 1 to `still_through` stands (no interface they
+// own carries anything).
+std::unique_ptr<Model> woo_plane(int spent, int still_through = 0) {
+    auto m = testing::sediment_bed_plane(80, 80);
+    m->sediment.SED_EQUATION = sediment::EQ_MPM_WOO;
+    m->sediment.SED_WOO_WARNING_COUNT = spent;
+    for (int e = 1; e <= still_through; ++e) {
+        for (int d = 1; d <= 8; ++d) m->floodplain.OVR_V_DIR(e, d) = 0.0;
     }
-    EXPECT_EQ(one->sediment.SED_OUTFLOW_FP_VOLUME, eight->sediment.SED_OUTFLOW_FP_VOLUME);
-    EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME);
+    return m;
+}
+
+// The interfaces (owner c, direction d) whose side values differ between two passes.
+std::vector<std::pair<int, int>> bed_differing_sides(const Model& a, const Model& b) {
+    std::vector<std::pair<int, int>> out;
+    for (int c = 1; c <= a.grid.GRID_ELEMENT_COUNT; ++c) {
+        for (int d = 1; d <= 8; ++d) {
+            if (a.sediment.OVR_SED_Q_DIR(c, d) != b.sediment.OVR_SED_Q_DIR(c, d)) out.emplace_back(c, d);
+        }
+    }
+    return out;
+}
+
+// The capped interface of a pass, as (owner, direction), against the same
+// pass with the cap spent; (0, 0) unless exactly one interface differs.
+std::pair<int, int> woo_capped_interface(int still_through) {
+    auto capped = woo_plane(0, still_through);
+    auto spent = woo_plane(1, still_through);
+    floodplain_sediment_bed_pass(*capped);
+    floodplain_sediment_bed_pass(*spent);
+    EXPECT_EQ(capped->sediment.SED_WOO_WARNING_COUNT, 1);
+    const auto differing = bed_differing_sides(*capped, *spent);
+    // One interface: its owner's side and the neighbour's side across it.
+    EXPECT_EQ(differing.size(), 2u) << "no excess or more than one capped";
+    if (differing.size() != 2) return {0, 0};
+    const auto [c, d] = differing.front();
+    EXPECT_LT(std::fabs(capped->sediment.OVR_SED_Q_DIR(c, d)), std::fabs(spent->sediment.OVR_SED_Q_DIR(c, d)));
+    EXPECT_GT(std::fabs(capped->sediment.OVR_SED_Q_DIR(c, d)), 0.0);
+
+    // The next pass caps nothing: every side is the uncapped one.
+    floodplain_sediment_bed_pass(*capped);
+    floodplain_sediment_bed_pass(*spent);
+    EXPECT_EQ(capped->sediment.SED_WOO_WARNING_COUNT, 1);
+    EXPECT_TRUE(bed_differing_sides(*capped, *spent).empty());
+    return differing.front();
+}
+
+TEST(SedimentBedPass, OnlyTheFirstMpmWooExcessOfTheRunIsCapped) {
+    const auto first = woo_capped_interface(0);
+    ASSERT_GT(first.first, 0);
+    // With the water of cells 1 to 1000 standing still, the cap falls on a
+    // later excess in cell order. (An excess whose capped and uncapped values
+    // both exceed what the bed can give in a step shows no difference: the
+    // still cells reach well past the first capped one.)
+    ASSERT_LT(first.first, 1000);
+    const auto later = woo_capped_interface(1000);
+    EXPECT_GT(later.first, 1000);
+}
+
+std::unique_ptr<Model> woo_plane_to_cap() { return woo_plane(0); }
+
+TEST(SedimentBedPass, OneAndEightThreadsGiveTheSameBits) {
+    struct {
+        const char* name;
+        std::unique_ptr<Model> (*make)();
+    } const cases[] = {{"Engelund-Hansen", bed_plane}, {"MPM-Woo, its first excess capped", woo_plane_to_cap}};
+    const int threads = omp_get_max_threads();
+    for (const auto& k : cases) {
+        auto one = k.make();
+        auto eight = k.make();
+        omp_set_num_threads(1);
+        floodplain_sediment_bed_pass(*one);
+        omp_set_num_threads(8);
+        floodplain_sediment_bed_pass(*eight);
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(bed_differing_sides(*one, *eight).empty()) << k.name;
+        for (int e = 1; e <= one->grid.GRID_ELEMENT_COUNT; ++e) {
+            ASSERT_EQ(one->grid.CELL_ELEV(e), eight->grid.CELL_ELEV(e)) << k.name << " " << e;
+            ASSERT_EQ(one->sediment.OVR_SED_NET(e), eight->sediment.OVR_SED_NET(e)) << k.name << " " << e;
+        }
+        EXPECT_EQ(one->sediment.SED_OUTFLOW_FP_VOLUME, eight->sediment.SED_OUTFLOW_FP_VOLUME) << k.name;
+        EXPECT_EQ(one->sediment.SED_INFLOW_VOLUME, eight->sediment.SED_INFLOW_VOLUME) << k.name;
+        EXPECT_EQ(one->sediment.SED_WOO_WARNING_COUNT, eight->sediment.SED_WOO_WARNING_COUNT) << k.name;
+    }
 }
 
 }  // namespace
