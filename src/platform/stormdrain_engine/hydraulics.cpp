@@ -46,6 +46,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     g_.assign(m_ + 1, 0.0);
     s_.assign(m_ + 1, 0.0);
     flow_.assign(m_ + 1, 0.0);
+    for (auto* v : {&dq_from_, &dq_to_, &h_from0_, &h_to0_}) v->assign(m_ + 1, 0.0);
     fwd_ok_.assign(m_ + 1, 1);
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
@@ -172,6 +173,9 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     for (auto* v : {&diag_, &rhs_, &ldiag_, &x_, &r_, &z_, &p_, &q_}) v->assign(rows, 0.0);
     off_.assign(low_col_.size(), 0.0);
     loff_.assign(low_col_.size(), 0.0);
+    newton_ = exact_factor_;
+    up_.assign(newton_ ? low_col_.size() : 0, 0.0);
+    uoff_.assign(up_.size(), 0.0);
 }
 
 // Rows of the lower factor entries: the neighbouring unknowns of each row
@@ -347,6 +351,10 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
 }
 
 void Hydraulics::linearise(const std::vector<double>& h) {
+    if (newton_) {
+        linearise_newton(h);
+        return;
+    }
 #pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
     for (int l = 1; l <= m_; ++l) {
         const XSection& xs = xs_[l];
@@ -375,13 +383,64 @@ void Hydraulics::linearise(const std::vector<double>& h) {
     }
 }
 
+// The flow of each conduit at the heads h and its change with each end's
+// node head. The flow is Q = sign(dh) sqrt(|dh| / R(y)), dh the difference
+// of the end heads, R the resistance at the mean end depth y. Its change with
+// dh is taken as the tangent Q / (2 dh) for a full conduit and as the secant
+// Q / dh for a part-full one (the secant keeps a node that swings between dry
+// and full from overshooting); its change with y, -Q R' / (2 R), is added for
+// each end that is part full, as y moves with half of that end's depth. An
+// end whose node stands below its invert (free fall) does not feel that node.
+// The depth term is kept within the head term, so that a conduit never draws
+// its downstream node's diagonal below zero: the node system stays an
+// M-matrix (its columns sum to the storage terms), whose LU factor needs no
+// pivoting.
+void Hydraulics::linearise_newton(const std::vector<double>& h) {
+#pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
+    for (int l = 1; l <= m_; ++l) {
+        const XSection& xs = xs_[l];
+        const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
+        const double y1 = std::min(h1 - z1_[l], xs.depth), y2 = std::min(h2 - z2_[l], xs.depth);
+        const AreaFactorSlope f = area_factor_slope_at(xs, 0.5 * (y1 + y2));
+        const double conv = conveyance_factor_[l] * f.factor;
+        const double dh = h1 - h2;
+        double q = 0.0, d_from = 0.0, d_to = 0.0;
+        if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
+            const double area = barrels_[l] * f.area;
+            const double friction = length_[l] / (conv * conv);
+            const double losses = loss_sum_[l] > 0.0 ? loss_sum_[l] / (2.0 * kG * area * area) : 0.0;
+            const double resistance = friction + losses;
+            const double c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
+            q = c * dh;
+            const bool full = h1 - z1_[l] >= xs.depth && h2 - z2_[l] >= xs.depth;
+            const double dq_dh = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
+            double resistance_slope = -2.0 * friction * f.factor_slope / f.factor;
+            if (losses > 0.0) resistance_slope -= 2.0 * losses * barrels_[l] * f.area_slope / area;
+            const double dq_dend = std::clamp(-0.25 * q * resistance_slope / resistance, -dq_dh, dq_dh);
+            if (h[from_[l]] >= z1_[l]) d_from = dq_dh + (y1 < xs.depth ? dq_dend : 0.0);
+            if (h[to_[l]] >= z2_[l]) d_to = -dq_dh + (y2 < xs.depth ? dq_dend : 0.0);
+        }
+        flow_[l] = q;
+        dq_from_[l] = d_from;
+        dq_to_[l] = d_to;
+        h_from0_[l] = h[from_[l]];
+        h_to0_[l] = h[to_[l]];
+    }
+}
+
 // Flow of a link at the heads head_ by its linearisation at the last iterate.
 double Hydraulics::linear_flow(int l) const {
+    if (newton_)
+        return flow_[l] + dq_from_[l] * (head_[from_[l]] - h_from0_[l]) + dq_to_[l] * (head_[to_[l]] - h_to0_[l]);
     return g_[l] * (end_head(l, true, head_) - end_head(l, false, head_)) + s_[l];
 }
 
 // Fills the node system of the implicit step around the iterate head_.
 void Hydraulics::assemble(const StepDrive& drive) {
+    if (newton_) {
+        assemble_newton(drive);
+        return;
+    }
     const double dt = drive.dt;
     const int rows = static_cast<int>(order_.size());
 #pragma omp parallel for schedule(static) if (rows > kParallelLinks)
@@ -422,6 +481,98 @@ void Hydraulics::assemble(const StepDrive& drive) {
         const bool free1 = !capped_[i] && head_[i] >= z1_[l];
         const bool free2 = !capped_[j] && head_[j] >= z2_[l];
         if (free1 && free2) off_[e] -= dt * g_[l];
+    }
+}
+
+// The Newton system around the iterate head_: per node, storage times the
+// head change plus the linearised outflows over the step equals the inflow
+// less the volume already gained. Heads of outfalls and capped nodes are
+// known and leave their columns.
+void Hydraulics::assemble_newton(const StepDrive& drive) {
+    const double dt = drive.dt;
+    const int rows = static_cast<int>(order_.size());
+    auto unknown = [&](int j) { return row_[j] >= 0 && !capped_[j]; };
+#pragma omp parallel for schedule(static) if (rows > kParallelLinks)
+    for (int r = 0; r < rows; ++r) {
+        const int i = order_[r];
+        if (capped_[i]) {
+            diag_[r] = 1.0;
+            rhs_[r] = drive.cap[i];
+            continue;
+        }
+        const NodeStore st = node_store(i, head_[i]);
+        const double a = st.area;
+        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+            const End& end = ends_[e];
+            const int l = end.link, j = end.other;
+            const double d_self = end.sign > 0 ? dq_from_[l] : dq_to_[l];
+            const double d_other = end.sign > 0 ? dq_to_[l] : dq_from_[l];
+            d += dt * end.sign * d_self;
+            const double known = flow_[l] - d_self * head_[i] - (unknown(j) ? d_other * head_[j] : 0.0);
+            b -= dt * end.sign * known;
+        }
+        diag_[r] = d;
+        rhs_[r] = b;
+    }
+    std::fill(off_.begin(), off_.end(), 0.0);
+    std::fill(up_.begin(), up_.end(), 0.0);
+    for (int l = 1; l <= m_; ++l) {
+        const int e = link_entry_[l];
+        if (e < 0 || !unknown(from_[l]) || !unknown(to_[l])) continue;
+        // row from: + dt dq_to in column to; row to: - dt dq_from in column from
+        const double from_to = dt * dq_to_[l], to_from = -dt * dq_from_[l];
+        if (row_[from_[l]] > row_[to_[l]]) {
+            off_[e] += from_to;
+            up_[e] += to_from;
+        } else {
+            off_[e] += to_from;
+            up_[e] += from_to;
+        }
+    }
+}
+
+// LU factor of the Newton system on the complete pattern, in elimination
+// order: per row r the entries of L left of the diagonal and of U above it
+// in column r (both on the pattern of row r), then U's diagonal.
+void Hydraulics::factor_lu() {
+    const int rows = static_cast<int>(order_.size());
+    for (int r = 0; r < rows; ++r) {
+        double s = diag_[r];
+        for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
+            const int j = low_col_[e];
+            double lower = off_[e], upper = up_[e];
+            int a = low_start_[r], b = low_start_[j];
+            while (a < e && b < low_start_[j + 1]) {
+                if (low_col_[a] == low_col_[b]) {
+                    lower -= loff_[a] * uoff_[b];
+                    upper -= loff_[b] * uoff_[a];
+                    ++a;
+                    ++b;
+                } else if (low_col_[a] < low_col_[b]) {
+                    ++a;
+                } else {
+                    ++b;
+                }
+            }
+            loff_[e] = lower / ldiag_[j];
+            uoff_[e] = upper;
+            s -= loff_[e] * uoff_[e];
+        }
+        ldiag_[r] = s;
+    }
+}
+
+void Hydraulics::solve_lu(const std::vector<double>& b, std::vector<double>& x) {
+    const int rows = static_cast<int>(order_.size());
+    for (int k = 0; k < rows; ++k) {
+        double v = b[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x[low_col_[e]];
+        x[k] = v;
+    }
+    for (int k = rows - 1; k >= 0; --k) {
+        x[k] /= ldiag_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x[low_col_[e]] -= uoff_[e] * x[k];
     }
 }
 
@@ -480,6 +631,11 @@ void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) 
 void Hydraulics::solve() {
     const int rows = static_cast<int>(order_.size());
     if (rows == 0) return;
+    if (newton_) {
+        factor_lu();
+        solve_lu(rhs_, x_);
+        return;
+    }
     if (factor() && exact_factor_) {
         precondition(rhs_, x_);
         return;

@@ -90,6 +90,11 @@ private:
     std::vector<double> conveyance_factor_;  // 1.486 / n times the barrels
     std::vector<double> loss_sum_;           // entry, exit and average loss coefficients
     bool exact_factor_ = false;              // the factor keeps all of its fill
+    // With a complete factor each trial is a Newton step: the flow of each
+    // conduit linearised in both end heads, its conveyance's change with the
+    // depth included, and the unsymmetric node system solved by its exact LU
+    // factor. Otherwise a Picard step with the symmetric system above.
+    bool newton_ = false;
     std::vector<double> head_, volume_, v0_;
     std::vector<int> end_start_, end_stop_;  // the ends of each node, the nodes in elimination order
     std::vector<End> ends_;
@@ -97,11 +102,14 @@ private:
     std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
     std::vector<double> g_, s_;         // linearisation per link: q = g (h1 - h2) + s
     std::vector<char> fwd_ok_, rev_ok_;
+    // Newton linearisation per link: q = q0 + dq_from (h_from - h_from0) + dq_to (h_to - h_to0)
+    std::vector<double> dq_from_, dq_to_, h_from0_, h_to0_;
     // node system in elimination order
     std::vector<int> order_, row_;  // row_[node] = row or -1 for outfalls
     std::vector<int> low_start_, low_col_;
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
+    std::vector<double> up_, uoff_;  // unsymmetric system: the entries above the diagonal and their factor
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
     std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
@@ -114,8 +122,12 @@ private:
     }
     void outfall_heads(StepDrive& drive, const std::vector<double>& h);
     void linearise(const std::vector<double>& h);
+    void linearise_newton(const std::vector<double>& h);
     double linear_flow(int l) const;
     void assemble(const StepDrive& drive);
+    void assemble_newton(const StepDrive& drive);
+    void factor_lu();
+    void solve_lu(const std::vector<double>& b, std::vector<double>& x);
     void lay_out_ends();
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
     bool factor();
