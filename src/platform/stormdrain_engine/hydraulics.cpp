@@ -133,9 +133,17 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     std::vector<int> next(child_start.begin(), child_start.end());
     for (const int j : queue)
         if (via[j] > 0) child[next[via[j]]++] = j;
+    // Parts of the network joined by no conduit (nor through an outfall,
+    // whose free head follows its conduit's flow) are solved apart: their
+    // rows come one part after the other, and the iteration stops for a part
+    // once its own heads have closed.
+    std::vector<int> part = network_parts(net);
+    std::vector<int> roots;
+    for (const int root : queue)
+        if (via[root] == 0) roots.push_back(root);
+    std::stable_sort(roots.begin(), roots.end(), [&](int a, int b) { return part[a] < part[b]; });
     std::vector<std::pair<int, int>> path;  // node and its next child
-    for (const int root : queue) {
-        if (via[root] > 0) continue;
+    for (const int root : roots) {
         path.emplace_back(root, child_start[root]);
         while (!path.empty()) {
             auto& [i, c] = path.back();
@@ -149,6 +157,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
         }
     }
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
+    number_parts(part);
     lay_out_ends();
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by
     // column, plus the fill of a complete factor when it stays small.
@@ -176,6 +185,46 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     newton_ = exact_factor_;
     up_.assign(newton_ ? low_col_.size() : 0, 0.0);
     uoff_.assign(up_.size(), 0.0);
+}
+
+// The connected part of each node, numbered by its smallest node (union of
+// the two ends of every conduit).
+std::vector<int> Hydraulics::network_parts(const Network& net) const {
+    std::vector<int> up(n_ + 1);
+    for (int i = 0; i <= n_; ++i) up[i] = i;
+    auto root = [&](int i) {
+        while (up[i] != i) i = up[i] = up[up[i]];
+        return i;
+    };
+    for (int l = 1; l <= m_; ++l) {
+        const int a = root(net.links[l].from), b = root(net.links[l].to);
+        up[std::max(a, b)] = std::min(a, b);
+    }
+    for (int i = 1; i <= n_; ++i) up[i] = root(i);
+    return up;
+}
+
+// Numbers the parts 0, 1, ... in row order and records the rows of each, the
+// part of each row, link and outfall.
+void Hydraulics::number_parts(const std::vector<int>& part) {
+    std::vector<int> number(n_ + 1, -1);
+    int parts = 0;
+    part_of_row_.assign(order_.size(), 0);
+    for (std::size_t r = 0; r < order_.size(); ++r) {
+        int& k = number[part[order_[r]]];
+        if (k < 0) k = parts++;
+        part_of_row_[r] = k;
+    }
+    part_start_.assign(parts + 1, 0);
+    for (std::size_t r = 0; r < order_.size(); ++r) part_start_[part_of_row_[r] + 1] = static_cast<int>(r) + 1;
+    // a part of outfalls alone has no rows: it takes the part number -1 and is always worked
+    part_of_node_.assign(n_ + 1, -1);
+    for (int i = 1; i <= n_; ++i) part_of_node_[i] = number[part[i]];
+    part_of_link_.assign(m_ + 1, -1);
+    for (int l = 1; l <= m_; ++l) part_of_link_[l] = part_of_node_[from_[l]];
+    active_.assign(parts, 1);
+    part_change_.assign(parts, 0.0);
+    part_set_changed_.assign(parts, 0);
 }
 
 // Rows of the lower factor entries: the neighbouring unknowns of each row
@@ -329,6 +378,7 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
     for (std::size_t o = 1; o < net_->outfalls.size(); ++o) {
         const Outfall& of = net_->outfalls[o];
         const int i = of.node;
+        if (!worked(part_of_node_[i])) continue;
         double h = net_->nodes[i].invert;
         if (!std::isnan(drive.fixed_head[i])) {
             h = drive.fixed_head[i];
@@ -398,6 +448,7 @@ void Hydraulics::linearise(const std::vector<double>& h) {
 void Hydraulics::linearise_newton(const std::vector<double>& h) {
 #pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
     for (int l = 1; l <= m_; ++l) {
+        if (!worked(part_of_link_[l])) continue;
         const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
         const double y1 = std::min(h1 - z1_[l], xs.depth), y2 = std::min(h2 - z2_[l], xs.depth);
@@ -494,6 +545,7 @@ void Hydraulics::assemble_newton(const StepDrive& drive) {
     auto unknown = [&](int j) { return row_[j] >= 0 && !capped_[j]; };
 #pragma omp parallel for schedule(static) if (rows > kParallelLinks)
     for (int r = 0; r < rows; ++r) {
+        if (!active_[part_of_row_[r]]) continue;
         const int i = order_[r];
         if (capped_[i]) {
             diag_[r] = 1.0;
@@ -519,7 +571,7 @@ void Hydraulics::assemble_newton(const StepDrive& drive) {
     std::fill(up_.begin(), up_.end(), 0.0);
     for (int l = 1; l <= m_; ++l) {
         const int e = link_entry_[l];
-        if (e < 0 || !unknown(from_[l]) || !unknown(to_[l])) continue;
+        if (e < 0 || !worked(part_of_link_[l]) || !unknown(from_[l]) || !unknown(to_[l])) continue;
         // row from: + dt dq_to in column to; row to: - dt dq_from in column from
         const double from_to = dt * dq_to_[l], to_from = -dt * dq_from_[l];
         if (row_[from_[l]] > row_[to_[l]]) {
@@ -536,8 +588,13 @@ void Hydraulics::assemble_newton(const StepDrive& drive) {
 // order: per row r the entries of L left of the diagonal and of U above it
 // in column r (both on the pattern of row r), then U's diagonal.
 void Hydraulics::factor_lu() {
-    const int rows = static_cast<int>(order_.size());
-    for (int r = 0; r < rows; ++r) {
+    for (std::size_t p = 0; p < active_.size(); ++p) {
+        if (active_[p]) factor_lu_rows(part_start_[p], part_start_[p + 1]);
+    }
+}
+
+void Hydraulics::factor_lu_rows(int first, int last) {
+    for (int r = first; r < last; ++r) {
         double s = diag_[r];
         for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
             const int j = low_col_[e];
@@ -563,16 +620,20 @@ void Hydraulics::factor_lu() {
     }
 }
 
+// Solves the factored system part by part (the parts still iterated).
 void Hydraulics::solve_lu(const std::vector<double>& b, std::vector<double>& x) {
-    const int rows = static_cast<int>(order_.size());
-    for (int k = 0; k < rows; ++k) {
-        double v = b[k];
-        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x[low_col_[e]];
-        x[k] = v;
-    }
-    for (int k = rows - 1; k >= 0; --k) {
-        x[k] /= ldiag_[k];
-        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x[low_col_[e]] -= uoff_[e] * x[k];
+    for (std::size_t p = 0; p < active_.size(); ++p) {
+        if (!active_[p]) continue;
+        const int first = part_start_[p], last = part_start_[p + 1];
+        for (int k = first; k < last; ++k) {
+            double v = b[k];
+            for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x[low_col_[e]];
+            x[k] = v;
+        }
+        for (int k = last - 1; k >= first; --k) {
+            x[k] /= ldiag_[k];
+            for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x[low_col_[e]] -= uoff_[e] * x[k];
+        }
     }
 }
 
@@ -741,9 +802,24 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
     return h;
 }
 
+// Marks the parts whose heads closed in this trial. Newton's parts are then
+// left as they stand (their own system no longer changes them by more than
+// the tolerance); the Picard iteration, whose conjugate gradients run over
+// the whole network, goes on with all parts until all have closed. True when
+// all parts have closed.
+bool Hydraulics::close_parts() {
+    bool all = true;
+    for (std::size_t p = 0; p < active_.size(); ++p) {
+        if (!active_[p]) continue;
+        const bool closed = !part_set_changed_[p] && part_change_[p] <= net_->options.head_tolerance;
+        all = all && closed;
+        if (closed && newton_) active_[p] = 0;
+    }
+    return all;
+}
+
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
     const double dt = drive.dt;
-    const int rows = static_cast<int>(order_.size());
     for (int i = 1; i <= n_; ++i) {
         v0_[i] = volume_[i];
         capped_[i] = 0;
@@ -756,6 +832,8 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
     }
     out.closed = false;
     std::fill(move_.begin(), move_.end(), 0.0);
+    std::fill(active_.begin(), active_.end(), 1);
+    const int parts = static_cast<int>(active_.size());
     for (int trial = 0; trial < net_->options.max_trials; ++trial) {
         outfall_heads(drive, head_);
         linearise(head_);
@@ -764,40 +842,45 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         // The head update and the release below are light passes over the
         // nodes: they stay serial, as a parallel region costs more than they
         // do on a machine whose cores are shared.
-        double change = 0.0;
-        bool set_changed = false;
-        for (int k = 0; k < rows; ++k) {
-            const int i = order_[k];
-            // a node whose head turns back against its last move takes a half
-            // step: this damps the swing between a dry and a full node (the
-            // tangent area of a dry node is small) without slowing the nodes
-            // that converge from one side
-            const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
-            if (!capped_[i] && h > drive.cap[i]) {
-                capped_[i] = 1;
-                set_changed = true;
-                h = drive.cap[i];
+        for (int p = 0; p < parts; ++p) {
+            if (!active_[p]) continue;
+            double change = 0.0;
+            bool set_changed = false;
+            for (int k = part_start_[p]; k < part_start_[p + 1]; ++k) {
+                const int i = order_[k];
+                // a node whose head turns back against its last move takes a half
+                // step: this damps the swing between a dry and a full node (the
+                // tangent area of a dry node is small) without slowing the nodes
+                // that converge from one side
+                const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
+                double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
+                if (!capped_[i] && h > drive.cap[i]) {
+                    capped_[i] = 1;
+                    set_changed = true;
+                    h = drive.cap[i];
+                }
+                change = std::max(change, std::abs(h - head_[i]));
+                move_[i] = h - head_[i];
+                head_[i] = h;
             }
-            change = std::max(change, std::abs(h - head_[i]));
-            move_[i] = h - head_[i];
-            head_[i] = h;
+            // release capped nodes that now draw down
+            for (int k = part_start_[p]; k < part_start_[p + 1]; ++k) {
+                const int i = order_[k];
+                if (!capped_[i]) continue;
+                double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
+                for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+                    const int l = ends_[e].link;
+                    net -= ends_[e].sign * linear_flow(l);
+                }
+                if (net < 0.0) {
+                    capped_[i] = 0;
+                    set_changed = true;
+                }
+            }
+            part_change_[p] = change;
+            part_set_changed_[p] = set_changed;
         }
-        // release capped nodes that now draw down
-        for (int k = 0; k < rows; ++k) {
-            const int i = order_[k];
-            if (!capped_[i]) continue;
-            double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
-            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
-                const int l = ends_[e].link;
-                net -= ends_[e].sign * linear_flow(l);
-            }
-            if (net < 0.0) {
-                capped_[i] = 0;
-                set_changed = true;
-            }
-        }
-        if (!set_changed && change <= net_->options.head_tolerance) {
+        if (close_parts()) {
             out.closed = true;
             break;
         }

@@ -109,7 +109,15 @@ private:
     std::vector<int> low_start_, low_col_;
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
-    std::vector<double> up_, uoff_;  // unsymmetric system: the entries above the diagonal and their factor
+    std::vector<double> up_, uoff_;
+    // Parts of the network joined by no conduit, solved apart: the rows of
+    // each (one range), the part of each row, node and link, and per part
+    // whether it is still iterated, its largest head change and whether its
+    // set of capped nodes changed in the trial.
+    std::vector<int> part_start_, part_of_row_, part_of_node_, part_of_link_;
+    std::vector<char> active_, part_set_changed_;
+    std::vector<double> part_change_;
+    bool worked(int part) const { return part < 0 || active_[part]; }  // unsymmetric system: the entries above the diagonal and their factor
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
     std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
@@ -127,8 +135,12 @@ private:
     void assemble(const StepDrive& drive);
     void assemble_newton(const StepDrive& drive);
     void factor_lu();
+    void factor_lu_rows(int first, int last);
+    bool close_parts();
     void solve_lu(const std::vector<double>& b, std::vector<double>& x);
     void lay_out_ends();
+    std::vector<int> network_parts(const Network& net) const;
+    void number_parts(const std::vector<int>& part);
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
     bool factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
