@@ -157,7 +157,6 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
         }
     }
     for (std::size_t r = 0; r < order_.size(); ++r) row_[order_[r]] = static_cast<int>(r);
-    number_parts(part);
     lay_out_ends();
     // Lower entries per row, one per pair of neighbouring unknowns, sorted by
     // column, plus the fill of a complete factor when it stays small.
@@ -185,6 +184,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     newton_ = exact_factor_;
     up_.assign(newton_ ? low_col_.size() : 0, 0.0);
     uoff_.assign(up_.size(), 0.0);
+    lay_out_blocks(part);
 }
 
 // The connected part of each node, numbered by its smallest node (union of
@@ -204,27 +204,47 @@ std::vector<int> Hydraulics::network_parts(const Network& net) const {
     return up;
 }
 
-// Numbers the parts 0, 1, ... in row order and records the rows of each, the
-// part of each row, link and outfall.
-void Hydraulics::number_parts(const std::vector<int>& part) {
+// The blocks of the iteration: with Newton steps one per part, numbered in
+// row order (the rows of a part are one range), and one more for the links
+// and outfalls of parts without rows (outfalls joined only to outfalls);
+// otherwise one block of everything.
+void Hydraulics::lay_out_blocks(const std::vector<int>& part) {
+    const int rows = static_cast<int>(order_.size());
     std::vector<int> number(n_ + 1, -1);
     int parts = 0;
-    part_of_row_.assign(order_.size(), 0);
-    for (std::size_t r = 0; r < order_.size(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         int& k = number[part[order_[r]]];
         if (k < 0) k = parts++;
-        part_of_row_[r] = k;
     }
-    part_start_.assign(parts + 1, 0);
-    for (std::size_t r = 0; r < order_.size(); ++r) part_start_[part_of_row_[r] + 1] = static_cast<int>(r) + 1;
-    // a part of outfalls alone has no rows: it takes the part number -1 and is always worked
-    part_of_node_.assign(n_ + 1, -1);
-    for (int i = 1; i <= n_; ++i) part_of_node_[i] = number[part[i]];
-    part_of_link_.assign(m_ + 1, -1);
-    for (int l = 1; l <= m_; ++l) part_of_link_[l] = part_of_node_[from_[l]];
-    active_.assign(parts, 1);
-    part_change_.assign(parts, 0.0);
-    part_set_changed_.assign(parts, 0);
+    const bool apart = newton_ && parts > 1;
+    auto block_of = [&](int node) {
+        const int k = number[part[node]];
+        return !apart ? 0 : k < 0 ? parts : k;
+    };
+    int count = apart ? parts : 1;
+    for (int i = 1; i <= n_; ++i) count = std::max(count, block_of(i) + 1);
+    blocks_.assign(count, Block{});
+    for (Block& b : blocks_) b.first_row = b.last_row = rows;
+    for (int r = rows - 1; r >= 0; --r) blocks_[block_of(order_[r])].first_row = r;
+    for (int r = 0; r < rows; ++r) blocks_[block_of(order_[r])].last_row = r + 1;
+    // links and outfalls of each block, in ascending order
+    auto collect = [&](int n, auto owner, std::vector<int>& list, auto first, auto last) {
+        std::vector<int> start(count + 1, 0);
+        for (int k = 1; k < n; ++k) ++start[owner(k) + 1];
+        for (int b = 0; b < count; ++b) start[b + 1] += start[b];
+        list.assign(start[count], 0);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int k = 1; k < n; ++k) list[fill[owner(k)]++] = k;
+        for (int b = 0; b < count; ++b) {
+            blocks_[b].*first = start[b];
+            blocks_[b].*last = start[b + 1];
+        }
+    };
+    collect(m_ + 1, [&](int l) { return block_of(from_[l]); }, block_links_, &Block::first_link, &Block::last_link);
+    const int outfalls = static_cast<int>(net_->outfalls.size());
+    collect(outfalls, [&](int o) { return block_of(net_->outfalls[o].node); }, block_outfalls_, &Block::first_outfall,
+            &Block::last_outfall);
+    inner_parallel_ = count == 1;
 }
 
 // Rows of the lower factor entries: the neighbouring unknowns of each row
@@ -374,11 +394,10 @@ void Hydraulics::resize(StepDrive& drive, StepResult& out) const {
 
 
 // Boundary heads of the outfalls from their rules and the surface water.
-void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
-    for (std::size_t o = 1; o < net_->outfalls.size(); ++o) {
-        const Outfall& of = net_->outfalls[o];
+void Hydraulics::outfall_heads(StepDrive& drive, const Block& b) {
+    for (int k = b.first_outfall; k < b.last_outfall; ++k) {
+        const Outfall& of = net_->outfalls[block_outfalls_[k]];
         const int i = of.node;
-        if (!worked(part_of_node_[i])) continue;
         double h = net_->nodes[i].invert;
         if (!std::isnan(drive.fixed_head[i])) {
             h = drive.fixed_head[i];
@@ -400,13 +419,15 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
     }
 }
 
-void Hydraulics::linearise(const std::vector<double>& h) {
+void Hydraulics::linearise(const Block& b) {
     if (newton_) {
-        linearise_newton(h);
+        linearise_newton(b);
         return;
     }
-#pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
-    for (int l = 1; l <= m_; ++l) {
+    const std::vector<double>& h = head_;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_link - b.first_link > kParallelLinks)
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
         const double ym = 0.5 * (std::min(h1 - z1_[l], xs.depth) + std::min(h2 - z2_[l], xs.depth));
@@ -445,10 +466,11 @@ void Hydraulics::linearise(const std::vector<double>& h) {
 // its downstream node's diagonal below zero: the node system stays an
 // M-matrix (its columns sum to the storage terms), whose LU factor needs no
 // pivoting.
-void Hydraulics::linearise_newton(const std::vector<double>& h) {
-#pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
-    for (int l = 1; l <= m_; ++l) {
-        if (!worked(part_of_link_[l])) continue;
+void Hydraulics::linearise_newton(const Block& b) {
+    const std::vector<double>& h = head_;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_link - b.first_link > kParallelLinks)
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
         const double y1 = std::min(h1 - z1_[l], xs.depth), y2 = std::min(h2 - z2_[l], xs.depth);
@@ -487,15 +509,14 @@ double Hydraulics::linear_flow(int l) const {
 }
 
 // Fills the node system of the implicit step around the iterate head_.
-void Hydraulics::assemble(const StepDrive& drive) {
+void Hydraulics::assemble(const StepDrive& drive, const Block& blk) {
     if (newton_) {
-        assemble_newton(drive);
+        assemble_newton(drive, blk);
         return;
     }
     const double dt = drive.dt;
-    const int rows = static_cast<int>(order_.size());
-#pragma omp parallel for schedule(static) if (rows > kParallelLinks)
-    for (int r = 0; r < rows; ++r) {
+#pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
+    for (int r = blk.first_row; r < blk.last_row; ++r) {
         const int i = order_[r];
         if (capped_[i]) {
             diag_[r] = 1.0;
@@ -524,8 +545,9 @@ void Hydraulics::assemble(const StepDrive& drive) {
         diag_[r] = d;
         rhs_[r] = b;
     }
-    std::fill(off_.begin(), off_.end(), 0.0);
-    for (int l = 1; l <= m_; ++l) {
+    std::fill(off_.begin() + low_start_[blk.first_row], off_.begin() + low_start_[blk.last_row], 0.0);
+    for (int k = blk.first_link; k < blk.last_link; ++k) {
+        const int l = block_links_[k];
         const int e = link_entry_[l];
         if (e < 0) continue;
         const int i = from_[l], j = to_[l];
@@ -539,13 +561,11 @@ void Hydraulics::assemble(const StepDrive& drive) {
 // head change plus the linearised outflows over the step equals the inflow
 // less the volume already gained. Heads of outfalls and capped nodes are
 // known and leave their columns.
-void Hydraulics::assemble_newton(const StepDrive& drive) {
+void Hydraulics::assemble_newton(const StepDrive& drive, const Block& blk) {
     const double dt = drive.dt;
-    const int rows = static_cast<int>(order_.size());
     auto unknown = [&](int j) { return row_[j] >= 0 && !capped_[j]; };
-#pragma omp parallel for schedule(static) if (rows > kParallelLinks)
-    for (int r = 0; r < rows; ++r) {
-        if (!active_[part_of_row_[r]]) continue;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
+    for (int r = blk.first_row; r < blk.last_row; ++r) {
         const int i = order_[r];
         if (capped_[i]) {
             diag_[r] = 1.0;
@@ -567,11 +587,13 @@ void Hydraulics::assemble_newton(const StepDrive& drive) {
         diag_[r] = d;
         rhs_[r] = b;
     }
-    std::fill(off_.begin(), off_.end(), 0.0);
-    std::fill(up_.begin(), up_.end(), 0.0);
-    for (int l = 1; l <= m_; ++l) {
+    const int first = low_start_[blk.first_row], last = low_start_[blk.last_row];
+    std::fill(off_.begin() + first, off_.begin() + last, 0.0);
+    std::fill(up_.begin() + first, up_.begin() + last, 0.0);
+    for (int k = blk.first_link; k < blk.last_link; ++k) {
+        const int l = block_links_[k];
         const int e = link_entry_[l];
-        if (e < 0 || !worked(part_of_link_[l]) || !unknown(from_[l]) || !unknown(to_[l])) continue;
+        if (e < 0 || !unknown(from_[l]) || !unknown(to_[l])) continue;
         // row from: + dt dq_to in column to; row to: - dt dq_from in column from
         const double from_to = dt * dq_to_[l], to_from = -dt * dq_from_[l];
         if (row_[from_[l]] > row_[to_[l]]) {
@@ -587,13 +609,7 @@ void Hydraulics::assemble_newton(const StepDrive& drive) {
 // LU factor of the Newton system on the complete pattern, in elimination
 // order: per row r the entries of L left of the diagonal and of U above it
 // in column r (both on the pattern of row r), then U's diagonal.
-void Hydraulics::factor_lu() {
-    for (std::size_t p = 0; p < active_.size(); ++p) {
-        if (active_[p]) factor_lu_rows(part_start_[p], part_start_[p + 1]);
-    }
-}
-
-void Hydraulics::factor_lu_rows(int first, int last) {
+void Hydraulics::factor_lu(int first, int last) {
     for (int r = first; r < last; ++r) {
         double s = diag_[r];
         for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
@@ -620,20 +636,16 @@ void Hydraulics::factor_lu_rows(int first, int last) {
     }
 }
 
-// Solves the factored system part by part (the parts still iterated).
-void Hydraulics::solve_lu(const std::vector<double>& b, std::vector<double>& x) {
-    for (std::size_t p = 0; p < active_.size(); ++p) {
-        if (!active_[p]) continue;
-        const int first = part_start_[p], last = part_start_[p + 1];
-        for (int k = first; k < last; ++k) {
-            double v = b[k];
-            for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x[low_col_[e]];
-            x[k] = v;
-        }
-        for (int k = last - 1; k >= first; --k) {
-            x[k] /= ldiag_[k];
-            for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x[low_col_[e]] -= uoff_[e] * x[k];
-        }
+// Solves the factored system of rows [first, last) for x_.
+void Hydraulics::solve_lu(int first, int last) {
+    for (int k = first; k < last; ++k) {
+        double v = rhs_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x_[low_col_[e]];
+        x_[k] = v;
+    }
+    for (int k = last - 1; k >= first; --k) {
+        x_[k] /= ldiag_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x_[low_col_[e]] -= uoff_[e] * x_[k];
     }
 }
 
@@ -689,14 +701,14 @@ void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) 
 // Conjugate gradients from the iterate, in fixed order (no reductions across
 // threads). A complete factor (a tree, or loops whose fill stays small) solves
 // the system at once, without the iteration.
-void Hydraulics::solve() {
-    const int rows = static_cast<int>(order_.size());
-    if (rows == 0) return;
+void Hydraulics::solve(const Block& b) {
     if (newton_) {
-        factor_lu();
-        solve_lu(rhs_, x_);
+        factor_lu(b.first_row, b.last_row);
+        solve_lu(b.first_row, b.last_row);
         return;
     }
+    const int rows = static_cast<int>(order_.size());
+    if (rows == 0) return;
     if (factor() && exact_factor_) {
         precondition(rhs_, x_);
         return;
@@ -802,20 +814,57 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
     return h;
 }
 
-// Marks the parts whose heads closed in this trial. Newton's parts are then
-// left as they stand (their own system no longer changes them by more than
-// the tolerance); the Picard iteration, whose conjugate gradients run over
-// the whole network, goes on with all parts until all have closed. True when
-// all parts have closed.
-bool Hydraulics::close_parts() {
-    bool all = true;
-    for (std::size_t p = 0; p < active_.size(); ++p) {
-        if (!active_[p]) continue;
-        const bool closed = !part_set_changed_[p] && part_change_[p] <= net_->options.head_tolerance;
-        all = all && closed;
-        if (closed && newton_) active_[p] = 0;
+// New heads of the rows of block b from the solution x_; true when the
+// block has closed (no head moved by more than the tolerance and no node
+// reached or left its cap).
+bool Hydraulics::update_heads(const StepDrive& drive, const Block& b) {
+    double change = 0.0;
+    bool set_changed = false;
+    for (int k = b.first_row; k < b.last_row; ++k) {
+        const int i = order_[k];
+        // a node whose head turns back against its last move takes a half
+        // step: this damps the swing between a dry and a full node (the
+        // tangent area of a dry node is small) without slowing the nodes
+        // that converge from one side
+        const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
+        double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
+        if (!capped_[i] && h > drive.cap[i]) {
+            capped_[i] = 1;
+            set_changed = true;
+            h = drive.cap[i];
+        }
+        change = std::max(change, std::abs(h - head_[i]));
+        move_[i] = h - head_[i];
+        head_[i] = h;
     }
-    return all;
+    // release capped nodes that now draw down
+    for (int k = b.first_row; k < b.last_row; ++k) {
+        const int i = order_[k];
+        if (!capped_[i]) continue;
+        double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / drive.dt;
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+            const int l = ends_[e].link;
+            net -= ends_[e].sign * linear_flow(l);
+        }
+        if (net < 0.0) {
+            capped_[i] = 0;
+            set_changed = true;
+        }
+    }
+    return !set_changed && change <= net_->options.head_tolerance;
+}
+
+// Trials of block b until its heads close; false when they did not within
+// the trials allowed (the last iterate stands).
+bool Hydraulics::iterate(StepDrive& drive, const Block& b) {
+    for (int trial = 0; trial < net_->options.max_trials; ++trial) {
+        outfall_heads(drive, b);
+        linearise(b);
+        assemble(drive, b);
+        solve(b);
+        if (update_heads(drive, b)) return true;
+    }
+    return false;
 }
 
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
@@ -830,61 +879,14 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
         rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
     }
-    out.closed = false;
     std::fill(move_.begin(), move_.end(), 0.0);
-    std::fill(active_.begin(), active_.end(), 1);
-    const int parts = static_cast<int>(active_.size());
-    for (int trial = 0; trial < net_->options.max_trials; ++trial) {
-        outfall_heads(drive, head_);
-        linearise(head_);
-        assemble(drive);
-        solve();
-        // The head update and the release below are light passes over the
-        // nodes: they stay serial, as a parallel region costs more than they
-        // do on a machine whose cores are shared.
-        for (int p = 0; p < parts; ++p) {
-            if (!active_[p]) continue;
-            double change = 0.0;
-            bool set_changed = false;
-            for (int k = part_start_[p]; k < part_start_[p + 1]; ++k) {
-                const int i = order_[k];
-                // a node whose head turns back against its last move takes a half
-                // step: this damps the swing between a dry and a full node (the
-                // tangent area of a dry node is small) without slowing the nodes
-                // that converge from one side
-                const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-                double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
-                if (!capped_[i] && h > drive.cap[i]) {
-                    capped_[i] = 1;
-                    set_changed = true;
-                    h = drive.cap[i];
-                }
-                change = std::max(change, std::abs(h - head_[i]));
-                move_[i] = h - head_[i];
-                head_[i] = h;
-            }
-            // release capped nodes that now draw down
-            for (int k = part_start_[p]; k < part_start_[p + 1]; ++k) {
-                const int i = order_[k];
-                if (!capped_[i]) continue;
-                double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
-                for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
-                    const int l = ends_[e].link;
-                    net -= ends_[e].sign * linear_flow(l);
-                }
-                if (net < 0.0) {
-                    capped_[i] = 0;
-                    set_changed = true;
-                }
-            }
-            part_change_[p] = change;
-            part_set_changed_[p] = set_changed;
-        }
-        if (close_parts()) {
-            out.closed = true;
-            break;
-        }
-    }
+    // the blocks share no node, link or table entry: each is iterated by
+    // one thread, in the same arithmetic for any number of threads
+    const int blocks = static_cast<int>(blocks_.size());
+    int open = 0;
+#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_)
+    for (int b = 0; b < blocks; ++b) open += iterate(drive, blocks_[b]) ? 0 : 1;
+    out.closed = open == 0;
     final_flows(out);
     limit_outflows(drive);
 #pragma omp parallel for schedule(static) if (n_ > kParallelLinks)

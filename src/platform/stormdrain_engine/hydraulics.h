@@ -109,15 +109,21 @@ private:
     std::vector<int> low_start_, low_col_;
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
-    std::vector<double> up_, uoff_;
-    // Parts of the network joined by no conduit, solved apart: the rows of
-    // each (one range), the part of each row, node and link, and per part
-    // whether it is still iterated, its largest head change and whether its
-    // set of capped nodes changed in the trial.
-    std::vector<int> part_start_, part_of_row_, part_of_node_, part_of_link_;
-    std::vector<char> active_, part_set_changed_;
-    std::vector<double> part_change_;
-    bool worked(int part) const { return part < 0 || active_[part]; }  // unsymmetric system: the entries above the diagonal and their factor
+    std::vector<double> up_, uoff_;  // unsymmetric system: the entries above the diagonal and their factor
+    // Blocks iterated apart: with Newton steps each part of the network that
+    // no conduit joins to another (nor an outfall, whose free head follows
+    // its conduit's flow) is one block, iterated on its own until its heads
+    // close, while its tables stay in the cache; the Picard iteration, whose
+    // conjugate gradients run over the whole network, has one block. A block
+    // holds a range of rows and ranges of block_links_ and block_outfalls_.
+    struct Block {
+        int first_row = 0, last_row = 0;
+        int first_link = 0, last_link = 0;
+        int first_outfall = 0, last_outfall = 0;
+    };
+    std::vector<Block> blocks_;
+    std::vector<int> block_links_, block_outfalls_;
+    bool inner_parallel_ = true;  // one block: its passes over links and rows run in parallel
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
     std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
@@ -128,24 +134,24 @@ private:
     double end_head(int link, bool from_end, const std::vector<double>& h) const {
         return from_end ? std::max(h[from_[link]], z1_[link]) : std::max(h[to_[link]], z2_[link]);
     }
-    void outfall_heads(StepDrive& drive, const std::vector<double>& h);
-    void linearise(const std::vector<double>& h);
-    void linearise_newton(const std::vector<double>& h);
+    void outfall_heads(StepDrive& drive, const Block& b);
+    void linearise(const Block& b);
+    void linearise_newton(const Block& b);
     double linear_flow(int l) const;
-    void assemble(const StepDrive& drive);
-    void assemble_newton(const StepDrive& drive);
-    void factor_lu();
-    void factor_lu_rows(int first, int last);
-    bool close_parts();
-    void solve_lu(const std::vector<double>& b, std::vector<double>& x);
+    void assemble(const StepDrive& drive, const Block& b);
+    void assemble_newton(const StepDrive& drive, const Block& b);
+    void factor_lu(int first, int last);
+    void solve_lu(int first, int last);
+    bool update_heads(const StepDrive& drive, const Block& b);
+    bool iterate(StepDrive& drive, const Block& b);
     void lay_out_ends();
     std::vector<int> network_parts(const Network& net) const;
-    void number_parts(const std::vector<int>& part);
+    void lay_out_blocks(const std::vector<int>& part);
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
     bool factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
-    void solve();
+    void solve(const Block& b);
     void final_flows(StepResult& out);
     void limit_outflows(const StepDrive& drive);
     double volume_at_cap(int i, double cap);
