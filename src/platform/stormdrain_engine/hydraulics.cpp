@@ -240,6 +240,7 @@ void Hydraulics::lay_out_blocks(const std::vector<int>& part) {
             blocks_[b].*last = start[b + 1];
         }
     };
+    collect(n_ + 1, block_of, block_nodes_, &Block::first_node, &Block::last_node);
     collect(m_ + 1, [&](int l) { return block_of(from_[l]); }, block_links_, &Block::first_link, &Block::last_link);
     const int outfalls = static_cast<int>(net_->outfalls.size());
     collect(outfalls, [&](int o) { return block_of(net_->outfalls[o].node); }, block_outfalls_, &Block::first_outfall,
@@ -742,12 +743,12 @@ void Hydraulics::solve(const Block& b) {
     }
 }
 
-void Hydraulics::final_flows(StepResult& out) {
-    for (int l = 1; l <= m_; ++l) {
+void Hydraulics::final_flows(const Block& b) {
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         double q = linear_flow(l);
         if ((q > 0.0 && !fwd_ok_[l]) || (q < 0.0 && !rev_ok_[l])) q = 0.0;
         flow_[l] = q;
-        out.link_flow[l] = q;
     }
 }
 
@@ -755,11 +756,12 @@ void Hydraulics::final_flows(StepResult& out) {
 // dry are scaled down to what it has, until no node does. A node is checked
 // again only when one of its conduits' flows has changed since its last check
 // (otherwise its check gives what it gave).
-void Hydraulics::limit_outflows(const StepDrive& drive) {
-    for (int i = 1; i <= n_; ++i) recheck_[i] = row_[i] >= 0;
+void Hydraulics::limit_outflows(const StepDrive& drive, const Block& b) {
+    for (int k = b.first_node; k < b.last_node; ++k) recheck_[block_nodes_[k]] = row_[block_nodes_[k]] >= 0;
     for (int pass = 0; pass < 100; ++pass) {
         bool changed = false;
-        for (int i = 1; i <= n_; ++i) {
+        for (int k = b.first_node; k < b.last_node; ++k) {
+            const int i = block_nodes_[k];
             if (!recheck_[i]) continue;
             recheck_[i] = 0;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
@@ -868,29 +870,46 @@ bool Hydraulics::iterate(StepDrive& drive, const Block& b) {
 }
 
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
-    const double dt = drive.dt;
-    for (int i = 1; i <= n_; ++i) {
+    // the blocks share no node, link or table entry: each is stepped by one
+    // thread, in the same arithmetic for any number of threads
+    const int blocks = static_cast<int>(blocks_.size());
+    int open = 0;
+#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_)
+    for (int b = 0; b < blocks; ++b) open += step_block(drive, out, blocks_[b]) ? 0 : 1;
+    out.closed = open == 0;
+}
+
+// The step of one block: its iteration, its conduit flows, the new volumes
+// and heads of its nodes. True when its iteration closed.
+bool Hydraulics::step_block(StepDrive& drive, StepResult& out, const Block& b) {
+    for (int k = b.first_node; k < b.last_node; ++k) {
+        const int i = block_nodes_[k];
         v0_[i] = volume_[i];
         capped_[i] = 0;
+        move_[i] = 0.0;
         if (row_[i] >= 0 && head_[i] > drive.cap[i]) head_[i] = drive.cap[i];
     }
-    for (int l = 1; l <= m_; ++l) {
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         const int i = from_[l], j = to_[l];
         fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
         rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
     }
-    std::fill(move_.begin(), move_.end(), 0.0);
-    // the blocks share no node, link or table entry: each is iterated by
-    // one thread, in the same arithmetic for any number of threads
-    const int blocks = static_cast<int>(blocks_.size());
-    int open = 0;
-#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_)
-    for (int b = 0; b < blocks; ++b) open += iterate(drive, blocks_[b]) ? 0 : 1;
-    out.closed = open == 0;
-    final_flows(out);
-    limit_outflows(drive);
-#pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
-    for (int i = 1; i <= n_; ++i) {
+    const bool closed = iterate(drive, b);
+    final_flows(b);
+    limit_outflows(drive, b);
+    settle(drive, out, b);
+    for (int k = b.first_link; k < b.last_link; ++k) out.link_flow[block_links_[k]] = flow_[block_links_[k]];
+    return closed;
+}
+
+// Volumes of the nodes of block b from their flows over the step, the
+// volume above a cap taken out, and the heads that hold the volumes.
+void Hydraulics::settle(const StepDrive& drive, StepResult& out, const Block& b) {
+    const double dt = drive.dt;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_node - b.first_node > kParallelLinks)
+    for (int k = b.first_node; k < b.last_node; ++k) {
+        const int i = block_nodes_[k];
         double q_out = 0.0;
         for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
         out.excess[i] = 0.0;
@@ -918,7 +937,6 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         }
         out.peak_head[i] = head_[i] + out.excess[i] / st.area;
     }
-    for (int l = 1; l <= m_; ++l) out.link_flow[l] = flow_[l];
 }
 
 }  // namespace rivula::stormdrain

@@ -115,14 +115,16 @@ private:
     // its conduit's flow) is one block, iterated on its own until its heads
     // close, while its tables stay in the cache; the Picard iteration, whose
     // conjugate gradients run over the whole network, has one block. A block
-    // holds a range of rows and ranges of block_links_ and block_outfalls_.
+    // holds a range of rows and ranges of block_nodes_ (ascending, outfalls
+    // too), block_links_ and block_outfalls_.
     struct Block {
         int first_row = 0, last_row = 0;
+        int first_node = 0, last_node = 0;
         int first_link = 0, last_link = 0;
         int first_outfall = 0, last_outfall = 0;
     };
     std::vector<Block> blocks_;
-    std::vector<int> block_links_, block_outfalls_;
+    std::vector<int> block_nodes_, block_links_, block_outfalls_;
     bool inner_parallel_ = true;  // one block: its passes over links and rows run in parallel
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
@@ -152,8 +154,10 @@ private:
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
     void solve(const Block& b);
-    void final_flows(StepResult& out);
-    void limit_outflows(const StepDrive& drive);
+    void final_flows(const Block& b);
+    void limit_outflows(const StepDrive& drive, const Block& b);
+    void settle(const StepDrive& drive, StepResult& out, const Block& b);
+    bool step_block(StepDrive& drive, StepResult& out, const Block& b);
     double volume_at_cap(int i, double cap);
     double depth_for_volume(int i, double v, double guess, NodeStore& st) const;
 };
