@@ -871,10 +871,11 @@ bool Hydraulics::iterate(StepDrive& drive, const Block& b) {
 
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
     // the blocks share no node, link or table entry: each is stepped by one
-    // thread, in the same arithmetic for any number of threads
+    // thread, in the same arithmetic for any number of threads (a small
+    // network is not worth a parallel region)
     const int blocks = static_cast<int>(blocks_.size());
     int open = 0;
-#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_)
+#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_ && n_ > kParallelLinks)
     for (int b = 0; b < blocks; ++b) open += step_block(drive, out, blocks_[b]) ? 0 : 1;
     out.closed = open == 0;
 }
