@@ -509,6 +509,23 @@ double Hydraulics::linear_flow(int l) const {
     return g_[l] * (end_head(l, true, head_) - end_head(l, false, head_)) + s_[l];
 }
 
+// The storage terms of row r of the node system at the iterate head_: its
+// diagonal and right-hand side before the conduits add theirs. False for a
+// capped node, whose row then holds its head at the cap.
+bool Hydraulics::start_row(const StepDrive& drive, int r, double& d, double& b) {
+    const int i = order_[r];
+    if (capped_[i]) {
+        diag_[r] = 1.0;
+        rhs_[r] = drive.cap[i];
+        return false;
+    }
+    const NodeStore st = node_store(i, head_[i]);
+    const double a = st.area;
+    d = a;
+    b = a * head_[i] - (st.volume - v0_[i]) + drive.dt * drive.inflow[i];
+    return true;
+}
+
 // Fills the node system of the implicit step around the iterate head_.
 void Hydraulics::assemble(const StepDrive& drive, const Block& blk) {
     if (newton_) {
@@ -519,14 +536,8 @@ void Hydraulics::assemble(const StepDrive& drive, const Block& blk) {
 #pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
     for (int r = blk.first_row; r < blk.last_row; ++r) {
         const int i = order_[r];
-        if (capped_[i]) {
-            diag_[r] = 1.0;
-            rhs_[r] = drive.cap[i];
-            continue;
-        }
-        const NodeStore st = node_store(i, head_[i]);
-        const double a = st.area;
-        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
+        double d = 0.0, b = 0.0;
+        if (!start_row(drive, r, d, b)) continue;
         for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
@@ -568,14 +579,8 @@ void Hydraulics::assemble_newton(const StepDrive& drive, const Block& blk) {
 #pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
     for (int r = blk.first_row; r < blk.last_row; ++r) {
         const int i = order_[r];
-        if (capped_[i]) {
-            diag_[r] = 1.0;
-            rhs_[r] = drive.cap[i];
-            continue;
-        }
-        const NodeStore st = node_store(i, head_[i]);
-        const double a = st.area;
-        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
+        double d = 0.0, b = 0.0;
+        if (!start_row(drive, r, d, b)) continue;
         for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;

@@ -140,6 +140,7 @@ private:
     void linearise(const Block& b);
     void linearise_newton(const Block& b);
     double linear_flow(int l) const;
+    bool start_row(const StepDrive& drive, int r, double& d, double& b);
     void assemble(const StepDrive& drive, const Block& b);
     void assemble_newton(const StepDrive& drive, const Block& b);
     void factor_lu(int first, int last);
