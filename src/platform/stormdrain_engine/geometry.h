@@ -121,6 +121,42 @@ inline AreaFactor area_factor_at(const XSection& x, double y) {
     return {d * d * row.at(kCircle.area), d * d * x.depth_23 * row.at(kCircle.factor)};
 }
 
+// Flow area and section factor of one barrel at depth y with their slopes
+// over the depth (zero at and above the full depth, where both stay): what a
+// Newton step on the conveyance needs.
+struct AreaFactorSlope {
+    double area = 0.0, factor = 0.0;
+    double area_slope = 0.0, factor_slope = 0.0;
+};
+
+inline AreaFactorSlope area_factor_slope_at(const XSection& x, double y) {
+    AreaFactorSlope s;
+    const double d = x.depth;
+    if (!(y > 0.0)) return s;
+    if (x.shape == Shape::circular && x.depth_23 > 0.0) {
+        // the slopes of the interpolated rows: the exact derivatives of the tabulated values
+        const CircleRow row = circle_row(std::min(y, d), d);
+        s.area = d * d * row.at(kCircle.area);
+        s.factor = d * d * x.depth_23 * row.at(kCircle.factor);
+        if (y < d) {
+            s.area_slope = d * kCircle.slope[row.k];
+            s.factor_slope = d * x.depth_23 * (kCircle.factor[row.k + 1] - kCircle.factor[row.k]) * kCircleRows;
+        }
+        return s;
+    }
+    const AreaFactor f = area_factor_at(x, y);
+    s.area = f.area;
+    s.factor = f.factor;
+    if (y < d) {  // a forward difference inside the section, backward at its top
+        const double step = 1e-6 * d;
+        const double y2 = std::min(y + step, d), y1 = y2 - step;
+        const AreaFactor f1 = area_factor_at(x, y1), f2 = area_factor_at(x, y2);
+        s.area_slope = (f2.area - f1.area) / step;
+        s.factor_slope = (f2.factor - f1.factor) / step;
+    }
+    return s;
+}
+
 // Conveyance 1.486 / n * A * R^(2/3) of one barrel.
 double conveyance(const XSection& x, double n, double y);
 // Depth of the largest conveyance (below the crown for a circle).

@@ -46,6 +46,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     g_.assign(m_ + 1, 0.0);
     s_.assign(m_ + 1, 0.0);
     flow_.assign(m_ + 1, 0.0);
+    for (auto* v : {&dq_from_, &dq_to_, &h_from0_, &h_to0_}) v->assign(m_ + 1, 0.0);
     fwd_ok_.assign(m_ + 1, 1);
     rev_ok_.assign(m_ + 1, 1);
     capped_.assign(n_ + 1, 0);
@@ -132,9 +133,17 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     std::vector<int> next(child_start.begin(), child_start.end());
     for (const int j : queue)
         if (via[j] > 0) child[next[via[j]]++] = j;
+    // Parts of the network joined by no conduit (nor through an outfall,
+    // whose free head follows its conduit's flow) are solved apart: their
+    // rows come one part after the other, and the iteration stops for a part
+    // once its own heads have closed.
+    std::vector<int> part = network_parts(net);
+    std::vector<int> roots;
+    for (const int root : queue)
+        if (via[root] == 0) roots.push_back(root);
+    std::stable_sort(roots.begin(), roots.end(), [&](int a, int b) { return part[a] < part[b]; });
     std::vector<std::pair<int, int>> path;  // node and its next child
-    for (const int root : queue) {
-        if (via[root] > 0) continue;
+    for (const int root : roots) {
         path.emplace_back(root, child_start[root]);
         while (!path.empty()) {
             auto& [i, c] = path.back();
@@ -172,6 +181,71 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     for (auto* v : {&diag_, &rhs_, &ldiag_, &x_, &r_, &z_, &p_, &q_}) v->assign(rows, 0.0);
     off_.assign(low_col_.size(), 0.0);
     loff_.assign(low_col_.size(), 0.0);
+    newton_ = exact_factor_;
+    up_.assign(newton_ ? low_col_.size() : 0, 0.0);
+    uoff_.assign(up_.size(), 0.0);
+    lay_out_blocks(part);
+}
+
+// The connected part of each node, numbered by its smallest node (union of
+// the two ends of every conduit).
+std::vector<int> Hydraulics::network_parts(const Network& net) const {
+    std::vector<int> up(n_ + 1);
+    for (int i = 0; i <= n_; ++i) up[i] = i;
+    auto root = [&](int i) {
+        while (up[i] != i) i = up[i] = up[up[i]];
+        return i;
+    };
+    for (int l = 1; l <= m_; ++l) {
+        const int a = root(net.links[l].from), b = root(net.links[l].to);
+        up[std::max(a, b)] = std::min(a, b);
+    }
+    for (int i = 1; i <= n_; ++i) up[i] = root(i);
+    return up;
+}
+
+// The blocks of the iteration: with Newton steps one per part, numbered in
+// row order (the rows of a part are one range), and one more for the links
+// and outfalls of parts without rows (outfalls joined only to outfalls);
+// otherwise one block of everything.
+void Hydraulics::lay_out_blocks(const std::vector<int>& part) {
+    const int rows = static_cast<int>(order_.size());
+    std::vector<int> number(n_ + 1, -1);
+    int parts = 0;
+    for (int r = 0; r < rows; ++r) {
+        int& k = number[part[order_[r]]];
+        if (k < 0) k = parts++;
+    }
+    const bool apart = newton_ && parts > 1;
+    auto block_of = [&](int node) {
+        const int k = number[part[node]];
+        return !apart ? 0 : k < 0 ? parts : k;
+    };
+    int count = apart ? parts : 1;
+    for (int i = 1; i <= n_; ++i) count = std::max(count, block_of(i) + 1);
+    blocks_.assign(count, Block{});
+    for (Block& b : blocks_) b.first_row = b.last_row = rows;
+    for (int r = rows - 1; r >= 0; --r) blocks_[block_of(order_[r])].first_row = r;
+    for (int r = 0; r < rows; ++r) blocks_[block_of(order_[r])].last_row = r + 1;
+    // links and outfalls of each block, in ascending order
+    auto collect = [&](int n, auto owner, std::vector<int>& list, auto first, auto last) {
+        std::vector<int> start(count + 1, 0);
+        for (int k = 1; k < n; ++k) ++start[owner(k) + 1];
+        for (int b = 0; b < count; ++b) start[b + 1] += start[b];
+        list.assign(start[count], 0);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int k = 1; k < n; ++k) list[fill[owner(k)]++] = k;
+        for (int b = 0; b < count; ++b) {
+            blocks_[b].*first = start[b];
+            blocks_[b].*last = start[b + 1];
+        }
+    };
+    collect(n_ + 1, block_of, block_nodes_, &Block::first_node, &Block::last_node);
+    collect(m_ + 1, [&](int l) { return block_of(from_[l]); }, block_links_, &Block::first_link, &Block::last_link);
+    const int outfalls = static_cast<int>(net_->outfalls.size());
+    collect(outfalls, [&](int o) { return block_of(net_->outfalls[o].node); }, block_outfalls_, &Block::first_outfall,
+            &Block::last_outfall);
+    inner_parallel_ = count == 1;
 }
 
 // Rows of the lower factor entries: the neighbouring unknowns of each row
@@ -321,9 +395,9 @@ void Hydraulics::resize(StepDrive& drive, StepResult& out) const {
 
 
 // Boundary heads of the outfalls from their rules and the surface water.
-void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
-    for (std::size_t o = 1; o < net_->outfalls.size(); ++o) {
-        const Outfall& of = net_->outfalls[o];
+void Hydraulics::outfall_heads(StepDrive& drive, const Block& b) {
+    for (int k = b.first_outfall; k < b.last_outfall; ++k) {
+        const Outfall& of = net_->outfalls[block_outfalls_[k]];
         const int i = of.node;
         double h = net_->nodes[i].invert;
         if (!std::isnan(drive.fixed_head[i])) {
@@ -346,9 +420,15 @@ void Hydraulics::outfall_heads(StepDrive& drive, const std::vector<double>&) {
     }
 }
 
-void Hydraulics::linearise(const std::vector<double>& h) {
-#pragma omp parallel for schedule(static) if (m_ > kParallelLinks)
-    for (int l = 1; l <= m_; ++l) {
+void Hydraulics::linearise(const Block& b) {
+    if (newton_) {
+        linearise_newton(b);
+        return;
+    }
+    const std::vector<double>& h = head_;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_link - b.first_link > kParallelLinks)
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         const XSection& xs = xs_[l];
         const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
         const double ym = 0.5 * (std::min(h1 - z1_[l], xs.depth) + std::min(h2 - z2_[l], xs.depth));
@@ -375,26 +455,89 @@ void Hydraulics::linearise(const std::vector<double>& h) {
     }
 }
 
+// The flow of each conduit at the heads h and its change with each end's
+// node head. The flow is Q = sign(dh) sqrt(|dh| / R(y)), dh the difference
+// of the end heads, R the resistance at the mean end depth y. Its change with
+// dh is taken as the tangent Q / (2 dh) for a full conduit and as the secant
+// Q / dh for a part-full one (the secant keeps a node that swings between dry
+// and full from overshooting); its change with y, -Q R' / (2 R), is added for
+// each end that is part full, as y moves with half of that end's depth. An
+// end whose node stands below its invert (free fall) does not feel that node.
+// The depth term is kept within the head term, so that a conduit never draws
+// its downstream node's diagonal below zero: the node system stays an
+// M-matrix (its columns sum to the storage terms), whose LU factor needs no
+// pivoting.
+void Hydraulics::linearise_newton(const Block& b) {
+    const std::vector<double>& h = head_;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_link - b.first_link > kParallelLinks)
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
+        const XSection& xs = xs_[l];
+        const double h1 = end_head(l, true, h), h2 = end_head(l, false, h);
+        const double y1 = std::min(h1 - z1_[l], xs.depth), y2 = std::min(h2 - z2_[l], xs.depth);
+        const AreaFactorSlope f = area_factor_slope_at(xs, 0.5 * (y1 + y2));
+        const double conv = conveyance_factor_[l] * f.factor;
+        const double dh = h1 - h2;
+        double q = 0.0, d_from = 0.0, d_to = 0.0;
+        if (conv > 0.0 && ((dh >= 0.0 && fwd_ok_[l]) || (dh < 0.0 && rev_ok_[l]))) {
+            const double area = barrels_[l] * f.area;
+            const double friction = length_[l] / (conv * conv);
+            const double losses = loss_sum_[l] > 0.0 ? loss_sum_[l] / (2.0 * kG * area * area) : 0.0;
+            const double resistance = friction + losses;
+            const double c = 1.0 / std::sqrt(resistance * std::max(std::abs(dh), kMinHeadDifference));
+            q = c * dh;
+            const bool full = h1 - z1_[l] >= xs.depth && h2 - z2_[l] >= xs.depth;
+            const double dq_dh = full && std::abs(dh) > kMinHeadDifference ? 0.5 * c : c;
+            double resistance_slope = -2.0 * friction * f.factor_slope / f.factor;
+            if (losses > 0.0) resistance_slope -= 2.0 * losses * barrels_[l] * f.area_slope / area;
+            const double dq_dend = std::clamp(-0.25 * q * resistance_slope / resistance, -dq_dh, dq_dh);
+            if (h[from_[l]] >= z1_[l]) d_from = dq_dh + (y1 < xs.depth ? dq_dend : 0.0);
+            if (h[to_[l]] >= z2_[l]) d_to = -dq_dh + (y2 < xs.depth ? dq_dend : 0.0);
+        }
+        flow_[l] = q;
+        dq_from_[l] = d_from;
+        dq_to_[l] = d_to;
+        h_from0_[l] = h[from_[l]];
+        h_to0_[l] = h[to_[l]];
+    }
+}
+
 // Flow of a link at the heads head_ by its linearisation at the last iterate.
 double Hydraulics::linear_flow(int l) const {
+    if (newton_)
+        return flow_[l] + dq_from_[l] * (head_[from_[l]] - h_from0_[l]) + dq_to_[l] * (head_[to_[l]] - h_to0_[l]);
     return g_[l] * (end_head(l, true, head_) - end_head(l, false, head_)) + s_[l];
 }
 
+// The storage terms of row r of the node system at the iterate head_: its
+// diagonal and right-hand side before the conduits add theirs. False for a
+// capped node, whose row then holds its head at the cap.
+bool Hydraulics::start_row(const StepDrive& drive, int r, double& d, double& b) {
+    const int i = order_[r];
+    if (capped_[i]) {
+        diag_[r] = 1.0;
+        rhs_[r] = drive.cap[i];
+        return false;
+    }
+    const NodeStore st = node_store(i, head_[i]);
+    const double a = st.area;
+    d = a;
+    b = a * head_[i] - (st.volume - v0_[i]) + drive.dt * drive.inflow[i];
+    return true;
+}
+
 // Fills the node system of the implicit step around the iterate head_.
-void Hydraulics::assemble(const StepDrive& drive) {
+void Hydraulics::assemble(const StepDrive& drive, const Block& blk) {
+    if (newton_) {
+        assemble_newton(drive, blk);
+        return;
+    }
     const double dt = drive.dt;
-    const int rows = static_cast<int>(order_.size());
-#pragma omp parallel for schedule(static) if (rows > kParallelLinks)
-    for (int r = 0; r < rows; ++r) {
+#pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
+    for (int r = blk.first_row; r < blk.last_row; ++r) {
         const int i = order_[r];
-        if (capped_[i]) {
-            diag_[r] = 1.0;
-            rhs_[r] = drive.cap[i];
-            continue;
-        }
-        const NodeStore st = node_store(i, head_[i]);
-        const double a = st.area;
-        double d = a, b = a * head_[i] - (st.volume - v0_[i]) + dt * drive.inflow[i];
+        double d = 0.0, b = 0.0;
+        if (!start_row(drive, r, d, b)) continue;
         for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
             const End& end = ends_[e];
             const int l = end.link, j = end.other;
@@ -414,14 +557,101 @@ void Hydraulics::assemble(const StepDrive& drive) {
         diag_[r] = d;
         rhs_[r] = b;
     }
-    std::fill(off_.begin(), off_.end(), 0.0);
-    for (int l = 1; l <= m_; ++l) {
+    std::fill(off_.begin() + low_start_[blk.first_row], off_.begin() + low_start_[blk.last_row], 0.0);
+    for (int k = blk.first_link; k < blk.last_link; ++k) {
+        const int l = block_links_[k];
         const int e = link_entry_[l];
         if (e < 0) continue;
         const int i = from_[l], j = to_[l];
         const bool free1 = !capped_[i] && head_[i] >= z1_[l];
         const bool free2 = !capped_[j] && head_[j] >= z2_[l];
         if (free1 && free2) off_[e] -= dt * g_[l];
+    }
+}
+
+// The Newton system around the iterate head_: per node, storage times the
+// head change plus the linearised outflows over the step equals the inflow
+// less the volume already gained. Heads of outfalls and capped nodes are
+// known and leave their columns.
+void Hydraulics::assemble_newton(const StepDrive& drive, const Block& blk) {
+    const double dt = drive.dt;
+    auto unknown = [&](int j) { return row_[j] >= 0 && !capped_[j]; };
+#pragma omp parallel for schedule(static) if (inner_parallel_ && blk.last_row - blk.first_row > kParallelLinks)
+    for (int r = blk.first_row; r < blk.last_row; ++r) {
+        const int i = order_[r];
+        double d = 0.0, b = 0.0;
+        if (!start_row(drive, r, d, b)) continue;
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+            const End& end = ends_[e];
+            const int l = end.link, j = end.other;
+            const double d_self = end.sign > 0 ? dq_from_[l] : dq_to_[l];
+            const double d_other = end.sign > 0 ? dq_to_[l] : dq_from_[l];
+            d += dt * end.sign * d_self;
+            const double known = flow_[l] - d_self * head_[i] - (unknown(j) ? d_other * head_[j] : 0.0);
+            b -= dt * end.sign * known;
+        }
+        diag_[r] = d;
+        rhs_[r] = b;
+    }
+    const int first = low_start_[blk.first_row], last = low_start_[blk.last_row];
+    std::fill(off_.begin() + first, off_.begin() + last, 0.0);
+    std::fill(up_.begin() + first, up_.begin() + last, 0.0);
+    for (int k = blk.first_link; k < blk.last_link; ++k) {
+        const int l = block_links_[k];
+        const int e = link_entry_[l];
+        if (e < 0 || !unknown(from_[l]) || !unknown(to_[l])) continue;
+        // row from: + dt dq_to in column to; row to: - dt dq_from in column from
+        const double from_to = dt * dq_to_[l], to_from = -dt * dq_from_[l];
+        if (row_[from_[l]] > row_[to_[l]]) {
+            off_[e] += from_to;
+            up_[e] += to_from;
+        } else {
+            off_[e] += to_from;
+            up_[e] += from_to;
+        }
+    }
+}
+
+// LU factor of the Newton system on the complete pattern, in elimination
+// order: per row r the entries of L left of the diagonal and of U above it
+// in column r (both on the pattern of row r), then U's diagonal.
+void Hydraulics::factor_lu(int first, int last) {
+    for (int r = first; r < last; ++r) {
+        double s = diag_[r];
+        for (int e = low_start_[r]; e < low_start_[r + 1]; ++e) {
+            const int j = low_col_[e];
+            double lower = off_[e], upper = up_[e];
+            int a = low_start_[r], b = low_start_[j];
+            while (a < e && b < low_start_[j + 1]) {
+                if (low_col_[a] == low_col_[b]) {
+                    lower -= loff_[a] * uoff_[b];
+                    upper -= loff_[b] * uoff_[a];
+                    ++a;
+                    ++b;
+                } else if (low_col_[a] < low_col_[b]) {
+                    ++a;
+                } else {
+                    ++b;
+                }
+            }
+            loff_[e] = lower / ldiag_[j];
+            uoff_[e] = upper;
+            s -= loff_[e] * uoff_[e];
+        }
+        ldiag_[r] = s;
+    }
+}
+
+// Solves the factored system of rows [first, last) for x_.
+void Hydraulics::solve_lu(int first, int last) {
+    for (int k = first; k < last; ++k) {
+        double v = rhs_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) v -= loff_[e] * x_[low_col_[e]];
+        x_[k] = v;
+    }
+    for (int k = last - 1; k >= first; --k) {
+        x_[k] /= ldiag_[k];
+        for (int e = low_start_[k]; e < low_start_[k + 1]; ++e) x_[low_col_[e]] -= uoff_[e] * x_[k];
     }
 }
 
@@ -477,7 +707,12 @@ void Hydraulics::multiply(const std::vector<double>& x, std::vector<double>& y) 
 // Conjugate gradients from the iterate, in fixed order (no reductions across
 // threads). A complete factor (a tree, or loops whose fill stays small) solves
 // the system at once, without the iteration.
-void Hydraulics::solve() {
+void Hydraulics::solve(const Block& b) {
+    if (newton_) {
+        factor_lu(b.first_row, b.last_row);
+        solve_lu(b.first_row, b.last_row);
+        return;
+    }
     const int rows = static_cast<int>(order_.size());
     if (rows == 0) return;
     if (factor() && exact_factor_) {
@@ -513,12 +748,12 @@ void Hydraulics::solve() {
     }
 }
 
-void Hydraulics::final_flows(StepResult& out) {
-    for (int l = 1; l <= m_; ++l) {
+void Hydraulics::final_flows(const Block& b) {
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         double q = linear_flow(l);
         if ((q > 0.0 && !fwd_ok_[l]) || (q < 0.0 && !rev_ok_[l])) q = 0.0;
         flow_[l] = q;
-        out.link_flow[l] = q;
     }
 }
 
@@ -526,11 +761,12 @@ void Hydraulics::final_flows(StepResult& out) {
 // dry are scaled down to what it has, until no node does. A node is checked
 // again only when one of its conduits' flows has changed since its last check
 // (otherwise its check gives what it gave).
-void Hydraulics::limit_outflows(const StepDrive& drive) {
-    for (int i = 1; i <= n_; ++i) recheck_[i] = row_[i] >= 0;
+void Hydraulics::limit_outflows(const StepDrive& drive, const Block& b) {
+    for (int k = b.first_node; k < b.last_node; ++k) recheck_[block_nodes_[k]] = row_[block_nodes_[k]] >= 0;
     for (int pass = 0; pass < 100; ++pass) {
         bool changed = false;
-        for (int i = 1; i <= n_; ++i) {
+        for (int k = b.first_node; k < b.last_node; ++k) {
+            const int i = block_nodes_[k];
             if (!recheck_[i]) continue;
             recheck_[i] = 0;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
@@ -585,71 +821,101 @@ double Hydraulics::depth_for_volume(int i, double v, double guess, NodeStore& st
     return h;
 }
 
+// New heads of the rows of block b from the solution x_; true when the
+// block has closed (no head moved by more than the tolerance and no node
+// reached or left its cap).
+bool Hydraulics::update_heads(const StepDrive& drive, const Block& b) {
+    double change = 0.0;
+    bool set_changed = false;
+    for (int k = b.first_row; k < b.last_row; ++k) {
+        const int i = order_[k];
+        // a node whose head turns back against its last move takes a half
+        // step: this damps the swing between a dry and a full node (the
+        // tangent area of a dry node is small) without slowing the nodes
+        // that converge from one side
+        const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
+        double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
+        if (!capped_[i] && h > drive.cap[i]) {
+            capped_[i] = 1;
+            set_changed = true;
+            h = drive.cap[i];
+        }
+        change = std::max(change, std::abs(h - head_[i]));
+        move_[i] = h - head_[i];
+        head_[i] = h;
+    }
+    // release capped nodes that now draw down
+    for (int k = b.first_row; k < b.last_row; ++k) {
+        const int i = order_[k];
+        if (!capped_[i]) continue;
+        double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / drive.dt;
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
+            const int l = ends_[e].link;
+            net -= ends_[e].sign * linear_flow(l);
+        }
+        if (net < 0.0) {
+            capped_[i] = 0;
+            set_changed = true;
+        }
+    }
+    return !set_changed && change <= net_->options.head_tolerance;
+}
+
+// Trials of block b until its heads close; false when they did not within
+// the trials allowed (the last iterate stands).
+bool Hydraulics::iterate(StepDrive& drive, const Block& b) {
+    for (int trial = 0; trial < net_->options.max_trials; ++trial) {
+        outfall_heads(drive, b);
+        linearise(b);
+        assemble(drive, b);
+        solve(b);
+        if (update_heads(drive, b)) return true;
+    }
+    return false;
+}
+
 void Hydraulics::step(StepDrive& drive, StepResult& out) {
-    const double dt = drive.dt;
-    const int rows = static_cast<int>(order_.size());
-    for (int i = 1; i <= n_; ++i) {
+    // the blocks share no node, link or table entry: each is stepped by one
+    // thread, in the same arithmetic for any number of threads (a small
+    // network is not worth a parallel region)
+    const int blocks = static_cast<int>(blocks_.size());
+    int open = 0;
+#pragma omp parallel for schedule(dynamic) reduction(+ : open) if (!inner_parallel_ && n_ > kParallelLinks)
+    for (int b = 0; b < blocks; ++b) open += step_block(drive, out, blocks_[b]) ? 0 : 1;
+    out.closed = open == 0;
+}
+
+// The step of one block: its iteration, its conduit flows, the new volumes
+// and heads of its nodes. True when its iteration closed.
+bool Hydraulics::step_block(StepDrive& drive, StepResult& out, const Block& b) {
+    for (int k = b.first_node; k < b.last_node; ++k) {
+        const int i = block_nodes_[k];
         v0_[i] = volume_[i];
         capped_[i] = 0;
+        move_[i] = 0.0;
         if (row_[i] >= 0 && head_[i] > drive.cap[i]) head_[i] = drive.cap[i];
     }
-    for (int l = 1; l <= m_; ++l) {
+    for (int k = b.first_link; k < b.last_link; ++k) {
+        const int l = block_links_[k];
         const int i = from_[l], j = to_[l];
         fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
         rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
     }
-    out.closed = false;
-    std::fill(move_.begin(), move_.end(), 0.0);
-    for (int trial = 0; trial < net_->options.max_trials; ++trial) {
-        outfall_heads(drive, head_);
-        linearise(head_);
-        assemble(drive);
-        solve();
-        // The head update and the release below are light passes over the
-        // nodes: they stay serial, as a parallel region costs more than they
-        // do on a machine whose cores are shared.
-        double change = 0.0;
-        bool set_changed = false;
-        for (int k = 0; k < rows; ++k) {
-            const int i = order_[k];
-            // a node whose head turns back against its last move takes a half
-            // step: this damps the swing between a dry and a full node (the
-            // tangent area of a dry node is small) without slowing the nodes
-            // that converge from one side
-            const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-            double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
-            if (!capped_[i] && h > drive.cap[i]) {
-                capped_[i] = 1;
-                set_changed = true;
-                h = drive.cap[i];
-            }
-            change = std::max(change, std::abs(h - head_[i]));
-            move_[i] = h - head_[i];
-            head_[i] = h;
-        }
-        // release capped nodes that now draw down
-        for (int k = 0; k < rows; ++k) {
-            const int i = order_[k];
-            if (!capped_[i]) continue;
-            double net = drive.inflow[i] - (volume_at_cap(i, head_[i]) - v0_[i]) / dt;
-            for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
-                const int l = ends_[e].link;
-                net -= ends_[e].sign * linear_flow(l);
-            }
-            if (net < 0.0) {
-                capped_[i] = 0;
-                set_changed = true;
-            }
-        }
-        if (!set_changed && change <= net_->options.head_tolerance) {
-            out.closed = true;
-            break;
-        }
-    }
-    final_flows(out);
-    limit_outflows(drive);
-#pragma omp parallel for schedule(static) if (n_ > kParallelLinks)
-    for (int i = 1; i <= n_; ++i) {
+    const bool closed = iterate(drive, b);
+    final_flows(b);
+    limit_outflows(drive, b);
+    settle(drive, out, b);
+    for (int k = b.first_link; k < b.last_link; ++k) out.link_flow[block_links_[k]] = flow_[block_links_[k]];
+    return closed;
+}
+
+// Volumes of the nodes of block b from their flows over the step, the
+// volume above a cap taken out, and the heads that hold the volumes.
+void Hydraulics::settle(const StepDrive& drive, StepResult& out, const Block& b) {
+    const double dt = drive.dt;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_node - b.first_node > kParallelLinks)
+    for (int k = b.first_node; k < b.last_node; ++k) {
+        const int i = block_nodes_[k];
         double q_out = 0.0;
         for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
         out.excess[i] = 0.0;
@@ -677,7 +943,6 @@ void Hydraulics::step(StepDrive& drive, StepResult& out) {
         }
         out.peak_head[i] = head_[i] + out.excess[i] / st.area;
     }
-    for (int l = 1; l <= m_; ++l) out.link_flow[l] = flow_[l];
 }
 
 }  // namespace rivula::stormdrain

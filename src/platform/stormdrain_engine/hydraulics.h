@@ -90,6 +90,11 @@ private:
     std::vector<double> conveyance_factor_;  // 1.486 / n times the barrels
     std::vector<double> loss_sum_;           // entry, exit and average loss coefficients
     bool exact_factor_ = false;              // the factor keeps all of its fill
+    // With a complete factor each trial is a Newton step: the flow of each
+    // conduit linearised in both end heads, its conveyance's change with the
+    // depth included, and the unsymmetric node system solved by its exact LU
+    // factor. Otherwise a Picard step with the symmetric system above.
+    bool newton_ = false;
     std::vector<double> head_, volume_, v0_;
     std::vector<int> end_start_, end_stop_;  // the ends of each node, the nodes in elimination order
     std::vector<End> ends_;
@@ -97,11 +102,30 @@ private:
     std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
     std::vector<double> g_, s_;         // linearisation per link: q = g (h1 - h2) + s
     std::vector<char> fwd_ok_, rev_ok_;
+    // Newton linearisation per link: q = q0 + dq_from (h_from - h_from0) + dq_to (h_to - h_to0)
+    std::vector<double> dq_from_, dq_to_, h_from0_, h_to0_;
     // node system in elimination order
     std::vector<int> order_, row_;  // row_[node] = row or -1 for outfalls
     std::vector<int> low_start_, low_col_;
     std::vector<int> link_entry_;  // link -> lower entry, -1 when not between two unknowns
     std::vector<double> diag_, off_, rhs_, ldiag_, loff_, x_, r_, z_, p_, q_;
+    std::vector<double> up_, uoff_;  // unsymmetric system: the entries above the diagonal and their factor
+    // Blocks iterated apart: with Newton steps each part of the network that
+    // no conduit joins to another (nor an outfall, whose free head follows
+    // its conduit's flow) is one block, iterated on its own until its heads
+    // close, while its tables stay in the cache; the Picard iteration, whose
+    // conjugate gradients run over the whole network, has one block. A block
+    // holds a range of rows and ranges of block_nodes_ (ascending, outfalls
+    // too), block_links_ and block_outfalls_.
+    struct Block {
+        int first_row = 0, last_row = 0;
+        int first_node = 0, last_node = 0;
+        int first_link = 0, last_link = 0;
+        int first_outfall = 0, last_outfall = 0;
+    };
+    std::vector<Block> blocks_;
+    std::vector<int> block_nodes_, block_links_, block_outfalls_;
+    bool inner_parallel_ = true;  // one block: its passes over links and rows run in parallel
     std::vector<char> capped_;
     std::vector<double> move_;  // last change of each head in the Picard iteration
     std::vector<double> cap_head_, cap_volume_;  // the cap of each node and the volume there
@@ -112,18 +136,29 @@ private:
     double end_head(int link, bool from_end, const std::vector<double>& h) const {
         return from_end ? std::max(h[from_[link]], z1_[link]) : std::max(h[to_[link]], z2_[link]);
     }
-    void outfall_heads(StepDrive& drive, const std::vector<double>& h);
-    void linearise(const std::vector<double>& h);
+    void outfall_heads(StepDrive& drive, const Block& b);
+    void linearise(const Block& b);
+    void linearise_newton(const Block& b);
     double linear_flow(int l) const;
-    void assemble(const StepDrive& drive);
+    bool start_row(const StepDrive& drive, int r, double& d, double& b);
+    void assemble(const StepDrive& drive, const Block& b);
+    void assemble_newton(const StepDrive& drive, const Block& b);
+    void factor_lu(int first, int last);
+    void solve_lu(int first, int last);
+    bool update_heads(const StepDrive& drive, const Block& b);
+    bool iterate(StepDrive& drive, const Block& b);
     void lay_out_ends();
+    std::vector<int> network_parts(const Network& net) const;
+    void lay_out_blocks(const std::vector<int>& part);
     std::vector<std::vector<int>> factor_pattern(const Network& net, int rows, bool& complete) const;
     bool factor();
     void precondition(const std::vector<double>& r, std::vector<double>& z);
     void multiply(const std::vector<double>& x, std::vector<double>& y) const;
-    void solve();
-    void final_flows(StepResult& out);
-    void limit_outflows(const StepDrive& drive);
+    void solve(const Block& b);
+    void final_flows(const Block& b);
+    void limit_outflows(const StepDrive& drive, const Block& b);
+    void settle(const StepDrive& drive, StepResult& out, const Block& b);
+    bool step_block(StepDrive& drive, StepResult& out, const Block& b);
     double volume_at_cap(int i, double cap);
     double depth_for_volume(int i, double v, double guess, NodeStore& st) const;
 };

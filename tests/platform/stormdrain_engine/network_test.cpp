@@ -81,5 +81,43 @@ TEST(Threads, OneAndEightThreadsGiveTheSameResults) {
     EXPECT_GT(one->field(6), 0.0);
 }
 
+// A network of two parts that no conduit joins: a gently loaded chain A and
+// an overloaded chain B that surcharges and floods (and so takes more trials
+// to close). Part A must come out of each call bit for bit as it does when
+// it is routed alone: the iteration of one part does not wait on another.
+TEST(Parts, AnUnjoinedPartIsRoutedAsItIsAlone) {
+    const std::string a = "[JUNCTIONS]\nA1 10 6 0 0 0\nA2 9 6 0 0 0\nA3 8 6 0 0 0\n";
+    const std::string b = "B1 10 4 0 0 0\nB2 9.5 4 0 0 0\n";
+    const std::string a_links = "[CONDUITS]\nCA1 A1 A2 400 0.013 0 0\nCA2 A2 A3 400 0.013 0 0\nCA3 A3 OA 300 0.013 0 0\n";
+    const std::string b_links = "CB1 B1 B2 300 0.015 0 0\nCB2 B2 OB 300 0.015 0 0\n";
+    const std::string a_sections = "[XSECTIONS]\nCA1 CIRCULAR 1.5\nCA2 CIRCULAR 1.5\nCA3 CIRCULAR 2\n";
+    const std::string b_sections = "CB1 CIRCULAR 1\nCB2 CIRCULAR 1\n";
+    const std::string a_inflow = "[INFLOWS]\nA1 FLOW \"\" FLOW 1 1 3\n";
+    const std::string b_inflow = "B1 FLOW \"\" FLOW 1 1 25\n";
+    const std::string alone = a + "[OUTFALLS]\nOA 7 FREE NO\n" + a_links + a_sections + a_inflow;
+    const std::string both = a + b + "[OUTFALLS]\nOA 7 FREE NO\nOB 9 FREE NO\n" + a_links + b_links + a_sections +
+                             b_sections + a_inflow + b_inflow;
+    Driver one(alone, {"A1", "A2", "A3"}, {"OA"});
+    Driver two(both, {"A1", "A2", "A3"}, {"OA"});
+    ASSERT_EQ(one.start(), 0);
+    ASSERT_EQ(two.start(), 0);
+    for (int k = 1; k <= 40; ++k) {
+        for (Driver* d : {&one, &two}) {
+            d->b.inlet_volume[1] = k % 3 == 0 ? 150.0 : 0.0;  // a pulse every third call at A2
+            d->step(30.0 * k, 1);
+        }
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(std::memcmp(&one.b.node_head[s], &two.b.node_head[s], sizeof(double)), 0) << "call " << k;
+            EXPECT_EQ(std::memcmp(&one.b.return_rate[s], &two.b.return_rate[s], sizeof(double)), 0) << "call " << k;
+        }
+        EXPECT_EQ(std::memcmp(&one.b.outfall_q[0], &two.b.outfall_q[0], sizeof(double)), 0) << "call " << k;
+    }
+    EXPECT_GT(one.b.outfall_q[0], 0.0);
+    EXPECT_EQ(one.end(), 0);
+    EXPECT_EQ(two.end(), 0);
+    EXPECT_GT(two.report_continuity_error(), -0.1);
+    EXPECT_LT(two.report_continuity_error(), 0.1);
+}
+
 }  // namespace
 }  // namespace rivula::stormdrain::test
