@@ -44,14 +44,14 @@ void start_structure_run(Model& m) {
 namespace {
 
 // The volume a channel-to-floodplain structure took out of its inflow element
-// in the accepted step (the channel continuity withdrew it when the node was
-// not coupled to a link).
+// in the accepted step (the channel continuity withdraws it from every element
+// but an outflow element).
 void book_channel_withdrawal(Model& m, int s) {
     auto& hs = m.structures;
     const auto& ch = m.channel;
     const int in = hs.HYDSTR_INFLOW_NODE(s);
     const int e = ch.CHAN_ELEMENT_OF_CELL.holds(in) ? ch.CHAN_ELEMENT_OF_CELL(in) : 0;
-    if (e < 1 || ch.CHAN_OUTFLOW_FLAG(e) == 1 || hs.HYDSTR_CELL_ACTIVE(in) != 0) return;
+    if (e < 1 || ch.CHAN_OUTFLOW_FLAG(e) == 1) return;
     hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME += hs.HYDSTR_Q(s, 1) * m.clock.DT;
 }
 
