@@ -12,6 +12,7 @@
 #include "common/units.h"
 #include "driver/default_hooks.h"
 #include "driver/driver.h"
+#include "bridges/bridge_fixture.h"
 #include "driver_fixtures.h"
 
 namespace rivula::driver {
@@ -33,11 +34,19 @@ struct ChainCase {
     std::string added;  // structure records added to the fixture's two culverts
     bool ahead;         // added before the fixture's culverts (else after them)
     int structures;     // structures of the run, all of which must carry water
+    bool bridge = false;  // the project gets the bridge section and coefficient files
 };
 
 // An S record followed by the rating table of every added table structure:
 // its inflow element's depth (ft) against discharge (cfs).
 std::string chain_rated(const char* s_record) { return std::string(s_record) + "\nT 0 0\nT 1 4\nT 2 10\nT 6 40\n"; }
+
+// An S record of a bridge followed by its "B" records.
+std::string chain_bridge(const char* s_record) {
+    structures::test::BridgeLines bridge;
+    bridge.width = 20.0;
+    return s_record + bridge.text();
+}
 
 // Water in the cells and the channel at the end of the run, ft3 (a channel
 // long culvert hands its inflow to the link joining its elements at once).
@@ -56,6 +65,12 @@ TEST_P(ChannelStructureChain, EveryStructureAtASharedElementMovesItsOwnWater) {
     dir.copy_fixture("channel_culverts");
     const std::string culverts = dir.read("HYSTRUC.DAT");
     dir.write("HYSTRUC.DAT", c.ahead ? c.added + culverts : culverts + c.added);
+    if (c.bridge) {
+        // A 20 ft rectangular opening on the bed of element 22 (99.75 ft), banks 10 ft high.
+        dir.write("BRIDGE_XSEC.DAT", "X 22\n0 109.75 109.75\n0 99.75 99.75\n10 99.75 99.75\n20 99.75 99.75\n"
+                                     "20 109.75 109.75\n20 109.75 109.75\n");
+        dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
+    }
     RunResult r = testing::run_project<DefaultHooks>(dir);
     ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     const Model& m = *r.model;
@@ -73,6 +88,10 @@ const ChainCase CHAIN_CASES[] = {
     // channel-to-floodplain culvert, read after that culvert and before it.
     {"IntoTheInflowElementOfAChannelToFloodplainCulvert", chain_rated("S CHAIN 1 1 22 23 0 0 0 0"), false, 3},
     {"IntoTheInflowElementOfALaterChannelToFloodplainCulvert", chain_rated("S CHAIN 1 1 22 23 0 0 0 0"), true, 3},
+    // A road bridge (synthetic coefficient curves, 20 ft opening, low chord
+    // 108 ft) from element 22 into that element.
+    {"ABridgeIntoTheInflowElementOfAChannelToFloodplainCulvert", chain_bridge("S BRIDGE 1 3 22 23 0 0 0 0\n"), false, 3,
+     true},
     // Out of that element, upstream.
     {"OutOfTheInflowElementOfAChannelToFloodplainCulvert", chain_rated("S CHAIN 1 1 23 22 0 0 0 0"), false, 3},
     // Two channel-to-channel tables chained through element 19, the second
