@@ -20,6 +20,7 @@ void start_structure_run(Model& m) {
     ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
     ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
     if (m.control.MUD == 1) ensure_at_least(hs.HYDSTR_SED_STEP_VOLUME, ns, 0.0);
+    size_long_culvert_sediment(m);
     hs.HYDSTR_WARN_INFLOW = 0;
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;
@@ -101,8 +102,11 @@ void long_culvert_volumes(Model& m) {
         const double v = english ? hs.HYDSTR_LC_DVOL(s) / CUBIC_FEET_PER_ACRE_FOOT : hs.HYDSTR_LC_DVOL(s);
         if (hs.IFPORCHAN(s) == 1) hs.HYDSTR_OUT_VOLUME_CHAN += v;
         else hs.HYDSTR_OUT_VOLUME += v;
+        if (hs.HYDSTR_LC_WATER_VOLUME.holds(s)) hs.HYDSTR_LC_WATER_VOLUME(s) += hs.HYDSTR_LC_DVOL(s);
         hs.HYDSTR_LC_DVOL(s) = 0.0;
     }
+    // Mudflow: the sediment the culverts took in and gave out in the step.
+    book_long_culvert_sediment(m);
 }
 
 }  // namespace rivula::structures
