@@ -141,6 +141,10 @@ struct StructureState {
     Table<double> HYDSTR_LC_SED_STEP_IN;
     Table<double> HYDSTR_LC_SED_STEP_OUT;
     Table<double> HYDSTR_LC_SED_STEP_BACK;
+    // by structure: 1 when the interface between its two neighbouring floodplain nodes carries its
+    // discharge in the step (its nodes then take no structure term of it; other structures at the
+    // same cells still do)
+    Table<int> HYDSTR_ON_INTERFACE;
 };
 
 

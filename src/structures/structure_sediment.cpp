@@ -99,7 +99,7 @@ void floodplain_structure_sediment(Model& m) {
         clear_long_culvert_step(hs, s);
         const int in = hs.HYDSTR_INFLOW_NODE(s);
         const int out = hs.HYDSTR_OUTFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(in) != 0 || bypassed_structure(hs, s) || !sediment_tables_hold(m, in)) continue;
+        if (on_interface(hs, s) || bypassed_structure(hs, s) || !sediment_tables_hold(m, in)) continue;
         const double q = hs.HYDSTR_Q(s, 1);  // the water that left the inflow node (after its limits)
         double v = 0.0;
         if (stores_sediment(hs, s)) {

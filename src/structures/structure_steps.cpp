@@ -17,6 +17,7 @@ void start_structure_run(Model& m) {
     ensure_at_least(hs.HYDSTR_LC_CELERITY, ns, 0.0f);
     ensure_at_least(hs.HYDSTR_CELL_TERM, cells, 0);
     ensure_at_least(hs.HYDSTR_CELL_ACTIVE, cells, 0);
+    ensure_at_least(hs.HYDSTR_ON_INTERFACE, ns, 0);
     ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
     ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
     if (m.control.MUD == 1) ensure_at_least(hs.HYDSTR_SED_STEP_VOLUME, ns, 0.0);

@@ -105,5 +105,30 @@ TEST(StructureProject, LongCulvertOnASharedNodeKeepsTheWater) {
     }
 }
 
+// A culvert joining neighbouring cells carries its flow on their interface;
+// a node it shares with another structure is still that structure's node, in
+// either role: the cells and the culvert keep the inflow.
+TEST(StructureProject, ACulvertJoiningNeighboursSharesItsNodeWithAnother) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"into the inflow node of the table culvert", "S NEXT 0 1 18 19 0 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 4 30\n"},
+        {"out of the inflow node of the table culvert", "S NEXT 0 1 19 20 0 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 4 30\n"},
+    };
+    for (const auto& [name, added] : cases) {
+        SCOPED_TRACE(name);
+        ProjectDir dir;
+        dir.copy_fixture("structure_basins");
+        dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + added);
+        auto m = model_for(dir);
+        m->input.check.set_echo(nullptr);
+        StructureBasins hooks;
+        ui::ScriptedUi ui;
+        ASSERT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+        const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+        EXPECT_NEAR(inflow, STRUCTURE_BASINS_INFLOW_FT3, 1e-3 * STRUCTURE_BASINS_INFLOW_FT3);
+        EXPECT_LT(hooks.worst, 1e-10);
+        EXPECT_LT(std::fabs(structure_basins_stored(*m) - inflow), 1e-10 * inflow);
+    }
+}
+
 }  // namespace
 }  // namespace rivula::driver

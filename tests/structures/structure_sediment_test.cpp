@@ -83,6 +83,7 @@ TEST(StructureSediment, ActiveNodesLeaveTheSedimentToTheInterface) {
     m.structures.HYDSTR_Q(1, 2) = -5.0;
     m.structures.HYDSTR_CELL_ACTIVE(1) = 1;
     m.structures.HYDSTR_CELL_ACTIVE(3) = 1;
+    m.structures.HYDSTR_ON_INTERFACE.assign(1, 1);
     OVR_HYDFLOW(m, false);
     EXPECT_EQ(m.sediment.OVR_SED_VOL_CUM(1), 0.0);
     EXPECT_EQ(m.sediment.OVR_SED_VOL_CUM(3), 0.0);
