@@ -135,8 +135,10 @@ void link_loop(Model& m, const StructureBranch& structures) {
         const double wse2 = static_cast<double>(ch.CHAN_BED_ELEV(e2)) + ch.CHAN_DEPTH(e2);
 
         LinkResult r;
-        const bool structure_link = m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_CELL_KIND.holds(g1) &&
-                                    m.structures.HYDSTR_CELL_KIND(g1) == 2;
+        // Any structure node may be the end of a channel-to-channel structure
+        // (a node shared by several structures keeps the kind of one of them).
+        const bool structure_link = m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_NODE_CELL.holds(g1) &&
+                                    m.structures.HYDSTR_NODE_CELL(g1) == 1;
         // A structure link takes the structure's discharge; a bypassed one is routed as channel flow.
         double structure_q = 0.0, structure_v = 0.0;
         const bool by_structure = structure_link && structures.link(m, g1, g2, d, back, structure_q, structure_v);

@@ -323,6 +323,32 @@ Flow check_s_values(Reading& r, const SRecord& v) {
 
 // Reads, checks and echoes the "S" record at the current position and derives
 // the structure's switches.
+// Channel-to-channel structures joining the same two channel elements share
+// one channel link, which carries the sum of their discharges. A structure
+// that gives way to channel flow when its inflow is shallow cannot share it:
+// the link would carry either the channel flow or the others' discharge.
+Flow check_shared_channel_link(Reading& r) {
+    const auto& hs = r.m.structures;
+    const int i = r.s;
+    if (hs.IFPORCHAN(i) != 1) return Flow::go_on;
+    const int in = hs.HYDSTR_INFLOW_NODE(i);
+    const int out = hs.HYDSTR_OUTFLOW_NODE(i);
+    for (int k = 1; k < i; ++k) {
+        const bool same = (hs.HYDSTR_INFLOW_NODE(k) == in && hs.HYDSTR_OUTFLOW_NODE(k) == out) ||
+                          (hs.HYDSTR_INFLOW_NODE(k) == out && hs.HYDSTR_OUTFLOW_NODE(k) == in);
+        if (hs.IFPORCHAN(k) != 1 || !same) continue;
+        if (hs.HYDSTR_BYPASS_SWITCH(k) != 1 && hs.HYDSTR_BYPASS_SWITCH(i) != 1) continue;
+        return record_problem(r, r.s_line,
+                              "STRUCTURE " + std::to_string(k) + " (" +
+                                  std::string(records::trim_right(hs.HYDSTR_NAME(k))) +
+                                  ") ALREADY JOINS CHANNEL ELEMENTS " + std::to_string(in) + " AND " +
+                                  std::to_string(out) +
+                                  ": A STRUCTURE OF UNIT LENGTH THAT GIVES WAY TO CHANNEL FLOW MUST BE THE ONLY ONE "
+                                  "BETWEEN TWO CHANNEL ELEMENTS");
+    }
+    return Flow::go_on;
+}
+
 Flow read_s_record(Reading& r) {
     Model& m = r.m;
     auto& hs = m.structures;
@@ -423,7 +449,7 @@ Flow read_s_record(Reading& r) {
             f != Flow::go_on)
             return f;
     }
-    return Flow::go_on;
+    return check_shared_channel_link(r);
 }
 
 // ---------------------------------------------------------------- lines of a structure

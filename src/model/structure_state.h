@@ -133,6 +133,18 @@ struct StructureState {
     // by structure, mudflow runs: sediment the structure carried in the step from the node the water
     // left to the node it entered, ft3 or m3 (negative when it flowed back)
     Table<double> HYDSTR_SED_STEP_VOLUME;
+    // by structure, long culverts in mudflow runs: the mixture and the sediment the culvert holds
+    // (ft3 or m3, changed after each accepted step), and the sediment of the step that entered at its
+    // inflow node, left at its outflow node and flowed back out of its inflow node
+    Table<double> HYDSTR_LC_WATER_VOLUME;
+    Table<double> HYDSTR_LC_SED_VOLUME;
+    Table<double> HYDSTR_LC_SED_STEP_IN;
+    Table<double> HYDSTR_LC_SED_STEP_OUT;
+    Table<double> HYDSTR_LC_SED_STEP_BACK;
+    // by structure: 1 when the interface between its two neighbouring floodplain nodes carries its
+    // discharge in the step (its nodes then take no structure term of it; other structures at the
+    // same cells still do)
+    Table<int> HYDSTR_ON_INTERFACE;
 };
 
 

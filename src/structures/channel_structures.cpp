@@ -1,6 +1,7 @@
 #include "structures/channel_structures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "structures/bridge_inflow.h"
 #include "structures/hydrst.h"
@@ -23,6 +24,14 @@ int element_of(const Model& m, int cell) {
 void mark_nodes(StructureState& hs, int s, int value) {
     hs.HYDSTR_CELL_ACTIVE(hs.HYDSTR_INFLOW_NODE(s)) = value;
     hs.HYDSTR_CELL_ACTIVE(hs.HYDSTR_OUTFLOW_NODE(s)) = value;
+}
+
+// Whether structure s is a channel-to-channel structure between cells c1 and c2 (either way).
+bool joins(const StructureState& hs, int s, int c1, int c2) {
+    if (hs.IFPORCHAN(s) != 1) return false;
+    const int in = hs.HYDSTR_INFLOW_NODE(s);
+    const int out = hs.HYDSTR_OUTFLOW_NODE(s);
+    return (in == c1 && out == c2) || (in == c2 && out == c1);
 }
 
 bool skipped(const Model& m, int s, int ei, int eo) {
@@ -82,46 +91,49 @@ void CHAN_HYDSTR(Model& m) {
     }
 }
 
-bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int k_back, double& q, double& velocity) {
+bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int /*k_back*/, double& q, double& velocity) {
     auto& hs = m.structures;
     auto& ch = m.channel;
     const bool mud = m.control.MUD == 1 && !ch.CHAN_SED_FLUX_DIR.empty();
-    const int s = hs.HYDSTR_OF_CELL(c1);
-    if (s != 0) {
-        const int in = hs.HYDSTR_INFLOW_NODE(s);
-        const int out = hs.HYDSTR_OUTFLOW_NODE(s);
-        hs.HYDSTR_CUR_INFLOW_NODE = in;
-        hs.HYDSTR_CUR_OUTFLOW_NODE = out;
-        const int ei = element_of(m, in);
-        const int eo = element_of(m, out);
+    const int e1 = element_of(m, c1);
+    const int e2 = element_of(m, c2);
+    // Every channel-to-channel structure joining the two elements, either way,
+    // adds its discharge to the link: both ends of the link book the same sum.
+    bool carried = false;
+    double link_q = 0.0;
+    double largest = -1.0;
+    double sediment = 0.0;  // mudflow: sediment carried from e1 to e2, ft3/s or m3/s
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!joins(hs, s, c1, c2)) continue;
+        hs.HYDSTR_CUR_INFLOW_NODE = hs.HYDSTR_INFLOW_NODE(s);
+        hs.HYDSTR_CUR_OUTFLOW_NODE = hs.HYDSTR_OUTFLOW_NODE(s);
         if (hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1) {
             mark_nodes(hs, s, 0);
-            return false;
+            continue;
         }
-        const bool forward = c1 == in && c2 == out;
-        const bool backward = c1 == out && c2 == in;
-        if (!forward && !backward) return false;
-        q = forward ? hs.HYDSTR_Q(s, 1) : -hs.HYDSTR_Q(s, 1);
-        velocity = forward ? hs.HYDSTR_V(s, 1) : -hs.HYDSTR_V(s, 1);
+        const double sign = hs.HYDSTR_INFLOW_NODE(s) == c1 ? 1.0 : -1.0;
+        const double qs = sign * hs.HYDSTR_Q(s, 1);
+        link_q += qs;
+        if (std::fabs(qs) > largest) {
+            largest = std::fabs(qs);
+            velocity = sign * hs.HYDSTR_V(s, 1);
+        }
         if (hs.HYDSTR_IFPORCHAN_NEG(s) == 0) mark_nodes(hs, s, 1);
-        if (mud && ei > 0 && eo > 0) {
-            if (forward) {
-                ch.CHAN_SED_CONC(eo) = ch.CHAN_SED_CONC(ei);
-                ch.CHAN_SED_FLUX_DIR(ei, k) = -(hs.HYDSTR_Q(s, 1) * ch.CHAN_SED_CONC(ei));
-            } else {
-                ch.CHAN_SED_FLUX_DIR(eo, k_back) = q * ch.CHAN_SED_CONC(eo);
-                ch.CHAN_SED_CONC(eo) = ch.CHAN_SED_CONC(ei);
-            }
-        }
-        return true;
+        // the water carries the concentration of the structure's inflow element
+        const int ei = sign > 0.0 ? e1 : e2;
+        if (mud && e1 > 0 && e2 > 0) sediment += qs * ch.CHAN_SED_CONC(ei);
+        carried = true;
     }
-    // The link leads into the channel node of a channel-to-floodplain structure.
-    if (hs.HYDSTR_CELL_KIND(c2) != 4) return false;
-    const int s2 = hs.HYDSTR_OF_CELL(c2);
-    if (s2 == 0) return false;
-    q = hs.HYDSTR_Q(s2, 1);
-    velocity = hs.HYDSTR_V(s2, 1);
-    mark_nodes(hs, s2, 1);
+    if (!carried) return false;
+    q = link_q;
+    if (mud && e1 > 0 && e2 > 0) {
+        ch.CHAN_SED_FLUX_DIR(e1, k) = -sediment;  // the link books the opposite at e2
+        for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+            if (!joins(hs, s, c1, c2) || (hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1)) continue;
+            const int ei = element_of(m, hs.HYDSTR_INFLOW_NODE(s));
+            ch.CHAN_SED_CONC(element_of(m, hs.HYDSTR_OUTFLOW_NODE(s))) = ch.CHAN_SED_CONC(ei);
+        }
+    }
     return true;
 }
 
@@ -146,21 +158,22 @@ void bypassed_structure_link(Model& m, int g1, int g2, double q, double velocity
 void channel_element_structure_terms(Model& m, int g, int e, double& volume) {
     auto& hs = m.structures;
     if (!hs.HYDSTR_CELL_KIND.holds(g)) return;
-    const int kind = hs.HYDSTR_CELL_KIND(g);
-    const bool idle = hs.HYDSTR_CELL_ACTIVE(g) == 0;
-    const auto node_of = [&](int s) { return hs.HYDSTR_INFLOW_NODE(s) == g || hs.HYDSTR_OUTFLOW_NODE(s) == g; };
-    if (kind == 2 && idle) {
+    // Every structure with a node at the element, whatever other structures
+    // share it: a channel-to-floodplain structure always takes its discharge
+    // out of its inflow element (no channel link carries it; the floodplain
+    // node receives it in the floodplain routing), and the long culverts are
+    // flagged for the booking of their volume.
+    if (hs.HYDSTR_NODE_CELL.holds(g) && hs.HYDSTR_NODE_CELL(g) == 1) {
         for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-            if (hs.HYDSTR_LONG_CULVERT(s) == 1 && hs.IFPORCHAN(s) == 1 && node_of(s)) hs.HYDSTR_NODE_FLAG(s) = 1;
-        }
-    } else if (kind == 4 && idle) {
-        // Channel-to-floodplain structures take their discharge out of the element;
-        // the floodplain node receives it in the floodplain routing.
-        for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-            if (hs.IFPORCHAN(s) != 3 || hs.HYDSTR_INFLOW_NODE(s) != g) continue;
-            volume -= hs.HYDSTR_Q(s, 1) * m.clock.DT;
-            channel_to_floodplain_sediment(m, s, e);
-            if (hs.HYDSTR_LONG_CULVERT(s) == 1) hs.HYDSTR_NODE_FLAG(s) = 1;
+            const bool long_culvert = hs.HYDSTR_LONG_CULVERT(s) == 1;
+            const bool node = hs.HYDSTR_INFLOW_NODE(s) == g || hs.HYDSTR_OUTFLOW_NODE(s) == g;
+            if (hs.IFPORCHAN(s) == 1 && long_culvert && node) {
+                hs.HYDSTR_NODE_FLAG(s) = 1;
+            } else if (hs.IFPORCHAN(s) == 3 && hs.HYDSTR_INFLOW_NODE(s) == g) {
+                volume -= hs.HYDSTR_Q(s, 1) * m.clock.DT;
+                channel_to_floodplain_sediment(m, s, e);
+                if (long_culvert) hs.HYDSTR_NODE_FLAG(s) = 1;
+            }
         }
     }
     channel_bridge_inflow(m, g, e);

@@ -16,8 +16,10 @@ namespace rivula::structures {
 void CHAN_HYDSTR(Model& m);
 
 // Discharge and velocity of the link from cell c1 (direction k) to cell c2:
-// `q` positive from c1 to c2. Returns false when the link's structure is
-// bypassed (or the link is no structure link): the caller routes it as channel flow.
+// the sum of the discharges of every channel-to-channel structure joining the
+// two cells (either way), `q` positive from c1 to c2, with the velocity of the
+// largest. Returns false when no structure joins them or every one that does
+// is bypassed: the caller routes the link as channel flow.
 bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int k_back, double& q, double& velocity);
 
 // A link between the nodes of a bypassed structure routed as channel flow
@@ -25,8 +27,8 @@ bool CHAN_DISHYDST(Model& m, int c1, int c2, int k, int k_back, double& q, doubl
 void bypassed_structure_link(Model& m, int g1, int g2, double q, double velocity);
 
 // Structure terms of channel element e at grid element g in the channel
-// continuity: the channel-to-floodplain structures whose inflow node is g
-// withdraw their discharge from `volume` (the link volume of the step), the
+// continuity: every channel-to-floodplain structure whose inflow node is g
+// withdraws its discharge from `volume` (the link volume of the step), the
 // long culverts with a node at g are flagged, and a channel bridge whose
 // inflow node is g takes the element's inflow as its bridge inflow.
 void channel_element_structure_terms(Model& m, int g, int e, double& volume);

@@ -395,10 +395,11 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
     }
 
     // Every inflow node first: its limit may lower what the structure delivers.
-    // A bypassed structure's flow is already in its nodes' interface discharge.
+    // A bypassed structure's flow, or one its interface carries, is already in
+    // its nodes' interface discharge; the other structures of the same cells
+    // still take their terms.
     for (int s = 1; s <= n; ++s) {
-        const int a = hs.HYDSTR_INFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(a) != 0 || bypassed_structure(hs, s)) continue;
+        if (on_interface(hs, s) || bypassed_structure(hs, s)) continue;
         if (hs.IFPORCHAN(s) == FP_FP) fp_inflow_node(m, s, seeded);
         else if (hs.IFPORCHAN(s) == FP_CH) fp_ch_inflow_node(m, s);
     }
@@ -412,7 +413,7 @@ void OVR_HYDFLOW(Model& m, bool seeded) {
     // Then every outflow node.
     for (int s = 1; s <= n; ++s) {
         const int a = hs.HYDSTR_OUTFLOW_NODE(s);
-        if (hs.HYDSTR_CELL_ACTIVE(a) != 0 || bypassed_structure(hs, s)) continue;
+        if (on_interface(hs, s) || bypassed_structure(hs, s)) continue;
         switch (hs.IFPORCHAN(s)) {
             case FP_FP: fp_outflow_node(m, s, seeded); break;
             case FP_CH: channel_outflow_node(m, s); break;

@@ -52,6 +52,11 @@ inline bool bypassed_structure(const StructureState& hs, int s) {
     return hs.HYDSTR_BYPASS_SWITCH(s) == 1 && hs.HYDSTR_BYPASSED(s) == 1;
 }
 
+// Whether the interface between structure s's neighbouring nodes carries its discharge in the step.
+inline bool on_interface(const StructureState& hs, int s) {
+    return hs.HYDSTR_ON_INTERFACE.holds(s) && hs.HYDSTR_ON_INTERFACE(s) == 1;
+}
+
 // The net discharge of a node cell after its structure terms, for the cell pass.
 inline void structure_cell_term(const Model& m, int cell, double& qsum) {
     const auto& hs = m.structures;

@@ -52,6 +52,10 @@ void StructureRouting::structure_nodes() const {
         hs.HYDSTR_CELL_ACTIVE(hs.HYDSTR_INFLOW_NODE(s)) = value;
         hs.HYDSTR_CELL_ACTIVE(hs.HYDSTR_OUTFLOW_NODE(s)) = value;
     }
+    for (std::size_t i = 0; i < mark_.size(); ++i) {
+        if (hs.HYDSTR_ON_INTERFACE.holds(static_cast<int>(i + 1)))
+            hs.HYDSTR_ON_INTERFACE(static_cast<int>(i + 1)) = mark_[i] > 0 ? 1 : 0;
+    }
     OVR_HYDFLOW(m_, seeded_);
 }
 

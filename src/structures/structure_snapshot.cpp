@@ -1,6 +1,7 @@
 #include "structures/structure_snapshot.h"
 
 #include "model/model.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::structures {
 
@@ -22,8 +23,18 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
                         &hs.HYDSTR_LC_CELERITY(s), &hs.HYDSTR_LC_AREA(s)}))
             return false;
     }
-    return io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) &&
-           io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME});
+    if (!io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) ||
+        !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
+        return false;
+    // Mudflow: the mixture and the sediment each long culvert holds.
+    if (m.control.MUD != 1) return true;
+    size_long_culvert_sediment(m);
+    for (int s = 1; s <= n; ++s) {
+        if (hs.HYDSTR_LONG_CULVERT(s) != 1) continue;
+        if (!io.record(0, "long culvert mixture and sediment", {&hs.HYDSTR_LC_WATER_VOLUME(s), &hs.HYDSTR_LC_SED_VOLUME(s)}))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace rivula::structures

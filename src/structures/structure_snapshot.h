@@ -4,7 +4,8 @@
 // previous step's inflow and routed outflow, the volume of the step not yet
 // booked, the celerity and flow area of the last routing) and the water held in
 // long culverts, so that a continued run delivers the water that was inside a
-// culvert at the snapshot and its balance still closes.
+// culvert at the snapshot and its balance still closes; in a mudflow run then
+// the mixture and the sediment each long culvert holds.
 #pragma once
 
 #include "common/snapshot_records.h"

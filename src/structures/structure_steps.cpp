@@ -17,9 +17,11 @@ void start_structure_run(Model& m) {
     ensure_at_least(hs.HYDSTR_LC_CELERITY, ns, 0.0f);
     ensure_at_least(hs.HYDSTR_CELL_TERM, cells, 0);
     ensure_at_least(hs.HYDSTR_CELL_ACTIVE, cells, 0);
+    ensure_at_least(hs.HYDSTR_ON_INTERFACE, ns, 0);
     ensure_at_least(hs.OVR_HYDSTR_QNET, cells, 0.0);
     ensure_at_least(hs.OVR_HYDSTR_VOLUME, cells, 0.0);
     if (m.control.MUD == 1) ensure_at_least(hs.HYDSTR_SED_STEP_VOLUME, ns, 0.0);
+    size_long_culvert_sediment(m);
     hs.HYDSTR_WARN_INFLOW = 0;
     hs.HYDSTR_WARN_MAXSTAGE = 0;
     hs.HYDSTR_OUT_VOLUME = 0.0;
@@ -44,14 +46,14 @@ void start_structure_run(Model& m) {
 namespace {
 
 // The volume a channel-to-floodplain structure took out of its inflow element
-// in the accepted step (the channel continuity withdrew it when the node was
-// not coupled to a link).
+// in the accepted step (the channel continuity withdraws it from every element
+// but an outflow element).
 void book_channel_withdrawal(Model& m, int s) {
     auto& hs = m.structures;
     const auto& ch = m.channel;
     const int in = hs.HYDSTR_INFLOW_NODE(s);
     const int e = ch.CHAN_ELEMENT_OF_CELL.holds(in) ? ch.CHAN_ELEMENT_OF_CELL(in) : 0;
-    if (e < 1 || ch.CHAN_OUTFLOW_FLAG(e) == 1 || hs.HYDSTR_CELL_ACTIVE(in) != 0) return;
+    if (e < 1 || ch.CHAN_OUTFLOW_FLAG(e) == 1) return;
     hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME += hs.HYDSTR_Q(s, 1) * m.clock.DT;
 }
 
@@ -101,8 +103,11 @@ void long_culvert_volumes(Model& m) {
         const double v = english ? hs.HYDSTR_LC_DVOL(s) / CUBIC_FEET_PER_ACRE_FOOT : hs.HYDSTR_LC_DVOL(s);
         if (hs.IFPORCHAN(s) == 1) hs.HYDSTR_OUT_VOLUME_CHAN += v;
         else hs.HYDSTR_OUT_VOLUME += v;
+        if (hs.HYDSTR_LC_WATER_VOLUME.holds(s)) hs.HYDSTR_LC_WATER_VOLUME(s) += hs.HYDSTR_LC_DVOL(s);
         hs.HYDSTR_LC_DVOL(s) = 0.0;
     }
+    // Mudflow: the sediment the culverts took in and gave out in the step.
+    book_long_culvert_sediment(m);
 }
 
 }  // namespace rivula::structures

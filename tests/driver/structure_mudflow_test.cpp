@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "driver/default_hooks.h"
 #include "driver_fixtures.h"
 #include "model/model.h"
+#include "same_steps.h"
+#include "structures/structure_sediment.h"
 
 namespace rivula::driver {
 namespace {
@@ -59,7 +62,12 @@ TEST(StructureMudflow, SedimentThroughTheCulvertsIsAccountedFor) {
         ((c - 1) % 14 >= 8 ? right : left) += s.OVR_SED_VOLUME(c);
     }
     EXPECT_GT(right, 0.01 * in);  // only the structures lead over the ridge
-    EXPECT_NEAR(left + right + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME, in, 1e-9 * in);
+    // The long culvert still holds mixture at the end, and the sediment in it
+    // (never more than the mixture it holds).
+    const double culvert = structures::long_culvert_sediment_volume(m);
+    EXPECT_GT(culvert, 0.0);
+    EXPECT_LT(culvert, m.structures.HYDSTR_LC_WATER_VOLUME(2));
+    EXPECT_NEAR(left + right + culvert + s.MUD_SED_DEPOSITED_VOLUME + s.MUD_SED_OUTFLOW_VOLUME, in, 1e-9 * in);
     EXPECT_LE(std::fabs(m.driver.VOLUME_ERROR_FRACTION), 1e-9);
 }
 
@@ -104,6 +112,91 @@ TEST(StructureMudflow, SameSedimentOnOneAndEightThreads) {
     for (int e = 1; e <= a.channel.CHAN_ELEMENT_COUNT; ++e)
         EXPECT_EQ(a.channel.CHAN_SED_VOLUME(e), b.channel.CHAN_SED_VOLUME(e)) << e;
     EXPECT_EQ(a.sediment.MUD_SED_DEPOSITED_VOLUME, b.sediment.MUD_SED_DEPOSITED_VOLUME);
+}
+
+// The two basins as a mudflow run with the snapshot on (backup switch,
+// display mode 1: a continued run picks it up), run to `simul` hours.
+const char* const STRUCTURE_MUDFLOW_BASIN_INFLOW =
+    "0 0\nF 0 30\nH 0.000 0.000 0.3\nH 0.100 40.000 0.3\nH 0.300 40.000 0.3\nH 0.400 0.000 0.3\nH 1.500 0.000 0.3\n";
+void structure_mudflow_restart_project(const ProjectDir& dir, const char* simul) {
+    dir.write("CONT.DAT", std::string("   ") + simul +
+                              "   0.250    1    0    1\n    0    0    0    0    0\n    0    0    0    1    0    0    0\n"
+                              "    1    0    0\n  0.000  0.00  0.000  0.000  0.000 0.000\n        0          0.00\n"
+                              "    0    0.000\n");
+}
+
+testing::RunResult structure_mudflow_part(ProjectDir& dir, const char* simul, bool first) {
+    if (first) run_structure_mudflow(dir, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);  // fixture and inputs
+    structure_mudflow_restart_project(dir, simul);
+    return testing::run_project<DefaultHooks>(dir);
+}
+
+constexpr double STRUCTURE_MUDFLOW_STOP = 0.5;
+
+// Stopped at 0.5 h while the long culvert holds mixture and sediment, and
+// continued with the step control the whole run had there, the run repeats the
+// whole run: the culvert's mixture and sediment to the bit, every cell's depth
+// and sediment and the run's sediment accounts; the account still closes.
+TEST(StructureMudflow, AContinuedRunCarriesOnTheSedimentInTheLongCulvert) {
+    ProjectDir whole;
+    run_structure_mudflow(whole, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);
+    structure_mudflow_restart_project(whole, "1.500");
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = STRUCTURE_MUDFLOW_STOP;
+    testing::RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    run_structure_mudflow(parts, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);
+    structure_mudflow_restart_project(parts, "0.500");
+    testing::RunResult first = testing::run_project<DefaultHooks>(parts);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_GT(first.model->structures.HYDSTR_LC_SED_VOLUME(2), 0.0);  // the culvert holds sediment at the stop
+    structure_mudflow_restart_project(parts, "1.500");
+    testing::RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    EXPECT_EQ(mc.sediment.MUD_SED_INFLOW_VOLUME, ma.sediment.MUD_SED_INFLOW_VOLUME);
+    // The culvert's mixture and sediment follow the whole run to the bit.
+    EXPECT_EQ(mc.structures.HYDSTR_LC_WATER_VOLUME(2), ma.structures.HYDSTR_LC_WATER_VOLUME(2));
+    EXPECT_EQ(mc.structures.HYDSTR_LC_SED_VOLUME(2), ma.structures.HYDSTR_LC_SED_VOLUME(2));
+    // The cells to round-off only: a continued mudflow run makes each cell's
+    // sediment volume again from its saved concentration and its depth, which
+    // is not always the saved volume to the last bit.
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
+        EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-9) << cell;
+        EXPECT_NEAR(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell), 1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME)
+            << cell;
+    }
+    EXPECT_NEAR(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME,
+                1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME);
+    double held = structures::long_culvert_sediment_volume(mc) + mc.sediment.MUD_SED_DEPOSITED_VOLUME +
+                  mc.sediment.MUD_SED_OUTFLOW_VOLUME;
+    for (int cell = 1; cell <= mc.grid.GRID_ELEMENT_COUNT; ++cell) held += mc.sediment.OVR_SED_VOLUME(cell);
+    const double in = mc.sediment.MUD_SED_INFLOW_VOLUME;
+    EXPECT_NEAR(held, in, 1e-9 * in);
+}
+
+// A mudflow snapshot whose structure file ends before the long culvert's
+// mixture and sediment (its last record, 16 bytes between two 4-byte length
+// marks) is refused with status 2 and a message naming the file; nothing runs.
+// (The snapshot set's description already finds the file cut short.)
+TEST(StructureMudflow, ASnapshotWithoutTheLongCulvertSedimentIsRefused) {
+    ProjectDir dir;
+    const testing::RunResult first = structure_mudflow_part(dir, "0.250", true);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const auto size = std::filesystem::file_size(dir.file("HYSTRUCBINARY.OUT"));
+    std::filesystem::resize_file(dir.file("HYSTRUCBINARY.OUT"), size - 24);
+    const testing::RunResult again = structure_mudflow_part(dir, "0.500", false);
+    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
+    EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
+    const std::string chk = dir.read("ERROR.CHK");
+    EXPECT_NE(chk.find("HYSTRUCBINARY.OUT"), std::string::npos) << chk;
 }
 
 }  // namespace

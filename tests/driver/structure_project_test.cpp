@@ -42,22 +42,36 @@ public:
     }
 };
 
+// Runs the project in `dir` with the structure basins' hooks: the exit status,
+// the model it leaves in `m`.
+int run_structure_basins(const ProjectDir& dir, StructureBasins& hooks, std::unique_ptr<Model>& m) {
+    m = model_for(dir);
+    m->input.check.set_echo(nullptr);
+    ui::ScriptedUi ui;
+    return run_model(*m, ui, hooks);
+}
+
+// The run ends with its totals in acre-ft; the steps integrate the
+// hydrograph, and the cells and the long culvert hold the inflow at every
+// interval end and at the end. Returns the inflow, ft3.
+double structure_basins_keep_the_inflow(const Model& m, const StructureBasins& hooks) {
+    const double inflow = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(inflow, STRUCTURE_BASINS_INFLOW_FT3, 1e-3 * STRUCTURE_BASINS_INFLOW_FT3);
+    EXPECT_LT(hooks.worst, 1e-10);
+    EXPECT_LT(std::fabs(structure_basins_stored(m) - inflow), 1e-10 * inflow);
+    EXPECT_LT(m.driver.VOLUME_ERROR_FRACTION, 1e-10);
+    return inflow;
+}
+
 TEST(StructureProject, TwoBasinsKeepTheirWater) {
     ProjectDir dir;
     dir.copy_fixture("structure_basins");
-    auto m = model_for(dir);
-    m->input.check.set_echo(nullptr);
     StructureBasins hooks;
-    ui::ScriptedUi ui;
-    ASSERT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    std::unique_ptr<Model> m;
+    ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
 
-    // The run ends with its totals in acre-ft; the steps integrate the hydrograph.
-    const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
-    EXPECT_NEAR(inflow, STRUCTURE_BASINS_INFLOW_FT3, 1e-3 * STRUCTURE_BASINS_INFLOW_FT3);
-    EXPECT_LT(hooks.worst, 1e-10);
+    const double inflow = structure_basins_keep_the_inflow(*m, hooks);
     EXPECT_GT(hooks.most_in_culvert, 0.0);  // the long culvert held water at some interval end
-    EXPECT_LT(std::fabs(structure_basins_stored(*m) - inflow), 1e-10 * inflow);
-    EXPECT_LT(m->driver.VOLUME_ERROR_FRACTION, 1e-10);
 
     // Every structure passed water into the right basin (columns 9 to 14).
     const auto& hs = m->structures;
@@ -90,11 +104,9 @@ TEST(StructureProject, LongCulvertOnASharedNodeKeepsTheWater) {
         ProjectDir dir;
         dir.copy_fixture("structure_basins");
         dir.write("HYSTRUC.DAT", hystruc);
-        auto m = model_for(dir);
-        m->input.check.set_echo(nullptr);
         StructureBasins hooks;
-        ui::ScriptedUi ui;
-        ASSERT_EQ(run_model(*m, ui, hooks), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+        std::unique_ptr<Model> m;
+        ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
         const auto& hs = m->structures;
         ASSERT_EQ(hs.HYDSTR_DLINE_COUNT, 1);
         for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) EXPECT_GT(hs.HYDSTR_QIN_REPORT(s), 0.0) << s;
@@ -102,6 +114,26 @@ TEST(StructureProject, LongCulvertOnASharedNodeKeepsTheWater) {
         const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
         EXPECT_LT(hooks.worst, 1e-6);
         EXPECT_LT(std::fabs(structure_basins_stored(*m) - inflow), 1e-6 * inflow);
+    }
+}
+
+// A culvert joining neighbouring cells carries its flow on their interface;
+// a node it shares with another structure is still that structure's node, in
+// either role: the cells and the culvert keep the inflow.
+TEST(StructureProject, ACulvertJoiningNeighboursSharesItsNodeWithAnother) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"into the inflow node of the table culvert", "S NEXT 0 1 18 19 0 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 4 30\n"},
+        {"out of the inflow node of the table culvert", "S NEXT 0 1 19 20 0 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 4 30\n"},
+    };
+    for (const auto& [name, added] : cases) {
+        SCOPED_TRACE(name);
+        ProjectDir dir;
+        dir.copy_fixture("structure_basins");
+        dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + added);
+        StructureBasins hooks;
+        std::unique_ptr<Model> m;
+        ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+        structure_basins_keep_the_inflow(*m, hooks);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "driver_fixtures.h"
 #include "platform/ui/scripted_ui.h"
+#include "same_steps.h"
 
 namespace rivula::driver {
 namespace {
@@ -75,6 +76,42 @@ TEST(StructureRestart, ContinuedRunPicksUpTheWaterInTheLongCulvert) {
         stored += mc.floodplain.OVR_DEPTH(cell) * mc.floodplain.OVR_SURFACE_AREA(cell);
     const double inflow = mc.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(stored, inflow, 1e-9 * inflow);
+}
+
+// Stopped at 0.5 h while the long culvert holds water and continued with the
+// step control the whole run had there, the run repeats the whole run to the
+// bit: every cell's depth, the water in the long culvert and its routing state.
+TEST(StructureRestart, WithTheSameStepsTheContinuedRunRepeatsTheWholeRun) {
+    ProjectDir whole;
+    whole.copy_fixture("structure_basins");
+    structure_restart_project(whole, "1.500");
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = 0.5;
+    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    parts.copy_fixture("structure_basins");
+    structure_restart_project(parts, "0.500");
+    RunResult first = structure_restart_run(parts);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_GT(first.model->structures.HYDSTR_OUT_VOLUME, 0.0);  // the long culvert holds water at the stop
+    structure_restart_project(parts, "1.500");
+    RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell)
+        EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+    EXPECT_EQ(mc.structures.HYDSTR_OUT_VOLUME, ma.structures.HYDSTR_OUT_VOLUME);
+    for (int s = 1; s <= ma.structures.HYDSTR_COUNT; ++s) {
+        EXPECT_EQ(mc.structures.HYDSTR_LC_OUTFLOW_PREV(s), ma.structures.HYDSTR_LC_OUTFLOW_PREV(s)) << s;
+        EXPECT_EQ(mc.structures.MAX_HYDSTR_Q(s), ma.structures.MAX_HYDSTR_Q(s)) << s;
+    }
 }
 
 TEST(StructureRestart, DamagedStructureSnapshotIsRefused) {

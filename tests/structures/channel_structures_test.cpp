@@ -70,5 +70,25 @@ TEST(ChannelStructures, LinkCarriesTheStructureDischarge) {
     EXPECT_NEAR(q, -20.0, 1e-9);
 }
 
+// Two structures side by side between the same elements share their link:
+// it carries the sum of their discharges (10 x 2 ft + 5 x 2 ft = 30 cfs), the
+// same at both ends, and both structures' nodes are marked.
+TEST(ChannelStructures, TwoStructuresBetweenTheSameElementsShareTheirLink) {
+    Model m;
+    coupling_model(m, 2);
+    rating_rows(m, 1, {{0.0f, 0.0f}, {20.0f, 200.0f}});
+    rating_rows(m, 2, {{0.0f, 0.0f}, {20.0f, 100.0f}});
+    place(m, 1, 1, 2, 1);
+    place(m, 2, 1, 2, 1);
+    two_channel_elements(m);
+    m.channel.CHAN_DEPTH(1) = 2.0;
+    CHAN_HYDSTR(m);
+    double q = 0.0, v = 0.0;
+    ASSERT_TRUE(CHAN_DISHYDST(m, 1, 2, 2, 4, q, v));
+    EXPECT_NEAR(q, 30.0, 1e-9);
+    ASSERT_TRUE(CHAN_DISHYDST(m, 2, 1, 4, 2, q, v));
+    EXPECT_NEAR(q, -30.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace rivula::structures::test

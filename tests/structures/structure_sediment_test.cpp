@@ -83,6 +83,7 @@ TEST(StructureSediment, ActiveNodesLeaveTheSedimentToTheInterface) {
     m.structures.HYDSTR_Q(1, 2) = -5.0;
     m.structures.HYDSTR_CELL_ACTIVE(1) = 1;
     m.structures.HYDSTR_CELL_ACTIVE(3) = 1;
+    m.structures.HYDSTR_ON_INTERFACE.assign(1, 1);
     OVR_HYDFLOW(m, false);
     EXPECT_EQ(m.sediment.OVR_SED_VOL_CUM(1), 0.0);
     EXPECT_EQ(m.sediment.OVR_SED_VOL_CUM(3), 0.0);
@@ -147,6 +148,48 @@ TEST(StructureSediment, SedimentIntoAnOutflowNodeLeavesTheGrid) {
     OVR_HYDFLOW(m, false);
     structure_handover(m);
     EXPECT_NEAR(m.sediment.MUD_SED_OUTFLOW_VOLUME, 11.5, 1e-12);
+}
+
+// A long culvert holding 100 ft3 of mixture with 20 ft3 of sediment takes in
+// 5 cfs for 10 s from cell 1 at 0.2 (50 ft3 with 10 ft3 of sediment) and lets
+// out its routed outflow: the water leaving carries its share of the 150 ft3
+// of mixture and 30 ft3 of sediment. By hand: 3 cfs out, 30 / 150 x 30 = 6 ft3
+// delivered, 24 ft3 kept; 30 cfs out is more than the culvert has, all 30 ft3
+// go; flowing back 4 cfs out of the inflow node with 2 cfs routed out at the
+// other end (nothing enters): 60 ft3 leave of 100, 12 ft3 of sediment, 4 at the
+// outflow node and 8 back into cell 1.
+TEST(StructureSediment, ALongCulvertStoresItsSedimentWithItsWater) {
+    const struct {
+        const char* name;
+        double q, outflow;           // inflow-node discharge and routed outflow, cfs
+        double delivered, back, kept;  // sediment, ft3
+    } cases[] = {
+        {"routed part", 5.0, 3.0, 6.0, 0.0, 24.0},
+        {"drained", 5.0, 30.0, 30.0, 0.0, 0.0},
+        {"flowing back", -4.0, 2.0, 4.0, 8.0, 8.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        sediment_culvert_model(m, 0.2, 0.0);
+        auto& hs = m.structures;
+        hs.HYDSTR_LONG_CULVERT(1) = 1;
+        size_long_culvert_sediment(m);
+        hs.HYDSTR_LC_WATER_VOLUME(1) = 100.0;
+        hs.HYDSTR_LC_SED_VOLUME(1) = 20.0;
+        hs.HYDSTR_Q(1, 1) = c.q;
+        hs.HYDSTR_Q(1, 2) = -c.outflow;
+        hs.HYDSTR_LC_OUTFLOW(1) = c.outflow;
+        OVR_HYDFLOW(m, false);
+        const auto& sed = m.sediment;
+        const double entered = c.q > 0.0 ? 0.2 * c.q * 10.0 : 0.0;
+        EXPECT_NEAR(sed.OVR_SED_VOL_CUM(3), c.delivered, 1e-12);
+        EXPECT_NEAR(sed.OVR_SED_VOL_CUM(1), c.back - entered, 1e-12);
+        book_long_culvert_sediment(m);
+        EXPECT_NEAR(hs.HYDSTR_LC_SED_VOLUME(1), c.kept, 1e-12);
+        // the cells' change and the culvert's change add up to nothing
+        EXPECT_NEAR(sed.OVR_SED_VOL_CUM(1) + sed.OVR_SED_VOL_CUM(3) + hs.HYDSTR_LC_SED_VOLUME(1) - 20.0, 0.0, 1e-12);
+    }
 }
 
 }  // namespace
