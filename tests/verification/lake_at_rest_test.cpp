@@ -22,6 +22,18 @@ namespace {
 // over the uneven bed they do not, so the surface tilts until real slopes balance
 // the flow. These limits are what the scheme gives after 500 steps (measured
 // 0.065 ft/s and 0.0164 ft), kept so that a change that makes it worse is seen.
+//
+// The 500 steps end at DT of about 1.34 s (the step grows from 1 s), below the
+// gravity-wave bound of the explicit scheme, DT <= cell size / sqrt(g D): for
+// small velocities the momentum equation is V' = V - g DT S, and with eight
+// sides of width 0.4142 cell sizes the fastest mode (columns alternating) has
+// the eigenvalue 4 / cell size^2, so it stays bounded while 4 g D DT^2 / cell
+// size^2 <= 4; for 5 ft of water and 20 ft cells, 20 / sqrt(32.174 x 5) = 1.58 s.
+// The step control does not watch this bound: its wave speed is the velocity
+// alone below a Froude number of 0.25, and nothing is tested below 1 ft/s.
+// Run on, DT passes 1.58 s after about 1,000 steps and the lake no longer stays
+// at rest: 0.3 to 1.3 ft/s with Courant failures holding DT near 1.55-1.8 s
+// (measured to 4,000 steps; the volume still closes to 1e-14).
 struct LakeCase {
     const char* name;
     double bed_relief;     // ft: the bed lies between 90 and 90 + this
