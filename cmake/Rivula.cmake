@@ -225,7 +225,7 @@ endfunction()
 # it to build/release for the sanitizer build). The sanitizer build's test
 # programs then link that build's test objects and test helpers with its own
 # instrumented libraries instead of compiling the test code again, which was
-# about 150 CPU-seconds of the 2-core run. Before linking, the sanitizer build
+# about 260 CPU-seconds of the 2-core run. Before linking, the sanitizer build
 # brings that build's test code up to date (rivula_test_objects_target), so an
 # edited test is never linked stale.
 # The test programs whose test code depends on the assertions of the build it
