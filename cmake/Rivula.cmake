@@ -116,9 +116,10 @@ endfunction()
 # library writing past a block the test code allocated is still caught. What
 # that build does not check is the test code's own memory accesses and
 # arithmetic (instrumenting it took more than half of that build's time, and
-# the release build runs the same code). Its debug information cost a fifth of
-# its compile; a fault's stack trace keeps the names of the test functions and
-# the file and line of the library code where the fault is.
+# the release build runs the same code). Nor is the test code compiled with
+# debug information, which cost a fifth of its compile: a fault's stack trace
+# keeps the names of the test functions and the file and line of the library
+# code where the fault is.
 # The index checks matter for soundness, not only for the test code: an inline
 # function the test code shares with a library (a table accessor, a standard
 # library template) is kept once in a program, and the linker keeps the test
