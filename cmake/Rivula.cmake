@@ -100,25 +100,38 @@ endfunction()
 # The compile options of every test translation unit and of the precompiled
 # header they share (which must be built with the same options to be used).
 # Test code only drives the libraries and checks their results; the libraries
-# under test keep their own optimisation. The test code is compiled at -Og in
-# the optimised build: it compiles as fast as unoptimised code (a third less
-# than -O1), and unlike -O0 it keeps the inlined table accessors and string
-# handling of the test code fast enough that no test runs noticeably longer
-# (a test filling an 80,000-cell grid through the accessors took twice as long
-# at -O0). In the sanitizer
-# build it is compiled at -O0 and not instrumented: that build is there to find
-# the faults of the libraries, which stay instrumented and are linked with the
-# sanitizer runtimes, and the instrumented test code took more than half of
-# its time. x86-64 arithmetic is the same at every -O level here (SSE, no
-# contraction, no fast math), so no expected value moves. Nor is the test code
-# of that build compiled with debug information, which cost a fifth of its
-# compile: a fault's stack trace keeps the names of the test functions and the
-# file and line of the library code where the fault is.
+# under test keep their own optimisation. The test code is compiled at -Og: it
+# compiles as fast as unoptimised code (a third less than -O1), and unlike -O0
+# it keeps the inlined table accessors and string handling of the test code
+# fast enough that no test runs noticeably longer (a test filling an
+# 80,000-cell grid through the accessors took twice as long at -O0). x86-64
+# arithmetic is the same at every -O level here (SSE, no contraction, no fast
+# math), so no expected value moves.
+#
+# The test code is the same in both builds, so that it is compiled once
+# (RIVULA_TEST_OBJECTS_FROM): not instrumented, without debug information, and
+# with the tables' index checks. The sanitizer build is there to find the faults
+# of the libraries: they stay instrumented and bounds-checked and are linked
+# with the sanitizer runtimes, whose allocator serves the test code too, so a
+# library writing past a block the test code allocated is still caught. What
+# that build does not check is the test code's own memory accesses and
+# arithmetic (instrumenting it took more than half of that build's time, and
+# the release build runs the same code). Nor is the test code compiled with
+# debug information, which cost a fifth of its compile: a fault's stack trace
+# keeps the names of the test functions and the file and line of the library
+# code where the fault is.
+# The index checks matter for soundness, not only for the test code: an inline
+# function the test code shares with a library (a table accessor, a standard
+# library template) is kept once in a program, and the linker keeps the test
+# code's copy, which the library then calls wherever it did not inline it. So
+# the test code carries the checks the sanitizer libraries are built with; in
+# the optimised build they only add checks to the test code (and to the rare
+# accessor call a library did not inline), never change a value.
 function(rivula_test_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og -g0> ${RIVULA_PCH_FALSE_WARNINGS})
+  target_compile_definitions(${target} PRIVATE RIVULA_BOUNDS_CHECK=1)
   if(RIVULA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
-  else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og> ${RIVULA_PCH_FALSE_WARNINGS})
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
 
@@ -167,18 +180,12 @@ function(rivula_add_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${name} ${sources})
-  # The test files of a folder are compiled together, as one unit (a unity
-  # build): they share the same test framework, model and standard-library code,
-  # which each file on its own instantiated and compiled again; together they
-  # compile in well under half the time (one unit per folder took an eighth less
-  # than batches of eight files on two cores). Names in a test file's anonymous
-  # namespace must therefore be unique within its folder.
-  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(RIVULA_TEST_OBJECTS_FROM AND NOT name IN_LIST RIVULA_TESTS_OF_EACH_BUILD)
+    rivula_link_test_objects(${name})
+  else()
+    rivula_compile_tests(${name} "${sources}")
+  endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} rivula_testing GTest::gtest_main)
-  rivula_test_options(test_${name})
-  # GoogleTest, the standard headers and the model, compiled once for all test programs.
-  target_precompile_headers(test_${name} REUSE_FROM rivula_testing)
   # A position-dependent program starts without relocating itself, which under
   # the sanitizers was a fifth of each start.
   target_link_options(test_${name} PRIVATE -no-pie)
@@ -193,4 +200,108 @@ function(rivula_add_tests name)
   else()
     rivula_add_test_shards(test_${name} "${labels}" "${environment}")
   endif()
+endfunction()
+
+# rivula_compile_tests(<name> <sources>)
+# The test program test_<name> compiled from the folder's test files.
+function(rivula_compile_tests name sources)
+  add_executable(test_${name} ${sources})
+  # The test files of a folder are compiled together, as one unit (a unity
+  # build): they share the same test framework, model and standard-library code,
+  # which each file on its own instantiated and compiled again; together they
+  # compile in well under half the time (one unit per folder took an eighth less
+  # than batches of eight files on two cores). Names in a test file's anonymous
+  # namespace must therefore be unique within its folder.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  rivula_test_options(test_${name})
+  # GoogleTest, the standard headers and the model, compiled once for all test
+  # programs (where the test helpers are compiled here).
+  if(NOT RIVULA_TEST_OBJECTS_FROM)
+    target_precompile_headers(test_${name} REUSE_FROM rivula_testing)
+  endif()
+endfunction()
+
+# Test code compiled once for both builds (see rivula_test_options).
+# RIVULA_TEST_OBJECTS_FROM: the folder of an optimised build (scripts/test sets
+# it to build/release for the sanitizer build). The sanitizer build's test
+# programs then link that build's test objects and test helpers with its own
+# instrumented libraries instead of compiling the test code again, which was
+# about 260 CPU-seconds of the 2-core run. Before linking, the sanitizer build
+# brings that build's test code up to date (rivula_test_objects_target), so an
+# edited test is never linked stale.
+# The test programs whose test code depends on the assertions of the build it
+# runs in (EXPECT_DEBUG_DEATH: a death where the library asserts, none where it
+# is built without assertions) compile in each build.
+set(RIVULA_TESTS_OF_EACH_BUILD records)
+set(RIVULA_TEST_OBJECTS_FROM "" CACHE PATH
+  "Sanitizer build: link the test code compiled in this optimised build folder instead of compiling it again")
+if(RIVULA_TEST_OBJECTS_FROM)
+  get_filename_component(RIVULA_TEST_OBJECTS_FROM "${RIVULA_TEST_OBJECTS_FROM}" ABSOLUTE)
+  if(NOT RIVULA_SANITIZE OR RIVULA_TEST_OBJECTS_FROM STREQUAL CMAKE_BINARY_DIR)
+    message(FATAL_ERROR "RIVULA_TEST_OBJECTS_FROM is for a sanitizer build reusing another build's test code")
+  endif()
+  if(NOT EXISTS ${RIVULA_TEST_OBJECTS_FROM}/build.ninja)
+    message(FATAL_ERROR "RIVULA_TEST_OBJECTS_FROM: no configured build in ${RIVULA_TEST_OBJECTS_FROM}")
+  endif()
+endif()
+
+# rivula_link_test_objects(<name>)
+# The test program test_<name> linked from the test object of the same folder
+# in RIVULA_TEST_OBJECTS_FROM (one unity object per folder). Sources a folder
+# adds to its program afterwards (target_sources) are in that object already:
+# at the end of the folder the program's sources are set back to the object.
+function(rivula_link_test_objects name)
+  file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(object ${RIVULA_TEST_OBJECTS_FROM}/${folder}/CMakeFiles/test_${name}.dir/Unity/unity_0_cxx.cxx.o)
+  add_executable(test_${name} ${object})
+  set_target_properties(test_${name} PROPERTIES LINKER_LANGUAGE CXX)
+  # (A deferred call reads its variables when it runs: EVAL puts the values in now.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL set_property TARGET test_${name} PROPERTY SOURCES [[${object}]])")
+  add_dependencies(test_${name} rivula_test_objects)
+  set_property(GLOBAL APPEND PROPERTY RIVULA_TEST_OBJECTS test_${name} ${object})
+endfunction()
+
+# rivula_import_testing()
+# With RIVULA_TEST_OBJECTS_FROM: the test helpers library rivula_testing is
+# that build's.
+function(rivula_import_testing)
+  add_library(rivula_testing STATIC IMPORTED GLOBAL)
+  set_target_properties(rivula_testing PROPERTIES
+    IMPORTED_LOCATION ${RIVULA_TEST_OBJECTS_FROM}/tests/librivula_testing.a
+    INTERFACE_INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(rivula_testing INTERFACE GTest::gtest rivula_common OpenMP::OpenMP_CXX)
+endfunction()
+
+# rivula_test_objects_target()
+# With RIVULA_TEST_OBJECTS_FROM: builds that build's test programs (nothing
+# when they are up to date) before the test programs here are linked. The test
+# objects are named as what it gives, so that ninja reads them again after it.
+function(rivula_test_objects_target)
+  get_property(pairs GLOBAL PROPERTY RIVULA_TEST_OBJECTS)
+  set(targets rivula_testing)
+  set(objects ${RIVULA_TEST_OBJECTS_FROM}/tests/librivula_testing.a)
+  while(pairs)
+    list(POP_FRONT pairs target object)
+    list(APPEND targets ${target})
+    list(APPEND objects ${object})
+  endwhile()
+  add_custom_target(rivula_test_objects
+    COMMAND ${CMAKE_COMMAND} --build ${RIVULA_TEST_OBJECTS_FROM} --target ${targets}
+    BYPRODUCTS ${objects}
+    COMMENT "Test code of ${RIVULA_TEST_OBJECTS_FROM}"
+    VERBATIM)
+endfunction()
+
+# rivula_add_lane_inline_check()
+# A ctest entry that fails when the floodplain library holds an out-of-line copy
+# of a four-lane helper (marked RIVULA_LANE_INLINE): the 256-bit build of the
+# batched interface routine would call a copy built for any x86-64 with its
+# lanes in the wrong place (see scripts/check-lane-inline). A helper written as
+# plain `inline` is caught here in whichever build leaves it out of line.
+function(rivula_add_lane_inline_check)
+  add_test(NAME floodplain.lane_helpers_inlined
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-lane-inline
+      $<TARGET_FILE:rivula_floodplain> ${PROJECT_SOURCE_DIR}/src/floodplain)
+  set_tests_properties(floodplain.lane_helpers_inlined PROPERTIES LABELS "unit")
 endfunction()
