@@ -207,8 +207,10 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     // 1. The step tables of the cell: a wet cell writes each of them below, a dry
     //    one clears them (step 3); the collapse values, which the collapse test
     //    may have changed, are cleared always.
-    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) v.BUILDING_COLLAPSE_DEPTH[i] = 0.0;
-    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
+    //    (Without collapsing buildings they hold 0 already: a store would only
+    //    dirty their lines.)
+    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) store_if_changed(v.BUILDING_COLLAPSE_DEPTH[i], 0.0);
+    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) store_if_changed(v.BUILDING_COLLAPSE_VELOCITY[i], 0.0);
 
     // 2. Mixture density.
     const double cv = PLAIN ? 0.0 : at_or(v.OVR_CV, i, 0.0);
