@@ -20,8 +20,9 @@
 // of a mudflow run without the batched kernel).
 //
 // After the routed steps it times the passes that follow every accepted step
-// of a run on the state the steps left: the step maxima (MAXVALU) and the
-// previous velocities, as a share of the routing step's time per step.
+// of a run on the state the steps left: the step maxima (MAXVALU), the
+// previous velocities, and the maxima whose cell pass copies the previous
+// velocities (what a plain run does), as a share of the routing step's time per step.
 #include <omp.h>
 
 #include <time.h>
@@ -61,6 +62,7 @@ struct Result {
     double depth_sum = 0.0;
     double maxima_seconds = 0.0;    // per call of MAXVALU
     double previous_seconds = 0.0;  // per copy of the previous velocities
+    double folded_seconds = 0.0;    // per call of MAXVALU copying the previous velocities in its cell pass
 };
 
 // Times the passes after an accepted step on the model's state: `calls` calls each.
@@ -83,6 +85,13 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
     for (int i = 0; i < calls; ++i) rivula::save_previous_velocities(m);
     t1 = std::chrono::steady_clock::now();
     r.previous_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        m.clock.TIME += 1.0 / 3600.0;
+        if (!rivula::output::MAXVALU_WITH_PREVIOUS(m)) std::fputs("previous velocities not folded\n", stderr);
+    }
+    t1 = std::chrono::steady_clock::now();
+    r.folded_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
 }
 
 // The mudflow law of the benchmark's mixture: a natural-soil rheology (viscosity
@@ -206,10 +215,10 @@ int main(int argc, char** argv) {
                     r.depth_sum == first_sum ? "" : "  (results differ!)");
         const double step = r.seconds / r.attempts;
         std::printf("    depth sum after the steps %.17g (the same bits on any thread count and path)\n", r.depth_sum);
-        std::printf("    after each accepted step: maxima %.4f s (%.1f %% of a routing step of %.4f s), "
-                    "previous velocities %.4f s (%.1f %%)\n",
-                    r.maxima_seconds, 100.0 * r.maxima_seconds / step, step, r.previous_seconds,
-                    100.0 * r.previous_seconds / step);
+        std::printf("    after each accepted step: maxima %.3f ms (%.1f %% of a routing step of %.3f ms), "
+                    "previous velocities %.3f ms (%.1f %%), maxima copying the previous velocities %.3f ms (%.1f %%)\n",
+                    1e3 * r.maxima_seconds, 100.0 * r.maxima_seconds / step, 1e3 * step, 1e3 * r.previous_seconds,
+                    100.0 * r.previous_seconds / step, 1e3 * r.folded_seconds, 100.0 * r.folded_seconds / step);
     }
     return 0;
 }

@@ -351,7 +351,10 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     }
     // 4. The velocities of this step become the previous ones (same shape; none
     //    when the floodplain has no velocity table). Never after a retried attempt.
-    save_previous_velocities(m);
+    //    When nothing before the maxima reads or changes them, the maxima's cell
+    //    pass copies them while it reads each cell's side velocities.
+    const bool previous_with_maxima = output::previous_velocities_with_maxima(m);
+    if (!previous_with_maxima) save_previous_velocities(m);
     // 5. Channel-floodplain and street-floodplain exchange (INTER, with the channels and streets).
     if (channels) channel_timed(m, [&] { channel::INTER(m, channel::EXCHANGE_CHANNELS); });
     //    The street depths of the step are set first: only an accepted step changes them.
@@ -379,7 +382,12 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     {
         const auto maxima_start = std::chrono::steady_clock::now();
         levee::BuildingCollapse collapse(m);
-        output::MAXVALU(m, m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr);
+        output::BuildingCollapseTest* const test = m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr;
+        if (!previous_with_maxima) {
+            output::MAXVALU(m, test);
+        } else if (!output::MAXVALU_WITH_PREVIOUS(m, test)) {
+            save_previous_velocities(m);
+        }
         d.MAXIMA_WALL_TIME_TOTAL +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - maxima_start).count();
     }

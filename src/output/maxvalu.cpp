@@ -127,13 +127,74 @@ void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t 
 void clear_step_values(const CellMaximaView& v, std::size_t i) {
     v.STEP_VEL_DIR[i] = 0;
     v.STEP_VEL_MAX[i] = 0.0;
-    v.IMPACT_STEP[i] = 0.0f;
-    v.QRES_STEP[i] = 0.0;
-    v.VELOUT_N[i] = v.VELOUT_E[i] = v.VELOUT_S[i] = v.VELOUT_W[i] = 0.0f;
-    v.VELOUT_NE[i] = v.VELOUT_SE[i] = v.VELOUT_SW[i] = v.VELOUT_NW[i] = 0.0f;
-    v.VELRES_NX[i] = v.VELRES_NY[i] = 0.0f;
+    if (!v.VELOUT_N.empty()) {
+        v.IMPACT_STEP[i] = 0.0f;
+        v.QRES_STEP[i] = 0.0;
+        v.VELOUT_N[i] = v.VELOUT_E[i] = v.VELOUT_S[i] = v.VELOUT_W[i] = 0.0f;
+        v.VELOUT_NE[i] = v.VELOUT_SE[i] = v.VELOUT_SW[i] = v.VELOUT_NW[i] = 0.0f;
+        v.VELRES_NX[i] = v.VELRES_NY[i] = 0.0f;
+    }
     v.OVR_RESOLVED_VX[i] = v.OVR_RESOLVED_VY[i] = 0.0;
     v.OVR_VELOCITY[i] = 0.0f;
+}
+
+// ---- The plain pass, side values four at a time.
+//
+// A run without mudflow and without multiple channels takes this form of the
+// cell update (cell_update with PLAIN). The values of the eight sides that need arithmetic (the outflow
+// velocities, the single-precision outflow discharges, the resolved discharges,
+// the impact forces and the specific energies) are formed side by side in
+// vector registers, each lane with the operations, in the order, of the general
+// form (no fused multiply-adds), so every value has the same bits; the choice of
+// the largest values then walks the sides in direction order with the same strict
+// comparisons, so ties go to the same direction.
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RIVULA_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RIVULA_MAXIMA_CLONES
+#endif
+
+using SideLanes = double __attribute__((vector_size(32)));
+using SideBits = std::uint64_t __attribute__((vector_size(32)));
+using SideFloats = float __attribute__((vector_size(16)));
+
+struct alignas(32) PlainSides {
+    double sum[8];     // 6.3: the side's discharge with those of its two neighbouring sides
+    float out[8];      // 5: the outflow velocity of the side (+0 for an inflow side)
+    float qa[8];       // 6.1: minus the side discharge, single precision
+    float impact[8];   // 6.6
+    float energy[8];   // 6.7
+};
+
+inline __attribute__((always_inline)) SideLanes side_lanes(const double* x) {
+    SideLanes r;
+    std::memcpy(&r, x, sizeof r);
+    return r;
+}
+
+inline __attribute__((always_inline)) void put_floats(float* x, SideLanes v) {
+    const SideFloats f = __builtin_convertvector(v, SideFloats);
+    std::memcpy(x, &f, sizeof f);
+}
+
+// The side values of four sides (first 0-based side k0) of a cell of depth h.
+inline __attribute__((always_inline)) void plain_side_lanes(PlainSides& s, int k0, const double* q, const double* vel,
+                                                            double h, double impact_coef_h, double two_g) {
+    const SideLanes Q = side_lanes(q + k0);
+    const SideLanes V = side_lanes(vel + k0);
+    // The two sides beside each of the four (BESIDE_1, BESIDE_2), 0-based.
+    const SideLanes b1 = {q[BESIDE_1[k0 + 1] - 1], q[BESIDE_1[k0 + 2] - 1], q[BESIDE_1[k0 + 3] - 1],
+                          q[BESIDE_1[k0 + 4] - 1]};
+    const SideLanes b2 = {q[BESIDE_2[k0 + 1] - 1], q[BESIDE_2[k0 + 2] - 1], q[BESIDE_2[k0 + 3] - 1],
+                          q[BESIDE_2[k0 + 4] - 1]};
+    const SideLanes sum = Q + b1 + b2;
+    std::memcpy(s.sum + k0, &sum, sizeof sum);
+    const SideBits outflow = (SideBits)(V < 0.0);
+    put_floats(s.out + k0, (SideLanes)((SideBits)V & outflow));
+    put_floats(s.qa + k0, -Q);
+    put_floats(s.impact + k0, impact_coef_h * V * V);
+    put_floats(s.energy + k0, h + V * V / two_g);
 }
 
 // The maxima of cell index i after an accepted step, in the order of the
@@ -142,12 +203,14 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
 // tolerance and whose depths are all the cell's own; the general form gives
 // the same values for such a run, with tests the plain form leaves out.
 template <bool PLAIN>
-void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
+inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
     // 1. The step tables of the cell: a wet cell writes each of them below, a dry
     //    one clears them (step 3); the collapse values, which the collapse test
     //    may have changed, are cleared always.
-    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) v.BUILDING_COLLAPSE_DEPTH[i] = 0.0;
-    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) v.BUILDING_COLLAPSE_VELOCITY[i] = 0.0;
+    //    (Without collapsing buildings they hold 0 already: a store would only
+    //    dirty their lines.)
+    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) store_if_changed(v.BUILDING_COLLAPSE_DEPTH[i], 0.0);
+    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) store_if_changed(v.BUILDING_COLLAPSE_VELOCITY[i], 0.0);
 
     // 2. Mixture density.
     const double cv = PLAIN ? 0.0 : at_or(v.OVR_CV, i, 0.0);
@@ -184,6 +247,13 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     const double* q = v.OVR_Q_DIR.data() + i * 8;
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
+    const double two_g = 2.0 * p.GRAVITY;
+    const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
+    PlainSides sides;
+    if constexpr (PLAIN) {
+        plain_side_lanes(sides, 0, q, vel, h, impact_coef * h, two_g);
+        plain_side_lanes(sides, 4, q, vel, h, impact_coef * h, two_g);
+    }
 
     // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
 
@@ -192,20 +262,27 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     //    sides change from cell to cell and a branch would be mispredicted)
     float out[9] = {};
     for (int d = 1; d <= 8; ++d) {
-        const double x = vel[d - 1];
-        const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
-        out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+        if constexpr (PLAIN) {
+            out[d] = sides.out[d - 1];
+        } else {
+            const double x = vel[d - 1];
+            const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
+            out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+        }
     }
     const float N = out[1], E = out[2], S = out[3], W = out[4];
     const float NE = out[5], SE = out[6], SW = out[7], NW = out[8];
-    v.VELOUT_N[i] = N;
-    v.VELOUT_E[i] = E;
-    v.VELOUT_S[i] = S;
-    v.VELOUT_W[i] = W;
-    v.VELOUT_NE[i] = NE;
-    v.VELOUT_SE[i] = SE;
-    v.VELOUT_SW[i] = SW;
-    v.VELOUT_NW[i] = NW;
+    const bool side_values = !v.VELOUT_N.empty();  // the per-side step values are kept
+    if (side_values) {
+        v.VELOUT_N[i] = N;
+        v.VELOUT_E[i] = E;
+        v.VELOUT_S[i] = S;
+        v.VELOUT_W[i] = W;
+        v.VELOUT_NE[i] = NE;
+        v.VELOUT_SE[i] = SE;
+        v.VELOUT_SW[i] = SW;
+        v.VELOUT_NW[i] = NW;
+    }
     float nx = 0.0f;
     float ny = 0.0f;
     if (std::fabs(SW - NE) > VELRES_MIN_DIFF || std::fabs(NW - SE) > VELRES_MIN_DIFF) {
@@ -214,8 +291,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     }
     if (std::fabs(W - E) > VELRES_MIN_DIFF) nx += 1.0f;
     if (std::fabs(S - N) > VELRES_MIN_DIFF) ny += 1.0f;
-    v.VELRES_NX[i] = nx;
-    v.VELRES_NY[i] = ny;
+    if (side_values) {
+        v.VELRES_NX[i] = nx;
+        v.VELRES_NY[i] = ny;
+    }
     double vx = 0.0;
     double vy = 0.0;
     if (nx > 0.0f) vx = static_cast<double>(((W - E) + DIAGONAL_WEIGHT * (SW - NE - SE + NW)) / nx);
@@ -234,8 +313,6 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     //    compare and replace one after the other are held in locals and stored
     //    once after the loop (the tables are distinct, so this changes no value).
     const float time_f = static_cast<float>(p.TIME);
-    const double two_g = 2.0 * p.GRAVITY;
-    const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
     double qres_step = 0.0;        // QRES_STEP
     float impact_step = 0.0f;      // IMPACT_STEP
     float max_impact = v.MAX_IMPACT[i];
@@ -254,6 +331,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     // direction that won, as the strict comparisons in direction order give.
     int q_dir = 0;    // direction of a new largest side outflow (6.1)
     int vel_dir = 0;  // direction of a new run velocity (6.5)
+    int qres_dir = 0; // direction of a new largest resolved outflow (6.3)
     for (int d = 1; d <= 8; ++d) {
         if (nb[d - 1] == 0) continue;
         const double Q = q[d - 1];
@@ -261,7 +339,7 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         const std::size_t k = static_cast<std::size_t>(d - 1);
         // 6.1 Largest side outflow.
         const bool outflow = Q < 0.0;
-        const float qa = static_cast<float>(-Q);
+        const float qa = PLAIN ? sides.qa[k] : static_cast<float>(-Q);
         const bool q_up = outflow && qa > max_q;
         max_q = q_up ? qa : max_q;
         q_dir = q_up ? d : q_dir;
@@ -271,14 +349,14 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
             max_q_bydir_time[k] = time_f;
         }
         // 6.3 Resolved discharge of the direction with its two neighbouring sides.
-        const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
+        const double sum = PLAIN ? sides.sum[k] : Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
         qres_step = sum;
         if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
             const float ra = static_cast<float>(-sum);
             if (ra > max_qres_bydir[k]) max_qres_bydir[k] = ra;
             const bool r_up = ra > max_qres;
             max_qres = r_up ? ra : max_qres;
-            if (r_up) v.MAX_QRES_DIR[i] = d;
+            qres_dir = r_up ? d : qres_dir;
         }
         const bool out_vel = V < 0.0;
         const double va = -V;
@@ -291,7 +369,9 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         vel_signed = v_up ? V : vel_signed;
         vel_dir = v_up ? d : vel_dir;
         // 6.6 Impact force of the side, any sign of V.
-        if (PLAIN || p.MUD == 0) {
+        if constexpr (PLAIN) {
+            impact_step = sides.impact[k];
+        } else if (p.MUD == 0) {
             impact_step = static_cast<float>(impact_coef * h * V * V);
         } else if (p.MUD == 1) {
             const double c = MUD_CONC_FACTOR * cv;
@@ -300,10 +380,11 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
         }
         max_impact = std::max(max_impact, impact_step);
         // 6.7 Specific energy of the side.
-        const float energy = static_cast<float>(h + V * V / two_g);
+        const float energy = PLAIN ? sides.energy[k] : static_cast<float>(h + V * V / two_g);
         max_energy = energy > max_energy ? energy : max_energy;
         // 6.8 The building-collapse test runs after the cell loop.
     }
+    if (qres_dir != 0) v.MAX_QRES_DIR[i] = qres_dir;
     if (q_dir != 0) {
         v.MAX_Q_DIR[i] = q_dir;
         v.MAX_Q_TIME[i] = time_f;
@@ -328,8 +409,10 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
             v.MAX_VEL_DEPTH[i] = static_cast<float>(mdepth);
         }
     }
-    v.QRES_STEP[i] = qres_step;
-    v.IMPACT_STEP[i] = impact_step;
+    if (side_values) {
+        v.QRES_STEP[i] = qres_step;
+        v.IMPACT_STEP[i] = impact_step;
+    }
     store_if_changed(v.MAX_IMPACT[i], max_impact);
     store_if_changed(v.MAX_Q[i], max_q);
     store_if_changed(v.MAX_QRES[i], max_qres);
@@ -382,6 +465,17 @@ void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
 }
 
+// The plain update of the cells [lo, hi); with `previous`, each cell's side
+// velocities are copied there too (the previous velocities of the next step),
+// dry cells included, while the row is at hand.
+RIVULA_MAXIMA_CLONES
+void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi, double* previous) {
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (previous != nullptr) std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
+        cell_update<true>(v, p, i);
+    }
+}
+
 // Number of cells every required table of the view holds.
 std::size_t maxima_cell_count(const CellMaximaView& v) {
     std::size_t n = v.GRID_ELEMENT_COUNT > 0 ? static_cast<std::size_t>(v.GRID_ELEMENT_COUNT) : 0;
@@ -394,13 +488,19 @@ std::size_t maxima_cell_count(const CellMaximaView& v) {
     limit(v.NEIGHBOR.size(), 8);
     limit(v.STEP_VEL_MAX.size());
     limit(v.STEP_VEL_DIR.size());
-    for (auto* t : {&v.VELOUT_N, &v.VELOUT_E, &v.VELOUT_S, &v.VELOUT_W, &v.VELOUT_NE, &v.VELOUT_SE, &v.VELOUT_SW,
-                    &v.VELOUT_NW, &v.VELRES_NX, &v.VELRES_NY, &v.OVR_VELOCITY, &v.IMPACT_STEP, &v.MAX_VEL_DEPTH,
+    if (!v.VELOUT_N.empty()) {  // the per-side step values: all of them or none
+        for (auto* t : {&v.VELOUT_N, &v.VELOUT_E, &v.VELOUT_S, &v.VELOUT_W, &v.VELOUT_NE, &v.VELOUT_SE, &v.VELOUT_SW,
+                        &v.VELOUT_NW, &v.VELRES_NX, &v.VELRES_NY, &v.IMPACT_STEP}) {
+            limit(t->size());
+        }
+        limit(v.QRES_STEP.size());
+    }
+    for (auto* t : {&v.OVR_VELOCITY, &v.MAX_VEL_DEPTH,
                     &v.MAX_Q, &v.MAX_Q_TIME, &v.MAX_Q_VEL, &v.MAX_Q_DEPTH, &v.MAX_Q_WSE, &v.MAX_QRES, &v.MAX_IMPACT,
                     &v.MAX_STATIC_PRESSURE, &v.MAX_SPECIFIC_ENERGY}) {
         limit(t->size());
     }
-    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.QRES_STEP, &v.MAX_VEL_SIGNED,
+    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.MAX_VEL_SIGNED,
                     &v.OVR_OUTFLOW_VELOCITY, &v.MAX_VEL_TIME, &v.MAX_RESOLVED_VEL, &v.MAX_RESOLVED_VX,
                     &v.MAX_RESOLVED_VY, &v.MAX_DEPTH, &v.MAX_DEPTH_TIME, &v.TIME_TO_PEAK, &v.MAX_DEPTH_VEL, &v.MAX_WSE,
                     &v.TIME_ONEFT, &v.TIME_TWOFT, &v.FLOODTIME, &v.DEFLOOD_TIME}) {
@@ -436,14 +536,22 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
     const long n = static_cast<long>(maxima_cell_count(v));
     const bool plain = p.MUD == 0 && p.MULTCHN_SWITCH == 0;
+    // The previous velocities are copied by the plain pass only when it covers every row.
+    const std::size_t rows = v.OVR_V_DIR.size() / 8;
+    double* const previous = plain && static_cast<std::size_t>(n) == rows && v.OVR_VELOCITY_PREV.size() == rows * 8
+                                 ? v.OVR_VELOCITY_PREV.data()
+                                 : nullptr;
 #pragma omp parallel num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
     {
         // Each thread works through its own copy of the view: no store of the
         // pass can then change a table's address, which stays in a register.
         const CellMaximaView own = v;
         if (plain) {
-#pragma omp for schedule(static)
-            for (long i = 0; i < n; ++i) cell_update<true>(own, p, static_cast<std::size_t>(i));
+            // A static block of cells per thread (each cell writes only its own values).
+            const std::size_t cells = static_cast<std::size_t>(n);
+            const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+            const std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
+            plain_cells(own, p, cells * t / nt, cells * (t + 1) / nt, previous);
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
@@ -582,21 +690,23 @@ CellMaximaView cell_maxima_view(Model& m) {
 
     v.STEP_VEL_MAX = span_of(o.STEP_VEL_MAX);
     v.STEP_VEL_DIR = span_of(o.STEP_VEL_DIR);
-    v.VELOUT_N = span_of(o.VELOUT_N);
-    v.VELOUT_E = span_of(o.VELOUT_E);
-    v.VELOUT_S = span_of(o.VELOUT_S);
-    v.VELOUT_W = span_of(o.VELOUT_W);
-    v.VELOUT_NE = span_of(o.VELOUT_NE);
-    v.VELOUT_SE = span_of(o.VELOUT_SE);
-    v.VELOUT_SW = span_of(o.VELOUT_SW);
-    v.VELOUT_NW = span_of(o.VELOUT_NW);
-    v.VELRES_NX = span_of(o.VELRES_NX);
-    v.VELRES_NY = span_of(o.VELRES_NY);
+    if (o.KEEP_STEP_SIDE_VALUES == 1) {
+        v.VELOUT_N = span_of(o.VELOUT_N);
+        v.VELOUT_E = span_of(o.VELOUT_E);
+        v.VELOUT_S = span_of(o.VELOUT_S);
+        v.VELOUT_W = span_of(o.VELOUT_W);
+        v.VELOUT_NE = span_of(o.VELOUT_NE);
+        v.VELOUT_SE = span_of(o.VELOUT_SE);
+        v.VELOUT_SW = span_of(o.VELOUT_SW);
+        v.VELOUT_NW = span_of(o.VELOUT_NW);
+        v.VELRES_NX = span_of(o.VELRES_NX);
+        v.VELRES_NY = span_of(o.VELRES_NY);
+        v.QRES_STEP = span_of(o.QRES_STEP);
+        v.IMPACT_STEP = span_of(o.IMPACT_STEP);
+    }
     v.OVR_RESOLVED_VX = span_of(fp.OVR_RESOLVED_VX);
     v.OVR_RESOLVED_VY = span_of(fp.OVR_RESOLVED_VY);
     v.OVR_VELOCITY = span_of(fp.OVR_VELOCITY);
-    v.QRES_STEP = span_of(o.QRES_STEP);
-    v.IMPACT_STEP = span_of(o.IMPACT_STEP);
     v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
     v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
     v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
@@ -668,8 +778,40 @@ ChannelMaximaView channel_maxima_view(Model& m) {
     return v;
 }
 
+namespace {
+
+void street_and_channel_maxima(Model& m);
+
+}  // namespace
+
 void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
     cell_maxima(cell_maxima_view(m), maxima_params(m), collapse);
+    street_and_channel_maxima(m);
+}
+
+bool previous_velocities_with_maxima(const Model& m) {
+    const ControlState& c = m.control;
+    return c.MUD == 0 && c.MULTCHN_SWITCH == 0 && !(c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) &&
+           c.STREET_SWITCH != 1 && c.LEVEE_SWITCH != 1 && c.HYDSTR_SWITCH != 1;
+}
+
+bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse) {
+    FloodplainState& fp = m.floodplain;
+    CellMaximaView v = cell_maxima_view(m);
+    const MaximaParams p = maxima_params(m);
+    const bool copies = p.MUD == 0 && p.MULTCHN_SWITCH == 0 && !fp.OVR_V_DIR.empty() &&
+                        fp.OVR_VELOCITY_PREV.rows() == fp.OVR_V_DIR.rows() &&
+                        fp.OVR_VELOCITY_PREV.cols() == fp.OVR_V_DIR.cols() && fp.OVR_V_DIR.cols() == 8 &&
+                        maxima_cell_count(v) == fp.OVR_V_DIR.rows();
+    if (copies) v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
+    cell_maxima(v, p, collapse);
+    street_and_channel_maxima(m);
+    return copies;
+}
+
+namespace {
+
+void street_and_channel_maxima(Model& m) {
     if (m.control.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) {
         StreetState& st = m.street;
         StreetMaximaView v;
@@ -687,5 +829,7 @@ void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
     // After both parallel loops, on the calling thread.
     if (m.control.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) MAXVAL_CHAN(channel_maxima_view(m), maxima_params(m));
 }
+
+}  // namespace
 
 }  // namespace rivula::output

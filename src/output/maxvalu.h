@@ -60,7 +60,9 @@ struct MaximaParams {
 // empty when their component is off: OVR_CV and MUD_DENSITY (mudflow),
 // OVR_OUTFLOW_NODE and MAX_CONC (mudflow), MULTCHN_FLAG and MULTCHN_DEPTH
 // (multiple channels: read as 0 when empty), BUILDING_COLLAPSE_DEPTH and
-// BUILDING_COLLAPSE_VELOCITY.
+// BUILDING_COLLAPSE_VELOCITY; the per-side step values VELOUT_*, VELRES_NX,
+// VELRES_NY, QRES_STEP and IMPACT_STEP (all of them or none: not written when
+// empty, which spares every wet cell 52 bytes of stores a step).
 struct CellMaximaView {
     int GRID_ELEMENT_COUNT = 0;
 
@@ -108,6 +110,11 @@ struct CellMaximaView {
     std::span<double> MAX_CONC;
     std::span<double> TIME_ONEFT, TIME_TWOFT, FLOODTIME, DEFLOOD_TIME;
     std::span<int> TIME_ONE_FT_SET, TIME_TWOFT_FLAG, FLOODTIME_FLAG, DEFLOOD_TIME_SET;
+
+    // ---- optional: the previous side velocities (cells x 8). When given and the
+    //      run takes the plain pass (no mudflow, no multiple channels) over every
+    //      row of OVR_V_DIR, the pass copies each cell's OVR_V_DIR row here.
+    std::span<double> OVR_VELOCITY_PREV;
 };
 
 // Street element tables (element e at index e - 1; STR_VELOCITY_DIR elements x 8).
@@ -160,5 +167,18 @@ ChannelMaximaView channel_maxima_view(Model& m);
 // (ICHANNEL 1, MAXVAL_CHAN), their views built from their state tables. `collapse` is the building-collapse test of
 // the run (run when BUILDING_COLLAPSE_SWITCH is 1), or nullptr.
 void MAXVALU(Model& m, BuildingCollapseTest* collapse = nullptr);
+
+// Whether the accepted step can leave the copy of the previous side velocities
+// (save_previous_velocities) to the maxima: the plain cell pass, and nothing
+// between the copy's own place in the accepted step and the maxima that reads
+// the previous velocities or writes the side velocities (no channels, streets,
+// levees or structures).
+bool previous_velocities_with_maxima(const Model& m);
+
+// MAXVALU whose cell pass also copies OVR_V_DIR into OVR_VELOCITY_PREV, row by
+// row while the row is at hand (the same values as save_previous_velocities).
+// Returns false when it could not (the tables' shapes differ): the caller then
+// copies them itself.
+bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse = nullptr);
 
 }  // namespace rivula::output

@@ -372,6 +372,49 @@ void expect_same(const Table2<T>& a, const Table2<T>& b, const char* name) {
     ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(T)), 0) << name;
 }
 
+// Every run maximum and step value of the cells of two models, bit for bit.
+void expect_same_maxima(const Model& x, const Model& y) {
+    const auto& a = x.output;
+    const auto& b = y.output;
+    expect_same(a.MAX_DEPTH, b.MAX_DEPTH, "MAX_DEPTH");
+    expect_same(a.MAX_DEPTH_TIME, b.MAX_DEPTH_TIME, "MAX_DEPTH_TIME");
+    expect_same(a.MAX_WSE, b.MAX_WSE, "MAX_WSE");
+    expect_same(a.MAX_DEPTH_VEL, b.MAX_DEPTH_VEL, "MAX_DEPTH_VEL");
+    expect_same(a.MAX_VEL_TIME, b.MAX_VEL_TIME, "MAX_VEL_TIME");
+    expect_same(a.MAX_VEL_DIR, b.MAX_VEL_DIR, "MAX_VEL_DIR");
+    expect_same(a.MAX_VEL_DEPTH, b.MAX_VEL_DEPTH, "MAX_VEL_DEPTH");
+    expect_same(a.MAX_VEL_SIGNED, b.MAX_VEL_SIGNED, "MAX_VEL_SIGNED");
+    expect_same(a.MAX_Q, b.MAX_Q, "MAX_Q");
+    expect_same(a.MAX_Q_DIR, b.MAX_Q_DIR, "MAX_Q_DIR");
+    expect_same(a.MAX_Q_TIME, b.MAX_Q_TIME, "MAX_Q_TIME");
+    expect_same(a.MAX_Q_VEL, b.MAX_Q_VEL, "MAX_Q_VEL");
+    expect_same(a.MAX_Q_DEPTH, b.MAX_Q_DEPTH, "MAX_Q_DEPTH");
+    expect_same(a.MAX_Q_WSE, b.MAX_Q_WSE, "MAX_Q_WSE");
+    expect_same(a.MAX_Q_BYDIR, b.MAX_Q_BYDIR, "MAX_Q_BYDIR");
+    expect_same(a.MAX_Q_BYDIR_TIME, b.MAX_Q_BYDIR_TIME, "MAX_Q_BYDIR_TIME");
+    expect_same(a.MAX_QRES_BYDIR, b.MAX_QRES_BYDIR, "MAX_QRES_BYDIR");
+    expect_same(a.MAX_QRES, b.MAX_QRES, "MAX_QRES");
+    expect_same(a.MAX_QRES_DIR, b.MAX_QRES_DIR, "MAX_QRES_DIR");
+    expect_same(a.MAX_IMPACT, b.MAX_IMPACT, "MAX_IMPACT");
+    expect_same(a.MAX_SPECIFIC_ENERGY, b.MAX_SPECIFIC_ENERGY, "MAX_SPECIFIC_ENERGY");
+    expect_same(a.MAX_STATIC_PRESSURE, b.MAX_STATIC_PRESSURE, "MAX_STATIC_PRESSURE");
+    expect_same(a.MAX_RESOLVED_VEL, b.MAX_RESOLVED_VEL, "MAX_RESOLVED_VEL");
+    expect_same(a.MAX_RESOLVED_VX, b.MAX_RESOLVED_VX, "MAX_RESOLVED_VX");
+    expect_same(a.MAX_RESOLVED_VY, b.MAX_RESOLVED_VY, "MAX_RESOLVED_VY");
+    expect_same(a.TIME_TO_PEAK, b.TIME_TO_PEAK, "TIME_TO_PEAK");
+    expect_same(a.TIME_ONEFT, b.TIME_ONEFT, "TIME_ONEFT");
+    expect_same(a.TIME_TWOFT, b.TIME_TWOFT, "TIME_TWOFT");
+    expect_same(a.FLOODTIME, b.FLOODTIME, "FLOODTIME");
+    expect_same(a.DEFLOOD_TIME, b.DEFLOOD_TIME, "DEFLOOD_TIME");
+    expect_same(a.STEP_VEL_MAX, b.STEP_VEL_MAX, "STEP_VEL_MAX");
+    expect_same(a.STEP_VEL_DIR, b.STEP_VEL_DIR, "STEP_VEL_DIR");
+    expect_same(x.floodplain.OVR_RESOLVED_VX, y.floodplain.OVR_RESOLVED_VX, "OVR_RESOLVED_VX");
+    expect_same(x.floodplain.OVR_RESOLVED_VY, y.floodplain.OVR_RESOLVED_VY, "OVR_RESOLVED_VY");
+    expect_same(x.floodplain.OVR_VELOCITY, y.floodplain.OVR_VELOCITY, "OVR_VELOCITY");
+    expect_same(x.floodplain.OVR_OUTFLOW_VELOCITY, y.floodplain.OVR_OUTFLOW_VELOCITY,
+                "OVR_OUTFLOW_VELOCITY");
+}
+
 TEST(Maxima, IdenticalForOneAndEightThreads) {
     const int saved = omp_get_max_threads();
     auto one = output_model(23, 17);
@@ -382,28 +425,52 @@ TEST(Maxima, IdenticalForOneAndEightThreads) {
     random_steps(*eight, 7);
     omp_set_num_threads(saved);
     const auto& a = one->output;
-    const auto& b = eight->output;
     EXPECT_GT(*std::max_element(a.MAX_Q.begin(), a.MAX_Q.end()), 0.0f);
-    expect_same(a.MAX_DEPTH, b.MAX_DEPTH, "MAX_DEPTH");
-    expect_same(a.MAX_WSE, b.MAX_WSE, "MAX_WSE");
-    expect_same(a.MAX_DEPTH_VEL, b.MAX_DEPTH_VEL, "MAX_DEPTH_VEL");
-    expect_same(a.MAX_VEL_TIME, b.MAX_VEL_TIME, "MAX_VEL_TIME");
-    expect_same(a.MAX_VEL_DIR, b.MAX_VEL_DIR, "MAX_VEL_DIR");
-    expect_same(a.MAX_Q, b.MAX_Q, "MAX_Q");
-    expect_same(a.MAX_Q_DIR, b.MAX_Q_DIR, "MAX_Q_DIR");
-    expect_same(a.MAX_Q_BYDIR, b.MAX_Q_BYDIR, "MAX_Q_BYDIR");
-    expect_same(a.MAX_QRES_BYDIR, b.MAX_QRES_BYDIR, "MAX_QRES_BYDIR");
-    expect_same(a.MAX_QRES, b.MAX_QRES, "MAX_QRES");
-    expect_same(a.MAX_IMPACT, b.MAX_IMPACT, "MAX_IMPACT");
-    expect_same(a.MAX_SPECIFIC_ENERGY, b.MAX_SPECIFIC_ENERGY, "MAX_SPECIFIC_ENERGY");
-    expect_same(a.MAX_STATIC_PRESSURE, b.MAX_STATIC_PRESSURE, "MAX_STATIC_PRESSURE");
-    expect_same(a.MAX_RESOLVED_VEL, b.MAX_RESOLVED_VEL, "MAX_RESOLVED_VEL");
-    expect_same(a.TIME_TWOFT, b.TIME_TWOFT, "TIME_TWOFT");
-    expect_same(a.DEFLOOD_TIME, b.DEFLOOD_TIME, "DEFLOOD_TIME");
-    expect_same(a.STEP_VEL_MAX, b.STEP_VEL_MAX, "STEP_VEL_MAX");
-    expect_same(one->floodplain.OVR_RESOLVED_VX, eight->floodplain.OVR_RESOLVED_VX, "OVR_RESOLVED_VX");
-    expect_same(one->floodplain.OVR_VELOCITY, eight->floodplain.OVR_VELOCITY, "OVR_VELOCITY");
-    expect_same(one->floodplain.OVR_OUTFLOW_VELOCITY, eight->floodplain.OVR_OUTFLOW_VELOCITY, "OVR_OUTFLOW_VELOCITY");
+    expect_same_maxima(*one, *eight);
+}
+
+// Random steps whose side values come from a few levels, so that equal
+// discharges and velocities meet often on the sides of a cell: the plain pass
+// must give them to the same direction as the general one.
+void tied_random_steps(Model& m, unsigned seed, bool fold_previous) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> depth(0.0, 3.0);
+    std::uniform_int_distribution<int> level(-6, 4);
+    for (int step = 1; step <= 8; ++step) {
+        m.clock.TIME = 0.1 * step;
+        for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+            m.floodplain.OVR_DEPTH(c) = depth(rng) < 0.6 ? 0.0 : 0.5 * level(rng) + 3.5;
+            for (int d = 1; d <= 8; ++d) set_side(m, c, d, 0.75 * level(rng), 0.5 * level(rng));
+        }
+        if (fold_previous) {
+            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m));
+        } else {
+            MAXVALU(m);
+        }
+    }
+}
+
+// The plain pass (no mudflow, no multiple channels: side values four at a time,
+// the per-side step values not kept, the previous velocities copied in the
+// same pass) against the general pass of the same steps: every table alike, bit
+// for bit. The general pass is taken with multiple channels switched on and no
+// cell carrying one, whose maxima are those of the plain run.
+TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
+    auto general = output_model(23, 17);
+    auto plain = output_model(23, 17);
+    general->control.MULTCHN_SWITCH = 1;
+    plain->output.KEEP_STEP_SIDE_VALUES = 0;
+    tied_random_steps(*general, 11, false);
+    tied_random_steps(*plain, 11, true);
+    const auto& a = general->output;
+    const auto& b = plain->output;
+    EXPECT_GT(*std::max_element(a.MAX_QRES.begin(), a.MAX_QRES.end()), 0.0f);
+    expect_same_maxima(*general, *plain);
+    // The previous velocities are the side velocities of the last step, dry cells included.
+    expect_same(plain->floodplain.OVR_VELOCITY_PREV, plain->floodplain.OVR_V_DIR, "OVR_VELOCITY_PREV");
+    // Not kept: the per-side step values stay as sized (0).
+    EXPECT_EQ(*std::max_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
 }
 
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {

@@ -19,6 +19,7 @@ inline std::unique_ptr<Model> output_model(int cols, int rows) {
     auto m = std::make_unique<Model>();
     make_grid(*m, cols, rows);
     m->grid.CELL_ELEV.fill(100.0);
+    m->output.KEEP_STEP_SIDE_VALUES = 1;  // the checks of the maxima read the per-side step values
     return m;
 }
 
