@@ -113,22 +113,81 @@ TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
     EXPECT_GT(group_same_files(one, eight), 20);
 }
 
-// Stopped and continued with the step control the whole run had at the stop
-// (`stop` hours), the run is compared with the whole run at 1 h: the largest
-// depth difference, ft. The breach must be open at the end.
-double group_continued_difference(double stop) {
+using GroupProject = void (*)(const ProjectDir&, double);
+
+// The bridge's inflow cap (the inflow into its inflow node in the last step)
+// is not in the snapshot, so a continued run starts it at 0 and the bridge
+// passes nothing in its first step. To show that nothing else is missing, a
+// continued run can be handed the whole run's cap along with its steps.
+std::vector<double>& recorded_bridge_cap() {
+    static std::vector<double> cap;
+    return cap;
+}
+
+template <class Hooks>
+class BridgeCapRecorder : public testing::StepRecorder<Hooks> {
+public:
+    void interval_report(Model& m, ui::Ui& ui) override {
+        testing::StepRecorder<Hooks>::interval_report(m, ui);
+        const auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - testing::recorded_stop()) < 1e-9) {
+            recorded_bridge_cap().assign(cap.data(), cap.data() + cap.size());
+        }
+    }
+};
+
+template <class Hooks>
+class WithBridgeCap : public Hooks {
+public:
+    void CHAN(Model& m) override {
+        auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+        if (!handed_ && recorded_bridge_cap().size() == cap.size()) {
+            std::copy(recorded_bridge_cap().begin(), recorded_bridge_cap().end(), cap.data());
+        }
+        handed_ = true;
+        Hooks::CHAN(m);
+    }
+
+private:
+    bool handed_ = false;
+};
+
+// How the second part of a continued run is started.
+enum class Continued {
+    restart_rule,               // its steps start anew, as in any continued run
+    restart_rule_bridge_cap,    // the same, handed the whole run's bridge inflow cap
+    same_steps,                 // handed the whole run's step control at the stop
+    same_steps_and_bridge_cap,  // and the bridge's inflow cap
+};
+
+RunResult continue_run(const ProjectDir& dir, Continued how) {
+    switch (how) {
+        case Continued::restart_rule: return testing::run_project<DefaultHooks>(dir);
+        case Continued::restart_rule_bridge_cap: return testing::run_project<WithBridgeCap<DefaultHooks>>(dir);
+        case Continued::same_steps: return testing::run_project<testing::SameSteps<DefaultHooks>>(dir);
+        case Continued::same_steps_and_bridge_cap:
+            return testing::run_project<WithBridgeCap<testing::SameSteps<DefaultHooks>>>(dir);
+    }
+    return {};
+}
+
+// Stopped at `stop` hours and continued to 1 h, the run is compared with the
+// whole run at 1 h: the largest depth difference, ft. The breach must be
+// open at the end, the water kept and the same buildings down.
+double group_continued_difference(double stop, GroupProject project, Continued how) {
     testing::recorded_steps() = {};
     testing::recorded_stop() = stop;
+    recorded_bridge_cap().clear();
     ProjectDir whole;
-    group_project(whole, 1.0);
-    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    project(whole, 1.0);
+    RunResult a = testing::run_project<BridgeCapRecorder<DefaultHooks>>(whole);
     EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
     EXPECT_TRUE(testing::recorded_steps().seen);
     ProjectDir parts;
-    group_project(parts, stop);
+    project(parts, stop);
     EXPECT_EQ(group_run(parts, 1).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    group_project(parts, 1.0);
-    RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    project(parts, 1.0);
+    RunResult c = continue_run(parts, how);
     EXPECT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     if (a.model == nullptr || c.model == nullptr) return 1e9;
     EXPECT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
@@ -141,21 +200,26 @@ double group_continued_difference(double stop) {
     double largest = 0.0;
     for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
         largest = std::max(largest, std::fabs(mc.floodplain.OVR_DEPTH(cell) - ma.floodplain.OVR_DEPTH(cell)));
+        if (ma.levee.BUILDING_COLLAPSED.holds(cell)) {
+            EXPECT_EQ(mc.levee.BUILDING_COLLAPSED(cell), ma.levee.BUILDING_COLLAPSED(cell)) << "cell " << cell;
+        }
     }
     return largest;
 }
 
-// Continued before the breach opens (0.1 h) the run repeats the whole run.
-// Continued after it opened (0.5 h; it opens at 0.21 h) the breach stays
-// open and the water is kept, but the depths part by up to 0.014 ft (the
-// piping project of breach_run_test, without channels, continues bit for
-// bit): some state of an open breach in this project does not reach the
-// snapshot. The bound below is the measured gap, not the 1e-4 ft wanted.
+// Continued before the breach opens (0.1 h) or after it opened (0.5 h; it
+// opens at 0.21 h), with the whole run's step control, the run repeats the
+// whole run bit for bit: the snapshot holds every state of the open breach.
+// Under the restart rule (the first steps after a restart are short again)
+// the depths part by up to 0.059 ft (measured): the 50-step mean of the
+// breach flow and the erosion follow the step lengths, not the time. The
+// bound is that measurement, not the 1e-4 ft wanted.
 TEST(BreachGroup, AContinuedRunMatchesTheWholeRun) {
-    EXPECT_LT(group_continued_difference(0.1), 1e-9);
-    const double after = group_continued_difference(0.5);
+    EXPECT_EQ(group_continued_difference(0.1, group_project, Continued::same_steps), 0.0);
+    EXPECT_EQ(group_continued_difference(0.5, group_project, Continued::same_steps), 0.0);
+    const double after = group_continued_difference(0.5, group_project, Continued::restart_rule);
     RecordProperty("largest_depth_difference_after_the_breach_ft", std::to_string(after));
-    EXPECT_LT(after, 0.02);
+    EXPECT_LT(after, 0.07);
 }
 
 // A breach whose embankment erodes by a transport equation the breach model
@@ -192,20 +256,24 @@ TEST(BreachGroup, ABreachEquationNotPermittedStopsTheRunWithDialog102OnTheTermin
     EXPECT_FALSE(dir.exists("BREACH.OUT") && !dir.read("BREACH.OUT").empty());
 }
 
-// The group with a house behind the breach. The river carries 400 cfs for
-// 0.4 h instead of 200 cfs, the crest of the breach side (south side of
+// The group with a house behind the breach. The river carries `river_cfs`
+// for 0.4 h instead of 200 cfs, the crest of the breach side (south side of
 // levee cell 13) is 106 ft instead of 108 ft, so that the river reaches the
 // protected floodplain there and nowhere else, and the only building is cell
 // 5, just north of the breach cell, on 30 % of its area (sides open), with
 // collapse curve 1. The breach pipes first (103 ft), the river then tops the
 // low spot and the breach opens; its outflow runs across cell 13 into cell 5.
-void collapse_project(const ProjectDir& dir) {
-    group_project(dir, 1.0);
-    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.050 200.000", "H 0.050 400.000"));
-    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.450 200.000", "H 0.450 400.000"));
+void house_behind_the_breach(const ProjectDir& dir, const std::string& river_cfs) {
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.050 200.000", "H 0.050 " + river_cfs));
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.450 200.000", "H 0.450 " + river_cfs));
     ASSERT_TRUE(testing::replace_in_file(dir, "LEVEE.DAT", "L 13\nD 3 108.0", "L 13\nD 3 106.0"));
     dir.write("ARF.DAT", "5 0.3 0 0 0 0 0 0 0 0\n");
     dir.write("BUILDING_COLLAPSE.DAT", "0\n5 1\n");
+}
+
+void collapse_project(const ProjectDir& dir) {
+    group_project(dir, 1.0);
+    house_behind_the_breach(dir, "400.000");
 }
 
 // The numbers of the report lines of `text` that hold only numbers.
@@ -293,14 +361,18 @@ TEST(BreachGroup, TheBreachOutflowBringsDownTheHouseBehindItOnce) {
 // 20 ft rectangular opening on the river bed of element 22 (99.75 ft), low
 // chord 108 ft, deck 112 ft. The bridge nodes are no node of another
 // structure.
-void bridge_project(const ProjectDir& dir) {
-    group_project(dir, 1.0);
+void river_bridge(const ProjectDir& dir) {
     structures::test::BridgeLines bridge;
     bridge.width = 20.0;
     dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + "S BRIDGE 1 3 21 22 0 0 0 0\n" + bridge.text());
     dir.write("BRIDGE_XSEC.DAT",
               "X 21\n0 109.75 109.75\n0 99.75 99.75\n10 99.75 99.75\n20 99.75 99.75\n20 109.75 109.75\n20 109.75 109.75\n");
     dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
+}
+
+void bridge_project(const ProjectDir& dir) {
+    group_project(dir, 1.0);
+    river_bridge(dir);
 }
 
 // The group with the river bridge runs on one and on eight threads: the
@@ -328,6 +400,100 @@ TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEight
     const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
     EXPECT_GT(group_same_files(one, eight), 20);
+}
+
+// The whole group in one run: the house behind the breach and the river
+// bridge together, with the river at 800 cfs (twice the house variant's
+// 400 cfs: with the bridge taking its share of the river, 400 cfs brought the
+// house down by hundredths of a foot only). The breach pipes at 0.08 h, the
+// river tops the low spot at 0.15 h and the house falls at 0.33 h.
+void whole_group_project(const ProjectDir& dir, double simul) {
+    group_project(dir, simul);
+    house_behind_the_breach(dir, "800.000");
+    river_bridge(dir);
+}
+
+// Collapse curve 1: the depth that brings a building down at velocity v
+// (ft/s) above its 5 ft/s floor, D = 2.505644 - 0.0012531 v + 0.00321609 v^2
+// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 6.648 ft/s by hand:
+// v^2 = 44.196, v^3 = 293.81, v^4 = 1953.3, so D = 2.505644 - 0.008331
+// + 0.142139 - 0.016336 + 0.015822 = 2.639 ft, against a depth of 2.894 ft.
+double curve_one_depth(double v) {
+    return 2.505644 - 0.0012531 * v + 0.00321609 * v * v - 0.0000556 * v * v * v + 0.0000081 * v * v * v * v;
+}
+
+// Everything together runs on one and on eight threads: the river tops the
+// levee at the breach side only, the breach opens, all five structures carry
+// water, the house behind the breach falls once, after the breach opened, with
+// a clear margin over the curve (more than 1 ft/s over its floor and 0.1 ft
+// over its collapse depth), the volume closes to 1e-9 and every output file
+// is the same bytes.
+TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
+    ProjectDir one, eight;
+    whole_group_project(one, 1.0);
+    whole_group_project(eight, 1.0);
+    RunResult a = group_run(one, 1);
+    RunResult b = group_run(eight, 8);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
+    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
+    const Model& m = *a.model;
+    ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
+    for (int st = 1; st <= 5; ++st) {
+        EXPECT_GT(testing::number_after(one.read("HYDROSTRUCT.OUT"), "STRUCTURE NO.        " + std::to_string(st) + " IS:"),
+                  1.0)
+            << "structure " << st;
+    }
+
+    const auto overtopped = collapse_number_rows(one.read("LEVEE.OUT"));
+    ASSERT_EQ(overtopped.size(), 1u) << one.read("LEVEE.OUT");
+    EXPECT_EQ(overtopped[0][0], GROUP_BREACH_CELL);
+    EXPECT_EQ(overtopped[0][1], 3);
+
+    const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
+    const auto& br = m.levee.breach;
+    ASSERT_EQ(br.BREACH_STARTED(l, 3), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(l, 3), 10.0);
+
+    const auto collapsed = collapse_number_rows(one.read("BUILDING_COLLAPSE.OUT"));
+    ASSERT_EQ(collapsed.size(), 1u) << one.read("BUILDING_COLLAPSE.OUT");
+    const std::vector<double>& row = collapsed[0];
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0], 5);
+    EXPECT_GT(row[1], br.BREACH_START_TIME(l, 3));     // after the breach opened
+    EXPECT_GT(row[2], 5.0 + 1.0);                       // well above the curve's floor
+    EXPECT_NEAR(row[4], curve_one_depth(row[2]), 0.002);  // the curve's depth (F10.3 fields)
+    EXPECT_GT(row[3], row[4] + 0.1);                    // well deeper than that
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(m.levee.BUILDING_COLLAPSED(c), c == 5 ? 1 : 0) << "cell " << c;
+    }
+    EXPECT_EQ(m.floodplain.OVR_FREE_AREA_FRACTION(5), 1.0);
+
+    const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
+    EXPECT_GT(group_same_files(one, eight), 20);
+}
+
+// The whole group stopped after the breach opened (0.2 h, before the house
+// falls; 0.4 h, after it fell) and continued. With the whole run's step
+// control and bridge inflow cap it repeats the whole run bit for bit. Under
+// the restart rule the depths part by the measured gaps below: at 0.2 h
+// mostly through the bridge cap missing from the snapshot (0.50 ft, 0.081 ft
+// with the cap handed over), at 0.4 h through the short first steps alone.
+TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) {
+    struct Case {
+        double stop;
+        double restart_rule_gap;  // ft, measured
+    };
+    for (const Case& c : {Case{0.2, 0.55}, Case{0.4, 0.12}}) {
+        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_cap), 0.0)
+            << c.stop;
+        const double gap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule);
+        const double with_cap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule_bridge_cap);
+        const std::string at = std::to_string(c.stop);
+        RecordProperty("restart_rule_gap_ft_at_" + at, std::to_string(gap));
+        RecordProperty("restart_rule_gap_with_bridge_cap_ft_at_" + at, std::to_string(with_cap));
+        EXPECT_LT(gap, c.restart_rule_gap) << c.stop;
+    }
 }
 
 }  // namespace
