@@ -115,58 +115,68 @@ TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
 
 using GroupProject = void (*)(const ProjectDir&, double);
 
-// The bridge's inflow cap (the inflow into its inflow node in the last step)
-// is not in the snapshot, so a continued run starts it at 0 and the bridge
-// passes nothing in its first step. To show that nothing else is missing, a
-// continued run can be handed the whole run's cap along with its steps.
-std::vector<double>& recorded_bridge_cap() {
-    static std::vector<double> cap;
-    return cap;
+// Two values a bridge keeps from its last step are not in the snapshot: its
+// inflow cap (the inflow into its inflow node) and its discharge (for the
+// Froude number of its coefficients). A continued run starts both at 0, so
+// its bridge passes other water in its first steps. To show that nothing else
+// is missing, a continued run can be handed the whole run's values at the stop.
+struct BridgeMemory {
+    std::vector<double> inflow_cap;
+    std::vector<double> discharge;
+};
+
+BridgeMemory& recorded_bridge_memory() {
+    static BridgeMemory memory;
+    return memory;
 }
 
 template <class Hooks>
-class BridgeCapRecorder : public testing::StepRecorder<Hooks> {
+class BridgeMemoryRecorder : public testing::StepRecorder<Hooks> {
 public:
     void interval_report(Model& m, ui::Ui& ui) override {
         testing::StepRecorder<Hooks>::interval_report(m, ui);
-        const auto& cap = m.bridge.BRIDGE_INFLOW_Q;
         if (std::fabs(m.clock.NEXT_OUTPUT_TIME - testing::recorded_stop()) < 1e-9) {
-            recorded_bridge_cap().assign(cap.data(), cap.data() + cap.size());
+            const auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+            const auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
+            recorded_bridge_memory() = {{cap.data(), cap.data() + cap.size()}, {q.data(), q.data() + q.size()}};
         }
     }
 };
 
 template <class Hooks>
-class WithBridgeCap : public Hooks {
+class WithBridgeMemory : public Hooks {
 public:
     void CHAN(Model& m) override {
-        auto& cap = m.bridge.BRIDGE_INFLOW_Q;
-        if (!handed_ && recorded_bridge_cap().size() == cap.size()) {
-            std::copy(recorded_bridge_cap().begin(), recorded_bridge_cap().end(), cap.data());
-        }
+        if (!handed_) hand_over(m);
         handed_ = true;
         Hooks::CHAN(m);
     }
 
 private:
     bool handed_ = false;
+
+    static void hand_over(Model& m) {
+        const BridgeMemory& r = recorded_bridge_memory();
+        auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+        auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
+        if (r.inflow_cap.size() == cap.size()) std::copy(r.inflow_cap.begin(), r.inflow_cap.end(), cap.data());
+        if (r.discharge.size() == q.size()) std::copy(r.discharge.begin(), r.discharge.end(), q.data());
+    }
 };
 
 // How the second part of a continued run is started.
 enum class Continued {
-    restart_rule,               // its steps start anew, as in any continued run
-    restart_rule_bridge_cap,    // the same, handed the whole run's bridge inflow cap
-    same_steps,                 // handed the whole run's step control at the stop
-    same_steps_and_bridge_cap,  // and the bridge's inflow cap
+    restart_rule,                  // its steps start anew, as in any continued run
+    same_steps,                    // handed the whole run's step control at the stop
+    same_steps_and_bridge_memory,  // and the bridge memory
 };
 
 RunResult continue_run(const ProjectDir& dir, Continued how) {
     switch (how) {
         case Continued::restart_rule: return testing::run_project<DefaultHooks>(dir);
-        case Continued::restart_rule_bridge_cap: return testing::run_project<WithBridgeCap<DefaultHooks>>(dir);
         case Continued::same_steps: return testing::run_project<testing::SameSteps<DefaultHooks>>(dir);
-        case Continued::same_steps_and_bridge_cap:
-            return testing::run_project<WithBridgeCap<testing::SameSteps<DefaultHooks>>>(dir);
+        case Continued::same_steps_and_bridge_memory:
+            return testing::run_project<WithBridgeMemory<testing::SameSteps<DefaultHooks>>>(dir);
     }
     return {};
 }
@@ -177,10 +187,10 @@ RunResult continue_run(const ProjectDir& dir, Continued how) {
 double group_continued_difference(double stop, GroupProject project, Continued how) {
     testing::recorded_steps() = {};
     testing::recorded_stop() = stop;
-    recorded_bridge_cap().clear();
+    recorded_bridge_memory() = {};
     ProjectDir whole;
     project(whole, 1.0);
-    RunResult a = testing::run_project<BridgeCapRecorder<DefaultHooks>>(whole);
+    RunResult a = testing::run_project<BridgeMemoryRecorder<DefaultHooks>>(whole);
     EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
     EXPECT_TRUE(testing::recorded_steps().seen);
     ProjectDir parts;
@@ -195,6 +205,9 @@ double group_continued_difference(double stop, GroupProject project, Continued h
     const Model& mc = *c.model;
     const int l = ma.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     EXPECT_GT(mc.levee.BREACH_Q(l, 3), 0.01);  // still open at the end
+    if (how != Continued::restart_rule) {
+        EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);  // the volume passed goes on
+    }
     const double started = mc.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(group_stored(mc), started, 1e-9 * started);
     double largest = 0.0;
@@ -406,7 +419,8 @@ TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEight
 // bridge together, with the river at 800 cfs (twice the house variant's
 // 400 cfs: with the bridge taking its share of the river, 400 cfs brought the
 // house down by hundredths of a foot only). The breach pipes at 0.08 h, the
-// river tops the low spot at 0.15 h and the house falls at 0.33 h.
+// river tops the low spot at 0.15 h, the house falls at 0.32 h, and from
+// 0.22 h the river also tops the 108 ft levee of cells 9 to 12.
 void whole_group_project(const ProjectDir& dir, double simul) {
     group_project(dir, simul);
     house_behind_the_breach(dir, "800.000");
@@ -415,15 +429,15 @@ void whole_group_project(const ProjectDir& dir, double simul) {
 
 // Collapse curve 1: the depth that brings a building down at velocity v
 // (ft/s) above its 5 ft/s floor, D = 2.505644 - 0.0012531 v + 0.00321609 v^2
-// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 6.648 ft/s by hand:
-// v^2 = 44.196, v^3 = 293.81, v^4 = 1953.3, so D = 2.505644 - 0.008331
-// + 0.142139 - 0.016336 + 0.015822 = 2.639 ft, against a depth of 2.894 ft.
+// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 7.340 ft/s by hand:
+// v^2 = 53.876, v^3 = 395.45, v^4 = 2902.58, so D = 2.505644 - 0.009198
+// + 0.173269 - 0.021987 + 0.023511 = 2.671 ft, against a depth of 2.822 ft.
 double curve_one_depth(double v) {
     return 2.505644 - 0.0012531 * v + 0.00321609 * v * v - 0.0000556 * v * v * v + 0.0000081 * v * v * v * v;
 }
 
 // Everything together runs on one and on eight threads: the river tops the
-// levee at the breach side only, the breach opens, all five structures carry
+// levee at the breach side first and later elsewhere, the breach opens, all five structures carry
 // water, the house behind the breach falls once, after the breach opened, with
 // a clear margin over the curve (more than 1 ft/s over its floor and 0.1 ft
 // over its collapse depth), the volume closes to 1e-9 and every output file
@@ -445,9 +459,10 @@ TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSa
     }
 
     const auto overtopped = collapse_number_rows(one.read("LEVEE.OUT"));
-    ASSERT_EQ(overtopped.size(), 1u) << one.read("LEVEE.OUT");
+    ASSERT_GT(overtopped.size(), 1u) << one.read("LEVEE.OUT");
     EXPECT_EQ(overtopped[0][0], GROUP_BREACH_CELL);
     EXPECT_EQ(overtopped[0][1], 3);
+    for (std::size_t k = 1; k < overtopped.size(); ++k) EXPECT_GE(overtopped[k][2], overtopped[0][2]) << k;
 
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     const auto& br = m.levee.breach;
@@ -475,25 +490,71 @@ TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSa
 
 // The whole group stopped after the breach opened (0.2 h, before the house
 // falls; 0.4 h, after it fell) and continued. With the whole run's step
-// control and bridge inflow cap it repeats the whole run bit for bit. Under
-// the restart rule the depths part by the measured gaps below: at 0.2 h
-// mostly through the bridge cap missing from the snapshot (0.50 ft, 0.081 ft
-// with the cap handed over), at 0.4 h through the short first steps alone.
+// control and bridge memory it repeats the whole run bit for bit: nothing of
+// the breach, the house or the other structures is missing from the snapshot.
+// Under the restart rule the depths part by 0.554 ft (stop at 0.2 h) and
+// 0.077 ft (0.4 h), measured; handing over the bridge memory as well changes
+// that little (0.554 and 0.455 ft), so the short first steps are the cause:
+// the bridge's inflow cap follows the step before (it takes effect every
+// other step), and the breach flow's 50-step mean and the erosion follow the
+// step count. The bounds are these measurements, not the 1e-4 ft wanted.
 TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) {
     struct Case {
         double stop;
-        double restart_rule_gap;  // ft, measured
+        double restart_rule_gap;  // ft, from the measurement above
     };
-    for (const Case& c : {Case{0.2, 0.55}, Case{0.4, 0.12}}) {
-        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_cap), 0.0)
+    for (const Case& c : {Case{0.2, 0.6}, Case{0.4, 0.1}}) {
+        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_memory),
+                  0.0)
             << c.stop;
         const double gap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule);
-        const double with_cap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule_bridge_cap);
-        const std::string at = std::to_string(c.stop);
-        RecordProperty("restart_rule_gap_ft_at_" + at, std::to_string(gap));
-        RecordProperty("restart_rule_gap_with_bridge_cap_ft_at_" + at, std::to_string(with_cap));
+        RecordProperty("restart_rule_gap_ft_at_" + std::to_string(c.stop), std::to_string(gap));
         EXPECT_LT(gap, c.restart_rule_gap) << c.stop;
     }
+}
+
+// The house variant whose breach opens by overtopping alone: the river at
+// 400 cfs, the breach side's crest at 106 ft (a low spot; the other sides are
+// at 108 ft) and no pipe (elevation 0 in "BREACH.DAT"), so the breach starts
+// as an open channel once the river tops the low spot.
+void overtopping_breach_project(const ProjectDir& dir) {
+    collapse_project(dir);
+    ASSERT_TRUE(testing::replace_in_file(dir, "BREACH.DAT", "0 103.0 0", "0 0 0"));
+}
+
+// Beside a breach that opens by overtopping, the water moves no faster than
+// its head allows. The river stays below the 108 ft crests (only the breach
+// side is overtopped, so no other levee side saw water above its crest), and
+// no ground north of the ridge lies below 100.86 ft (cell 16), so no water
+// there falls more than H = 108 - 100.86 = 7.14 ft: v <= sqrt(2 g H) =
+// sqrt(2 x 32.174 x 7.14) = 21.43 ft/s; the bound allows 20 % over that.
+// (The breach discharge holds the overtopping of the whole side; added to
+// the overtopping already on the interface and spread over the young breach
+// alone, it showed 154 ft/s in cell 21.) The volume closes to 1e-9.
+TEST(BreachGroup, BesideABreachOpenedByOvertoppingTheWaterIsNoFasterThanItsHeadAllows) {
+    ProjectDir dir;
+    overtopping_breach_project(dir);
+    RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *r.model;
+    const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
+    const auto& br = m.levee.breach;
+    EXPECT_LE(br.BREACH_PIPE_ELEV(l, 3), 0.01f);  // no pipe: an overtopping start
+    ASSERT_EQ(br.BREACH_STARTED(l, 3), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(l, 3), 100.0);
+
+    const auto overtopped = collapse_number_rows(dir.read("LEVEE.OUT"));
+    ASSERT_EQ(overtopped.size(), 1u) << dir.read("LEVEE.OUT");
+    EXPECT_EQ(overtopped[0][0], GROUP_BREACH_CELL);
+    EXPECT_EQ(overtopped[0][1], 3);
+
+    const double free_fall = std::sqrt(2.0 * 32.174 * (108.0 - 100.86));
+    EXPECT_NEAR(free_fall, 21.43, 0.01);
+    for (int c = 1; c <= 24; ++c) {  // the protected floodplain, the levee cells and the river
+        EXPECT_LT(m.floodplain.OVR_OUTFLOW_VELOCITY(c), 1.2 * free_fall) << "cell " << c;
+    }
+    const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
 }
 
 }  // namespace
