@@ -9,8 +9,9 @@
 // cells carry buildings with collapse curve 1 (13, the breach's levee cell,
 // and 5 behind it); the water in this project stays too shallow to bring
 // them down (a variant further down, with more river water and a low spot at
-// the breach, has a house behind the breach that its outflow brings down).
-// Nothing leaves the grid.
+// the breach, has a house behind the breach that its outflow brings down; the
+// whole-group variant adds a river bridge and a reservoir whose levee fails
+// by the breach model too). Nothing leaves the grid.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -37,6 +38,7 @@ using testing::ProjectDir;
 using testing::RunResult;
 
 constexpr int GROUP_BREACH_CELL = 13;
+constexpr int RESERVOIR_BREACH_CELL = 44;  // the breach beside the reservoir of the whole group
 
 void group_project(const ProjectDir& dir, double simul) {
     dir.copy_fixture("breach_group");
@@ -205,6 +207,7 @@ double group_continued_difference(double stop, GroupProject project, Continued h
     const Model& mc = *c.model;
     const int l = ma.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     EXPECT_GT(mc.levee.BREACH_Q(l, 3), 0.01);  // still open at the end
+    if (const int lr = ma.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL); lr > 0) EXPECT_GT(mc.levee.BREACH_Q(lr, 1), 0.01);
     if (how != Continued::restart_rule) {
         EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);  // the volume passed goes on
     }
@@ -415,29 +418,50 @@ TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEight
     EXPECT_GT(group_same_files(one, eight), 20);
 }
 
-// The whole group in one run: the house behind the breach and the river
-// bridge together, with the river at 800 cfs (twice the house variant's
-// 400 cfs: with the bridge taking its share of the river, 400 cfs brought the
-// house down by hundredths of a foot only). The breach pipes at 0.08 h, the
-// river tops the low spot at 0.15 h, the house falls at 0.32 h, and from
-// 0.22 h the river also tops the 108 ft levee of cells 9 to 12.
+// A reservoir in the south basin: its southern row (cells 41-48, ground
+// 98 ft) filled to 100.5 ft by a reservoir record and held by a levee on the
+// north sides of that row (crest 101 ft; the diagonal sides too, so that the
+// fill stops there). The levee of cell 44 fails by the breach model: a pipe
+// at 99 ft under the reservoir, draining it into cell 36 to the north. The
+// culvert and the rating curve of the protected floodplain discharge into
+// the reservoir row (cells 43 and 46).
+void reservoir_behind_a_levee(const ProjectDir& dir) {
+    std::string levee = dir.read("LEVEE.DAT");
+    for (int c = 41; c <= 48; ++c) levee += "L " + std::to_string(c) + "\nD 1 101.0\nD 5 101.0\nD 8 101.0\n";
+    dir.write("LEVEE.DAT", levee);
+    dir.write("BREACH.DAT", dir.read("BREACH.DAT") +
+                                "B2 44 1\nD1 2 2 0 10 0 0 0 99.0 0\nD2 0 0 0 0.03 0 0 0\nD3 0.5 0.35 110 0.04 30 10 10\n"
+                                "D4 2 0 0 0 0.5 0 0 0\n");
+    dir.write("INFLOW.DAT", dir.read("INFLOW.DAT") + "R 44 100.5 0.04\n");
+}
+
+// The whole group in one run: the house behind the river breach, the river
+// bridge and the reservoir breach together, with the river at 800 cfs (twice
+// the house variant's 400 cfs: with the bridge taking its share of the river,
+// 400 cfs brought the house down by hundredths of a foot only). The reservoir
+// breach pipes at once (0.01 h); the river breach pipes at 0.08 h and the river
+// tops its low spot at 0.15 h; the house falls at 0.33 h; later the river
+// also tops the 108 ft levee of cells 9 to 12 and the reservoir its 101 ft
+// levee.
 void whole_group_project(const ProjectDir& dir, double simul) {
     group_project(dir, simul);
     house_behind_the_breach(dir, "800.000");
     river_bridge(dir);
+    reservoir_behind_a_levee(dir);
 }
 
 // Collapse curve 1: the depth that brings a building down at velocity v
 // (ft/s) above its 5 ft/s floor, D = 2.505644 - 0.0012531 v + 0.00321609 v^2
-// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 7.340 ft/s by hand:
-// v^2 = 53.876, v^3 = 395.45, v^4 = 2902.58, so D = 2.505644 - 0.009198
-// + 0.173269 - 0.021987 + 0.023511 = 2.671 ft, against a depth of 2.822 ft.
+// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 6.334 ft/s by hand:
+// v^2 = 40.120, v^3 = 254.12, v^4 = 1609.58, so D = 2.505644 - 0.007937
+// + 0.129028 - 0.014129 + 0.013038 = 2.626 ft, against a depth of 2.877 ft.
 double curve_one_depth(double v) {
     return 2.505644 - 0.0012531 * v + 0.00321609 * v * v - 0.0000556 * v * v * v + 0.0000081 * v * v * v * v;
 }
 
-// Everything together runs on one and on eight threads: the river tops the
-// levee at the breach side first and later elsewhere, the breach opens, all five structures carry
+// Everything together runs on one and on eight threads: the reservoir fill
+// stops at its levee, both breaches open (the reservoir's beside an ordinary
+// cell), the river tops the levee at its breach side and elsewhere, all five structures carry
 // water, the house behind the breach falls once, after the breach opened, with
 // a clear margin over the curve (more than 1 ft/s over its floor and 0.1 ft
 // over its collapse depth), the volume closes to 1e-9 and every output file
@@ -458,16 +482,24 @@ TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSa
             << "structure " << st;
     }
 
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(m.floodplain.OVR_RESERVOIR_CELL(c), c >= 41 ? 1 : 0) << "cell " << c;
+    }
     const auto overtopped = collapse_number_rows(one.read("LEVEE.OUT"));
     ASSERT_GT(overtopped.size(), 1u) << one.read("LEVEE.OUT");
-    EXPECT_EQ(overtopped[0][0], GROUP_BREACH_CELL);
-    EXPECT_EQ(overtopped[0][1], 3);
-    for (std::size_t k = 1; k < overtopped.size(); ++k) EXPECT_GE(overtopped[k][2], overtopped[0][2]) << k;
+    const auto river_breach_side = std::find_if(overtopped.begin(), overtopped.end(), [](const std::vector<double>& r) {
+        return r[0] == GROUP_BREACH_CELL && r[1] == 3;
+    });
+    EXPECT_NE(river_breach_side, overtopped.end()) << one.read("LEVEE.OUT");
+    for (std::size_t k = 1; k < overtopped.size(); ++k) EXPECT_GE(overtopped[k][2], overtopped[k - 1][2]) << k;
 
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     const auto& br = m.levee.breach;
     ASSERT_EQ(br.BREACH_STARTED(l, 3), 1);
     EXPECT_GT(br.BREACH_Q_PEAK(l, 3), 10.0);
+    const int lr = m.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL);
+    ASSERT_EQ(br.BREACH_STARTED(lr, 1), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(lr, 1), 1.0);
 
     const auto collapsed = collapse_number_rows(one.read("BUILDING_COLLAPSE.OUT"));
     ASSERT_EQ(collapsed.size(), 1u) << one.read("BUILDING_COLLAPSE.OUT");
@@ -488,22 +520,23 @@ TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSa
     EXPECT_GT(group_same_files(one, eight), 20);
 }
 
-// The whole group stopped after the breach opened (0.2 h, before the house
+// The whole group stopped after the breaches opened (0.2 h, before the house
 // falls; 0.4 h, after it fell) and continued. With the whole run's step
 // control and bridge memory it repeats the whole run bit for bit: nothing of
-// the breach, the house or the other structures is missing from the snapshot.
-// Under the restart rule the depths part by 0.554 ft (stop at 0.2 h) and
-// 0.077 ft (0.4 h), measured; handing over the bridge memory as well changes
-// that little (0.554 and 0.455 ft), so the short first steps are the cause:
-// the bridge's inflow cap follows the step before (it takes effect every
-// other step), and the breach flow's 50-step mean and the erosion follow the
-// step count. The bounds are these measurements, not the 1e-4 ft wanted.
+// the breaches, the reservoir, the house or the other structures is missing
+// from the snapshot; both breaches are open at the end.
+// Under the restart rule the depths part by 0.100 ft (stop at 0.2 h) and
+// 0.133 ft (0.4 h), measured; handing over the bridge memory as well gives
+// 0.537 and 0.133 ft, no closer, so the short first steps are the cause: the
+// bridge's inflow cap follows the step before (it takes effect every other
+// step), and the breach flow's 50-step mean and the erosion follow the step
+// count. The bounds are these measurements, not the 1e-4 ft wanted.
 TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) {
     struct Case {
         double stop;
         double restart_rule_gap;  // ft, from the measurement above
     };
-    for (const Case& c : {Case{0.2, 0.6}, Case{0.4, 0.1}}) {
+    for (const Case& c : {Case{0.2, 0.12}, Case{0.4, 0.16}}) {
         EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_memory),
                   0.0)
             << c.stop;
