@@ -91,18 +91,33 @@ RunResult group_run(const ProjectDir& dir, int threads) {
     return r;
 }
 
+// A project made by `make`, run on one and on eight threads; true when both
+// runs completed.
+struct OneAndEight {
+    ProjectDir one, eight;
+    RunResult a, b;
+};
+
+template <class Make>
+bool run_one_and_eight(OneAndEight& r, Make make) {
+    make(r.one);
+    make(r.eight);
+    r.a = group_run(r.one, 1);
+    r.b = group_run(r.eight, 8);
+    EXPECT_EQ(r.a.status, EXIT_COMPLETED) << r.one.read("ERROR.CHK");
+    EXPECT_EQ(r.b.status, EXIT_COMPLETED) << r.eight.read("ERROR.CHK");
+    return r.a.status == EXIT_COMPLETED && r.b.status == EXIT_COMPLETED && r.a.model != nullptr;
+}
+
 // The whole group runs on one and on eight threads: the breach opens and
 // passes river water, the structures carry water, the volume (with the eroded
 // embankment) closes to 1e-9, and every output file is the same bytes.
 TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
-    ProjectDir one, eight;
-    group_project(one, 1.0);
-    group_project(eight, 1.0);
-    RunResult a = group_run(one, 1);
-    RunResult b = group_run(eight, 8);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
-    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
-    const Model& m = *a.model;
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { group_project(d, 1.0); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     const auto& br = m.levee.breach;
     EXPECT_EQ(br.BREACH_STARTED(l, 3), 1);
@@ -207,7 +222,9 @@ double group_continued_difference(double stop, GroupProject project, Continued h
     const Model& mc = *c.model;
     const int l = ma.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     EXPECT_GT(mc.levee.BREACH_Q(l, 3), 0.01);  // still open at the end
-    if (const int lr = ma.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL); lr > 0) EXPECT_GT(mc.levee.BREACH_Q(lr, 1), 0.01);
+    if (const int lr = ma.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL); lr > 0) {
+        EXPECT_GT(mc.levee.BREACH_Q(lr, 1), 0.01);
+    }
     if (how != Continued::restart_rule) {
         EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);  // the volume passed goes on
     }
@@ -395,14 +412,11 @@ void bridge_project(const ProjectDir& dir) {
 // breach opens, all five structures carry water (the bridge its share of the
 // river), the volume closes to 1e-9 and every output file is the same bytes.
 TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
-    ProjectDir one, eight;
-    bridge_project(one);
-    bridge_project(eight);
-    RunResult a = group_run(one, 1);
-    RunResult b = group_run(eight, 8);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
-    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
-    const Model& m = *a.model;
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { bridge_project(d); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
     ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
     ASSERT_EQ(m.structures.HYDSTR_BRIDGE_NO(5), 1);
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
@@ -467,14 +481,11 @@ double curve_one_depth(double v) {
 // over its collapse depth), the volume closes to 1e-9 and every output file
 // is the same bytes.
 TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
-    ProjectDir one, eight;
-    whole_group_project(one, 1.0);
-    whole_group_project(eight, 1.0);
-    RunResult a = group_run(one, 1);
-    RunResult b = group_run(eight, 8);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
-    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
-    const Model& m = *a.model;
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { whole_group_project(d, 1.0); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
     ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
     for (int st = 1; st <= 5; ++st) {
         EXPECT_GT(testing::number_after(one.read("HYDROSTRUCT.OUT"), "STRUCTURE NO.        " + std::to_string(st) + " IS:"),
