@@ -283,12 +283,23 @@ void breach_model_flow(Model& m) {
 
 namespace {
 
+// What the breach of one side puts on its interface: the signed discharge
+// (positive from the interface's first cell) and the flow area it passes.
+struct SideBreachFlow {
+    bool flowing = false;
+    double Q = 0.0;
+    double area = 0.0;
+};
+
 // The breach discharge of side (l, dir) from the higher of the interface's
-// cells, limited to the water that cell holds above the breach bottom.
-void model_breach_of_side(Model& m, floodplain::InterfaceWork& w, int l, int dir) {
+// cells, limited to the water that cell holds above the breach bottom. The
+// discharge holds the water that tops the rest of the side's crest as well,
+// so its flow area is the breach opening below the upstream water surface
+// plus the overtopping sheet over the rest of the side.
+SideBreachFlow model_breach_of_side(Model& m, const floodplain::InterfaceWork& w, int l, int dir) {
     auto& lv = m.levee;
     const auto& b = lv.breach;
-    if (l <= 0 || b.BREACH_FLOW_ACTIVE(l, dir) == 0 || !(lv.BREACH_Q(l, dir) > 0.0)) return;
+    if (l <= 0 || b.BREACH_FLOW_ACTIVE(l, dir) == 0 || !(lv.BREACH_Q(l, dir) > 0.0)) return {};
     const int owner = b.BREACH_EXT_OWNER(l, dir);
     const int lo = owner > 0 ? (owner - 1) / 8 + 1 : l;
     const int dow = owner > 0 ? (owner - 1) % 8 + 1 : dir;
@@ -297,14 +308,16 @@ void model_breach_of_side(Model& m, floodplain::InterfaceWork& w, int l, int dir
     const double wa = fp.OVR_WSE(w.a), wb = fp.OVR_WSE(w.b);
     const int from = wa >= wb ? w.a : w.b;
     const double sign = wa >= wb ? 1.0 : -1.0;
-    const double h = std::max(wa, wb) - bottom;
-    if (!(h > static_cast<double>(m.driver.LEVEE_DEPTH_TOL))) return;
+    const double up = std::max(wa, wb);
+    const double h = up - bottom;
+    if (!(h > static_cast<double>(m.driver.LEVEE_DEPTH_TOL))) return {};
     const double volume = h * fp.OVR_SURFACE_AREA(from);
     double& q = lv.BREACH_Q(l, dir);
     if (q * m.clock.DT > volume) q = volume / m.clock.DT;
-    w.Q += sign * q;
-    const double width = std::min(b.BREACH_BOTTOM_WIDTH(lo, dow), fp.OVR_FLOW_WIDTH_DIR(lv.LEVEE_GRID(l), dir));
-    if (width * h > MODEL_SMALL_AREA) w.V = sign * q / (width * h);
+    const double side = fp.OVR_FLOW_WIDTH_DIR(lv.LEVEE_GRID(l), dir);
+    const double width = std::min(b.BREACH_BOTTOM_WIDTH(lo, dow), side);
+    const double over_crest = std::max(0.0, up - static_cast<double>(lv.LEVEE_CREST_ELEV(l, dir)));
+    return {true, sign * q, width * h + std::max(0.0, side - width) * over_crest};
 }
 
 }  // namespace
@@ -333,10 +346,19 @@ void breach_sediment_update(Model& m) {
     }
 }
 
+// A flowing breach side's discharge already carries the water that tops its
+// levee (the breach channel takes the overtopping into its flow), so the
+// breach discharges take the place of the interface's overtopping discharge;
+// added to it, the overtopping would cross twice and, spread over the breach
+// opening alone, show velocities of 100 ft/s and more beside a young breach.
 void breach_model_onto_interface(Model& m, floodplain::InterfaceWork& w) {
     const auto& lv = m.levee;
-    model_breach_of_side(m, w, lv.LEVEE_OF_CELL(w.a), w.d);
-    model_breach_of_side(m, w, lv.LEVEE_OF_CELL(w.b), w.e);
+    const SideBreachFlow a = model_breach_of_side(m, w, lv.LEVEE_OF_CELL(w.a), w.d);
+    const SideBreachFlow b = model_breach_of_side(m, w, lv.LEVEE_OF_CELL(w.b), w.e);
+    if (!a.flowing && !b.flowing) return;
+    w.Q = a.Q + b.Q;
+    const double area = a.area + b.area;
+    if (area > MODEL_SMALL_AREA) w.V = w.Q / area;
 }
 
 }  // namespace rivula::levee

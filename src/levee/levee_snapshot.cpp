@@ -55,7 +55,8 @@ bool failure_state_records(Model& m, SnapshotRecords& io) {
 
 // The state of the erosion breach model: every side's breach geometry,
 // stage, stores, histories, working values, driver tables, peaks, starts and
-// interval sums, the extension of each breach, and the flood-timing reference.
+// interval sums, the extension of each breach, the breach volume and the
+// flood-timing reference.
 bool breach_side_records(Model& m, SnapshotRecords& io, int l, int d) {
     auto& lv = m.levee;
     auto& b = lv.breach;
@@ -93,7 +94,9 @@ bool breach_side_records(Model& m, SnapshotRecords& io, int l, int d) {
 bool breach_state_records(Model& m, SnapshotRecords& io) {
     auto& lv = m.levee;
     auto& b = lv.breach;
-    if (!io.record(0, "the breach flood timing reference", {&m.output.ARRIVAL_TIME_REF, &lv.ARRIVAL_RESET_DONE}))
+    // the volume passed by the breaches so far: "DAMBREACH_VOLUME.OUT" goes on from it
+    if (!io.record(0, "the breach volume and flood timing reference",
+                   {&lv.DAMBREACH_VOLUME, &m.output.ARRIVAL_TIME_REF, &lv.ARRIVAL_RESET_DONE}))
         return false;
     for (int l = 1; l <= lv.LEVEE_COUNT; ++l) {
         const int g = lv.LEVEE_GRID(l);

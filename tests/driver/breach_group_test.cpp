@@ -9,8 +9,9 @@
 // cells carry buildings with collapse curve 1 (13, the breach's levee cell,
 // and 5 behind it); the water in this project stays too shallow to bring
 // them down (a variant further down, with more river water and a low spot at
-// the breach, has a house behind the breach that its outflow brings down).
-// Nothing leaves the grid.
+// the breach, has a house behind the breach that its outflow brings down; the
+// whole-group variant adds a river bridge and a reservoir whose levee fails
+// by the breach model too). Nothing leaves the grid.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -37,6 +38,7 @@ using testing::ProjectDir;
 using testing::RunResult;
 
 constexpr int GROUP_BREACH_CELL = 13;
+constexpr int RESERVOIR_BREACH_CELL = 44;  // the breach beside the reservoir of the whole group
 
 void group_project(const ProjectDir& dir, double simul) {
     dir.copy_fixture("breach_group");
@@ -89,18 +91,33 @@ RunResult group_run(const ProjectDir& dir, int threads) {
     return r;
 }
 
+// A project made by `make`, run on one and on eight threads; true when both
+// runs completed.
+struct OneAndEight {
+    ProjectDir one, eight;
+    RunResult a, b;
+};
+
+template <class Make>
+bool run_one_and_eight(OneAndEight& r, Make make) {
+    make(r.one);
+    make(r.eight);
+    r.a = group_run(r.one, 1);
+    r.b = group_run(r.eight, 8);
+    EXPECT_EQ(r.a.status, EXIT_COMPLETED) << r.one.read("ERROR.CHK");
+    EXPECT_EQ(r.b.status, EXIT_COMPLETED) << r.eight.read("ERROR.CHK");
+    return r.a.status == EXIT_COMPLETED && r.b.status == EXIT_COMPLETED && r.a.model != nullptr;
+}
+
 // The whole group runs on one and on eight threads: the breach opens and
 // passes river water, the structures carry water, the volume (with the eroded
 // embankment) closes to 1e-9, and every output file is the same bytes.
 TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
-    ProjectDir one, eight;
-    group_project(one, 1.0);
-    group_project(eight, 1.0);
-    RunResult a = group_run(one, 1);
-    RunResult b = group_run(eight, 8);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
-    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
-    const Model& m = *a.model;
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { group_project(d, 1.0); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     const auto& br = m.levee.breach;
     EXPECT_EQ(br.BREACH_STARTED(l, 3), 1);
@@ -113,22 +130,91 @@ TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
     EXPECT_GT(group_same_files(one, eight), 20);
 }
 
-// Stopped and continued with the step control the whole run had at the stop
-// (`stop` hours), the run is compared with the whole run at 1 h: the largest
-// depth difference, ft. The breach must be open at the end.
-double group_continued_difference(double stop) {
+using GroupProject = void (*)(const ProjectDir&, double);
+
+// Two values a bridge keeps from its last step are not in the snapshot: its
+// inflow cap (the inflow into its inflow node) and its discharge (for the
+// Froude number of its coefficients). A continued run starts both at 0, so
+// its bridge passes other water in its first steps. To show that nothing else
+// is missing, a continued run can be handed the whole run's values at the stop.
+struct BridgeMemory {
+    std::vector<double> inflow_cap;
+    std::vector<double> discharge;
+};
+
+BridgeMemory& recorded_bridge_memory() {
+    static BridgeMemory memory;
+    return memory;
+}
+
+template <class Hooks>
+class BridgeMemoryRecorder : public testing::StepRecorder<Hooks> {
+public:
+    void interval_report(Model& m, ui::Ui& ui) override {
+        testing::StepRecorder<Hooks>::interval_report(m, ui);
+        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - testing::recorded_stop()) < 1e-9) {
+            const auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+            const auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
+            recorded_bridge_memory() = {{cap.data(), cap.data() + cap.size()}, {q.data(), q.data() + q.size()}};
+        }
+    }
+};
+
+template <class Hooks>
+class WithBridgeMemory : public Hooks {
+public:
+    void CHAN(Model& m) override {
+        if (!handed_) hand_over(m);
+        handed_ = true;
+        Hooks::CHAN(m);
+    }
+
+private:
+    bool handed_ = false;
+
+    static void hand_over(Model& m) {
+        const BridgeMemory& r = recorded_bridge_memory();
+        auto& cap = m.bridge.BRIDGE_INFLOW_Q;
+        auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
+        if (r.inflow_cap.size() == cap.size()) std::copy(r.inflow_cap.begin(), r.inflow_cap.end(), cap.data());
+        if (r.discharge.size() == q.size()) std::copy(r.discharge.begin(), r.discharge.end(), q.data());
+    }
+};
+
+// How the second part of a continued run is started.
+enum class Continued {
+    restart_rule,                  // its steps start anew, as in any continued run
+    same_steps,                    // handed the whole run's step control at the stop
+    same_steps_and_bridge_memory,  // and the bridge memory
+};
+
+RunResult continue_run(const ProjectDir& dir, Continued how) {
+    switch (how) {
+        case Continued::restart_rule: return testing::run_project<DefaultHooks>(dir);
+        case Continued::same_steps: return testing::run_project<testing::SameSteps<DefaultHooks>>(dir);
+        case Continued::same_steps_and_bridge_memory:
+            return testing::run_project<WithBridgeMemory<testing::SameSteps<DefaultHooks>>>(dir);
+    }
+    return {};
+}
+
+// Stopped at `stop` hours and continued to 1 h, the run is compared with the
+// whole run at 1 h: the largest depth difference, ft. The breach must be
+// open at the end, the water kept and the same buildings down.
+double group_continued_difference(double stop, GroupProject project, Continued how) {
     testing::recorded_steps() = {};
     testing::recorded_stop() = stop;
+    recorded_bridge_memory() = {};
     ProjectDir whole;
-    group_project(whole, 1.0);
-    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    project(whole, 1.0);
+    RunResult a = testing::run_project<BridgeMemoryRecorder<DefaultHooks>>(whole);
     EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
     EXPECT_TRUE(testing::recorded_steps().seen);
     ProjectDir parts;
-    group_project(parts, stop);
+    project(parts, stop);
     EXPECT_EQ(group_run(parts, 1).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    group_project(parts, 1.0);
-    RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    project(parts, 1.0);
+    RunResult c = continue_run(parts, how);
     EXPECT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
     if (a.model == nullptr || c.model == nullptr) return 1e9;
     EXPECT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
@@ -136,26 +222,37 @@ double group_continued_difference(double stop) {
     const Model& mc = *c.model;
     const int l = ma.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
     EXPECT_GT(mc.levee.BREACH_Q(l, 3), 0.01);  // still open at the end
+    if (const int lr = ma.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL); lr > 0) {
+        EXPECT_GT(mc.levee.BREACH_Q(lr, 1), 0.01);
+    }
+    if (how != Continued::restart_rule) {
+        EXPECT_EQ(mc.levee.DAMBREACH_VOLUME, ma.levee.DAMBREACH_VOLUME);  // the volume passed goes on
+    }
     const double started = mc.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(group_stored(mc), started, 1e-9 * started);
     double largest = 0.0;
     for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
         largest = std::max(largest, std::fabs(mc.floodplain.OVR_DEPTH(cell) - ma.floodplain.OVR_DEPTH(cell)));
+        if (ma.levee.BUILDING_COLLAPSED.holds(cell)) {
+            EXPECT_EQ(mc.levee.BUILDING_COLLAPSED(cell), ma.levee.BUILDING_COLLAPSED(cell)) << "cell " << cell;
+        }
     }
     return largest;
 }
 
-// Continued before the breach opens (0.1 h) the run repeats the whole run.
-// Continued after it opened (0.5 h; it opens at 0.21 h) the breach stays
-// open and the water is kept, but the depths part by up to 0.014 ft (the
-// piping project of breach_run_test, without channels, continues bit for
-// bit): some state of an open breach in this project does not reach the
-// snapshot. The bound below is the measured gap, not the 1e-4 ft wanted.
+// Continued before the breach opens (0.1 h) or after it opened (0.5 h; it
+// opens at 0.21 h), with the whole run's step control, the run repeats the
+// whole run bit for bit: the snapshot holds every state of the open breach.
+// Under the restart rule (the first steps after a restart are short again)
+// the depths part by up to 0.059 ft (measured): the 50-step mean of the
+// breach flow and the erosion follow the step lengths, not the time. The
+// bound is that measurement, not the 1e-4 ft wanted.
 TEST(BreachGroup, AContinuedRunMatchesTheWholeRun) {
-    EXPECT_LT(group_continued_difference(0.1), 1e-9);
-    const double after = group_continued_difference(0.5);
+    EXPECT_EQ(group_continued_difference(0.1, group_project, Continued::same_steps), 0.0);
+    EXPECT_EQ(group_continued_difference(0.5, group_project, Continued::same_steps), 0.0);
+    const double after = group_continued_difference(0.5, group_project, Continued::restart_rule);
     RecordProperty("largest_depth_difference_after_the_breach_ft", std::to_string(after));
-    EXPECT_LT(after, 0.02);
+    EXPECT_LT(after, 0.07);
 }
 
 // A breach whose embankment erodes by a transport equation the breach model
@@ -192,20 +289,24 @@ TEST(BreachGroup, ABreachEquationNotPermittedStopsTheRunWithDialog102OnTheTermin
     EXPECT_FALSE(dir.exists("BREACH.OUT") && !dir.read("BREACH.OUT").empty());
 }
 
-// The group with a house behind the breach. The river carries 400 cfs for
-// 0.4 h instead of 200 cfs, the crest of the breach side (south side of
+// The group with a house behind the breach. The river carries `river_cfs`
+// for 0.4 h instead of 200 cfs, the crest of the breach side (south side of
 // levee cell 13) is 106 ft instead of 108 ft, so that the river reaches the
 // protected floodplain there and nowhere else, and the only building is cell
 // 5, just north of the breach cell, on 30 % of its area (sides open), with
 // collapse curve 1. The breach pipes first (103 ft), the river then tops the
 // low spot and the breach opens; its outflow runs across cell 13 into cell 5.
-void collapse_project(const ProjectDir& dir) {
-    group_project(dir, 1.0);
-    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.050 200.000", "H 0.050 400.000"));
-    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.450 200.000", "H 0.450 400.000"));
+void house_behind_the_breach(const ProjectDir& dir, const std::string& river_cfs) {
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.050 200.000", "H 0.050 " + river_cfs));
+    ASSERT_TRUE(testing::replace_in_file(dir, "INFLOW.DAT", "H 0.450 200.000", "H 0.450 " + river_cfs));
     ASSERT_TRUE(testing::replace_in_file(dir, "LEVEE.DAT", "L 13\nD 3 108.0", "L 13\nD 3 106.0"));
     dir.write("ARF.DAT", "5 0.3 0 0 0 0 0 0 0 0\n");
     dir.write("BUILDING_COLLAPSE.DAT", "0\n5 1\n");
+}
+
+void collapse_project(const ProjectDir& dir) {
+    group_project(dir, 1.0);
+    house_behind_the_breach(dir, "400.000");
 }
 
 // The numbers of the report lines of `text` that hold only numbers.
@@ -293,8 +394,7 @@ TEST(BreachGroup, TheBreachOutflowBringsDownTheHouseBehindItOnce) {
 // 20 ft rectangular opening on the river bed of element 22 (99.75 ft), low
 // chord 108 ft, deck 112 ft. The bridge nodes are no node of another
 // structure.
-void bridge_project(const ProjectDir& dir) {
-    group_project(dir, 1.0);
+void river_bridge(const ProjectDir& dir) {
     structures::test::BridgeLines bridge;
     bridge.width = 20.0;
     dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + "S BRIDGE 1 3 21 22 0 0 0 0\n" + bridge.text());
@@ -303,18 +403,20 @@ void bridge_project(const ProjectDir& dir) {
     dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
 }
 
+void bridge_project(const ProjectDir& dir) {
+    group_project(dir, 1.0);
+    river_bridge(dir);
+}
+
 // The group with the river bridge runs on one and on eight threads: the
 // breach opens, all five structures carry water (the bridge its share of the
 // river), the volume closes to 1e-9 and every output file is the same bytes.
 TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
-    ProjectDir one, eight;
-    bridge_project(one);
-    bridge_project(eight);
-    RunResult a = group_run(one, 1);
-    RunResult b = group_run(eight, 8);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << one.read("ERROR.CHK");
-    ASSERT_EQ(b.status, EXIT_COMPLETED) << eight.read("ERROR.CHK");
-    const Model& m = *a.model;
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { bridge_project(d); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
     ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
     ASSERT_EQ(m.structures.HYDSTR_BRIDGE_NO(5), 1);
     const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
@@ -332,6 +434,175 @@ TEST(BreachGroup, TheGroupWithARiverBridgeKeepsItsWaterAndIsTheSameOnOneAndEight
     const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
     EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
     EXPECT_GT(group_same_files(one, eight), 20);
+}
+
+// A reservoir in the south basin: its southern row (cells 41-48, ground
+// 98 ft) filled to 100.5 ft by a reservoir record and held by a levee on the
+// north sides of that row (crest 101 ft; the diagonal sides too, so that the
+// fill stops there). The levee of cell 44 fails by the breach model: a pipe
+// at 99 ft under the reservoir, draining it into cell 36 to the north. The
+// culvert and the rating curve of the protected floodplain discharge into
+// the reservoir row (cells 43 and 46).
+void reservoir_behind_a_levee(const ProjectDir& dir) {
+    std::string levee = dir.read("LEVEE.DAT");
+    for (int c = 41; c <= 48; ++c) levee += "L " + std::to_string(c) + "\nD 1 101.0\nD 5 101.0\nD 8 101.0\n";
+    dir.write("LEVEE.DAT", levee);
+    dir.write("BREACH.DAT", dir.read("BREACH.DAT") +
+                                "B2 44 1\nD1 2 2 0 10 0 0 0 99.0 0\nD2 0 0 0 0.03 0 0 0\nD3 0.5 0.35 110 0.04 30 10 10\n"
+                                "D4 2 0 0 0 0.5 0 0 0\n");
+    dir.write("INFLOW.DAT", dir.read("INFLOW.DAT") + "R 44 100.5 0.04\n");
+}
+
+// The whole group in one run: the house behind the river breach, the river
+// bridge and the reservoir breach together, with the river at 800 cfs (twice
+// the house variant's 400 cfs: with the bridge taking its share of the river,
+// 400 cfs brought the house down by hundredths of a foot only). The reservoir
+// breach pipes at once (0.01 h); the river breach pipes at 0.08 h and the river
+// tops its low spot at 0.15 h; the house falls at 0.33 h; later the river
+// also tops the 108 ft levee of cells 9 to 12 and the reservoir its 101 ft
+// levee.
+void whole_group_project(const ProjectDir& dir, double simul) {
+    group_project(dir, simul);
+    house_behind_the_breach(dir, "800.000");
+    river_bridge(dir);
+    reservoir_behind_a_levee(dir);
+}
+
+// Collapse curve 1: the depth that brings a building down at velocity v
+// (ft/s) above its 5 ft/s floor, D = 2.505644 - 0.0012531 v + 0.00321609 v^2
+// - 0.0000556 v^3 + 0.0000081 v^4 ft. At the reported 6.334 ft/s by hand:
+// v^2 = 40.120, v^3 = 254.12, v^4 = 1609.58, so D = 2.505644 - 0.007937
+// + 0.129028 - 0.014129 + 0.013038 = 2.626 ft, against a depth of 2.877 ft.
+double curve_one_depth(double v) {
+    return 2.505644 - 0.0012531 * v + 0.00321609 * v * v - 0.0000556 * v * v * v + 0.0000081 * v * v * v * v;
+}
+
+// Everything together runs on one and on eight threads: the reservoir fill
+// stops at its levee, both breaches open (the reservoir's beside an ordinary
+// cell), the river tops the levee at its breach side and elsewhere, all five structures carry
+// water, the house behind the breach falls once, after the breach opened, with
+// a clear margin over the curve (more than 1 ft/s over its floor and 0.1 ft
+// over its collapse depth), the volume closes to 1e-9 and every output file
+// is the same bytes.
+TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
+    OneAndEight runs;
+    ASSERT_TRUE(run_one_and_eight(runs, [](const ProjectDir& d) { whole_group_project(d, 1.0); }));
+    const ProjectDir& one = runs.one;
+    const ProjectDir& eight = runs.eight;
+    const Model& m = *runs.a.model;
+    ASSERT_EQ(m.structures.HYDSTR_COUNT, 5);
+    for (int st = 1; st <= 5; ++st) {
+        EXPECT_GT(testing::number_after(one.read("HYDROSTRUCT.OUT"), "STRUCTURE NO.        " + std::to_string(st) + " IS:"),
+                  1.0)
+            << "structure " << st;
+    }
+
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(m.floodplain.OVR_RESERVOIR_CELL(c), c >= 41 ? 1 : 0) << "cell " << c;
+    }
+    const auto overtopped = collapse_number_rows(one.read("LEVEE.OUT"));
+    ASSERT_GT(overtopped.size(), 1u) << one.read("LEVEE.OUT");
+    const auto river_breach_side = std::find_if(overtopped.begin(), overtopped.end(), [](const std::vector<double>& r) {
+        return r[0] == GROUP_BREACH_CELL && r[1] == 3;
+    });
+    EXPECT_NE(river_breach_side, overtopped.end()) << one.read("LEVEE.OUT");
+    for (std::size_t k = 1; k < overtopped.size(); ++k) EXPECT_GE(overtopped[k][2], overtopped[k - 1][2]) << k;
+
+    const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
+    const auto& br = m.levee.breach;
+    ASSERT_EQ(br.BREACH_STARTED(l, 3), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(l, 3), 10.0);
+    const int lr = m.levee.LEVEE_OF_CELL(RESERVOIR_BREACH_CELL);
+    ASSERT_EQ(br.BREACH_STARTED(lr, 1), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(lr, 1), 1.0);
+
+    const auto collapsed = collapse_number_rows(one.read("BUILDING_COLLAPSE.OUT"));
+    ASSERT_EQ(collapsed.size(), 1u) << one.read("BUILDING_COLLAPSE.OUT");
+    const std::vector<double>& row = collapsed[0];
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0], 5);
+    EXPECT_GT(row[1], br.BREACH_START_TIME(l, 3));     // after the breach opened
+    EXPECT_GT(row[2], 5.0 + 1.0);                       // well above the curve's floor
+    EXPECT_NEAR(row[4], curve_one_depth(row[2]), 0.002);  // the curve's depth (F10.3 fields)
+    EXPECT_GT(row[3], row[4] + 0.1);                    // well deeper than that
+    for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        EXPECT_EQ(m.levee.BUILDING_COLLAPSED(c), c == 5 ? 1 : 0) << "cell " << c;
+    }
+    EXPECT_EQ(m.floodplain.OVR_FREE_AREA_FRACTION(5), 1.0);
+
+    const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
+    EXPECT_GT(group_same_files(one, eight), 20);
+}
+
+// The whole group stopped after the breaches opened (0.2 h, before the house
+// falls; 0.4 h, after it fell) and continued. With the whole run's step
+// control and bridge memory it repeats the whole run bit for bit: nothing of
+// the breaches, the reservoir, the house or the other structures is missing
+// from the snapshot; both breaches are open at the end.
+// Under the restart rule the depths part by 0.100 ft (stop at 0.2 h) and
+// 0.133 ft (0.4 h), measured; handing over the bridge memory as well gives
+// 0.537 and 0.133 ft, no closer, so the short first steps are the cause: the
+// bridge's inflow cap follows the step before (it takes effect every other
+// step), and the breach flow's 50-step mean and the erosion follow the step
+// count. The bounds are these measurements, not the 1e-4 ft wanted.
+TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) {
+    struct Case {
+        double stop;
+        double restart_rule_gap;  // ft, from the measurement above
+    };
+    for (const Case& c : {Case{0.2, 0.12}, Case{0.4, 0.16}}) {
+        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_memory),
+                  0.0)
+            << c.stop;
+        const double gap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule);
+        RecordProperty("restart_rule_gap_ft_at_" + std::to_string(c.stop), std::to_string(gap));
+        EXPECT_LT(gap, c.restart_rule_gap) << c.stop;
+    }
+}
+
+// The house variant whose breach opens by overtopping alone: the river at
+// 400 cfs, the breach side's crest at 106 ft (a low spot; the other sides are
+// at 108 ft) and no pipe (elevation 0 in "BREACH.DAT"), so the breach starts
+// as an open channel once the river tops the low spot.
+void overtopping_breach_project(const ProjectDir& dir) {
+    collapse_project(dir);
+    ASSERT_TRUE(testing::replace_in_file(dir, "BREACH.DAT", "0 103.0 0", "0 0 0"));
+}
+
+// Beside a breach that opens by overtopping, the water moves no faster than
+// its head allows. The river stays below the 108 ft crests (only the breach
+// side is overtopped, so no other levee side saw water above its crest), and
+// no ground north of the ridge lies below 100.86 ft (cell 16), so no water
+// there falls more than H = 108 - 100.86 = 7.14 ft: v <= sqrt(2 g H) =
+// sqrt(2 x 32.174 x 7.14) = 21.43 ft/s; the bound allows 20 % over that.
+// (The breach discharge holds the overtopping of the whole side; added to
+// the overtopping already on the interface and spread over the young breach
+// alone, it showed 154 ft/s in cell 21.) The volume closes to 1e-9.
+TEST(BreachGroup, BesideABreachOpenedByOvertoppingTheWaterIsNoFasterThanItsHeadAllows) {
+    ProjectDir dir;
+    overtopping_breach_project(dir);
+    RunResult r = testing::run_project<DefaultHooks>(dir);
+    ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const Model& m = *r.model;
+    const int l = m.levee.LEVEE_OF_CELL(GROUP_BREACH_CELL);
+    const auto& br = m.levee.breach;
+    EXPECT_LE(br.BREACH_PIPE_ELEV(l, 3), 0.01f);  // no pipe: an overtopping start
+    ASSERT_EQ(br.BREACH_STARTED(l, 3), 1);
+    EXPECT_GT(br.BREACH_Q_PEAK(l, 3), 100.0);
+
+    const auto overtopped = collapse_number_rows(dir.read("LEVEE.OUT"));
+    ASSERT_EQ(overtopped.size(), 1u) << dir.read("LEVEE.OUT");
+    EXPECT_EQ(overtopped[0][0], GROUP_BREACH_CELL);
+    EXPECT_EQ(overtopped[0][1], 3);
+
+    const double free_fall = std::sqrt(2.0 * 32.174 * (108.0 - 100.86));
+    EXPECT_NEAR(free_fall, 21.43, 0.01);
+    for (int c = 1; c <= 24; ++c) {  // the protected floodplain, the levee cells and the river
+        EXPECT_LT(m.floodplain.OVR_OUTFLOW_VELOCITY(c), 1.2 * free_fall) << "cell " << c;
+    }
+    const double started = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_NEAR(group_stored(m), started, 1e-9 * started);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The breach-model bookkeeping of the failure driver against hand values:
 // the 20-step smoothing of a new breach, the reservoir halving, the spreading
-// of a breach over two sides, and the carrying of a breach along the levee.
+// of a breach over two sides, the carrying of a breach along the levee, and
+// the breach discharge on its interface.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -166,6 +167,59 @@ TEST(BreachModelBookkeeping, ABreachSeesTheMeanWaterSurfacesOfItsOwnFlowingSides
         breach_side_water_surfaces(*m, 1, 1, 4, 7, up, down);
         EXPECT_DOUBLE_EQ(up, 110.0) << c.what;  // the other breach keeps its own
         EXPECT_DOUBLE_EQ(down, 100.0) << c.what;
+    }
+}
+
+struct InterfaceCase {
+    const char* what;
+    int flowing;           // BREACH_FLOW_ACTIVE of side (2, 1)
+    double river_wse;      // cell 8, north of levee cell 5 (at 101.5 ft)
+    double river_area;     // ft2
+    double overtopping;    // already on the interface (negative: from cell 8 into cell 5), cfs
+    double Q, V;           // by hand
+};
+
+// The breach of side (2, 1) (levee cell 5, crest 103 ft, bottom 101 ft,
+// 1 ft wide, 60 cfs, steps of 10 s; sides 41.421 ft wide) passes the river
+// of cell 8 into cell 5. Its discharge holds the overtopping of the side, so
+// it takes the overtopping's place on the interface, and it flows through the
+// breach opening below the river plus the sheet over the rest of the crest.
+TEST(BreachModelBookkeeping, TheBreachDischargeTakesThePlaceOfTheOvertoppingOnItsInterface) {
+    // river 103.5 ft: head 2.5 ft over the bottom, 0.5 ft over the crest;
+    // area 1 x 2.5 + (41.421 - 1) x 0.5 = 22.7105 ft2, V = 60 / 22.7105 = 2.64195 ft/s
+    // a 100 ft2 river cell holds 2.5 x 100 = 250 ft3 above the bottom: 25 cfs in 10 s, V = 25 / 22.7105
+    // river 102.5 ft: below the crest, no sheet: 60 cfs through 1 x 1.5 ft2 = 40 ft/s
+    const InterfaceCase cases[] = {
+        {"breach and overtopping", 1, 103.5, 10000.0, -44.0, -60.0, -2.64195},
+        {"the river cell holds too little", 1, 103.5, 100.0, -44.0, -25.0, -1.10081},
+        {"below the crest", 1, 102.5, 10000.0, 0.0, -60.0, -40.0},
+        {"no breach flow: the overtopping stands", 0, 103.5, 10000.0, -44.0, -44.0, -1.5},
+    };
+    for (const InterfaceCase& c : cases) {
+        auto m = levee_row();
+        auto& lv = m->levee;
+        auto& b = lv.breach;
+        m->clock.DT = 10.0;
+        m->driver.LEVEE_DEPTH_TOL = 0.1f;
+        m->floodplain.OVR_WSE.assign(9, 101.5f);
+        m->floodplain.OVR_WSE(8) = static_cast<float>(c.river_wse);
+        m->floodplain.OVR_SURFACE_AREA.assign(9, 10000.0);
+        m->floodplain.OVR_SURFACE_AREA(8) = c.river_area;
+        lv.LEVEE_FAIL_SIDE(2, 1) = 1;
+        b.BREACH_FLOW_ACTIVE(2, 1) = c.flowing;
+        b.BREACH_ELEV(2, 1) = 101.0;
+        b.BREACH_BOTTOM_WIDTH(2, 1) = 1.0;
+        lv.BREACH_Q(2, 1) = 60.0;
+        floodplain::InterfaceWork w;
+        w.a = 5;
+        w.b = 8;
+        w.d = 1;
+        w.e = 3;
+        w.Q = c.overtopping;
+        w.V = -1.5;
+        breach_model_onto_interface(*m, w);
+        EXPECT_NEAR(w.Q, c.Q, 1e-9) << c.what;
+        EXPECT_NEAR(w.V, c.V, 5e-5) << c.what;
     }
 }
 
