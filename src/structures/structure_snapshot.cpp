@@ -1,5 +1,6 @@
 #include "structures/structure_snapshot.h"
 
+#include "common/table.h"
 #include "model/model.h"
 #include "structures/structure_sediment.h"
 
@@ -8,6 +9,44 @@ namespace rivula::structures {
 bool snapshot_has_structure_file(const Model& m) {
     return m.control.HYDSTR_SWITCH == 1 && m.structures.HYDSTR_COUNT > 0;
 }
+
+namespace {
+
+// Mudflow: the mixture and the sediment each long culvert holds.
+bool long_culvert_sediment_records(Model& m, SnapshotRecords& io) {
+    if (m.control.MUD != 1) return true;
+    auto& hs = m.structures;
+    size_long_culvert_sediment(m);
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.HYDSTR_LONG_CULVERT(s) != 1) continue;
+        if (!io.record(0, "long culvert mixture and sediment", {&hs.HYDSTR_LC_WATER_VOLUME(s), &hs.HYDSTR_LC_SED_VOLUME(s)}))
+            return false;
+    }
+    return true;
+}
+
+// What each bridge keeps from its last step: the inflow into its two nodes
+// (the caps of its flow, forward and back) and its discharge (the Froude number
+// of its coefficients). Without them a continued run's bridges would start
+// from no flow and pass other water than the whole run's.
+bool bridge_memory_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    auto& br = m.bridge;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) continue;
+        const int b = hs.HYDSTR_BRIDGE_NO(s);
+        if (b < 1) continue;
+        ensure_at_least(br.BRIDGE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
+        ensure_at_least(br.BRIDGE_REVERSE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
+        ensure_at_least(hs.HYDSTR_BRIDGE_Q_PREV, static_cast<std::size_t>(s), 0.0);
+        if (!io.record(0, "bridge inflow and discharge",
+                       {&br.BRIDGE_INFLOW_Q(b), &br.BRIDGE_REVERSE_INFLOW_Q(b), &hs.HYDSTR_BRIDGE_Q_PREV(s)}))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
     auto& hs = m.structures;
@@ -26,15 +65,7 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
     if (!io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) ||
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
-    // Mudflow: the mixture and the sediment each long culvert holds.
-    if (m.control.MUD != 1) return true;
-    size_long_culvert_sediment(m);
-    for (int s = 1; s <= n; ++s) {
-        if (hs.HYDSTR_LONG_CULVERT(s) != 1) continue;
-        if (!io.record(0, "long culvert mixture and sediment", {&hs.HYDSTR_LC_WATER_VOLUME(s), &hs.HYDSTR_LC_SED_VOLUME(s)}))
-            return false;
-    }
-    return true;
+    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io);
 }
 
 }  // namespace rivula::structures

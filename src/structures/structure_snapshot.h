@@ -5,7 +5,8 @@
 // booked, the celerity and flow area of the last routing) and the water held in
 // long culverts, so that a continued run delivers the water that was inside a
 // culvert at the snapshot and its balance still closes; in a mudflow run then
-// the mixture and the sediment each long culvert holds.
+// the mixture and the sediment each long culvert holds; last, what each bridge
+// keeps from its last step (the inflow into its two nodes and its discharge).
 #pragma once
 
 #include "common/snapshot_records.h"

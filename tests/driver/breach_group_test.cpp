@@ -132,68 +132,16 @@ TEST(BreachGroup, TheGroupRunsKeepsItsWaterAndIsTheSameOnOneAndEightThreads) {
 
 using GroupProject = void (*)(const ProjectDir&, double);
 
-// Two values a bridge keeps from its last step are not in the snapshot: its
-// inflow cap (the inflow into its inflow node) and its discharge (for the
-// Froude number of its coefficients). A continued run starts both at 0, so
-// its bridge passes other water in its first steps. To show that nothing else
-// is missing, a continued run can be handed the whole run's values at the stop.
-struct BridgeMemory {
-    std::vector<double> inflow_cap;
-    std::vector<double> discharge;
-};
-
-BridgeMemory& recorded_bridge_memory() {
-    static BridgeMemory memory;
-    return memory;
-}
-
-template <class Hooks>
-class BridgeMemoryRecorder : public testing::StepRecorder<Hooks> {
-public:
-    void interval_report(Model& m, ui::Ui& ui) override {
-        testing::StepRecorder<Hooks>::interval_report(m, ui);
-        if (std::fabs(m.clock.NEXT_OUTPUT_TIME - testing::recorded_stop()) < 1e-9) {
-            const auto& cap = m.bridge.BRIDGE_INFLOW_Q;
-            const auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
-            recorded_bridge_memory() = {{cap.data(), cap.data() + cap.size()}, {q.data(), q.data() + q.size()}};
-        }
-    }
-};
-
-template <class Hooks>
-class WithBridgeMemory : public Hooks {
-public:
-    void CHAN(Model& m) override {
-        if (!handed_) hand_over(m);
-        handed_ = true;
-        Hooks::CHAN(m);
-    }
-
-private:
-    bool handed_ = false;
-
-    static void hand_over(Model& m) {
-        const BridgeMemory& r = recorded_bridge_memory();
-        auto& cap = m.bridge.BRIDGE_INFLOW_Q;
-        auto& q = m.structures.HYDSTR_BRIDGE_Q_PREV;
-        if (r.inflow_cap.size() == cap.size()) std::copy(r.inflow_cap.begin(), r.inflow_cap.end(), cap.data());
-        if (r.discharge.size() == q.size()) std::copy(r.discharge.begin(), r.discharge.end(), q.data());
-    }
-};
-
 // How the second part of a continued run is started.
 enum class Continued {
     restart_rule,                  // its steps start anew, as in any continued run
     same_steps,                    // handed the whole run's step control at the stop
-    same_steps_and_bridge_memory,  // and the bridge memory
 };
 
 RunResult continue_run(const ProjectDir& dir, Continued how) {
     switch (how) {
         case Continued::restart_rule: return testing::run_project<DefaultHooks>(dir);
         case Continued::same_steps: return testing::run_project<testing::SameSteps<DefaultHooks>>(dir);
-        case Continued::same_steps_and_bridge_memory:
-            return testing::run_project<WithBridgeMemory<testing::SameSteps<DefaultHooks>>>(dir);
     }
     return {};
 }
@@ -204,10 +152,9 @@ RunResult continue_run(const ProjectDir& dir, Continued how) {
 double group_continued_difference(double stop, GroupProject project, Continued how) {
     testing::recorded_steps() = {};
     testing::recorded_stop() = stop;
-    recorded_bridge_memory() = {};
     ProjectDir whole;
     project(whole, 1.0);
-    RunResult a = testing::run_project<BridgeMemoryRecorder<DefaultHooks>>(whole);
+    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
     EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
     EXPECT_TRUE(testing::recorded_steps().seen);
     ProjectDir parts;
@@ -537,22 +484,21 @@ TEST(BreachGroup, TheWholeGroupInOneRunBringsTheHouseDownKeepsItsWaterAndIsTheSa
 
 // The whole group stopped after the breaches opened (0.2 h, before the house
 // falls; 0.4 h, after it fell) and continued. With the whole run's step
-// control and bridge memory it repeats the whole run bit for bit: nothing of
-// the breaches, the reservoir, the house or the other structures is missing
-// from the snapshot; both breaches are open at the end.
-// Under the restart rule the depths part by 0.100 ft (stop at 0.2 h) and
-// 0.133 ft (0.4 h), measured; handing over the bridge memory as well gives
-// 0.537 and 0.133 ft, no closer, so the short first steps are the cause: the
-// bridge's inflow cap follows the step before (it takes effect every other
-// step), and the breach flow's 50-step mean and the erosion follow the step
-// count. The bounds are these measurements, not the 1e-4 ft wanted.
+// control it repeats the whole run bit for bit: nothing of the breaches, the
+// reservoir, the house, the bridge or the other structures is missing from
+// the snapshot; both breaches are open at the end.
+// Under the restart rule the depths part by 0.108 ft (stop at 0.2 h) and
+// 0.516 ft (0.4 h), measured: the first steps after a restart are short
+// again, and the breach flow's 50-step mean and the erosion follow the step
+// count (with the whole run's steps the run is bit-equal, above). The bounds
+// are these measurements plus about 20 %, not the 1e-4 ft wanted.
 TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) {
     struct Case {
         double stop;
         double restart_rule_gap;  // ft, from the measurement above
     };
-    for (const Case& c : {Case{0.2, 0.12}, Case{0.4, 0.16}}) {
-        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps_and_bridge_memory),
+    for (const Case& c : {Case{0.2, 0.13}, Case{0.4, 0.62}}) {
+        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps),
                   0.0)
             << c.stop;
         const double gap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule);
