@@ -108,8 +108,21 @@ void CheckFile::put(std::string_view text, CheckLine kind) {
 
 void CheckFile::begin_file(std::string_view name) {
     CURRENT_DATA_FILE = std::string(records::trim_right(name.substr(0, CURRENT_DATA_FILE_LENGTH)));
-    step_back(1);
+    if (!drop_marker_without_message()) step_back(1);
     write_marker();
+}
+
+bool CheckFile::drop_marker_without_message() {
+    std::size_t kept = lines_.size();
+    while (kept > 0 && lines_[kept - 1] == CheckLine::empty) --kept;
+    if (kept == 0 || lines_[kept - 1] != CheckLine::marker) return false;
+    // The marker's text line and the empty lines after it go; the empty line
+    // the marker starts with stays, as after any stepped-back marker.
+    while (lines_.size() >= kept) {
+        file_.backspace();
+        lines_.pop_back();
+    }
+    return true;
 }
 
 void CheckFile::write_marker() {

@@ -5,7 +5,9 @@
 // - The file opens with a header block of seven lines.
 // - begin_file() steps back one line and writes the file marker: an empty line and
 //   "*** THERE ARE POTENTIAL DATA ERROR(S) IN FILE <name> ***". A file that writes
-//   nothing after its marker loses it to the next file's marker.
+//   nothing after its marker (or only empty lines) loses it to the next file's
+//   marker, and the last file read loses it to the closing block: a marker is
+//   never left without a message under it.
 // - step_back() removes the last line only when it is a file marker, an empty line
 //   or a line of the closing "NO DATA INPUT ERRORS" block. A step-back that meets a
 //   header or message line does nothing, and so do the remaining step-backs of the
@@ -101,6 +103,11 @@ public:
     void write_marker();
     // Steps back up to count lines (the rule above).
     void step_back(int count = 1);
+    // A file marker followed by nothing but empty lines heads no message (a
+    // reader may write an empty spacing line under the last file's marker):
+    // removes the marker's text line and the empty lines after it. Returns
+    // true when it removed a marker.
+    bool drop_marker_without_message();
 
     // Writes lines under a layout (a warning or note that acts on nothing).
     void write(const records::Layout& layout, std::initializer_list<records::Value> values = {});

@@ -116,7 +116,9 @@ std::optional<ProgramEnd> take_exit(Model& m, Flow flow) {
 std::optional<ProgramEnd> end_of_reading(Model& m) {
     auto& chk = m.input.check;
     if (chk.DATA_ERROR_FLAG == 1) return data_error_exit(m);
-    chk.step_back(1);
+    // The last file's marker goes when no message follows it (the side pass
+    // writes an empty line after it).
+    if (!chk.drop_marker_without_message()) chk.step_back(1);
     chk.write_closing();
     if (m.input.STREET_DATA_ERROR) {
         m.input.INPUT_STATUS = INPUT_DATA_ERROR;

@@ -74,6 +74,50 @@ TEST_F(CheckFileTest, MarkerOfAFileWithoutMessagesIsReplacedByTheNextOne) {
     EXPECT_EQ(lines[12], marker("TOPO.DAT"));
 }
 
+// A marker with only an empty spacing line under it heads nothing: the next
+// marker, or the closing block, takes its place. A marker with a message keeps it.
+TEST_F(CheckFileTest, MarkerFollowedOnlyByEmptyLinesIsDropped) {
+    const Layout spacer(R"(( "" ))");
+    const Layout msg(R"(( / 2X "SOME MESSAGE" ))");
+    chk.begin_file("SED.DAT");   // header's last empty line stepped back (7 - 1 + 2 = 8 lines)
+    chk.write(spacer);           // 9 lines
+    EXPECT_TRUE(chk.drop_marker_without_message());  // spacer and marker text go: 7 lines
+    EXPECT_FALSE(chk.drop_marker_without_message());  // nothing left to drop
+    chk.write_closing();         // 9 lines
+    std::vector<std::string> lines = lines_of(text());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], "  NO DATA INPUT ERRORS WERE ENCOUNTERED, BUT REVIEW ANY WARNING MESSAGES LISTED ABOVE");
+
+    CheckFile kept;
+    ASSERT_TRUE(kept.open(dir.path()).ok());
+    kept.set_echo(nullptr);
+    kept.begin_file("SED.DAT");
+    kept.write(msg);
+    kept.write(spacer);
+    EXPECT_FALSE(kept.drop_marker_without_message());
+    kept.begin_file("NEXT.DAT");  // a spacer after a message: begin_file steps back over it only
+    kept.close();
+    lines = lines_of(dir.read("ERROR.CHK"));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[7], marker("SED.DAT"));
+    EXPECT_EQ(lines[9], "  SOME MESSAGE");
+    EXPECT_EQ(lines[11], marker("NEXT.DAT"));
+}
+
+TEST_F(CheckFileTest, NextFileTakesThePlaceOfAMarkerWithOnlyASpacer) {
+    const Layout spacer(R"(( "" ))");
+    chk.begin_file("OUTFLOW.DAT");  // 8 lines
+    chk.write(spacer);              // 9 lines
+    chk.begin_file("SED.DAT");      // spacer and marker text go (7), new marker (9)
+    const auto lines = lines_of(text());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], marker("SED.DAT"));
+}
+
 // What a step-back of two lines removes, by the kind of the last lines.
 struct StepBackCase {
     const char* name;

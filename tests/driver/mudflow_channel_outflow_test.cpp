@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -28,18 +29,23 @@ constexpr double MUDCH_WATER_Q = 60.0;  // ft3/s of water at the channel head
 constexpr double MUDCH_CV = 0.15;       // sediment volume concentration of the inflow
 constexpr double MUDCH_ACRE_FT = 43560.0;
 
-std::unique_ptr<Model> run_mudflow_channel(ProjectDir& dir, double hours) {
+// `dry_start` false keeps the fixture's 1 ft of starting water in the segment;
+// `inflow` is the text of "INFLOW.DAT".
+std::unique_ptr<Model> run_mudflow_channel(ProjectDir& dir, double hours, bool dry_start = true,
+                                           const char* inflow = "0 0\nC 0 21\nH 0.000 60.000 0.15\nH 9.000 60.000 0.15\n") {
     dir.copy_fixture("valley_channel_small");
     const bool switches = testing::replace_control_line(dir, "    1    1    0    0    0    0    0\n",
                                                         "    0    0    0    1    0    0    0\n");  // MUD 1 only
     EXPECT_TRUE(switches) << dir.read("CONT.DAT");
     if (!switches) return nullptr;
     testing::set_run_length(dir, hours, "    0    0    0");
-    // The channel starts dry (the fixture's segment starts 1 ft deep).
-    std::string chan = dir.read("CHAN.DAT");
-    EXPECT_TRUE(testing::replace_first(chan, "1.000 0.9 0.0\n", "0.000 0.9 0.0\n")) << chan;
-    dir.write("CHAN.DAT", chan);
-    dir.write("INFLOW.DAT", "0 0\nC 0 21\nH 0.000 60.000 0.15\nH 9.000 60.000 0.15\n");
+    if (dry_start) {
+        // The channel starts dry (the fixture's segment starts 1 ft deep).
+        std::string chan = dir.read("CHAN.DAT");
+        EXPECT_TRUE(testing::replace_first(chan, "1.000 0.9 0.0\n", "0.000 0.9 0.0\n")) << chan;
+        dir.write("CHAN.DAT", chan);
+    }
+    dir.write("INFLOW.DAT", inflow);
     dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     EXPECT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
@@ -91,6 +97,38 @@ TEST(MudflowChannelOutflow, WaterPartIsBookedBesideTheBulkedOutflow) {
     EXPECT_NEAR(testing::number_after(summary, "\nCHANNEL OUTFLOW AND STORAGE  "), (held + bulked) / MUDCH_ACRE_FT,
                 0.001)
         << summary;
+}
+
+// The bulked channel inflow of the mass balance is the hydrograph's mixture
+// plus the water standing in the channel at the start, nothing more. The
+// fixture's segment starts 1 ft deep: 39 elements (the 40th is the outflow
+// node, which holds no storage) of 60 ft x 150 ft give 39 x 60 x 150 x 1 =
+// 351,000 ft3 of clear water. The head takes 60 ft3/s of water at a
+// concentration of 0.40, that is 60 / (1 - 0.40) = 100 ft3/s of mixture.
+// The water column of the inflow line shows only the hydrograph's water (the
+// starting channel water is booked as bulked inflow alone).
+TEST(MudflowChannelOutflow, BulkedInflowIsTheHydrographMixturePlusTheStartingChannelWater) {
+    ProjectDir dir;
+    auto m = run_mudflow_channel(dir, 0.5, false, "0 0\nC 0 21\nH 0.000 60.000 0.40\nH 9.000 60.000 0.40\n");
+    ASSERT_NE(m, nullptr);
+    const double seconds = m->clock.TIME * 3600.0;
+    const double water_in = 60.0 * seconds;                   // ft3
+    const double mixture_in = water_in / (1.0 - 0.40);        // ft3
+    const double starting_water = 39.0 * 60.0 * 150.0 * 1.0;  // ft3
+    ASSERT_NEAR(m->channel.CHAN_INITIAL_VOLUME, starting_water, 1e-6 * starting_water);
+    // The end-of-run report leaves the channel's bulked inflow in acre-feet.
+    const double bulked = m->channel.CHAN_INFLOW_VOL_BULKED * MUDCH_ACRE_FT;
+    EXPECT_NEAR(bulked, mixture_in + starting_water, 1e-6 * bulked) << "in " << water_in << " s " << seconds;
+    // The sediment that came in is the hydrograph's share only: the starting water is clear.
+    EXPECT_NEAR(m->sediment.MUD_SED_INFLOW_VOLUME, 0.40 * mixture_in, 1e-6 * mixture_in);
+    const std::string summary = dir.read("SUMMARY.OUT");
+    const auto at = summary.find("\nSURFACE WATER INFLOW HYDROGRAPH");
+    ASSERT_NE(at, std::string::npos) << summary;
+    std::istringstream line(summary.substr(at + 32));
+    double water_af = 0.0, bulked_af = 0.0;
+    line >> water_af >> bulked_af;
+    EXPECT_NEAR(water_af, water_in / MUDCH_ACRE_FT, 0.0005) << summary;
+    EXPECT_NEAR(bulked_af, (mixture_in + starting_water) / MUDCH_ACRE_FT, 0.0005) << summary;
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ TEST(SedimentProjectGolden, ReportsMatchTheCheckedFiles) {
     dir.write("SED.DAT", "C 3 1 0.5 2.0 2.65 100.0 0.15 0 47\nZ 3 1.0 0.15\nP 0.25 0.3\nP 0.5 0.7\nP 2.0 1.0\n");
     testing::RunResult r = testing::run_project<DefaultHooks>(dir);
     ASSERT_EQ(r.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    // "SED.DAT" holds nothing to report: "ERROR.CHK" shows no heading for it (nor
+    // for any other file), only the closing block.
+    const std::string check = dir.read("ERROR.CHK");
+    EXPECT_EQ(check.find("POTENTIAL DATA ERROR(S) IN FILE"), std::string::npos) << check;
+    EXPECT_NE(check.find("NO DATA INPUT ERRORS WERE ENCOUNTERED"), std::string::npos) << check;
     for (const std::string name : {"SEDCONSERV.OUT", "SEDTRAN.OUT", "FPSEDSIZE.OUT"}) {
         EXPECT_EQ(dir.read(name), testing::fixture_text("sediment_golden", "golden_" + name)) << name;
     }

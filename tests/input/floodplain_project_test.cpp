@@ -66,8 +66,9 @@ TEST(FloodplainProject, CleanProjectCheckFileAndEchoCopies) {
     EXPECT_EQ(r.m().input.INPUT_STATUS, 0);
     // Header; one empty line left by each file's stepped-back marker (control,
     // tolerance, the grid files, rainfall, evaporation, infiltration, Froude,
-    // inflow, outflow); the marker of the last file read, ARF.DAT, which the
-    // side pass's empty line keeps; the closing block in place of that line.
+    // inflow, outflow, and the last file read, ARF.DAT, whose marker heads no
+    // message: the side pass's empty spacing line after it does not keep it);
+    // the closing block.
     EXPECT_EQ(r.m().input.check.DATA_ERROR_FLAG, 0);
     EXPECT_EQ(dir.read("ERROR.CHK"),
               "  *** THIS FILE CONTAINS DATA ERROR MESSAGES TO HELP YOU DEBUG YOUR DATA FILES\n"
@@ -76,7 +77,7 @@ TEST(FloodplainProject, CleanProjectCheckFileAndEchoCopies) {
               "\n"
               "     THE FOLLOWING POTENTIAL ERRORS WERE ENCOUNTERED... ***\n"
               "\n" +
-                  std::string(10, '\n') + "\n" + marker_line("ARF.DAT") + "\n" + "\n" +
+                  std::string(10, '\n') + "\n" + "\n" +
                   "  NO DATA INPUT ERRORS WERE ENCOUNTERED, BUT REVIEW ANY WARNING MESSAGES LISTED ABOVE\n");
 
     // The tables the sections filled.
