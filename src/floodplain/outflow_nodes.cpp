@@ -15,6 +15,25 @@ constexpr float STAGE_MIN_DEPTH = 0.01f;  // ft or m: a stage closer to the grou
 
 bool valid_cell(int c, std::size_t cells) { return c >= 1 && static_cast<std::size_t>(c) <= cells; }
 
+// Weights of a neighbour's bed change and of the cell beyond it when an
+// outflow node's bed follows its neighbours; divided by their sum, so that a
+// uniformly aggrading reach lifts the node by the same amount.
+constexpr double NODE_BED_NEAR_WEIGHT = 0.275;
+constexpr double NODE_BED_FAR_WEIGHT = 0.775;
+
+// A cell's bed change since the start of the run.
+double bed_change_of(const OutflowDepthView& v, std::size_t i) { return v.CELL_ELEV[i] - v.CELL_ELEV_INITIAL[i]; }
+
+// The bed change that neighbour n (in direction d of the node) passes on to the node.
+double node_bed_change_from(const OutflowDepthView& v, int n, int d, std::size_t cells) {
+    const auto ni = static_cast<std::size_t>(n - 1);
+    const double near = bed_change_of(v, ni);
+    const int far = v.NEIGHBOR[ni * 8 + static_cast<std::size_t>(d - 1)];
+    if (!valid_cell(far, cells)) return near;
+    const double beyond = bed_change_of(v, static_cast<std::size_t>(far - 1));
+    return (NODE_BED_NEAR_WEIGHT * near + NODE_BED_FAR_WEIGHT * beyond) / (NODE_BED_NEAR_WEIGHT + NODE_BED_FAR_WEIGHT);
+}
+
 bool withdrawal_kind(int kind) { return kind == INFLOW_TYPE_WITHDRAWAL + 1 || kind == INFLOW_TYPE_WITHDRAWAL_2 + 1; }
 
 }  // namespace
@@ -74,6 +93,7 @@ double outflow_node_discharges(const OutflowView& v, const OutflowParams& p) {
 void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& totals) {
     const std::size_t nodes = std::min(v.OUTFLOW_NODE_CELL.size(), v.OUTFLOW_STEP_VOL.size());
     const std::size_t cells = v.NEIGHBOR.size() / 8;
+    const bool bed = v.CELL_ELEV_INITIAL.size() >= cells && v.OVR_SED_BED_CHANGE.size() >= cells;
     for (std::size_t k = 0; k < nodes; ++k) {
         const int c = v.OUTFLOW_NODE_CELL[k];
         if (!valid_cell(c, cells)) continue;
@@ -90,6 +110,7 @@ void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& tota
         if (value_or_zero(v.OVR_INFLOW_KIND, ci) >= 1) continue;
         float sum = 0.0f;
         float count = 0.0f;
+        double bed_sum = 0.0;
         const double ground = v.CELL_ELEV[ci];
         for (int d = 1; d <= 8; ++d) {
             const int n = v.NEIGHBOR[ci * 8 + static_cast<std::size_t>(d - 1)];
@@ -102,10 +123,16 @@ void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& tota
             if (depth < v.CELL_TOL[ni]) continue;
             sum += static_cast<float>(depth);
             count += 1.0f;
+            if (bed) bed_sum += node_bed_change_from(v, n, d, cells);
         }
         const double depth = count > 0.0f ? static_cast<double>(sum / count) : 0.0;
+        if (bed) {
+            const double change = count > 0.0f ? bed_sum / static_cast<double>(count) : 0.0;
+            v.CELL_ELEV[ci] = v.CELL_ELEV_INITIAL[ci] + change;
+            v.OVR_SED_BED_CHANGE[ci] = change;
+        }
         v.OVR_DEPTH[ci] = depth;
-        v.OVR_WSE[ci] = static_cast<float>(ground + depth);
+        v.OVR_WSE[ci] = static_cast<float>(v.CELL_ELEV[ci] + depth);
     }
 }
 
@@ -220,6 +247,10 @@ void OUTFLOW_NODE_DEPTH(Model& m) {
     if (m.control.ICHANNEL == 1) v.CHAN_INTERIOR_CELL = m.channel.CHAN_INTERIOR_CELL.span();
     v.CELL_ELEV = m.grid.CELL_ELEV.span();
     v.CELL_TOL = m.floodplain.CELL_TOL.span();
+    if (m.control.ISED == 1) {
+        v.CELL_ELEV_INITIAL = m.sediment.CELL_ELEV_INITIAL.span();
+        v.OVR_SED_BED_CHANGE = m.sediment.OVR_SED_BED_CHANGE.span();
+    }
     v.OVR_DEPTH = m.floodplain.OVR_DEPTH.span();
     v.OVR_WSE = m.floodplain.OVR_WSE.span();
     v.OUTFLOW_STEP_VOL = o.OUTFLOW_STEP_VOL.span();

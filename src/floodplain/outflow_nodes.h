@@ -52,7 +52,10 @@ struct OutflowDepthView {
     std::span<const int> NEIGHBOR;
     std::span<const int> OVR_OUTFLOW_NODE, OVR_STAGE_NODE, OVR_INFLOW_KIND;
     std::span<const int> CHAN_INTERIOR_CELL;    // channels on
-    std::span<const double> CELL_ELEV, CELL_TOL;
+    std::span<double> CELL_ELEV;                // the node's bed moves in sediment runs
+    std::span<const double> CELL_TOL;
+    std::span<const double> CELL_ELEV_INITIAL;  // sediment runs (empty otherwise)
+    std::span<double> OVR_SED_BED_CHANGE;       // sediment runs (empty otherwise): the node's is written
     std::span<double> OVR_DEPTH;
     std::span<float> OVR_WSE;
     std::span<const double> OUTFLOW_STEP_VOL, OUTFLOW_WATER_VOL;
@@ -66,7 +69,13 @@ struct OutflowTotals {
 // The floodplain part of OUTFLOW_NODE_DEPTH: books every node's volume of the
 // step in the totals and gives each node that is not an inflow node the mean
 // depth of its wet neighbours whose water surface reaches the node's ground (0
-// when none). Nodes that are time-stage cells are skipped.
+// when none). Nodes that are time-stage cells are skipped. In sediment runs
+// the node's bed follows the beds of the same neighbours: it stands at its
+// starting elevation plus the mean of their bed changes (elevation minus
+// starting elevation), each neighbour's
+// change weighted 0.275 and that of the cell beyond it (in the same
+// direction) 0.775, over 1.05 (the neighbour's alone when there is no cell
+// beyond); with no neighbour counted it returns to its starting elevation.
 void outflow_node_depths(const OutflowDepthView& v, int mud, OutflowTotals& totals);
 
 // The stage of a time-stage table (rows of time in hours and stage) at `time`:

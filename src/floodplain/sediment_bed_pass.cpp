@@ -362,6 +362,23 @@ const Table<int>& bed_total_cells(const BedPass& p) {
     return s.OVR_SED_TOTAL_CELLS;
 }
 
+// The sediment concentration of the flow leaving at each outflow node: the
+// sediment volume v carried into the node in the step over the bulked volume
+// that leaves, v / (DT Q + v). A node that passes no water on (Q of 0 or
+// less) or receives no sediment has none.
+void outflow_node_concentrations(Model& m, double DT) {
+    OutflowState& o = m.outflow;
+    const SedimentState& s = m.sediment;
+    const int nodes = m.outflow.OUTFLOW_NODE_COUNT;
+    for (int k = 1; k <= nodes; ++k) {
+        if (!o.OUTFLOW_NODE_CONC.holds(k)) break;
+        const int c = o.OUTFLOW_NODE_CELL.holds(k) ? o.OUTFLOW_NODE_CELL(k) : 0;
+        const double Q = value_or_zero(o.OUTFLOW_NODE_Q, k);
+        const double v = s.OVR_OUTFLOW_SED_Q.holds(c) ? s.OVR_OUTFLOW_SED_Q(c) * DT : 0.0;
+        o.OUTFLOW_NODE_CONC(k) = Q > 0.0 && v > 0.0 ? v / (DT * Q + v) : 0.0;
+    }
+}
+
 }  // namespace
 
 void floodplain_sediment_bed_pass(Model& m) {
@@ -391,6 +408,7 @@ void floodplain_sediment_bed_pass(Model& m) {
     s.SED_OUTFLOW_FP_VOLUME += outflow;
     // What the supply rating curves put in at the inflow nodes in the step.
     s.SED_INFLOW_VOLUME += supply + s.SED_SUPPLY_STEP_VOL;
+    if (p.outflow_nodes) outflow_node_concentrations(m, DT);
 }
 
 }  // namespace rivula

@@ -16,7 +16,9 @@
 //     the grid leaves the model (it stays out of the node's bed), fixed-bed
 //     inflow cells supply what they lose, every other cell changes its bed
 //     within its scour limit and updates its exchange layer.
-// The run totals (outflow, supply) are summed afterwards in cell order.
+// The run totals (outflow, supply) are summed afterwards in cell order, and
+// every outflow node's sediment concentration is formed from the sediment it
+// received and the water it passed on.
 #pragma once
 
 namespace rivula {

@@ -240,11 +240,14 @@ inline std::string report_block(const std::string& text, const std::string& firs
 }
 
 // Sediment in the floodplain beds of a sediment run: every cell's bed change
-// over its surface area, solids only.
+// over its surface area, solids only. The bed of an outflow node follows its
+// neighbours and stores nothing, so the nodes are left out.
 inline double sediment_bed_volume(const Model& m) {
     double v = 0.0;
     const double solid = 1.0 - m.sediment.SED_POROSITY;
+    const auto& node = m.floodplain.OVR_OUTFLOW_NODE;
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+        if (node.holds(c) && node(c) == 1) continue;
         v += (m.grid.CELL_ELEV(c) - m.sediment.CELL_ELEV_INITIAL(c)) * m.floodplain.OVR_SURFACE_AREA(c) * solid;
     }
     return v;

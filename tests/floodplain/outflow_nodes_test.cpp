@@ -172,6 +172,65 @@ TEST(OutflowNodeDepth, InflowNodeKeepsItsDepthAndStageNodeIsSkippedWithItsVolume
     EXPECT_EQ(s.OUTFLOW_FP_VOL, 0.0);
 }
 
+struct NodeBedCase {
+    const char* name;
+    int node;
+    double change[Row::N];  // beds of cells 1 to 5 above their start, ft
+    bool wet;               // the cells around the node carry 0.5 ft of water
+    double rise;            // expected bed of the node above its start, ft
+};
+
+TEST(OutflowNodeDepth, TheNodeBedFollowsTheBedsOfItsNeighbours) {
+    // A neighbour passes on 0.275 of its bed change and 0.775 of the change of
+    // the cell beyond it, over 1.05 (its own change when nothing lies beyond);
+    // the node takes the mean over its counted neighbours.
+    const NodeBedCase cases[] = {
+        // (0.275 x 0.1 + 0.775 x 0.1) / 1.05 = 0.1
+        {"neighbours aggrade 0.1 ft: the node rises 0.1 ft", 5, {0.0, 0.0, 0.1, 0.1, 0.0}, true, 0.1},
+        // 0.275 x 0.1 / 1.05 = 0.0261905
+        {"only the next cell aggrades", 5, {0.0, 0.0, 0.0, 0.1, 0.0}, true, 0.0261905},
+        // 0.775 x 0.1 / 1.05 = 0.0738095
+        {"only the cell beyond aggrades", 5, {0.0, 0.0, 0.1, 0.0, 0.0}, true, 0.0738095},
+        // west: cell 1, nothing beyond: 0.1; east: cell 3 scours 0.21, cell 4
+        // still: -0.275 x 0.21 / 1.05 = -0.055; mean (0.1 - 0.055) / 2 = 0.0225
+        {"two neighbours, one with nothing beyond", 2, {0.1, 0.0, -0.21, 0.0, 0.0}, true, 0.0225},
+        {"no neighbour counted: the node returns to its starting bed", 5, {0.0, 0.0, 0.1, 0.1, 0.0}, false, 0.0},
+    };
+    for (const NodeBedCase& k : cases) {
+        DepthCase c;
+        c.cells = {k.node};
+        const auto node = static_cast<std::size_t>(k.node - 1);
+        c.r.outflow[node] = 1;
+        std::vector<double> initial(Row::N, 10.0), change(Row::N, 0.0);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Row::N); ++i) {
+            c.r.elev[i] = 10.0 + k.change[i];
+            if (k.wet && i != node) c.r.set_depth(static_cast<int>(i) + 1, 0.5);
+        }
+        c.r.elev[node] = 10.05;  // moved in the step by sediment from another node
+        OutflowDepthView v = c.view();
+        v.CELL_ELEV_INITIAL = initial;
+        v.OVR_SED_BED_CHANGE = change;
+        OutflowTotals t;
+        outflow_node_depths(v, 0, t);
+        const double depth = k.wet ? 0.5 : 0.0;
+        EXPECT_NEAR(c.r.elev[node], 10.0 + k.rise, 1e-6) << k.name;
+        EXPECT_NEAR(change[node], k.rise, 1e-6) << k.name;
+        EXPECT_EQ(c.r.depth[node], depth) << k.name;
+        EXPECT_NEAR(c.r.wse[node], 10.0 + k.rise + depth, 1e-5) << k.name;
+    }
+}
+
+TEST(OutflowNodeDepth, WithoutSedimentTheNodeBedStays) {
+    DepthCase c;
+    c.r.outflow[2] = 1;
+    c.r.elev[2] = 10.05;
+    c.r.set_depth(2, 0.5);
+    OutflowTotals t;
+    outflow_node_depths(c.view(), 0, t);
+    EXPECT_EQ(c.r.elev[2], 10.05);
+    EXPECT_NEAR(c.r.wse[2], 10.55, 1e-5);
+}
+
 TEST(TimeStage, StageAtTheEdgesOfItsTable) {
     const std::vector<float> rows = {1.0f, 11.0f, 3.0f, 13.0f};
     EXPECT_DOUBLE_EQ(stage_at(rows, 2, 0.5), 11.0);  // before the table: its first stage

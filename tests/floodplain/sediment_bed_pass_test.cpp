@@ -72,6 +72,48 @@ TEST(SedimentBedPass, ARowOfThreeCellsDrainingIntoAnOutflowNode) {
     }
 }
 
+struct NodeConcentrationCase {
+    const char* name;
+    double DT;    // s
+    double Q;     // cfs leaving at the node in the step
+    double conc;  // expected concentration by volume
+};
+
+TEST(SedimentBedPass, SedimentEnteringAnOutflowNodeLeavesAtTheNodesConcentration) {
+    // cells 1 -> 2 -> 3 (outflow node 1 at cell 3): cell 2 passes the capacity
+    // on to the node, v = 0.25608 ft3/s x DT, and the node's concentration is
+    // v / (DT Q + v):
+    //   DT 1, Q 10:    0.25608 / (10 + 0.25608)    = 0.0249686
+    //   DT 0.5, Q 2.5: 0.12804 / (1.25 + 0.12804)  = 0.0929146
+    //   no water passed on (Q 0, or water entering the grid there): none.
+    const NodeConcentrationCase cases[] = {
+        {"a full step", 1.0, 10.0, 0.0249686},
+        {"half a step at a quarter of the discharge", 0.5, 2.5, 0.0929146},
+        {"no discharge leaves", 1.0, 0.0, 0.0},
+        {"water enters the grid at the node", 1.0, -3.0, 0.0},
+    };
+    for (const NodeConcentrationCase& k : cases) {
+        auto m = bed_grid(3, 1);
+        m->clock.DT = k.DT;
+        m->outflow.OUTFLOW_NODE_COUNT = 1;
+        m->outflow.OUTFLOW_NODE_CELL.assign(1, 3);
+        m->outflow.OUTFLOW_NODE_Q.assign(1, k.Q);
+        m->outflow.OUTFLOW_NODE_CONC.assign(1, -1.0);
+        m->floodplain.OVR_OUTFLOW_NODE(3) = 1;
+        bed_flow_east(*m, 1, 2);
+        bed_flow_east(*m, 2, 3);
+        floodplain_sediment_bed_pass(*m);
+        const SedimentState& s = m->sediment;
+        EXPECT_NEAR(m->outflow.OUTFLOW_NODE_CONC(1), k.conc, 2e-4 * k.conc + 1e-12) << k.name;
+        // booked as outflow only: nothing reaches the node's bed
+        EXPECT_NEAR(s.OVR_OUTFLOW_SED_Q(3), kBedCapacity, 1e-4 * kBedCapacity) << k.name;
+        EXPECT_NEAR(s.SED_OUTFLOW_FP_VOLUME, kBedCapacity * k.DT, 1e-4 * kBedCapacity) << k.name;
+        EXPECT_EQ(s.OVR_SED_NET(3), 0.0) << k.name;
+        EXPECT_EQ(s.OVR_SED_VOL_CUM(3), 0.0) << k.name;
+        EXPECT_EQ(m->grid.CELL_ELEV(3), 10.0) << k.name;
+    }
+}
+
 // A 80 x 80 grid with water running east and south-east at speeds and depths
 // that vary from cell to cell, some rigid cells, a fixed-bed inflow column in
 // the west and outflow nodes in the east.
