@@ -11,7 +11,6 @@
 
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
-#include "floodplain/mudflow_pass.h"
 #include "channel/channel_snapshot.h"
 #include "channel/channel_update.h"
 #include "channel/street_snapshot.h"
@@ -287,8 +286,6 @@ bool restart_reader(Model& m) {
     // The state an accepted step leaves beside the restored tables: the side
     // velocities as the previous ones (the water surfaces are restored as saved).
     save_previous_velocities(m);
-    // Mudflow: the cells' sediment volumes from their restored concentrations.
-    restore_mudflow_sediment(m);
     // Sediment transport: the exchange layers from their restored fractions.
     sediment::sediment_restored(m);
     // Channel sediment: filled channels, bank-full depths, re-rated sections, bed sums.

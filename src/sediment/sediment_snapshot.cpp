@@ -96,6 +96,20 @@ bool street_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The sediment each cell's mixture carries. Kept as it stands rather than made
+// again from the saved concentration and depth: their product is not always
+// the volume to the last bit, and a continued run must carry on with the
+// uninterrupted run's sediment.
+bool mudflow_cell_sediment_records(Model& m, SnapshotRecords& io) {
+    SedimentState& s = m.sediment;
+    const long cells = std::max(m.grid.GRID_ELEMENT_COUNT, 0);
+    ensure_at_least(s.OVR_SED_VOLUME, static_cast<std::size_t>(cells), 0.0);
+    for (long c = 1; c <= cells; ++c) {
+        if (!io.record(c, "mudflow sediment volume", {&s.OVR_SED_VOLUME(c)})) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool snapshot_has_sediment_file(const Model& m) { return m.control.ISED == 1; }
@@ -129,7 +143,7 @@ bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "the mudflow sediment outflow of channels and streets",
                    {&s.MUD_SED_CHAN_OUTFLOW_VOLUME, &s.MUD_SED_STREET_OUTFLOW_VOLUME}))
         return false;
-    return true;
+    return m.control.MUD != 1 || mudflow_cell_sediment_records(m, io);
 }
 
 bool snapshot_sediment_records(Model& m, SnapshotRecords& io) {

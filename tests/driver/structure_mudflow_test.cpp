@@ -165,16 +165,15 @@ TEST(StructureMudflow, AContinuedRunCarriesOnTheSedimentInTheLongCulvert) {
     // The culvert's mixture and sediment follow the whole run to the bit.
     EXPECT_EQ(mc.structures.HYDSTR_LC_WATER_VOLUME(2), ma.structures.HYDSTR_LC_WATER_VOLUME(2));
     EXPECT_EQ(mc.structures.HYDSTR_LC_SED_VOLUME(2), ma.structures.HYDSTR_LC_SED_VOLUME(2));
-    // The cells to round-off only: a continued mudflow run makes each cell's
-    // sediment volume again from its saved concentration and its depth, which
-    // is not always the saved volume to the last bit.
+    // Every cell to the bit as well: the snapshot keeps each cell's sediment
+    // volume itself (its concentration times its depth is not always that
+    // volume to the last bit).
     for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
-        EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-9) << cell;
-        EXPECT_NEAR(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell), 1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME)
-            << cell;
+        EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+        EXPECT_EQ(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell)) << cell;
+        EXPECT_EQ(mc.sediment.OVR_CV(cell), ma.sediment.OVR_CV(cell)) << cell;
     }
-    EXPECT_NEAR(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME,
-                1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME);
+    EXPECT_EQ(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME);
     double held = structures::long_culvert_sediment_volume(mc) + mc.sediment.MUD_SED_DEPOSITED_VOLUME +
                   mc.sediment.MUD_SED_OUTFLOW_VOLUME;
     for (int cell = 1; cell <= mc.grid.GRID_ELEMENT_COUNT; ++cell) held += mc.sediment.OVR_SED_VOLUME(cell);
