@@ -240,8 +240,8 @@ TEST(MudflowProject, ShortVolumeFileIsRefused) {
         const char* missing;   // the record the message names
     };
     const Cut cuts[] = {
-        {1, 0, "mudflow sediment volume of cell "},      // the last cell's sediment (its number follows)
-        {-1, 32, "mudflow sediment account"},            // every cell record and the account
+        {1, 0, "mudflow sediment volume of cell "},  // the last cell's sediment (its number follows)
+        {-1, 32, "mudflow sediment account"},        // every cell record and the account
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.missing);
