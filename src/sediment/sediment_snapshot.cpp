@@ -110,6 +110,30 @@ bool mudflow_cell_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The sediment the mixture carries in each channel and street element, for the
+// same reason (each record names the element's grid cell).
+bool mudflow_network_sediment_records(Model& m, SnapshotRecords& io) {
+    if (m.control.ICHANNEL == 1) {
+        ChannelState& ch = m.channel;
+        const int elements = std::max(ch.CHAN_ELEMENT_COUNT, 0);
+        ensure_at_least(ch.CHAN_SED_VOLUME, static_cast<std::size_t>(elements), 0.0);
+        for (int e = 1; e <= elements; ++e) {
+            const long cell = ch.CHAN_GRID_ELEMENT.holds(e) ? ch.CHAN_GRID_ELEMENT(e) : 0;
+            if (!io.record(cell, "channel mudflow sediment volume", {&ch.CHAN_SED_VOLUME(e)})) return false;
+        }
+    }
+    if (m.control.STREET_SWITCH == 1) {
+        StreetState& st = m.street;
+        const int elements = std::max(st.STREET_ELEMENT_COUNT, 0);
+        ensure_at_least(st.STR_SED_VOLUME, static_cast<std::size_t>(elements), 0.0);
+        for (int e = 1; e <= elements; ++e) {
+            const long cell = st.IGRIDN.holds(e) ? st.IGRIDN(e) : 0;
+            if (!io.record(cell, "street mudflow sediment volume", {&st.STR_SED_VOLUME(e)})) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool snapshot_has_sediment_file(const Model& m) { return m.control.ISED == 1; }
@@ -143,7 +167,7 @@ bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "the mudflow sediment outflow of channels and streets",
                    {&s.MUD_SED_CHAN_OUTFLOW_VOLUME, &s.MUD_SED_STREET_OUTFLOW_VOLUME}))
         return false;
-    return m.control.MUD != 1 || mudflow_cell_sediment_records(m, io);
+    return m.control.MUD != 1 || (mudflow_cell_sediment_records(m, io) && mudflow_network_sediment_records(m, io));
 }
 
 bool snapshot_sediment_records(Model& m, SnapshotRecords& io) {

@@ -17,6 +17,10 @@
 //                      MUD_SED_STREET_OUTFLOW_VOLUME (f64)  MUD 1 with channels or streets
 //   cell sediment      OVR_SED_VOLUME (f64), one record per cell: the sediment
 //                      the cell's mixture carries                MUD 1
+//   channel sediment   CHAN_SED_VOLUME (f64), one record per channel element
+//                                                          MUD 1 with channels
+//   street sediment    STR_SED_VOLUME (f64), one record per street element
+//                                                          MUD 1 with streets
 //
 // "SEDBINARY.OUT" (ISED 1), three sections one after the other:
 //   each cell          OVR_SED_VOLUME (f64), OVR_RIGID_BED (i32),

@@ -181,6 +181,56 @@ TEST(StructureMudflow, AContinuedRunCarriesOnTheSedimentInTheLongCulvert) {
     EXPECT_NEAR(held, in, 1e-9 * in);
 }
 
+// The river as a mudflow run (snapshot on in the fixture), stopped at 0.3 h
+// while the river carries mud past its channel structures and continued with
+// the step control the whole run had there: the continued run repeats the
+// whole run to the bit in every cell and channel element, sediment included.
+TEST(StructureMudflow, AContinuedRiverRunCarriesOnTheChannelSediment) {
+    const auto prepare = [](ProjectDir& dir, const char* simul) {
+        if (!dir.exists("TOPO.DAT")) {
+            dir.copy_fixture("levee_breach_river");
+            EXPECT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                                      "    0    0    0    1    0    0    0\n"));  // MUD 1
+            dir.write("INFLOW.DAT", STRUCTURE_MUDFLOW_RIVER_INFLOW);
+            dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+        }
+        std::string control = dir.read("CONT.DAT");
+        control.replace(0, 8, simul);
+        dir.write("CONT.DAT", control);
+    };
+    ProjectDir whole;
+    prepare(whole, "   1.000");
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = 0.3;
+    testing::RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    prepare(parts, "   0.300");
+    testing::RunResult first = testing::run_project<DefaultHooks>(parts);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    prepare(parts, "   1.000");
+    testing::RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
+        EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+        EXPECT_EQ(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell)) << cell;
+    }
+    ASSERT_GT(ma.channel.CHAN_ELEMENT_COUNT, 0);
+    for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e) {
+        EXPECT_EQ(mc.channel.CHAN_DEPTH(e), ma.channel.CHAN_DEPTH(e)) << e;
+        EXPECT_EQ(mc.channel.CHAN_SED_VOLUME(e), ma.channel.CHAN_SED_VOLUME(e)) << e;
+    }
+    EXPECT_EQ(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME);
+    EXPECT_EQ(mc.sediment.MUD_SED_CHAN_OUTFLOW_VOLUME, ma.sediment.MUD_SED_CHAN_OUTFLOW_VOLUME);
+}
+
 // A mudflow snapshot whose structure file ends before the long culvert's
 // mixture and sediment (its last record, 16 bytes between two 4-byte length
 // marks) is refused with status 2 and a message naming the file; nothing runs.
