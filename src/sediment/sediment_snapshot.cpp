@@ -110,28 +110,28 @@ bool mudflow_cell_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
-// The sediment the mixture carries in each channel and street element, for the
-// same reason (each record names the element's grid cell).
-bool mudflow_network_sediment_records(Model& m, SnapshotRecords& io) {
-    if (m.control.ICHANNEL == 1) {
-        ChannelState& ch = m.channel;
-        const int elements = std::max(ch.CHAN_ELEMENT_COUNT, 0);
-        ensure_at_least(ch.CHAN_SED_VOLUME, static_cast<std::size_t>(elements), 0.0);
-        for (int e = 1; e <= elements; ++e) {
-            const long cell = ch.CHAN_GRID_ELEMENT.holds(e) ? ch.CHAN_GRID_ELEMENT(e) : 0;
-            if (!io.record(cell, "channel mudflow sediment volume", {&ch.CHAN_SED_VOLUME(e)})) return false;
-        }
-    }
-    if (m.control.STREET_SWITCH == 1) {
-        StreetState& st = m.street;
-        const int elements = std::max(st.STREET_ELEMENT_COUNT, 0);
-        ensure_at_least(st.STR_SED_VOLUME, static_cast<std::size_t>(elements), 0.0);
-        for (int e = 1; e <= elements; ++e) {
-            const long cell = st.IGRIDN.holds(e) ? st.IGRIDN(e) : 0;
-            if (!io.record(cell, "street mudflow sediment volume", {&st.STR_SED_VOLUME(e)})) return false;
-        }
+// The sediment the mixture carries in each of `count` channel or street
+// elements, for the same reason (each record names the element's grid cell).
+bool element_sediment_records(SnapshotRecords& io, const char* what, int count, const Table<int>& cell_of,
+                              Table<double>& volume) {
+    const int elements = std::max(count, 0);
+    ensure_at_least(volume, static_cast<std::size_t>(elements), 0.0);
+    for (int e = 1; e <= elements; ++e) {
+        const long cell = cell_of.holds(e) ? cell_of(e) : 0;
+        if (!io.record(cell, what, {&volume(e)})) return false;
     }
     return true;
+}
+
+bool mudflow_network_sediment_records(Model& m, SnapshotRecords& io) {
+    ChannelState& ch = m.channel;
+    StreetState& st = m.street;
+    return (m.control.ICHANNEL != 1 || element_sediment_records(io, "channel mudflow sediment volume",
+                                                                ch.CHAN_ELEMENT_COUNT, ch.CHAN_GRID_ELEMENT,
+                                                                ch.CHAN_SED_VOLUME)) &&
+           (m.control.STREET_SWITCH != 1 || element_sediment_records(io, "street mudflow sediment volume",
+                                                                     st.STREET_ELEMENT_COUNT, st.IGRIDN,
+                                                                     st.STR_SED_VOLUME));
 }
 
 }  // namespace
