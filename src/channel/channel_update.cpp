@@ -314,26 +314,6 @@ void channel_mudflow_concentrations(Model& m) {
     m.sediment.MUD_SED_DEPOSITED_VOLUME += deposited;
 }
 
-void restore_mudflow_network_sediment(Model& m) {
-    if (m.control.MUD != 1) return;
-    ChannelState& ch = m.channel;
-    const int elements = std::min({ch.CHAN_ELEMENT_COUNT, static_cast<int>(ch.CHAN_SED_CONC.size()),
-                                   static_cast<int>(ch.CHAN_SED_VOLUME.size()), static_cast<int>(ch.CHAN_VOLUME.size())});
-    for (int e = 1; e <= elements; ++e) {
-        const bool outflow = ch.CHAN_OUTFLOW_FLAG.holds(e) && ch.CHAN_OUTFLOW_FLAG(e) == 1;
-        ch.CHAN_SED_VOLUME(e) = outflow || !(ch.CHAN_VOLUME(e) > 0.0) ? 0.0 : ch.CHAN_SED_CONC(e) * ch.CHAN_VOLUME(e);
-    }
-    StreetState& st = m.street;
-    const int streets = std::min({st.STREET_ELEMENT_COUNT, static_cast<int>(st.STR_SED_CONC.size()),
-                                  static_cast<int>(st.STR_SED_VOLUME.size())});
-    for (int e = 1; e <= streets; ++e) {
-        const int c = st.IGRIDN(e);
-        const bool outflow = m.floodplain.OVR_OUTFLOW_NODE.holds(c) && m.floodplain.OVR_OUTFLOW_NODE(c) == 1;
-        const double W = st.STR_DEPTH(e) * st.STR_SURFACE_AREA(e);
-        st.STR_SED_VOLUME(e) = outflow || !(W > 0.0) ? 0.0 : static_cast<double>(st.STR_SED_CONC(e)) * W;
-    }
-}
-
 double channel_node_stage(const Model& m, int i, double time) {
     const OutflowState& o = m.outflow;
     const int pairs = std::min<int>(o.TIMESTAGE_PAIRS(i), static_cast<int>(o.TIMESTAGE_TABLE.extent2()));

@@ -24,12 +24,6 @@ void CHANUPDATE(Model& m);
 // elements skipped); the sediment it clears is booked as deposited.
 void channel_mudflow_concentrations(Model& m);
 
-// A continued mudflow run: the snapshot holds the concentrations of the
-// channel and street elements only, so each element that is no outflow
-// element gets back the sediment volume of its concentration in its water
-// (CHAN_SED_CONC x CHAN_VOLUME, STR_SED_CONC x street water volume).
-void restore_mudflow_network_sediment(Model& m);
-
 // The stage of time-stage node i at `time`: linear between the pairs around
 // it (the first two pairs before the second time), the last pair's stage past
 // the last pair, the only pair's stage for a node of one pair.

@@ -11,9 +11,7 @@
 
 #include "floodplain/floodplain.h"
 #include "floodplain/floodplain_snapshot.h"
-#include "floodplain/mudflow_pass.h"
 #include "channel/channel_snapshot.h"
-#include "channel/channel_update.h"
 #include "channel/street_snapshot.h"
 #include "floodplain/multchn_snapshot.h"
 #include "levee/levee_snapshot.h"
@@ -287,14 +285,10 @@ bool restart_reader(Model& m) {
     // The state an accepted step leaves beside the restored tables: the side
     // velocities as the previous ones (the water surfaces are restored as saved).
     save_previous_velocities(m);
-    // Mudflow: the cells' sediment volumes from their restored concentrations.
-    restore_mudflow_sediment(m);
     // Sediment transport: the exchange layers from their restored fractions.
     sediment::sediment_restored(m);
     // Channel sediment: filled channels, bank-full depths, re-rated sections, bed sums.
     sediment::channel_sediment_restored(m);
-    // Mudflow: the channel and street sediment volumes from their restored concentrations.
-    channel::restore_mudflow_network_sediment(m);
     if (channel::snapshot_has_street_file(m)) channel::street_velocities_restored(m);
     if (channel::snapshot_has_channel_file(m)) channel::channel_velocities_restored(m);
     if (floodplain::snapshot_has_multchn_file(m)) floodplain::multchn_state_restored(m);

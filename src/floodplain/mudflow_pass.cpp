@@ -103,17 +103,4 @@ void floodplain_mudflow_pass(Model& m) {
     }
 }
 
-void restore_mudflow_sediment(Model& m) {
-    if (m.control.MUD != 1) return;
-    SedimentState& s = m.sediment;
-    const FloodplainState& fp = m.floodplain;
-    const std::size_t cells = std::min({s.OVR_CV.size(), fp.OVR_DEPTH.size(), fp.OVR_SURFACE_AREA.size()});
-    if (s.OVR_SED_VOLUME.size() < cells) s.OVR_SED_VOLUME.resize(cells, 0.0);
-    for (std::size_t i = 0; i < cells; ++i) {
-        const bool outflow = i < fp.OVR_OUTFLOW_NODE.size() && fp.OVR_OUTFLOW_NODE.data()[i] == 1;
-        const double W = fp.OVR_DEPTH.data()[i] * fp.OVR_SURFACE_AREA.data()[i];
-        s.OVR_SED_VOLUME.data()[i] = outflow || !(W > 0.0) ? 0.0 : s.OVR_CV.data()[i] * W;
-    }
-}
-
 }  // namespace rivula

@@ -46,9 +46,4 @@ namespace rivula {
 // totals.
 void floodplain_mudflow_pass(Model& m);
 
-// A continued mudflow run: the snapshot holds the cells' concentrations only,
-// so each cell that is not an outflow node gets back the sediment volume of
-// its concentration in its water, OVR_CV x OVR_DEPTH x OVR_SURFACE_AREA.
-void restore_mudflow_sediment(Model& m);
-
 }  // namespace rivula

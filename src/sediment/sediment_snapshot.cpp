@@ -96,6 +96,44 @@ bool street_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The sediment each cell's mixture carries. Kept as it stands rather than made
+// again from the saved concentration and depth: their product is not always
+// the volume to the last bit, and a continued run must carry on with the
+// uninterrupted run's sediment.
+bool mudflow_cell_sediment_records(Model& m, SnapshotRecords& io) {
+    SedimentState& s = m.sediment;
+    const long cells = std::max(m.grid.GRID_ELEMENT_COUNT, 0);
+    ensure_at_least(s.OVR_SED_VOLUME, static_cast<std::size_t>(cells), 0.0);
+    for (long c = 1; c <= cells; ++c) {
+        if (!io.record(c, "mudflow sediment volume", {&s.OVR_SED_VOLUME(c)})) return false;
+    }
+    return true;
+}
+
+// The sediment the mixture carries in each of `count` channel or street
+// elements, for the same reason (each record names the element's grid cell).
+bool element_sediment_records(SnapshotRecords& io, const char* what, int count, const Table<int>& cell_of,
+                              Table<double>& volume) {
+    const int elements = std::max(count, 0);
+    ensure_at_least(volume, static_cast<std::size_t>(elements), 0.0);
+    for (int e = 1; e <= elements; ++e) {
+        const long cell = cell_of.holds(e) ? cell_of(e) : 0;
+        if (!io.record(cell, what, {&volume(e)})) return false;
+    }
+    return true;
+}
+
+bool mudflow_network_sediment_records(Model& m, SnapshotRecords& io) {
+    ChannelState& ch = m.channel;
+    StreetState& st = m.street;
+    return (m.control.ICHANNEL != 1 || element_sediment_records(io, "channel mudflow sediment volume",
+                                                                ch.CHAN_ELEMENT_COUNT, ch.CHAN_GRID_ELEMENT,
+                                                                ch.CHAN_SED_VOLUME)) &&
+           (m.control.STREET_SWITCH != 1 || element_sediment_records(io, "street mudflow sediment volume",
+                                                                     st.STREET_ELEMENT_COUNT, st.IGRIDN,
+                                                                     st.STR_SED_VOLUME));
+}
+
 }  // namespace
 
 bool snapshot_has_sediment_file(const Model& m) { return m.control.ISED == 1; }
@@ -129,7 +167,7 @@ bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "the mudflow sediment outflow of channels and streets",
                    {&s.MUD_SED_CHAN_OUTFLOW_VOLUME, &s.MUD_SED_STREET_OUTFLOW_VOLUME}))
         return false;
-    return true;
+    return m.control.MUD != 1 || (mudflow_cell_sediment_records(m, io) && mudflow_network_sediment_records(m, io));
 }
 
 bool snapshot_sediment_records(Model& m, SnapshotRecords& io) {

@@ -15,6 +15,12 @@
 //                      MUD_SED_DEPOSITED_VOLUME (f64)            MUD 1
 //   network outflow    MUD_SED_CHAN_OUTFLOW_VOLUME,
 //                      MUD_SED_STREET_OUTFLOW_VOLUME (f64)  MUD 1 with channels or streets
+//   cell sediment      OVR_SED_VOLUME (f64), one record per cell: the sediment
+//                      the cell's mixture carries                MUD 1
+//   channel sediment   CHAN_SED_VOLUME (f64), one record per channel element
+//                                                          MUD 1 with channels
+//   street sediment    STR_SED_VOLUME (f64), one record per street element
+//                                                          MUD 1 with streets
 //
 // "SEDBINARY.OUT" (ISED 1), three sections one after the other:
 //   each cell          OVR_SED_VOLUME (f64), OVR_RIGID_BED (i32),
@@ -49,8 +55,8 @@ bool snapshot_has_sediment_file(const Model& m);
 // The sediment volumes of "VOLUMEBINARY.OUT" (ISED 1).
 bool snapshot_sediment_volume_records(Model& m, SnapshotRecords& io);
 
-// The records after the last record of "VOLUMEBINARY.OUT": the debris basin
-// and the sediment account of a mudflow run.
+// The records after the last record of "VOLUMEBINARY.OUT": the debris basin,
+// the sediment account of a mudflow run and the sediment its cells carry.
 bool snapshot_basin_and_mudflow_records(Model& m, SnapshotRecords& io);
 
 // The records of "SEDBINARY.OUT", in file order.

@@ -300,19 +300,5 @@ TEST(MudflowExchange, NetSedimentVolumeOfAChannelElementByFraction) {
     EXPECT_NEAR(s.CHAN_SED_FRACTION_VOLUME(1, 2), -1.0, 1e-6);
 }
 
-TEST(MudflowExchange, ContinuedRunTakesTheSedimentOfTheRestoredConcentrations) {
-    // Channel element of 1,000 ft3 at Cv 0.3 holds 300 ft3 of sediment.
-    auto m = mudflow_exchange_model(1.0);
-    ChannelState& ch = m->channel;
-    ch.CHAN_VOLUME(1) = 1000.0;
-    ch.CHAN_SED_CONC(1) = 0.3;
-    ch.CHAN_SED_VOLUME(1) = 0.0;
-    restore_mudflow_network_sediment(*m);
-    EXPECT_NEAR(ch.CHAN_SED_VOLUME(1), 300.0, 1e-9);
-    ch.CHAN_OUTFLOW_FLAG(1) = 1;  // an outflow element keeps none
-    restore_mudflow_network_sediment(*m);
-    EXPECT_EQ(ch.CHAN_SED_VOLUME(1), 0.0);
-}
-
 }  // namespace
 }  // namespace rivula::channel::test

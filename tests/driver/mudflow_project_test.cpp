@@ -228,23 +228,42 @@ TEST(MudflowProject, MassBalanceMatchesTheCheckedFile) {
     EXPECT_NEAR(bulked, water / 0.55, 0.0015);
 }
 
-// A snapshot whose "VOLUMEBINARY.OUT" ends before its last record (the mudflow
-// sediment account) is refused, status 2, naming the file.
+// A snapshot whose "VOLUMEBINARY.OUT" is cut short is refused, status 2,
+// naming the file and the first record it lacks. The file ends with the
+// mudflow sediment account (three f64: 24 bytes between two 4-byte length
+// marks) and then one record per cell of the sediment the cell carries (one
+// f64: 16 bytes with its marks).
 TEST(MudflowProject, ShortVolumeFileIsRefused) {
-    ProjectDir dir;
-    ASSERT_NE(run_mudflow_valley(dir, 0.5, true, true), nullptr);
-    std::filesystem::remove(dir.file("SNAPSHOTSET.OUT"));  // the records themselves are checked
-    const auto volume = dir.file("VOLUMEBINARY.OUT");
-    std::filesystem::resize_file(volume, std::filesystem::file_size(volume) - 24 - 8);
-    std::string control = dir.read("CONT.DAT");
-    control.replace(0, 8, "   1.000");
-    dir.write("CONT.DAT", control);
-    testing::RunResult again = testing::run_project<DefaultHooks>(dir);
-    EXPECT_EQ(again.status, EXIT_RUN_ERROR);
-    EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
-    const std::string chk = dir.read("ERROR.CHK");
-    EXPECT_NE(chk.find("VOLUMEBINARY.OUT"), std::string::npos) << chk;
-    EXPECT_NE(chk.find("mudflow sediment account"), std::string::npos) << chk;
+    struct Cut {
+        int cell_records;      // cell records cut off from the end
+        int more_bytes;        // bytes cut off besides
+        const char* missing;   // the record the message names
+    };
+    const Cut cuts[] = {
+        {1, 0, "mudflow sediment volume of cell "},  // the last cell's sediment (its number follows)
+        {-1, 32, "mudflow sediment account"},        // every cell record and the account
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.missing);
+        ProjectDir dir;
+        const auto m = run_mudflow_valley(dir, 0.5, true, true);
+        ASSERT_NE(m, nullptr);
+        std::filesystem::remove(dir.file("SNAPSHOTSET.OUT"));  // the records themselves are checked
+        const int records = cut.cell_records < 0 ? m->grid.GRID_ELEMENT_COUNT : cut.cell_records;
+        const auto volume = dir.file("VOLUMEBINARY.OUT");
+        std::filesystem::resize_file(volume, std::filesystem::file_size(volume) - 16 * records - cut.more_bytes);
+        std::string control = dir.read("CONT.DAT");
+        control.replace(0, 8, "   1.000");
+        dir.write("CONT.DAT", control);
+        testing::RunResult again = testing::run_project<DefaultHooks>(dir);
+        EXPECT_EQ(again.status, EXIT_RUN_ERROR);
+        EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
+        const std::string chk = dir.read("ERROR.CHK");
+        EXPECT_NE(chk.find("VOLUMEBINARY.OUT"), std::string::npos) << chk;
+        const std::string missing =
+            cut.cell_records == 1 ? cut.missing + std::to_string(m->grid.GRID_ELEMENT_COUNT) : cut.missing;
+        EXPECT_NE(chk.find(missing + "\n"), std::string::npos) << chk;
+    }
 }
 
 }  // namespace

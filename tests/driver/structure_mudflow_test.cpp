@@ -133,53 +133,111 @@ testing::RunResult structure_mudflow_part(ProjectDir& dir, const char* simul, bo
 
 constexpr double STRUCTURE_MUDFLOW_STOP = 0.5;
 
+// A mudflow project run whole with its steps recorded at the `stop` hours'
+// interval end, and again in two parts stopped there, the second part given
+// the whole run's steps. `prepare(dir, simul)` sets the project up in `dir`
+// (the first time) and its simulation time.
+struct WholeAndContinued {
+    testing::RunResult whole;
+    testing::RunResult first;      // the first part, ended with the snapshot
+    testing::RunResult continued;  // the second part
+};
+
+template <class Prepare>
+WholeAndContinued run_whole_and_continued(Prepare prepare, const char* simul, const char* stop_simul, double stop) {
+    WholeAndContinued r;
+    ProjectDir whole;
+    prepare(whole, simul);
+    testing::recorded_steps() = {};
+    testing::recorded_stop() = stop;
+    r.whole = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
+    EXPECT_EQ(r.whole.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    EXPECT_TRUE(testing::recorded_steps().seen);
+
+    ProjectDir parts;
+    prepare(parts, stop_simul);
+    r.first = testing::run_project<DefaultHooks>(parts);
+    EXPECT_EQ(r.first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    prepare(parts, simul);
+    r.continued = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
+    EXPECT_EQ(r.continued.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
+    return r;
+}
+
+// Every cell of the continued run `mc` as in the whole run `ma`, to the bit:
+// depth, sediment and concentration, and the sediment deposited. The snapshot
+// keeps each cell's sediment volume itself (its concentration times its depth
+// is not always that volume to the last bit).
+void expect_cells_repeat_the_whole_run(const Model& mc, const Model& ma) {
+    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
+        EXPECT_EQ(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell)) << cell;
+        EXPECT_EQ(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell)) << cell;
+        EXPECT_EQ(mc.sediment.OVR_CV(cell), ma.sediment.OVR_CV(cell)) << cell;
+    }
+    EXPECT_EQ(mc.sediment.MUD_SED_INFLOW_VOLUME, ma.sediment.MUD_SED_INFLOW_VOLUME);
+    EXPECT_EQ(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME);
+}
+
 // Stopped at 0.5 h while the long culvert holds mixture and sediment, and
 // continued with the step control the whole run had there, the run repeats the
 // whole run: the culvert's mixture and sediment to the bit, every cell's depth
 // and sediment and the run's sediment accounts; the account still closes.
 TEST(StructureMudflow, AContinuedRunCarriesOnTheSedimentInTheLongCulvert) {
-    ProjectDir whole;
-    run_structure_mudflow(whole, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);
-    structure_mudflow_restart_project(whole, "1.500");
-    testing::recorded_steps() = {};
-    testing::recorded_stop() = STRUCTURE_MUDFLOW_STOP;
-    testing::RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    ASSERT_TRUE(testing::recorded_steps().seen);
+    const auto prepare = [](ProjectDir& dir, const char* simul) {
+        if (!dir.exists("TOPO.DAT")) run_structure_mudflow(dir, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);
+        structure_mudflow_restart_project(dir, simul);
+    };
+    const WholeAndContinued r = run_whole_and_continued(prepare, "1.500", "0.500", STRUCTURE_MUDFLOW_STOP);
+    ASSERT_EQ(r.whole.status, EXIT_COMPLETED);
+    ASSERT_EQ(r.first.status, EXIT_COMPLETED);
+    ASSERT_EQ(r.continued.status, EXIT_COMPLETED);
+    EXPECT_GT(r.first.model->structures.HYDSTR_LC_SED_VOLUME(2), 0.0);  // the culvert holds sediment at the stop
 
-    ProjectDir parts;
-    run_structure_mudflow(parts, "structure_basins", STRUCTURE_MUDFLOW_BASIN_INFLOW);
-    structure_mudflow_restart_project(parts, "0.500");
-    testing::RunResult first = testing::run_project<DefaultHooks>(parts);
-    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    EXPECT_GT(first.model->structures.HYDSTR_LC_SED_VOLUME(2), 0.0);  // the culvert holds sediment at the stop
-    structure_mudflow_restart_project(parts, "1.500");
-    testing::RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
-    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
-
-    const Model& ma = *a.model;
-    const Model& mc = *c.model;
-    EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
-    EXPECT_EQ(mc.sediment.MUD_SED_INFLOW_VOLUME, ma.sediment.MUD_SED_INFLOW_VOLUME);
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
     // The culvert's mixture and sediment follow the whole run to the bit.
     EXPECT_EQ(mc.structures.HYDSTR_LC_WATER_VOLUME(2), ma.structures.HYDSTR_LC_WATER_VOLUME(2));
     EXPECT_EQ(mc.structures.HYDSTR_LC_SED_VOLUME(2), ma.structures.HYDSTR_LC_SED_VOLUME(2));
-    // The cells to round-off only: a continued mudflow run makes each cell's
-    // sediment volume again from its saved concentration and its depth, which
-    // is not always the saved volume to the last bit.
-    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell) {
-        EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-9) << cell;
-        EXPECT_NEAR(mc.sediment.OVR_SED_VOLUME(cell), ma.sediment.OVR_SED_VOLUME(cell), 1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME)
-            << cell;
-    }
-    EXPECT_NEAR(mc.sediment.MUD_SED_DEPOSITED_VOLUME, ma.sediment.MUD_SED_DEPOSITED_VOLUME,
-                1e-9 * ma.sediment.MUD_SED_INFLOW_VOLUME);
+    expect_cells_repeat_the_whole_run(mc, ma);
     double held = structures::long_culvert_sediment_volume(mc) + mc.sediment.MUD_SED_DEPOSITED_VOLUME +
                   mc.sediment.MUD_SED_OUTFLOW_VOLUME;
     for (int cell = 1; cell <= mc.grid.GRID_ELEMENT_COUNT; ++cell) held += mc.sediment.OVR_SED_VOLUME(cell);
     const double in = mc.sediment.MUD_SED_INFLOW_VOLUME;
     EXPECT_NEAR(held, in, 1e-9 * in);
+}
+
+// The river as a mudflow run (snapshot on in the fixture), stopped at 0.3 h
+// while the river carries mud past its channel structures and continued with
+// the step control the whole run had there: the continued run repeats the
+// whole run to the bit in every cell and channel element, sediment included.
+TEST(StructureMudflow, AContinuedRiverRunCarriesOnTheChannelSediment) {
+    const auto prepare = [](ProjectDir& dir, const char* simul) {
+        if (!dir.exists("TOPO.DAT")) {
+            dir.copy_fixture("levee_breach_river");
+            EXPECT_TRUE(testing::replace_control_line(dir, "    0    0    0    0    0    0    0\n",
+                                                      "    0    0    0    1    0    0    0\n"));  // MUD 1
+            dir.write("INFLOW.DAT", STRUCTURE_MUDFLOW_RIVER_INFLOW);
+            dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
+        }
+        std::string control = dir.read("CONT.DAT");
+        control.replace(0, 8, std::string("   ") + simul);
+        dir.write("CONT.DAT", control);
+    };
+    const WholeAndContinued r = run_whole_and_continued(prepare, "1.000", "0.300", 0.3);
+    ASSERT_EQ(r.whole.status, EXIT_COMPLETED);
+    ASSERT_EQ(r.continued.status, EXIT_COMPLETED);
+
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
+    expect_cells_repeat_the_whole_run(mc, ma);
+    ASSERT_GT(ma.channel.CHAN_ELEMENT_COUNT, 0);
+    for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e) {
+        EXPECT_EQ(mc.channel.CHAN_DEPTH(e), ma.channel.CHAN_DEPTH(e)) << e;
+        EXPECT_EQ(mc.channel.CHAN_SED_VOLUME(e), ma.channel.CHAN_SED_VOLUME(e)) << e;
+    }
+    EXPECT_EQ(mc.sediment.MUD_SED_CHAN_OUTFLOW_VOLUME, ma.sediment.MUD_SED_CHAN_OUTFLOW_VOLUME);
 }
 
 // A mudflow snapshot whose structure file ends before the long culvert's

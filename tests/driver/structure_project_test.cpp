@@ -4,9 +4,11 @@
 // the long culvert is the inflow hydrograph's volume at every interval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/units.h"
 #include "driver/default_hooks.h"
@@ -135,6 +137,91 @@ TEST(StructureProject, ACulvertJoiningNeighboursSharesItsNodeWithAnother) {
         ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
         structure_basins_keep_the_inflow(*m, hooks);
     }
+}
+
+// Two rating-table culverts, each joining neighbouring cells of the left basin
+// (its ground falls 0.1 ft per column towards the ridge): one eastwards down
+// the slope from cell 17 to cell 18, one northwards from cell 46 to cell 32 in
+// one column (their interface runs from the outflow node into the inflow
+// node). With the upstream switch 0 and the inflow bed not below the outflow
+// bed, the head is the inflow cell's depth, and the table gives by linear
+// interpolation
+//   0 -> 0, 0.5 -> 2, 1 -> 5, 2 -> 12, 4 -> 30 cfs   (east)
+//   0 -> 0, 1 -> 4, 3 -> 20 cfs                      (north)
+// (held beyond the last row; nothing below the 0.1 ft flow depth). Each
+// interface carries exactly its culvert's discharge at the depth its inflow
+// cell had when the step began, and no overland flow besides, in every step
+// the inflow cell holds well over the step's outflow (so that its volume
+// limit does not act); the basins keep the inflow.
+struct NeighbourCulvert {
+    int in;
+    int out;
+    std::vector<std::pair<double, double>> rows;  // (head ft, discharge cfs)
+};
+
+const NeighbourCulvert NEIGHBOUR_CULVERTS[] = {
+    {17, 18, {{0.0, 0.0}, {0.5, 2.0}, {1.0, 5.0}, {2.0, 12.0}, {4.0, 30.0}}},
+    {46, 32, {{0.0, 0.0}, {1.0, 4.0}, {3.0, 20.0}}},
+};
+
+// The table's discharge at head H, by linear interpolation (cfs).
+double table_discharge(const NeighbourCulvert& c, double H) {
+    if (!(H > 0.1)) return 0.0;  // the flow depth of the run's tolerance file
+    const auto& r = c.rows;
+    for (std::size_t k = 1; k < r.size(); ++k) {
+        if (H > r[k].first) continue;
+        const double share = (H - r[k - 1].first) / (r[k].first - r[k - 1].first);
+        return r[k - 1].second + share * (r[k].second - r[k - 1].second);
+    }
+    return r.back().second;
+}
+
+int direction_to(const Model& m, int from, int to) {
+    for (int k = 1; k <= 8; ++k) {
+        if (m.grid.NEIGHBOR(from, k) == to) return k;
+    }
+    return 0;
+}
+
+class NeighbourCulverts : public StructureBasins {
+public:
+    int compared = 0;        // steps whose interface flows were compared, per culvert
+    double largest = 0.0;    // largest discharge compared, cfs
+    void OVRLAND(Model& m, const floodplain::RoutingHooks& sources) override {
+        double depth[2];
+        for (int i = 0; i < 2; ++i) depth[i] = m.floodplain.OVR_DEPTH(NEIGHBOUR_CULVERTS[i].in);
+        StructureBasins::OVRLAND(m, sources);
+        for (int i = 0; i < 2; ++i) {
+            const NeighbourCulvert& c = NEIGHBOUR_CULVERTS[i];
+            const double Q = table_discharge(c, depth[i]);
+            if (!(Q * m.clock.DT < 0.25 * depth[i] * m.floodplain.OVR_SURFACE_AREA(c.in))) continue;
+            const int d = direction_to(m, c.in, c.out);
+            const int e = direction_to(m, c.out, c.in);
+            const double tolerance = 1e-6 * std::max(1.0, Q);
+            EXPECT_NEAR(m.floodplain.OVR_Q_DIR(c.in, d), -Q, tolerance) << c.in << " at " << m.clock.TIME;
+            EXPECT_NEAR(m.floodplain.OVR_Q_DIR(c.out, e), Q, tolerance) << c.out << " at " << m.clock.TIME;
+            if (i == 0) ++compared;
+            largest = std::max(largest, Q);
+        }
+    }
+};
+
+TEST(StructureProject, NeighbouringCulvertsCarryTheirOwnDischargeThroughARun) {
+    ProjectDir dir;
+    dir.copy_fixture("structure_basins");
+    dir.write("HYSTRUC.DAT",
+              "S EAST 0 1 17 18 0 0 0 0\nT 0 0\nT 0.5 2\nT 1 5\nT 2 12\nT 4 30\n"
+              "S NORTH 0 1 46 32 0 0 0 0\nT 0 0\nT 1 4\nT 3 20\n");
+    NeighbourCulverts hooks;
+    std::unique_ptr<Model> m;
+    ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    ASSERT_EQ(direction_to(*m, 17, 18), 2);  // east
+    ASSERT_EQ(direction_to(*m, 46, 32), 1);  // north
+    EXPECT_GT(hooks.compared, 100);
+    EXPECT_GT(hooks.largest, 10.0);  // the culverts ran with heads of a few feet
+    for (int s = 1; s <= 2; ++s) EXPECT_GT(m->structures.HYDSTR_QIN_REPORT(s), 0.0) << s;
+    structure_basins_keep_the_inflow(*m, hooks);
+    EXPECT_LT(std::fabs(m->driver.VOLUME_ERROR_FRACTION), 1e-9);
 }
 
 }  // namespace

@@ -72,25 +72,3 @@ TEST(MudflowPass, SedimentIntoOutflowNodesLeavesTheGrid) {
 
 }  // namespace
 }  // namespace rivula::floodplain
-
-namespace rivula {
-namespace {
-
-TEST(MudflowRestore, SedimentVolumesComeBackFromTheConcentrations) {
-    // cell 1: Cv 0.3 in 2 ft of water on 100 ft2; cell 2 an outflow node; cell 3 dry
-    auto m = std::make_unique<Model>();
-    m->control.MUD = 1;
-    m->sediment.OVR_CV.assign(3, 0.3);
-    m->floodplain.OVR_DEPTH.assign(3, 2.0);
-    m->floodplain.OVR_DEPTH(3) = 0.0;
-    m->floodplain.OVR_SURFACE_AREA.assign(3, 100.0);
-    m->floodplain.OVR_OUTFLOW_NODE.assign(3, 0);
-    m->floodplain.OVR_OUTFLOW_NODE(2) = 1;
-    restore_mudflow_sediment(*m);
-    EXPECT_DOUBLE_EQ(m->sediment.OVR_SED_VOLUME(1), 60.0);
-    EXPECT_EQ(m->sediment.OVR_SED_VOLUME(2), 0.0);
-    EXPECT_EQ(m->sediment.OVR_SED_VOLUME(3), 0.0);
-}
-
-}  // namespace
-}  // namespace rivula

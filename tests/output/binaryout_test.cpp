@@ -64,11 +64,11 @@ TEST(RestartSnapshot, RecordLayoutOfTheFloodplainFiles) {
 
     // "VOLUMEBINARY.OUT": clock, next time-dependent time, volumes, mudflow volumes,
     // rain with the intercepted rain of both cells, evaporation, infiltration of each cell,
-    // then the mudflow sediment account (three f64).
+    // then the mudflow sediment account (three f64) and the sediment of each cell (f64).
     const auto volume = records_of(dir.file("VOLUMEBINARY.OUT"));
     std::vector<std::size_t> sizes;
     for (const auto& r : volume) sizes.push_back(r.size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{24, 8, 24, 24, 24 + 16, 8, 16, 16, 24}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{24, 8, 24, 24, 24 + 16, 8, 16, 16, 24, 8, 8}));
     records::RecordReader clock(volume[0]);
     EXPECT_EQ(clock.get_double(), 1.5);
     EXPECT_EQ(clock.get_double(), 12.5);
@@ -129,7 +129,7 @@ TEST(RestartSnapshot, EachSnapshotReplacesThePreviousOne) {
     m->clock.TIME = 2.5;
     ASSERT_TRUE(BINARYOUT(*m, 1.0, 2.0));
     const auto volume = records_of(dir.file("VOLUMEBINARY.OUT"));
-    ASSERT_EQ(volume.size(), 10u);  // 9 of the water and the mudflow sediment account
+    ASSERT_EQ(volume.size(), 13u);  // 9 of the water, the mudflow sediment account and the 3 cells' sediment
     EXPECT_EQ(records::RecordReader(volume[0]).get_double(), 2.5);
 }
 

@@ -1,8 +1,9 @@
 // The sediment records of the restart snapshot have the payloads of the
 // snapshot layout: per cell 36 bytes (f64, i32, three f64) and 12 per size
 // fraction (f64, f32); per street element 8 (f64) and 12 per fraction; the
-// sediment volumes 24 (three f64), the debris basin 16 and the mudflow
-// sediment account 24. Read back, they restore what was written.
+// sediment volumes 24 (three f64), the debris basin 16, the mudflow
+// sediment account 24 and the sediment the mixture carries in each cell,
+// channel and street element 8. Read back, they restore what was written.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -132,6 +133,72 @@ TEST(SedimentSnapshot, VolumeRecordsAndTheirReadBack) {
     ASSERT_TRUE(snapshot_sediment_volume_records(mud, mud_tape));
     ASSERT_TRUE(snapshot_basin_and_mudflow_records(mud, mud_tape));
     EXPECT_EQ(sedsnap_sizes(mud_tape), (std::vector<std::size_t>{16, 24}));
+}
+
+// A mudflow run keeps the sediment of each cell itself, after its account:
+// read back into a model that has not sized the table, every volume returns
+// to the bit (0.1 + 0.2 is not 0.3, and no concentration times a depth made
+// it again would have to be).
+TEST(SedimentSnapshot, MudflowCellsKeepTheirSedimentToTheBit) {
+    Model a;
+    a.control.MUD = 1;
+    a.grid.GRID_ELEMENT_COUNT = 3;
+    a.sediment.OVR_SED_VOLUME.assign(3, 0.0);
+    a.sediment.OVR_SED_VOLUME(1) = 0.1 + 0.2;
+    a.sediment.OVR_SED_VOLUME(2) = 71.644123456789;
+    SedSnapshotTape tape;
+    ASSERT_TRUE(snapshot_basin_and_mudflow_records(a, tape));
+    EXPECT_EQ(sedsnap_sizes(tape), (std::vector<std::size_t>{24, 8, 8, 8}));
+    EXPECT_EQ(tape.names[3], "mudflow sediment volume of cell 3");
+
+    Model b;
+    b.control.MUD = 1;
+    b.grid.GRID_ELEMENT_COUNT = 3;
+    tape.reading = true;
+    ASSERT_TRUE(snapshot_basin_and_mudflow_records(b, tape));
+    ASSERT_EQ(b.sediment.OVR_SED_VOLUME.size(), 3u);
+    EXPECT_EQ(b.sediment.OVR_SED_VOLUME(1), 0.1 + 0.2);
+    EXPECT_EQ(b.sediment.OVR_SED_VOLUME(2), 71.644123456789);
+    EXPECT_EQ(b.sediment.OVR_SED_VOLUME(3), 0.0);
+}
+
+// The channel and street elements of a mudflow run keep their sediment after
+// the cells', each record named by the element's grid cell.
+TEST(SedimentSnapshot, MudflowChannelsAndStreetsKeepTheirSedimentToTheBit) {
+    const auto network = [](Model& m) {
+        m.control.MUD = 1;
+        m.control.ICHANNEL = 1;
+        m.control.STREET_SWITCH = 1;
+        m.grid.GRID_ELEMENT_COUNT = 1;
+        m.channel.CHAN_ELEMENT_COUNT = 2;
+        m.channel.CHAN_GRID_ELEMENT.assign(2, 0);
+        m.channel.CHAN_GRID_ELEMENT(1) = 7;
+        m.channel.CHAN_GRID_ELEMENT(2) = 8;
+        m.street.STREET_ELEMENT_COUNT = 1;
+        m.street.IGRIDN.assign(1, 9);
+    };
+    Model a;
+    network(a);
+    a.sediment.OVR_SED_VOLUME.assign(1, 1.5);
+    a.channel.CHAN_SED_VOLUME.assign(2, 0.0);
+    a.channel.CHAN_SED_VOLUME(1) = 0.1 + 0.2;
+    a.channel.CHAN_SED_VOLUME(2) = 300.000000001;
+    a.street.STR_SED_VOLUME.assign(1, 0.7 + 0.1);
+    SedSnapshotTape tape;
+    ASSERT_TRUE(snapshot_basin_and_mudflow_records(a, tape));
+    // account, network outflow, one cell, two channel elements, one street element
+    EXPECT_EQ(sedsnap_sizes(tape), (std::vector<std::size_t>{24, 16, 8, 8, 8, 8}));
+    EXPECT_EQ(tape.names[4], "channel mudflow sediment volume of cell 8");
+    EXPECT_EQ(tape.names[5], "street mudflow sediment volume of cell 9");
+
+    Model b;
+    network(b);
+    tape.reading = true;
+    ASSERT_TRUE(snapshot_basin_and_mudflow_records(b, tape));
+    EXPECT_EQ(b.sediment.OVR_SED_VOLUME(1), 1.5);
+    EXPECT_EQ(b.channel.CHAN_SED_VOLUME(1), 0.1 + 0.2);
+    EXPECT_EQ(b.channel.CHAN_SED_VOLUME(2), 300.000000001);
+    EXPECT_EQ(b.street.STR_SED_VOLUME(1), 0.7 + 0.1);
 }
 
 TEST(SedimentSnapshot, ExchangeLayersFollowTheRestoredFractions) {
