@@ -321,8 +321,6 @@ Flow check_s_values(Reading& r, const SRecord& v) {
     return Flow::go_on;
 }
 
-// Reads, checks and echoes the "S" record at the current position and derives
-// the structure's switches.
 // Channel-to-channel structures joining the same two channel elements share
 // one channel link, which carries the sum of their discharges. A structure
 // that gives way to channel flow when its inflow is shallow cannot share it:
@@ -349,6 +347,8 @@ Flow check_shared_channel_link(Reading& r) {
     return Flow::go_on;
 }
 
+// Reads, checks and echoes the "S" record at the current position and derives
+// the structure's switches.
 Flow read_s_record(Reading& r) {
     Model& m = r.m;
     auto& hs = m.structures;

@@ -28,6 +28,7 @@
 #include "common/record_checks.h"
 #include "structures/bridge.h"
 #include "structures/bridge_inflow.h"
+#include "structures/hydrst.h"
 
 namespace rivula::structures {
 
@@ -54,7 +55,7 @@ void reset_results(BridgeState& br, int b) {
 double upstream_node_manning(const Model& m, int structure, bool reverse, double fallback) {
     const int node = reverse ? m.structures.HYDSTR_OUTFLOW_NODE(structure) : m.structures.HYDSTR_INFLOW_NODE(structure);
     const int kind = m.structures.IFPORCHAN.holds(structure) ? m.structures.IFPORCHAN(structure) : 0;
-    const bool channel = reverse ? (kind == 1 || kind == 2) : (kind == 1 || kind == 3);
+    const bool channel = reverse ? outflow_node_in_channel(kind) : inflow_node_in_channel(kind);
     if (channel) {
         const auto& ch = m.channel;
         if (ch.CHAN_ELEMENT_OF_CELL.holds(node)) {

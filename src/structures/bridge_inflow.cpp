@@ -8,8 +8,6 @@ namespace rivula::structures {
 
 namespace {
 
-bool inflow_in_channel(int kind) { return kind == CH_CH || kind == CH_FP; }
-bool outflow_in_channel(int kind) { return kind == CH_CH || kind == FP_CH; }
 
 // Bridge number of structure s, 0 when s is no bridge.
 int bridge_of(const Model& m, int s) {
@@ -58,8 +56,8 @@ void floodplain_bridge_inflows(Model& m, bool seeded) {
         const int b = bridge_of(m, s);
         if (b == 0) continue;
         const int kind = hs.IFPORCHAN(s);
-        if (!inflow_in_channel(kind)) br.BRIDGE_INFLOW_Q(b) = floodplain_node_inflow(m, hs.HYDSTR_INFLOW_NODE(s), seeded);
-        if (!outflow_in_channel(kind) && hs.INOUTCONT(s) == 2 && br.BRIDGE_REVERSE_INFLOW_Q.holds(b))
+        if (!inflow_node_in_channel(kind)) br.BRIDGE_INFLOW_Q(b) = floodplain_node_inflow(m, hs.HYDSTR_INFLOW_NODE(s), seeded);
+        if (!outflow_node_in_channel(kind) && hs.INOUTCONT(s) == 2 && br.BRIDGE_REVERSE_INFLOW_Q.holds(b))
             br.BRIDGE_REVERSE_INFLOW_Q(b) = floodplain_node_inflow(m, hs.HYDSTR_OUTFLOW_NODE(s), seeded);
     }
 }
@@ -75,8 +73,8 @@ void channel_bridge_inflow(Model& m, int g, int e) {
         const int b = bridge_of(m, s);
         if (b == 0) continue;
         const int kind = hs.IFPORCHAN(s);
-        if (inflow_in_channel(kind) && hs.HYDSTR_INFLOW_NODE(s) == g) br.BRIDGE_INFLOW_Q(b) = inflow;
-        if (outflow_in_channel(kind) && hs.HYDSTR_OUTFLOW_NODE(s) == g && hs.INOUTCONT(s) == 2 &&
+        if (inflow_node_in_channel(kind) && hs.HYDSTR_INFLOW_NODE(s) == g) br.BRIDGE_INFLOW_Q(b) = inflow;
+        if (outflow_node_in_channel(kind) && hs.HYDSTR_OUTFLOW_NODE(s) == g && hs.INOUTCONT(s) == 2 &&
             br.BRIDGE_REVERSE_INFLOW_Q.holds(b))
             br.BRIDGE_REVERSE_INFLOW_Q(b) = inflow;
     }
@@ -90,7 +88,7 @@ double bridge_inflow_cap(const Model& m, int structure, bool reverse) {
     const double inflow = recorded.holds(b) ? recorded(b) : 0.0;
     const int kind = hs.IFPORCHAN.holds(structure) ? hs.IFPORCHAN(structure) : FP_FP;
     const int node = reverse ? hs.HYDSTR_OUTFLOW_NODE(structure) : hs.HYDSTR_INFLOW_NODE(structure);
-    const bool channel = reverse ? outflow_in_channel(kind) : inflow_in_channel(kind);
+    const bool channel = reverse ? outflow_node_in_channel(kind) : inflow_node_in_channel(kind);
     return inflow + as_discharge(m, node_storage(m, node, channel));
 }
 

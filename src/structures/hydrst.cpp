@@ -48,7 +48,7 @@ int element_of(const Model& m, int cell) {
 Nodes node_values(const Model& m, int in, int out, int kind) {
     Nodes n;
     const auto& ch = m.channel;
-    if (kind == CH_CH || kind == CH_FP) {
+    if (inflow_node_in_channel(kind)) {
         const int e = element_of(m, in);
         if (e < 1 || !ch.CHAN_DEPTH.holds(e)) {
             n.valid = false;
@@ -61,7 +61,7 @@ Nodes node_values(const Model& m, int in, int out, int kind) {
         n.di = node_cell_depth(m, in, n.valid);
         if (!n.valid) return n;
     }
-    if (kind == CH_CH || kind == FP_CH) {
+    if (outflow_node_in_channel(kind)) {
         const int e = element_of(m, out);
         if (e < 1 || !ch.CHAN_DEPTH.holds(e)) {
             n.valid = false;
@@ -369,7 +369,7 @@ StructureFlow HYDRST(Model& m, int in, int out, int s) {
     const bool culvert_eq = hs.HYDSTR_CULVERT_EQ(s) == 1;
 
     if (passes && hs.HYDSTR_BRIDGE_NO(s) > 0) {
-        const bool in_channel = kind == CH_CH || kind == CH_FP;
+        const bool in_channel = inflow_node_in_channel(kind);
         const bool out_channel = kind == CH_CH;
         const double yi = static_cast<double>(n.Wi) - bed_of(m, in, in_channel);
         const double yo = static_cast<double>(n.Wo) - bed_of(m, out, out_channel);

@@ -19,6 +19,11 @@ namespace rivula::structures {
 // and at its outflow node.
 enum NodeKinds { FP_FP = 0, CH_CH = 1, FP_CH = 2, CH_FP = 3 };
 
+// Whether the inflow node / the outflow node of a structure of this kind is a
+// channel element.
+inline bool inflow_node_in_channel(int kind) { return kind == CH_CH || kind == CH_FP; }
+inline bool outflow_node_in_channel(int kind) { return kind == CH_CH || kind == FP_CH; }
+
 inline constexpr int STRUCTURE_WARNINGS_UNIT = 669;  // "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT"
 
 struct StructureFlow {

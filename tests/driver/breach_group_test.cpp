@@ -42,11 +42,7 @@ constexpr int RESERVOIR_BREACH_CELL = 44;  // the breach beside the reservoir of
 
 void group_project(const ProjectDir& dir, double simul) {
     dir.copy_fixture("breach_group");
-    char first[16];
-    std::snprintf(first, sizeof first, "%8.3f", simul);
-    std::string cont = dir.read("CONT.DAT");
-    cont.replace(0, 8, first);
-    dir.write("CONT.DAT", cont);
+    testing::set_simulation_hours(dir, simul);
 }
 
 double group_stored(const Model& m) {

@@ -164,6 +164,16 @@ inline bool replace_control_line(const ProjectDir& dir, const std::string& from,
     return replace_in_file(dir, "CONT.DAT", from, to);
 }
 
+// The simulation time of "CONT.DAT" (the first field, F8.3) set to `hours`;
+// the rest of the file as it stands.
+inline void set_simulation_hours(const ProjectDir& dir, double hours) {
+    std::string control = dir.read("CONT.DAT");
+    char first[32];
+    std::snprintf(first, sizeof first, "%8.3f", hours);
+    control.replace(0, 8, first);
+    dir.write("CONT.DAT", control);
+}
+
 // The first record of "CONT.DAT": run length `hours`, output interval 0.5 h,
 // then `rest` (the display, unit and snapshot switches).
 inline void set_run_length(const ProjectDir& dir, double hours, const char* rest) {

@@ -41,13 +41,7 @@ constexpr double RIVER_INFLOW_FT3 = (0.5 * 0.05 + 0.4 + 0.5 * 0.05) * 200.0 * 36
 
 void river_project(const ProjectDir& dir, double simul) {
     dir.copy_fixture("levee_breach_river");
-    std::string cont = dir.read("CONT.DAT");
-    cont.replace(0, 8, [&] {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%8.3f", simul);
-        return std::string(buf);
-    }());
-    dir.write("CONT.DAT", cont);
+    testing::set_simulation_hours(dir, simul);
 }
 
 RunResult river_run(const ProjectDir& dir, int threads = 1) {

@@ -41,9 +41,8 @@ std::unique_ptr<Model> run_mudflow_channel(ProjectDir& dir, double hours, bool d
     testing::set_run_length(dir, hours, "    0    0    0");
     if (dry_start) {
         // The channel starts dry (the fixture's segment starts 1 ft deep).
-        std::string chan = dir.read("CHAN.DAT");
-        EXPECT_TRUE(testing::replace_first(chan, "1.000 0.9 0.0\n", "0.000 0.9 0.0\n")) << chan;
-        dir.write("CHAN.DAT", chan);
+        EXPECT_TRUE(testing::replace_in_file(dir, "CHAN.DAT", "1.000 0.9 0.0\n", "0.000 0.9 0.0\n"))
+            << dir.read("CHAN.DAT");
     }
     dir.write("INFLOW.DAT", inflow);
     dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");

@@ -252,9 +252,7 @@ TEST(MudflowProject, ShortVolumeFileIsRefused) {
         const int records = cut.cell_records < 0 ? m->grid.GRID_ELEMENT_COUNT : cut.cell_records;
         const auto volume = dir.file("VOLUMEBINARY.OUT");
         std::filesystem::resize_file(volume, std::filesystem::file_size(volume) - 16 * records - cut.more_bytes);
-        std::string control = dir.read("CONT.DAT");
-        control.replace(0, 8, "   1.000");
-        dir.write("CONT.DAT", control);
+        testing::set_simulation_hours(dir, 1.0);
         testing::RunResult again = testing::run_project<DefaultHooks>(dir);
         EXPECT_EQ(again.status, EXIT_RUN_ERROR);
         EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);

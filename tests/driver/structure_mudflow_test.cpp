@@ -221,9 +221,7 @@ TEST(StructureMudflow, AContinuedRiverRunCarriesOnTheChannelSediment) {
             dir.write("INFLOW.DAT", STRUCTURE_MUDFLOW_RIVER_INFLOW);
             dir.write("SED.DAT", "M 0.0360 22.1 0.181 25.7 2.65 0\n");
         }
-        std::string control = dir.read("CONT.DAT");
-        control.replace(0, 8, std::string("   ") + simul);
-        dir.write("CONT.DAT", control);
+        testing::set_simulation_hours(dir, std::stod(simul));
     };
     const WholeAndContinued r = run_whole_and_continued(prepare, "1.000", "0.300", 0.3);
     ASSERT_EQ(r.whole.status, EXIT_COMPLETED);
