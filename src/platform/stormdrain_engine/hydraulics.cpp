@@ -61,6 +61,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
     to_.assign(m_ + 1, 0);
     xs_.assign(m_ + 1, XSection{});
     for (auto* v : {&length_, &barrels_, &conveyance_factor_, &loss_sum_}) v->assign(m_ + 1, 0.0);
+    flap_.assign(m_ + 1, 0);
     std::vector<int> count(n_ + 2, 0);
     for (int l = 1; l <= m_; ++l) {
         const Link& k = net.links[l];
@@ -74,6 +75,7 @@ void Hydraulics::initialise(const Network& net, const std::vector<double>& above
         barrels_[l] = k.xs.barrels;
         conveyance_factor_[l] = 1.486 / k.roughness * k.xs.barrels;
         loss_sum_[l] = k.k_entry + k.k_exit + k.k_avg;
+        flap_[l] = k.flap ? 1 : 0;
         ++count[k.from];
         ++count[k.to];
     }
@@ -301,6 +303,8 @@ void Hydraulics::lay_out_ends() {
     ends_.swap(laid);
     end_start_.swap(start);
     end_stop_.swap(stop);
+    out_link_.resize(ends_.size());
+    for (std::size_t e = 0; e < ends_.size(); ++e) out_link_[e] = ends_[e].sign > 0 ? ends_[e].link : -ends_[e].link;
 }
 
 double Hydraulics::highest_crown(int i) const {
@@ -771,13 +775,13 @@ void Hydraulics::limit_outflows(const StepDrive& drive, const Block& b) {
             recheck_[i] = 0;
             double give = 0.0, have = v0_[i] + drive.dt * drive.inflow[i];
             for (int e = end_start_[i]; e < end_stop_[i]; ++e) {
-                const double q = ends_[e].sign * flow_[ends_[e].link];  // out of node i when positive
+                const double q = outflow(e);  // out of node i when positive
                 (q > 0.0 ? give : have) += drive.dt * std::abs(q);
             }
             if (give <= have * (1.0 + 1e-12) || give <= 0.0) continue;
             const double f = std::max(have, 0.0) / give;
             for (int e = end_start_[i]; e < end_stop_[i]; ++e)
-                if (ends_[e].sign * flow_[ends_[e].link] > 0.0) {
+                if (outflow(e) > 0.0) {
                     flow_[ends_[e].link] *= f;
                     const int j = ends_[e].other;
                     recheck_[j] = row_[j] >= 0;
@@ -899,7 +903,7 @@ bool Hydraulics::step_block(StepDrive& drive, StepResult& out, const Block& b) {
         const int l = block_links_[k];
         const int i = from_[l], j = to_[l];
         fwd_ok_[l] = !(row_[i] < 0 && drive.flap[i]);
-        rev_ok_[l] = !net_->links[l].flap && !(row_[j] < 0 && drive.flap[j]);
+        rev_ok_[l] = !flap_[l] && !(row_[j] < 0 && drive.flap[j]);
     }
     const bool closed = iterate(drive, b);
     final_flows(b);
@@ -912,18 +916,22 @@ bool Hydraulics::step_block(StepDrive& drive, StepResult& out, const Block& b) {
 // Volumes of the nodes of block b from their flows over the step, the
 // volume above a cap taken out, and the heads that hold the volumes.
 void Hydraulics::settle(const StepDrive& drive, StepResult& out, const Block& b) {
-    const double dt = drive.dt;
-#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_node - b.first_node > kParallelLinks)
-    for (int k = b.first_node; k < b.last_node; ++k) {
-        const int i = block_nodes_[k];
+    for (int k = b.first_outfall; k < b.last_outfall; ++k) {
+        const int i = net_->outfalls[block_outfalls_[k]].node;
         double q_out = 0.0;
-        for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += ends_[e].sign * flow_[ends_[e].link];
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += outflow(e);
         out.excess[i] = 0.0;
-        if (row_[i] < 0) {
-            out.outfall_q[i] = -q_out;  // inflow to the outfall node leaves the network
-            out.peak_head[i] = head_[i];
-            continue;
-        }
+        out.outfall_q[i] = -q_out;  // inflow to the outfall node leaves the network
+        out.peak_head[i] = head_[i];
+    }
+    // the nodes in row order, which is the order of their ends
+    const double dt = drive.dt;
+#pragma omp parallel for schedule(static) if (inner_parallel_ && b.last_row - b.first_row > kParallelLinks)
+    for (int r = b.first_row; r < b.last_row; ++r) {
+        const int i = order_[r];
+        double q_out = 0.0;
+        for (int e = end_start_[i]; e < end_stop_[i]; ++e) q_out += outflow(e);
+        out.excess[i] = 0.0;
         double v = v0_[i] + dt * (drive.inflow[i] - q_out);
         const double guess = head_[i];
         if (drive.cap[i] < kNoCap) {

@@ -89,6 +89,7 @@ private:
     std::vector<double> length_, barrels_;
     std::vector<double> conveyance_factor_;  // 1.486 / n times the barrels
     std::vector<double> loss_sum_;           // entry, exit and average loss coefficients
+    std::vector<char> flap_;                 // the conduit has a flap gate
     bool exact_factor_ = false;              // the factor keeps all of its fill
     // With a complete factor each trial is a Newton step: the flow of each
     // conduit linearised in both end heads, its conveyance's change with the
@@ -98,6 +99,10 @@ private:
     std::vector<double> head_, volume_, v0_;
     std::vector<int> end_start_, end_stop_;  // the ends of each node, the nodes in elimination order
     std::vector<End> ends_;
+    // The conduit of each end, as +link when the node is its from node and
+    // -link otherwise: what the sums of a node's outflows read, four bytes an
+    // end instead of the whole end.
+    std::vector<int> out_link_;
     std::vector<double> z1_, z2_, inv_;  // end inverts of conduits
     std::vector<double> c_, flow_;      // secant conductance and flow per link at the iterate
     std::vector<double> g_, s_;         // linearisation per link: q = g (h1 - h2) + s
@@ -135,6 +140,11 @@ private:
     // node stands below it (free fall).
     double end_head(int link, bool from_end, const std::vector<double>& h) const {
         return from_end ? std::max(h[from_[link]], z1_[link]) : std::max(h[to_[link]], z2_[link]);
+    }
+    // Flow of end e out of its node, cfs.
+    double outflow(int e) const {
+        const int l = out_link_[e];
+        return l > 0 ? flow_[l] : -flow_[-l];
     }
     void outfall_heads(StepDrive& drive, const Block& b);
     void linearise(const Block& b);
