@@ -12,6 +12,7 @@ constexpr double kMinHeadDifference = 1e-3;  // ft: bounds the linearisation as 
 constexpr double kSolveTolerance = 1e-9;     // ft: largest preconditioned residual of the node system
 constexpr int kMaxSolveIterations = 1000;
 constexpr int kParallelLinks = 256;
+constexpr double kSwingHead = 0.1;  // ft: a head that turns back by more than this swings (see update_heads)
 
 // Volume under a piecewise-linear area curve from depth 0 to d.
 double curve_volume(const Table& t, double d) {
@@ -833,12 +834,14 @@ bool Hydraulics::update_heads(const StepDrive& drive, const Block& b) {
     bool set_changed = false;
     for (int k = b.first_row; k < b.last_row; ++k) {
         const int i = order_[k];
-        // a node whose head turns back against its last move takes a half
-        // step: this damps the swing between a dry and a full node (the
-        // tangent area of a dry node is small) without slowing the nodes
-        // that converge from one side
-        const double turn = (x_[k] - head_[i]) * move_[i] < 0.0 ? 0.5 : 1.0;
-        double h = std::max(head_[i] + turn * (x_[k] - head_[i]), shape_[i].invert);
+        // a node whose head turns back against its last move by more than
+        // kSwingHead takes a half step: this damps the swing between a dry
+        // and a full node (the tangent area of a dry node is small). Smaller
+        // turns are the usual approach of the iteration from both sides and
+        // take the whole step.
+        const double step = x_[k] - head_[i];
+        const double turn = step * move_[i] < 0.0 && std::abs(step) > kSwingHead ? 0.5 : 1.0;
+        double h = std::max(head_[i] + turn * step, shape_[i].invert);
         if (!capped_[i] && h > drive.cap[i]) {
             capped_[i] = 1;
             set_changed = true;
