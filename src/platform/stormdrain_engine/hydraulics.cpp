@@ -12,7 +12,7 @@ constexpr double kMinHeadDifference = 1e-3;  // ft: bounds the linearisation as 
 constexpr double kSolveTolerance = 1e-9;     // ft: largest preconditioned residual of the node system
 constexpr int kMaxSolveIterations = 1000;
 constexpr int kParallelLinks = 256;
-constexpr double kSwingHead = 0.1;  // ft: a head that turns back by more than this swings (see update_heads)
+constexpr double kSwingHead = 0.02;  // ft: a head that turns back by more than this swings (see update_heads)
 
 // Volume under a piecewise-linear area curve from depth 0 to d.
 double curve_volume(const Table& t, double d) {
