@@ -1,5 +1,6 @@
 // Random tree and looped networks: the volume ledger closes over long runs,
-// and any thread count gives the same results bit for bit.
+// any thread count gives the same results bit for bit, and the default head
+// tolerance leaves each step close to its converged solution.
 #include <cmath>
 #include <cstring>
 
@@ -117,6 +118,38 @@ TEST(Parts, AnUnjoinedPartIsRoutedAsItIsAlone) {
     EXPECT_EQ(two.end(), 0);
     EXPECT_GT(two.report_continuity_error(), -0.1);
     EXPECT_LT(two.report_continuity_error(), 0.1);
+}
+
+// At the default head tolerance the iteration must leave each step close to
+// the solution of the implicit step, which the same network routed with a
+// tolerance 25 times tighter and five times the trials stands in for. On a
+// network whose shallow pipes make heads swing while the iteration closes
+// (the benchmark's kind, with 500 lightly fed inlets), an iteration that
+// keeps stopping short of it stores less water and sends spurious return
+// flow to the surface.
+TEST(Closure, DefaultToleranceStaysCloseToTheConvergedStep) {
+    const RandomNetwork net = random_network(5000, 1, 500, 0.05, 500);
+    auto run = [&](const std::string& options) {
+        std::string inp = net.inp;
+        inp.insert(inp.find("ROUTING_STEP"), options);
+        auto d = std::make_unique<Driver>(inp, net.inlets, net.outfalls);
+        EXPECT_EQ(d->start(), 0);
+        for (int k = 1; k <= 70; ++k) {  // from the 21st call 0, 0.2 or 0.4 cfs into each inlet
+            for (std::size_t s = 0; s < net.inlets.size(); ++s) d->b.inlet_volume[s] = k > 20 ? 6.0 * (s % 3) : 0.0;
+            d->step(30.0 * k, 1);
+        }
+        EXPECT_EQ(d->end(), 0);
+        return d;
+    };
+    const auto loose = run("");
+    const auto tight = run("HEAD_TOLERANCE 0.0002\nMAX_TRIALS 40\n");
+    // the stored water within 0.05 % (an iteration stopping short of the
+    // step loses more than 0.5 % here) and every inlet's head within ten
+    // head tolerances
+    EXPECT_NEAR(loose->field(8), tight->field(8), 5e-4 * tight->field(8));
+    EXPECT_NEAR(loose->field(5), tight->field(5), 1e-3 * tight->field(10));
+    for (std::size_t s = 0; s < net.inlets.size(); ++s)
+        EXPECT_NEAR(loose->b.node_head[s], tight->b.node_head[s], 0.05) << "inlet " << s;
 }
 
 }  // namespace
