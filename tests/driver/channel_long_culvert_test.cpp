@@ -118,36 +118,23 @@ TEST(ChannelLongCulvert, HoldsNothingAndTheChannelKeepsTheInflowAtEveryStep) {
     EXPECT_LE(m->driver.VOLUME_ERROR_FRACTION, 1e-9) << m->driver.VOLUME_ERROR;
 }
 
-// The run length and the snapshot at every output interval of 0.5 h.
-void culvert_run_length(const ProjectDir& dir, double hours) { testing::set_run_length(dir, hours, "    1    0    1"); }
+// The project with its run length and the snapshot at every output interval
+// of 0.5 h.
+void culvert_project_of_length(ProjectDir& dir, double hours) {
+    if (!dir.exists("HYSTRUC.DAT")) channel_long_culvert_project(dir);
+    testing::set_run_length(dir, hours, "    1    0    1");
+}
 
 // Stopped at 0.5 h while the culvert flows and continued to 1.5 h with the
 // step control the whole run had at the stop, the run repeats the whole run to
 // the bit: the snapshot carries the channel culvert's state with the rest.
 TEST(ChannelLongCulvert, WithTheSameStepsAContinuedRunRepeatsTheWholeRun) {
-    testing::recorded_steps() = {};
-    testing::recorded_stop() = 0.5;
-    ProjectDir whole;
-    channel_long_culvert_project(whole);
-    culvert_run_length(whole, 1.5);
-    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    ASSERT_TRUE(testing::recorded_steps().seen);
-
-    ProjectDir parts;
-    channel_long_culvert_project(parts);
-    culvert_run_length(parts, 0.5);
-    RunResult first = testing::run_project<DefaultHooks>(parts);
-    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    ASSERT_TRUE(parts.exists("HYSTRUCBINARY.OUT"));
-    EXPECT_GT(first.model->structures.HYDSTR_Q(LONG_CULVERT, 1), 0.0);  // flowing at the stop
-    culvert_run_length(parts, 1.5);
-    RunResult c = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
-    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
-
-    const Model& ma = *a.model;
-    const Model& mc = *c.model;
+    const testing::WholeAndContinued r = testing::run_whole_and_continued(culvert_project_of_length, 1.5, 0.5, 0.5);
+    ASSERT_NE(r.first.model, nullptr);
+    ASSERT_NE(r.continued.model, nullptr);
+    EXPECT_GT(r.first.model->structures.HYDSTR_Q(LONG_CULVERT, 1), 0.0);  // flowing at the stop
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
     EXPECT_EQ(mc.clock.TIME, ma.clock.TIME);
     EXPECT_EQ(mc.clock.DT, ma.clock.DT);
     for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e)
