@@ -128,7 +128,9 @@ struct StructureState {
     // ---- structure coupling of the routing (run time)
     Table<float> HYDSTR_LC_CELERITY;     // by structure: wave celerity of the last long-culvert routing
     Table<int> HYDSTR_CELL_TERM;         // by cell: 1 when the node pass set OVR_HYDSTR_QNET in the step
-    double HYDSTR_OUT_VOLUME_CHAN = 0.0; // volume in channel-to-channel long culverts, balance units
+    // volume in channel-to-channel long culverts, balance units; stays 0: their
+    // link moves the inflow into the outflow element in the same step
+    double HYDSTR_OUT_VOLUME_CHAN = 0.0;
     double HYDSTR_CHAN_WITHDRAWAL_VOLUME = 0.0;  // run total taken from channels by channel-to-floodplain structures, ft3 or m3
     // by structure, mudflow runs: sediment the structure carried in the step from the node the water
     // left to the node it entered, ft3 or m3 (negative when it flowed back)

@@ -43,6 +43,14 @@ bool skipped(const Model& m, int s, int ei, int eo) {
     return ch.CHAN_DEPTH(ei) <= hmin && m.floodplain.OVR_DEPTH(hs.HYDSTR_OUTFLOW_NODE(s)) <= hmin;
 }
 
+// A long culvert between two channel elements hands its inflow to the link
+// joining them, and the link moves it into the outflow element in the same
+// step: what leaves the culvert is what entered it, and it holds nothing.
+void passes_at_once(StructureState& hs, int s, double q) {
+    hs.HYDSTR_LC_OUTFLOW(s) = q;
+    hs.HYDSTR_LC_DVOL(s) = 0.0;
+}
+
 }  // namespace
 
 void CHAN_HYDSTR(Model& m) {
@@ -80,6 +88,7 @@ void CHAN_HYDSTR(Model& m) {
             if (long_culvert)
                 long_culvert_route(m, s, q, hs.HYDSTR_LC_CELERITY(s), static_cast<float>(hs.HYDSTR_LC_AREA(s)), dt);
         }
+        if (long_culvert && kind == CH_CH) passes_at_once(hs, s, q);
         // the long culvert's volume of the step is booked after the step
         if (long_culvert) hs.HYDSTR_NODE_FLAG(s) = 1;
         hs.HYDSTR_Q(s, 1) = q;

@@ -9,14 +9,19 @@
 //
 // StepRecorder<Hooks> records them at the interval end of `recorded_stop()`
 // (where the snapshot of the first part is written); SameSteps<Hooks> starts a
-// continued run with them.
+// continued run with them; run_whole_and_continued runs the three runs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "driver/default_hooks.h"
+#include "driver/driver.h"
 #include "driver/hooks.h"
+#include "driver_fixtures.h"
 #include "model/model.h"
 #include "platform/ui/ui.h"
 
@@ -96,5 +101,38 @@ private:
         m.driver.STR_LAST_COURANT_FAIL = r.last_courant_fail[2];
     }
 };
+
+// A project run whole with its steps recorded at the `stop` hours' interval
+// end, and again in two parts stopped there, the second part given the whole
+// run's steps. `prepare(dir, length)` sets the project up in `dir` (the first
+// time) and its run length: `whole_length` for the whole run and the second
+// part, `stop_length` for the first part.
+struct WholeAndContinued {
+    RunResult whole;
+    RunResult first;      // the first part, ended with the snapshot
+    RunResult continued;  // the second part
+};
+
+template <class Prepare, class Length>
+WholeAndContinued run_whole_and_continued(Prepare prepare, Length whole_length, Length stop_length, double stop) {
+    WholeAndContinued r;
+    ProjectDir whole;
+    prepare(whole, whole_length);
+    recorded_steps() = {};
+    recorded_stop() = stop;
+    r.whole = run_project<StepRecorder<driver::DefaultHooks>>(whole);
+    EXPECT_EQ(r.whole.status, driver::EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    EXPECT_TRUE(recorded_steps().seen);
+
+    ProjectDir parts;
+    prepare(parts, stop_length);
+    r.first = run_project<driver::DefaultHooks>(parts);
+    EXPECT_EQ(r.first.status, driver::EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    prepare(parts, whole_length);
+    r.continued = run_project<SameSteps<driver::DefaultHooks>>(parts);
+    EXPECT_EQ(r.continued.status, driver::EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    if (r.continued.model != nullptr) EXPECT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
+    return r;
+}
 
 }  // namespace rivula::testing

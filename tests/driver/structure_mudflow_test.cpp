@@ -22,6 +22,8 @@ namespace rivula::driver {
 namespace {
 
 using testing::ProjectDir;
+using testing::run_whole_and_continued;
+using testing::WholeAndContinued;
 
 // The river hydrograph of fixture levee_breach_river with concentration 0.3.
 const char* const STRUCTURE_MUDFLOW_RIVER_INFLOW =
@@ -132,38 +134,6 @@ testing::RunResult structure_mudflow_part(ProjectDir& dir, const char* simul, bo
 }
 
 constexpr double STRUCTURE_MUDFLOW_STOP = 0.5;
-
-// A mudflow project run whole with its steps recorded at the `stop` hours'
-// interval end, and again in two parts stopped there, the second part given
-// the whole run's steps. `prepare(dir, simul)` sets the project up in `dir`
-// (the first time) and its simulation time.
-struct WholeAndContinued {
-    testing::RunResult whole;
-    testing::RunResult first;      // the first part, ended with the snapshot
-    testing::RunResult continued;  // the second part
-};
-
-template <class Prepare>
-WholeAndContinued run_whole_and_continued(Prepare prepare, const char* simul, const char* stop_simul, double stop) {
-    WholeAndContinued r;
-    ProjectDir whole;
-    prepare(whole, simul);
-    testing::recorded_steps() = {};
-    testing::recorded_stop() = stop;
-    r.whole = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
-    EXPECT_EQ(r.whole.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    EXPECT_TRUE(testing::recorded_steps().seen);
-
-    ProjectDir parts;
-    prepare(parts, stop_simul);
-    r.first = testing::run_project<DefaultHooks>(parts);
-    EXPECT_EQ(r.first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    prepare(parts, simul);
-    r.continued = testing::run_project<testing::SameSteps<DefaultHooks>>(parts);
-    EXPECT_EQ(r.continued.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    EXPECT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
-    return r;
-}
 
 // Every cell of the continued run `mc` as in the whole run `ma`, to the bit:
 // depth, sediment and concentration, and the sediment deposited. The snapshot
