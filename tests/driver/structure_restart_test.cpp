@@ -78,6 +78,82 @@ TEST(StructureRestart, ContinuedRunPicksUpTheWaterInTheLongCulvert) {
     EXPECT_NEAR(stored, inflow, 1e-9 * inflow);
 }
 
+// The structure basins with a drain: the right basin's lowest column (cells 9,
+// 23, 37, 51, 65 and 79, ground 95.00 ft, next to the ridge) leaves the grid,
+// the depth tolerance is 0.001 ft, and the second rating table starts from
+// nothing at the 0.1 ft flow depth. Run to 3 h, the water comes to rest:
+// - the right basin's ground rises 0.05 ft per column away from the drain, so
+//   what the structures deliver runs off (at 3 h it holds films of 0.001 ft);
+// - the left basin drains through the structures down to their 0.1 ft flow
+//   depth; only the cells of its lowest column (ground 99.50 ft) keep about
+//   0.1 ft.
+// Nothing deeper than about 0.1 ft is left, where a still pond of 20 ft cells
+// swings only for steps above cs / sqrt(g D) = 20 / sqrt(32.174 x 0.1) = 11.2
+// s; the run's steps stay below 2.6 s. The closed basins instead pond 2.4 to
+// 3.3 ft deep in the right basin, where the bound is 20 / sqrt(32.174 x 3) =
+// 2.0 s, and swing by +-0.4 ft from cell to cell at 1.5 h, so their depths
+// follow the step history.
+// What rest leaves depends on the last step that moved the water:
+// - a film on drained ground is what its last outflow left below the
+//   tolerance: at 0.001 ft on the slope 0.05 / 20 = 0.0025, Manning gives
+//   V = 1.486 / 0.04 x 0.001^(2/3) x 0.0025^0.5 = 0.0186 ft/s, a side of 20 ft
+//   passes 0.0186 x 0.001 x 20 = 3.7e-4 cfs, in a step of 2.5 s over 400 ft2
+//   2.3e-6 ft (3.3e-6 ft on the left basin's slope of 0.005); with the
+//   fixture's tolerance of 0.01 ft it is 1.1e-4 ft, and the films of a drained
+//   run differed by up to 6e-5 ft from run to run;
+// - the rating table's last discharge fades towards its 0.1 ft flow depth
+//   instead of stopping at 0.4 cfs, which took 0.4 x 2.5 / 2,400 = 4e-4 ft
+//   from the six cells of the lowest column in one step.
+void drained_structure_basins(const ProjectDir& dir, const char* simul) {
+    dir.copy_fixture("structure_basins");
+    structure_restart_project(dir, simul);
+    dir.write("OUTFLOW.DAT", "O 9\nO 23\nO 37\nO 51\nO 65\nO 79\n");
+    dir.write("TOLER.DAT", "  0.0010   0.000\n C  0.600\n");
+    ASSERT_TRUE(testing::replace_in_file(dir, "HYSTRUC.DAT", "T 0 0\nT 1 4\n", "T 0 0\nT 0.1 0\nT 1 4\n"));
+}
+
+// Cells and long culvert hold the inflow less the drain's outflow (ft3).
+void drained_balance_closes(const Model& m) {
+    double stored = m.structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    for (int cell = 1; cell <= m.grid.GRID_ELEMENT_COUNT; ++cell)
+        stored += m.floodplain.OVR_DEPTH(cell) * m.floodplain.OVR_SURFACE_AREA(cell);
+    const double inflow = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    const double drained = m.driver.OUTFLOW_FP_VOL * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_GT(drained, 0.5 * inflow);
+    EXPECT_NEAR(stored + drained, inflow, 1e-9 * inflow);
+}
+
+// Stopped at 0.5 h while the long culvert holds over 1,000 ft3 and continued
+// under the restart rule (the step control starts anew), the drained basins
+// come to the uninterrupted run's rest: every cell's depth within 1e-4 ft
+// (measured: 2.3e-5 ft in the lowest column of the left basin, which the
+// generalized culvert still leaves at its 0.1 ft flow depth in one step;
+// 1.0e-5 ft in the column beside it; 2.4e-6 ft on the films elsewhere), and
+// the balance closes in both runs.
+TEST(StructureRestart, DrainedBasinsComeToTheWholeRunsRest) {
+    ProjectDir whole;
+    drained_structure_basins(whole, "3.000");
+    RunResult a = structure_restart_run(whole);
+    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+
+    ProjectDir parts;
+    drained_structure_basins(parts, "0.500");
+    RunResult first = structure_restart_run(parts);
+    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    EXPECT_GT(first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 1000.0);
+    structure_restart_project(parts, "3.000");
+    RunResult c = structure_restart_run(parts);
+    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+
+    const Model& ma = *a.model;
+    const Model& mc = *c.model;
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell)
+        EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-4) << cell;
+    drained_balance_closes(ma);
+    drained_balance_closes(mc);
+}
+
 // Stopped at 0.5 h while the long culvert holds water and continued with the
 // step control the whole run had there, the run repeats the whole run to the
 // bit: every cell's depth, the water in the long culvert and its routing state.
