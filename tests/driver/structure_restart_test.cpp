@@ -150,6 +150,14 @@ TEST(StructureRestart, DrainedBasinsComeToTheWholeRunsRest) {
     const Model& mc = *c.model;
     for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell)
         EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-4) << cell;
+    // Where the water went: the drain took the same (measured 1.4 ft3 apart
+    // of 41,600 ft3), and the long culvert still holds the water its routing
+    // kept when the flow through it ended (1,324 ft3 in the whole run; how much
+    // follows the steps of its last routing, measured 1.35 ft3 apart). A
+    // culvert that lost its routing state or its 1,300 ft3 at the stop would
+    // miss both.
+    EXPECT_NEAR(mc.driver.OUTFLOW_FP_VOL, ma.driver.OUTFLOW_FP_VOL, 1e-4 * ma.driver.OUTFLOW_FP_VOL);
+    EXPECT_NEAR(mc.structures.HYDSTR_OUT_VOLUME, ma.structures.HYDSTR_OUT_VOLUME, 5e-3 * ma.structures.HYDSTR_OUT_VOLUME);
     drained_balance_closes(ma);
     drained_balance_closes(mc);
 }
