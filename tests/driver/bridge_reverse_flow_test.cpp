@@ -65,7 +65,7 @@ private:
 
 // The bridge basins with the two hydrographs, the bridge's upstream-flow
 // switch `inout` (2: both ways; 1: from the inflow node only), run to 1 h.
-testing::RunResult reverse_bridge_run(const ProjectDir& dir, const char* inout) {
+testing::RunResult reverse_bridge_project(const ProjectDir& dir, const char* inout) {
     dir.copy_fixture("bridge_basins");
     dir.write("INFLOW.DAT",
               "0 0\n"
@@ -77,6 +77,11 @@ testing::RunResult reverse_bridge_run(const ProjectDir& dir, const char* inout) 
     return testing::run_project<ReverseStepRecorder>(dir);
 }
 
+// The right pool stands the structures' flow depth (0.1 ft) or more above the
+// left one when the step begins, and the left pool is deep enough to be
+// evaluated (over 0.1 ft above its ground, 100 ft).
+bool heads_turned(const ReverseStep& s) { return s.wo - s.wi >= 0.1 && s.wi - 100.0 > 0.1; }
+
 // The cells hold both hydrographs (the steps integrate them within 0.1 %), to 1e-9.
 void reverse_bridge_keeps_the_water(const Model& m) {
     const double inflow = m.driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
@@ -84,6 +89,14 @@ void reverse_bridge_keeps_the_water(const Model& m) {
     double stored = 0.0;
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) stored += m.floodplain.OVR_DEPTH(c) * m.floodplain.OVR_SURFACE_AREA(c);
     EXPECT_NEAR(stored, inflow, 1e-9 * inflow);
+}
+
+// The run of reverse_bridge_project completes and keeps its water; its steps
+// are in reverse_steps().
+void reverse_bridge_run(const ProjectDir& dir, const char* inout) {
+    const auto run = reverse_bridge_project(dir, inout);
+    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    reverse_bridge_keeps_the_water(*run.model);
 }
 
 // Once the right pool stands 0.1 ft (the structures' flow depth) or more above
@@ -101,9 +114,7 @@ void reverse_bridge_keeps_the_water(const Model& m) {
 // the free-surface discharge). No step passes water back against the heads.
 TEST(BridgeReverseFlow, TheTailwaterRisingAboveTheHeadwaterSendsWaterBack) {
     ProjectDir dir;
-    const auto run = reverse_bridge_run(dir, "2");
-    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
-    reverse_bridge_keeps_the_water(*run.model);
+    ASSERT_NO_FATAL_FAILURE(reverse_bridge_run(dir, "2"));
 
     int back = 0;
     double first_back = -1.0, most_back = 0.0;
@@ -113,7 +124,7 @@ TEST(BridgeReverseFlow, TheTailwaterRisingAboveTheHeadwaterSendsWaterBack) {
             if (first_back < 0.0) first_back = s.time;
             most_back = std::min(most_back, s.q);
         }
-        if (s.wo - s.wi < 0.1 || s.wi - 100.0 <= 0.1) continue;
+        if (!heads_turned(s)) continue;
         ++back;
         ASSERT_LT(s.q, 0.0) << s.time;
         EXPECT_EQ(-s.q, s.factor * s.q_free) << s.time;
@@ -130,13 +141,11 @@ TEST(BridgeReverseFlow, TheTailwaterRisingAboveTheHeadwaterSendsWaterBack) {
 // and nothing passes back (the discharge never falls below 0).
 TEST(BridgeReverseFlow, AOneWayBridgePassesNothingBack) {
     ProjectDir dir;
-    const auto run = reverse_bridge_run(dir, "1");
-    ASSERT_EQ(run.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
-    reverse_bridge_keeps_the_water(*run.model);
+    ASSERT_NO_FATAL_FAILURE(reverse_bridge_run(dir, "1"));
     int reversed_heads = 0;
     for (const ReverseStep& s : reverse_steps()) {
         EXPECT_GE(s.q, 0.0) << s.time;
-        if (s.wo - s.wi >= 0.1 && s.wi - 100.0 > 0.1) ++reversed_heads;
+        if (heads_turned(s)) ++reversed_heads;
     }
     EXPECT_GT(reversed_heads, 100);
 }

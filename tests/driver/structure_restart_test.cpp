@@ -33,28 +33,47 @@ void structure_restart_project(const ProjectDir& dir, const char* simul) {
 
 RunResult structure_restart_run(const ProjectDir& dir) { return testing::run_project<DefaultHooks>(dir); }
 
-TEST(StructureRestart, ContinuedRunPicksUpTheWaterInTheLongCulvert) {
-    ProjectDir whole;
-    whole.copy_fixture("structure_basins");
-    structure_restart_project(whole, "1.500");
-    RunResult a = structure_restart_run(whole);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+// A whole run to `simul` hours in `whole`, and in `parts` the same project
+// stopped at 0.5 h and continued to `simul` hours under the restart rule.
+// `project(dir, simul)` writes a project folder.
+struct StopAndContinue {
+    RunResult whole, first, continued;
+};
 
-    ProjectDir parts;
-    parts.copy_fixture("structure_basins");
-    structure_restart_project(parts, "0.500");
-    RunResult first = structure_restart_run(parts);
-    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+template <class Project>
+StopAndContinue stop_and_continue(const ProjectDir& whole, const ProjectDir& parts, const char* simul,
+                                  const Project& project) {
+    StopAndContinue r;
+    project(whole, simul);
+    r.whole = structure_restart_run(whole);
+    project(parts, "0.500");
+    r.first = structure_restart_run(parts);
+    structure_restart_project(parts, simul);
+    r.continued = structure_restart_run(parts);
+    return r;
+}
+
+// All three runs completed, the last one continued from the snapshot.
+void stop_and_continue_ran(const StopAndContinue& r, const ProjectDir& whole, const ProjectDir& parts) {
+    ASSERT_EQ(r.whole.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ASSERT_EQ(r.first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(r.continued.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    ASSERT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
+}
+
+TEST(StructureRestart, ContinuedRunPicksUpTheWaterInTheLongCulvert) {
+    ProjectDir whole, parts;
+    const auto r = stop_and_continue(whole, parts, "1.500", [](const ProjectDir& dir, const char* simul) {
+        dir.copy_fixture("structure_basins");
+        structure_restart_project(dir, simul);
+    });
+    ASSERT_NO_FATAL_FAILURE(stop_and_continue_ran(r, whole, parts));
     ASSERT_TRUE(parts.exists("HYSTRUCBINARY.OUT"));
     // the long culvert holds water at the stop (acre-ft): more than the basins' tolerance below
-    EXPECT_GT(first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 100.0);
-    structure_restart_project(parts, "1.500");
-    RunResult c = structure_restart_run(parts);
-    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
+    EXPECT_GT(r.first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 100.0);
 
-    const Model& ma = *a.model;
-    const Model& mc = *c.model;
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
     // The ponded right basin keeps sloshing, so its cell depths follow the step
     // history; the water each basin holds does not.
     const auto basin = [](const Model& m, bool right) {
@@ -131,23 +150,13 @@ void drained_balance_closes(const Model& m) {
 // 1.0e-5 ft in the column beside it; 2.4e-6 ft on the films elsewhere), and
 // the balance closes in both runs.
 TEST(StructureRestart, DrainedBasinsComeToTheWholeRunsRest) {
-    ProjectDir whole;
-    drained_structure_basins(whole, "3.000");
-    RunResult a = structure_restart_run(whole);
-    ASSERT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    ProjectDir whole, parts;
+    const auto r = stop_and_continue(whole, parts, "3.000", drained_structure_basins);
+    ASSERT_NO_FATAL_FAILURE(stop_and_continue_ran(r, whole, parts));
+    EXPECT_GT(r.first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 1000.0);
 
-    ProjectDir parts;
-    drained_structure_basins(parts, "0.500");
-    RunResult first = structure_restart_run(parts);
-    ASSERT_EQ(first.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    EXPECT_GT(first.model->structures.HYDSTR_OUT_VOLUME * CUBIC_FEET_PER_ACRE_FOOT, 1000.0);
-    structure_restart_project(parts, "3.000");
-    RunResult c = structure_restart_run(parts);
-    ASSERT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    ASSERT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
-
-    const Model& ma = *a.model;
-    const Model& mc = *c.model;
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
     for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell)
         EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-4) << cell;
     // Where the water went: the drain took the same (measured 1.4 ft3 apart
