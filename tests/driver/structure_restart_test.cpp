@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "driver_fixtures.h"
 #include "platform/ui/scripted_ui.h"
 #include "same_steps.h"
+#include "bridges/bridge_fixture.h"
 
 namespace rivula::driver {
 namespace {
@@ -48,7 +50,7 @@ StopAndContinue stop_and_continue(const ProjectDir& whole, const ProjectDir& par
     r.whole = structure_restart_run(whole);
     project(parts, "0.500");
     r.first = structure_restart_run(parts);
-    structure_restart_project(parts, simul);
+    testing::set_simulation_hours(parts, std::atof(simul));
     r.continued = structure_restart_run(parts);
     return r;
 }
@@ -169,6 +171,69 @@ TEST(StructureRestart, DrainedBasinsComeToTheWholeRunsRest) {
     EXPECT_NEAR(mc.structures.HYDSTR_OUT_VOLUME, ma.structures.HYDSTR_OUT_VOLUME, 5e-3 * ma.structures.HYDSTR_OUT_VOLUME);
     drained_balance_closes(ma);
     drained_balance_closes(mc);
+}
+
+// The channel_culverts fixture (a closed channel of eight 100 ft elements
+// between two basins of 100 ft cells: a floodplain-to-channel table from the
+// north basin into element 4, a channel-to-floodplain table from element 7
+// into the south basin) with the other channel structures added: a
+// channel-to-channel table from element 2 to element 5 and a road bridge from
+// element 6 into element 7 (20 ft opening, synthetic coefficient curves, low
+// chord 108 ft). The channel leaves the grid at element 8 (cell 24) and the
+// depth tolerance is 0.001 ft; run to 8 h, long after the last inflow (0.6
+// h), by when the flows have died away. The south basin keeps what the
+// channel-to-floodplain culvert delivered, about 0.21 ft on its flat ground,
+// where a still pond of 100 ft cells swings only for steps above
+// 100 / sqrt(32.174 x 0.21) = 38 s, more than the longest step (30 s).
+void drained_channel_culverts(const ProjectDir& dir, const char* simul) {
+    dir.copy_fixture("channel_culverts");
+    ASSERT_TRUE(testing::replace_control_line(dir, "   1.500   0.250    0    0    0",
+                                              std::string("   ") + simul + "   0.250    1    0    1"));
+    dir.write("OUTFLOW.DAT", "K 24\n");
+    ASSERT_TRUE(testing::replace_in_file(dir, "TOLER.DAT", "0.0100", "0.0010"));
+    structures::test::BridgeLines bridge;
+    bridge.width = 20.0;
+    dir.write("HYSTRUC.DAT", dir.read("HYSTRUC.DAT") + "S CHANNEL_TABLE 1 1 18 21 0 0 0 0\nT 0 0\nT 1 4\nT 2 10\nT 6 40\n" +
+                                 "S BRIDGE 1 3 22 23 0 0 0 0\n" + bridge.text());
+    dir.write("BRIDGE_XSEC.DAT", "X 22\n0 109.75 109.75\n0 99.75 99.75\n10 99.75 99.75\n20 99.75 99.75\n"
+                                 "20 109.75 109.75\n20 109.75 109.75\n");
+    dir.write("BRIDGE_COEFF_DATA.DAT", structures::test::coefficient_file());
+}
+
+// Stopped at 0.5 h while every structure flows and continued under the
+// restart rule, the drained channel project comes to rest near the whole
+// run's, and the balance closes in both runs. Near only: where each flow
+// stopped follows the steps of its last moments. Measured: the north basin's
+// films within 7.2e-5 ft; the south basin 3.4e-4 ft apart (the
+// channel-to-floodplain culvert's last discharges, 28 ft3 over its 80,000
+// ft2); the channel's pool behind the bridge (elements 4 to 6, 0.13 to 0.23
+// ft) 8.8e-4 ft apart, where the bridge stopped passing water; the outflow
+// element 1.4e-3 ft (0.1029 against 0.1042 ft). The tolerances are 1e-3 ft
+// for the cells and 3e-3 ft for the channel.
+TEST(StructureRestart, DrainedChannelStructuresComeToTheWholeRunsRest) {
+    ProjectDir whole, parts;
+    const auto r = stop_and_continue(whole, parts, "8.000", drained_channel_culverts);
+    ASSERT_NO_FATAL_FAILURE(stop_and_continue_ran(r, whole, parts));
+    const Model& mf = *r.first.model;
+    ASSERT_EQ(mf.structures.HYDSTR_COUNT, 4);
+    for (int s = 1; s <= 4; ++s) EXPECT_GT(mf.structures.HYDSTR_Q(s, 1), 0.0) << s;
+
+    const Model& ma = *r.whole.model;
+    const Model& mc = *r.continued.model;
+    for (int cell = 1; cell <= ma.grid.GRID_ELEMENT_COUNT; ++cell)
+        EXPECT_NEAR(mc.floodplain.OVR_DEPTH(cell), ma.floodplain.OVR_DEPTH(cell), 1e-3) << cell;
+    for (int e = 1; e <= ma.channel.CHAN_ELEMENT_COUNT; ++e)
+        EXPECT_NEAR(mc.channel.CHAN_DEPTH(e), ma.channel.CHAN_DEPTH(e), 3e-3) << e;
+    for (const Model* m : {&ma, &mc}) {
+        double stored = 0.0;
+        for (int c = 1; c <= m->grid.GRID_ELEMENT_COUNT; ++c)
+            stored += m->floodplain.OVR_DEPTH(c) * m->floodplain.OVR_SURFACE_AREA(c);
+        for (int e = 1; e <= m->channel.CHAN_ELEMENT_COUNT; ++e) stored += m->channel.CHAN_VOLUME(e);
+        const double left = (m->driver.OUTFLOW_FP_VOL + m->balance.OUTFLOW_CH_VOL) * CUBIC_FEET_PER_ACRE_FOOT;
+        const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+        EXPECT_GT(left, 0.25 * inflow);
+        EXPECT_NEAR(stored + left, inflow, 1e-9 * inflow);
+    }
 }
 
 // Stopped at 0.5 h while the long culvert holds water and continued with the
