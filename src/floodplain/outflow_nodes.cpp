@@ -36,6 +36,19 @@ double node_bed_change_from(const OutflowDepthView& v, int n, int d, std::size_t
 
 bool withdrawal_kind(int kind) { return kind == INFLOW_TYPE_WITHDRAWAL + 1 || kind == INFLOW_TYPE_WITHDRAWAL_2 + 1; }
 
+// What the structures at a node cell delivered into it in the step (negative:
+// drew from it): the cell's net discharge from the structures' node pass less
+// its side discharges, summed in the order the cell pass sums them. The node's
+// depth is set from its neighbours afterwards, so this water must leave (or
+// enter) the grid with the node's discharge.
+double structure_delivery(const OutflowView& v, std::size_t ci) {
+    if (value_or_zero(v.HYDSTR_CELL_TERM, ci) != 1 || ci >= v.OVR_HYDSTR_QNET.size()) return 0.0;
+    const double* q = &v.OVR_Q_DIR[ci * 8];
+    double sides = q[0];
+    for (int j = 1; j < 8; ++j) sides += q[j];
+    return v.OVR_HYDSTR_QNET[ci] - sides;
+}
+
 }  // namespace
 
 double outflow_node_discharges(const OutflowView& v, const OutflowParams& p) {
@@ -61,6 +74,7 @@ double outflow_node_discharges(const OutflowView& v, const OutflowParams& p) {
             Q -= q;
             if (mud) s -= v.OVR_CV[ni] * q;
         }
+        Q += structure_delivery(v, ci);
         // At a withdrawal cell the grid loses what the withdrawals took.
         if (p.INFLOW_FP_NODE_COUNT > 0 && withdrawal_kind(value_or_zero(v.OVR_INFLOW_KIND, ci))) {
             Q = 0.0;
@@ -220,6 +234,10 @@ void update_outflow_node_discharges(Model& m) {
     v.KHIN = m.inflow.KHIN.span();
     v.INFLOW_NODE_TYPE = m.inflow.INFLOW_NODE_TYPE.span();
     v.INFLOW_DIVERT_RATE = m.inflow.INFLOW_DIVERT_RATE.span();
+    if (m.control.HYDSTR_SWITCH == 1) {
+        v.HYDSTR_CELL_TERM = m.structures.HYDSTR_CELL_TERM.span();
+        v.OVR_HYDSTR_QNET = m.structures.OVR_HYDSTR_QNET.span();
+    }
     v.OUTFLOW_NODE_Q = o.OUTFLOW_NODE_Q.span();
     v.OUTFLOW_STEP_VOL = o.OUTFLOW_STEP_VOL.span();
     v.OUTFLOW_WATER_VOL = o.OUTFLOW_WATER_VOL.span();

@@ -36,11 +36,16 @@ struct OutflowView {
     std::span<const double> OVR_CV;            // mudflow runs
     std::span<const int> KHIN, INFLOW_NODE_TYPE;
     std::span<const double> INFLOW_DIVERT_RATE;
+    // Structure runs: per cell, 1 where the structures' node pass set the cell's
+    // net discharge of the step (its sides and its structures) in OVR_HYDSTR_QNET.
+    std::span<const int> HYDSTR_CELL_TERM;
+    std::span<const double> OVR_HYDSTR_QNET;
     std::span<double> OUTFLOW_NODE_Q, OUTFLOW_STEP_VOL, OUTFLOW_WATER_VOL, OUTFLOW_NODE_CONC;
 };
 
 // Item 1 of the accepted-step update (update_step): the discharge leaving the grid at every
-// node in the step and its volume. At the cell of a withdrawal node the
+// node in the step and its volume: what the neighbours send into the node and
+// what hydraulic structures deliver there (or draw from it). At the cell of a withdrawal node the
 // discharge is the rate the withdrawal took. Returns the volume that entered the
 // grid at nodes whose discharge was negative (water runs; added to the starting
 // volume by the caller).

@@ -119,6 +119,30 @@ TEST(StructureProject, LongCulvertOnASharedNodeKeepsTheWater) {
     }
 }
 
+// A structure whose outflow node is a floodplain outflow node: the node's
+// depth is set from its neighbours (it holds no water of the balance), so what
+// the structure delivers there leaves the grid with the node's outflow. The
+// rating-table culvert of the fixture delivers into cell 25 of the right
+// basin; with cell 25 an outflow node (OUTFLOW.DAT "O 25") the other cells,
+// the long culvert and the outflow hold the inflow to 1e-9. Before, the
+// culvert's water was lost there: 11,150 ft3 of the 43,190 ft3 inflow, a
+// volume error of 25.8 %.
+TEST(StructureProject, AStructureIntoAnOutflowNodeSendsItsWaterOffTheGrid) {
+    ProjectDir dir;
+    dir.copy_fixture("structure_basins");
+    dir.write("OUTFLOW.DAT", "O 25\n");
+    StructureBasins hooks;
+    std::unique_ptr<Model> m;
+    ASSERT_EQ(run_structure_basins(dir, hooks, m), EXIT_COMPLETED) << dir.read("ERROR.CHK");
+    const double inflow = m->driver.STARTING_WS_VOLUME * CUBIC_FEET_PER_ACRE_FOOT;
+    const double drained = m->driver.OUTFLOW_FP_VOL * CUBIC_FEET_PER_ACRE_FOOT;
+    EXPECT_GT(m->structures.HYDSTR_QIN_REPORT(1), 0.0);
+    EXPECT_GT(drained, 0.05 * inflow);
+    const double at_node = m->floodplain.OVR_DEPTH(25) * m->floodplain.OVR_SURFACE_AREA(25);
+    EXPECT_NEAR(structure_basins_stored(*m) - at_node + drained, inflow, 1e-9 * inflow);
+    EXPECT_LT(m->driver.VOLUME_ERROR_FRACTION, 1e-9);
+}
+
 // A culvert joining neighbouring cells carries its flow on their interface;
 // a node it shares with another structure is still that structure's node, in
 // either role: the cells and the culvert keep the inflow.
