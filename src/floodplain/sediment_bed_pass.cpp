@@ -292,6 +292,10 @@ BedPass bind_bed_pass(Model& m) {
     p.iface.CELL_ELEV_INITIAL = s.CELL_ELEV_INITIAL.span();
 
     p.params.project = sediment::sed_project(m);
+    if (!p.fractions) {
+        // Every call of the pass moves the project's grain: its MPM-Woo terms once.
+        p.params.project.woo_grain = sediment::woo_grain(s.SED_D50, s.SED_D50, s.OVR_SED_COEF);
+    }
     p.params.SED_EQUATION = s.SED_EQUATION;
     p.params.OVR_SED_COEF = s.OVR_SED_COEF;
     p.params.SED_GRADATION = s.SED_GRADATION;

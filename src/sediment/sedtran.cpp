@@ -163,8 +163,9 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         if (f.w < 0.001) f.w = FALLVEL(r.d50);
         f.D = f.Dmm / kMmPerFoot;
 
-        // MPM-Smart's critical value: once per call, kept in the caller's word.
-        if (r.critical < kCriticalUnset) {
+        // MPM-Smart's critical value: once per call, kept in the caller's word
+        // (a caller that keeps no word needs it only for MPM-Smart itself).
+        if (r.critical < kCriticalUnset && (call.keeps_critical || use[EQ_MPM_SMART])) {
             const float shields = SHIELDS(f.h, f.S, r.d50, 1);
             r.critical_shields = std::max(0.0f, shields);
             r.critical = f.Dmm < 0.074f ? 0.00134f
@@ -180,7 +181,7 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         if (use[EQ_LAURSEN]) cap[EQ_LAURSEN] = to_project(laursen(f), RateUnit::Weight, metric);
         if (use[EQ_TOFFALETI]) cap[EQ_TOFFALETI] = to_project(toffaleti(f), RateUnit::Weight, metric);
         if (use[EQ_MPM_WOO]) {
-            const WooResult woo = mpm_woo(f);
+            const WooResult woo = mpm_woo(f, &project.woo_grain);
             woo_uncapped = to_project(woo.volume_rate, RateUnit::Volume, metric);
             cap[EQ_MPM_WOO] = woo_uncapped;
             if (woo.exceeds && woo_cap) {

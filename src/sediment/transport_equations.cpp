@@ -218,12 +218,28 @@ WooCoefficients woo_coefficients(float class_mm, float d50_mm) {
     return {lerp(lo.a1, hi.a1), lerp(lo.a2, hi.a2), lerp(lo.a3, hi.a3), lerp(lo.a4, hi.a4)};
 }
 
-WooResult mpm_woo(const ClassFlow& f) {
+WooGrain woo_grain(float class_mm, float d50_mm, double X) {
+    WooGrain g;
+    g.set = true;
+    g.class_mm = class_mm;
+    g.d50_mm = d50_mm;
+    g.X = X;
+    g.c = woo_coefficients(class_mm, d50_mm);
+    g.x_power = std::pow(1.0 - X, g.c.a4);
+    return g;
+}
+
+WooResult mpm_woo(const ClassFlow& f, const WooGrain* grain) {
     WooResult r;
     const double one_minus_x = 1.0 - f.woo_X;
     if (!(f.Dmm < 7.0f) || !(one_minus_x > 0.0) || !(f.V > 0.0) || !(f.h > 0.0)) return r;
-    const WooCoefficients c = woo_coefficients(f.Dmm, f.d50_mm);
-    const double qs = c.a1 * std::pow(f.V, c.a2) * std::pow(f.h, c.a3) * std::pow(one_minus_x, c.a4) * f.W;
+    const bool known = grain != nullptr && grain->set && grain->class_mm == f.Dmm && grain->d50_mm == f.d50_mm &&
+                       grain->X == f.woo_X;
+    WooGrain own;
+    if (!known) own = woo_grain(f.Dmm, f.d50_mm, f.woo_X);
+    const WooGrain& g = known ? *grain : own;
+    const WooCoefficients& c = g.c;
+    const double qs = c.a1 * std::pow(f.V, c.a2) * std::pow(f.h, c.a3) * g.x_power * f.W;
     const double flow = f.h * f.V * f.W;
     const double cw = 2650000.0 * qs / (2.65 * qs + flow);
     const double cw_max = 510000.0 - 65000.0 * static_cast<double>(f.d50_mm);

@@ -273,5 +273,65 @@ TEST(SedtranSpeed, TheSelectedEquationAloneGivesTheBitsOfTheFullEvaluation) {
     EXPECT_GT(nonzero, 1000);  // the random calls do move sediment
 }
 
+// A caller that keeps no critical value word (the floodplain grid) gets the
+// capacities of the caller that does, bit for bit: only MPM-Smart reads the
+// critical value, and a call that evaluates it still works it out.
+TEST(SedtranSpeed, ACallKeepingNoCriticalWordGivesTheSameCapacities) {
+    const RandomCalls rc(10000);
+    const SedSizeView v = rc.two.view();
+    for (std::size_t i = 0; i < rc.calls.size(); ++i) {
+        const SedSizeView* s = rc.with_sizes[i] ? &v : nullptr;
+        SedCall call = rc.calls[i];
+        call.report = i % 7 == 3;  // some calls evaluate every equation, MPM-Smart among them
+        const SedResult kept = SEDTRAN(sand_project(), call, s);
+        call.keeps_critical = false;
+        const SedResult lean = SEDTRAN(sand_project(), call, s);
+        ASSERT_EQ(std::memcmp(&lean.capacity, &kept.capacity, sizeof(double)), 0) << "call " << i;
+        ASSERT_EQ(std::memcmp(lean.fraction_capacity.data(), kept.fraction_capacity.data(),
+                              sizeof(lean.fraction_capacity)),
+                  0)
+            << "call " << i;
+        ASSERT_EQ(std::memcmp(lean.totals.data(), kept.totals.data(), sizeof(lean.totals)), 0) << "call " << i;
+        ASSERT_EQ(lean.woo_capped, kept.woo_capped) << "call " << i;
+    }
+}
+
+// MPM-Woo with the grain terms worked out beforehand gives the bits of the
+// call that works them out itself; terms of another grain or X are ignored.
+TEST(SedtranSpeed, MpmWooGrainTermsWorkedOutOnceGiveTheSameBits) {
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i) {
+        ClassFlow f;
+        f.V = 10.0 * u(gen);
+        f.h = 0.01 + 6.0 * u(gen);
+        f.W = 1.0 + 50.0 * u(gen);
+        f.Dmm = static_cast<float>(0.1 + 5.0 * u(gen));
+        f.d50_mm = i % 2 == 0 ? f.Dmm : static_cast<float>(0.1 + 5.0 * u(gen));
+        f.woo_X = 0.9 * u(gen);
+        const WooResult own = mpm_woo(f);
+        const WooGrain same = woo_grain(f.Dmm, f.d50_mm, f.woo_X);
+        const WooGrain other = woo_grain(f.Dmm, f.d50_mm, f.woo_X + 0.01);
+        for (const WooGrain* g : {&same, &other}) {
+            const WooResult r = mpm_woo(f, g);
+            ASSERT_EQ(std::memcmp(&r.volume_rate, &own.volume_rate, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(std::memcmp(&r.capped_weight, &own.capped_weight, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(std::memcmp(&r.cv, &own.cv, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(r.exceeds, own.exceeds) << "flow " << i;
+        }
+    }
+    // And through SEDTRAN: the project's grain terms change no capacity.
+    SedProject with_grain = sand_project();
+    with_grain.woo_grain = woo_grain(0.5f, 0.5f, 0.543624);
+    for (double V : {1.0, 4.0, 10.0}) {
+        SedCall c = flow_call(EQ_MPM_WOO);
+        c.velocity = V;
+        const SedResult a = SEDTRAN(sand_project(), c, nullptr);
+        const SedResult b = SEDTRAN(with_grain, c, nullptr);
+        EXPECT_EQ(std::memcmp(&a.capacity, &b.capacity, sizeof(double)), 0) << V;
+        EXPECT_EQ(a.woo_capped, b.woo_capped) << V;
+    }
+}
+
 }  // namespace
 }  // namespace rivula::sediment
