@@ -106,13 +106,12 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
 }
 
 // The same interface for the pass over all cells when it moves, giving only
-// what the later stages need to know of the call.
+// what the later stages need to know of the call. (The call writes both side
+// values and every fraction value of the interface: nothing to clear first.)
 int bed_moving_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
     const int o = opposite_direction(d);
     const std::size_t s = bed_side(c, d);
     const std::size_t t = bed_side(n, o);
-    bed_clear_side(p, s);
-    bed_clear_side(p, t);
     const bool capped = bed_transport(p, c, d, o, n, woo_cap).woo_capped;
     bed_rigid_rules(p, c, n, s, t);
     return capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;

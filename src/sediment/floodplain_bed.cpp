@@ -60,7 +60,7 @@ SedCall interface_call(int c, int m, std::size_t s, float L, const SedInterfaceV
     call.woo_cap = p.woo_cap;
     call.surface_area = v.OVR_SURFACE_AREA[ci];
     call.report = p.report_element > 0 && (c == p.report_element || m == p.report_element);
-    call.keeps_critical = false;  // the grid keeps no critical value between calls
+    call.lean = true;  // the grid keeps no critical value between calls and reads no other equation's total
     return call;
 }
 

@@ -54,6 +54,15 @@ double to_project(double rate, RateUnit unit, bool metric) {
 // rounded to single precision.
 void add_to_total(float& total, double value) { total = static_cast<float>(static_cast<double>(total) + value); }
 
+// A lean call that evaluates MPM-Woo only for its cap (it selected another
+// equation and reports nothing) skips it where the flow cannot reach the cap:
+// the cap is all the call would read of it.
+bool woo_cap_only_and_unreachable(const SedCall& call, bool all, const WooGrain& grain, const ClassFlow& f) {
+    if (!call.lean || all || call.report || call.equation == EQ_MPM_WOO) return false;
+    const bool grain_known = grain.set && grain.class_mm == f.Dmm && grain.d50_mm == f.d50_mm && grain.X == f.woo_X;
+    return grain_known && woo_cannot_exceed(f, grain);
+}
+
 }  // namespace
 
 CharacteristicDiameters characteristic_diameters(std::span<const float> cumulative, std::span<const float> diameter,
@@ -164,8 +173,8 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         f.D = f.Dmm / kMmPerFoot;
 
         // MPM-Smart's critical value: once per call, kept in the caller's word
-        // (a caller that keeps no word needs it only for MPM-Smart itself).
-        if (r.critical < kCriticalUnset && (call.keeps_critical || use[EQ_MPM_SMART])) {
+        // (a lean caller keeps no word: it is needed only for MPM-Smart itself).
+        if (r.critical < kCriticalUnset && (!call.lean || use[EQ_MPM_SMART])) {
             const float shields = SHIELDS(f.h, f.S, r.d50, 1);
             r.critical_shields = std::max(0.0f, shields);
             r.critical = f.Dmm < 0.074f ? 0.00134f
@@ -180,7 +189,7 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         if (use[EQ_ACKERS_WHITE]) cap[EQ_ACKERS_WHITE] = to_project(ackers_white(f), RateUnit::Weight, metric);
         if (use[EQ_LAURSEN]) cap[EQ_LAURSEN] = to_project(laursen(f), RateUnit::Weight, metric);
         if (use[EQ_TOFFALETI]) cap[EQ_TOFFALETI] = to_project(toffaleti(f), RateUnit::Weight, metric);
-        if (use[EQ_MPM_WOO]) {
+        if (use[EQ_MPM_WOO] && !woo_cap_only_and_unreachable(call, all, project.woo_grain, f)) {
             const WooResult woo = mpm_woo(f, &project.woo_grain);
             woo_uncapped = to_project(woo.volume_rate, RateUnit::Volume, metric);
             cap[EQ_MPM_WOO] = woo_uncapped;

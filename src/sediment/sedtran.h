@@ -80,7 +80,8 @@ struct SedCall {
     bool gradation_is_project = true;  // the word is the project's gradation (takes a computed gradation)
     float d50 = 0.0f;                  // the caller's own D50 (mm); 0.00001 or less: the project's
     float critical = 0.0f;             // MPM-Smart critical value word, ft; computed when below 1e-6
-    bool keeps_critical = true;        // the caller keeps the critical value word (else it is computed only for MPM-Smart)
+    bool lean = false;                 // the caller reads only the selected capacity (in total and by class) and
+                                       // whether an MPM-Woo excess was capped: no critical value word, no other totals
     double surface_area = 0.0;         // surface of the available-volume limit, ft2 or m2
     bool report = false;               // the place is the report element: all eleven totals
     bool woo_cap = true;               // SED_WOO_WARNING_COUNT still 0: the first Woo excess is capped
