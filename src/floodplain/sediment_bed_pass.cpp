@@ -59,12 +59,16 @@ void bed_rigid_side(const BedPass& p, std::size_t s, std::size_t t) {
     }
 }
 
-// Side s carries nothing (a side that already holds +0 is left unwritten).
-void bed_clear_side(const BedPass& p, std::size_t s) {
-    sediment::store_changed(p.sides.OVR_SED_Q_DIR[s], 0.0);
-    if (!p.fractions) return;
+void bed_clear_fractions(const BedPass& p, std::size_t s) {
     const auto F = static_cast<std::size_t>(p.sides.fractions);
     for (std::size_t k = 0; k < F; ++k) sediment::store_changed(p.sides.OVR_SED_FRACTION_Q[s * F + k], 0.0);
+}
+
+// Side s carries nothing (a side that already holds +0 is left unwritten).
+// (Small enough to be inlined in the loop over all sides.)
+inline void bed_clear_side(const BedPass& p, std::size_t s) {
+    sediment::store_changed(p.sides.OVR_SED_Q_DIR[s], 0.0);
+    if (p.fractions) bed_clear_fractions(p, s);
 }
 
 // Water on side s of c deep and fast enough to be worth a transport call.
