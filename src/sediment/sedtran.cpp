@@ -77,18 +77,6 @@ CharacteristicDiameters characteristic_diameters(std::span<const float> cumulati
     return c;
 }
 
-std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all) {
-    std::array<bool, SED_EQUATION_COUNT + 1> use{};
-    if (all || call.report) {
-        use.fill(true);
-    } else {
-        if (call.equation >= 1 && call.equation <= SED_EQUATION_COUNT) use[call.equation] = true;
-        if (call.woo_cap) use[EQ_MPM_WOO] = true;
-    }
-    use[0] = false;
-    return use;
-}
-
 SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeView* sizes, bool all) {
     SedResult r;
     r.gradation = call.gradation;

@@ -113,8 +113,19 @@ CharacteristicDiameters characteristic_diameters(std::span<const float> cumulati
                                                  std::span<const float> diameter, int count);
 
 // Which equations a call evaluates: the selected one, MPM-Woo while its cap
-// is active, all eleven for the report (or when `all` is set).
-std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all);
+// is active, all eleven for the report (or when `all` is set). (Inline: it
+// is worked out at every call.)
+inline std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all) {
+    std::array<bool, SED_EQUATION_COUNT + 1> use{};
+    if (all || call.report) {
+        use.fill(true);
+    } else {
+        if (call.equation >= 1 && call.equation <= SED_EQUATION_COUNT) use[call.equation] = true;
+        if (call.woo_cap) use[EQ_MPM_WOO] = true;
+    }
+    use[0] = false;
+    return use;
+}
 
 // SEDTRAN: the capacity of one call. `sizes` is null without size fractions
 // (and for breach calls, which always carry one grain size). A breach call
