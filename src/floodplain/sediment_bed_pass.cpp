@@ -59,12 +59,16 @@ void bed_rigid_side(const BedPass& p, std::size_t s, std::size_t t) {
     }
 }
 
-// Side s carries nothing (a side that already holds +0 is left unwritten).
-void bed_clear_side(const BedPass& p, std::size_t s) {
-    sediment::store_changed(p.sides.OVR_SED_Q_DIR[s], 0.0);
-    if (!p.fractions) return;
+void bed_clear_fractions(const BedPass& p, std::size_t s) {
     const auto F = static_cast<std::size_t>(p.sides.fractions);
     for (std::size_t k = 0; k < F; ++k) sediment::store_changed(p.sides.OVR_SED_FRACTION_Q[s * F + k], 0.0);
+}
+
+// Side s carries nothing (a side that already holds +0 is left unwritten).
+// (Small enough to be inlined in the loop over all sides.)
+inline void bed_clear_side(const BedPass& p, std::size_t s) {
+    sediment::store_changed(p.sides.OVR_SED_Q_DIR[s], 0.0);
+    if (p.fractions) bed_clear_fractions(p, s);
 }
 
 // Water on side s of c deep and fast enough to be worth a transport call.
@@ -106,13 +110,12 @@ sediment::SedResult bed_interface(const BedPass& p, int c, int d, int n, bool wo
 }
 
 // The same interface for the pass over all cells when it moves, giving only
-// what the later stages need to know of the call.
+// what the later stages need to know of the call. (The call writes both side
+// values and every fraction value of the interface: nothing to clear first.)
 int bed_moving_interface_done(const BedPass& p, int c, int d, int n, bool woo_cap) {
     const int o = opposite_direction(d);
     const std::size_t s = bed_side(c, d);
     const std::size_t t = bed_side(n, o);
-    bed_clear_side(p, s);
-    bed_clear_side(p, t);
     const bool capped = bed_transport(p, c, d, o, n, woo_cap).woo_capped;
     bed_rigid_rules(p, c, n, s, t);
     return capped ? BED_SIDE_WOO_CAPPED : BED_SIDE_COMPUTED;
@@ -292,6 +295,10 @@ BedPass bind_bed_pass(Model& m) {
     p.iface.CELL_ELEV_INITIAL = s.CELL_ELEV_INITIAL.span();
 
     p.params.project = sediment::sed_project(m);
+    if (!p.fractions) {
+        // Every call of the pass moves the project's grain: its MPM-Woo terms once.
+        p.params.project.woo_grain = sediment::woo_grain(s.SED_D50, s.SED_D50, s.OVR_SED_COEF);
+    }
     p.params.SED_EQUATION = s.SED_EQUATION;
     p.params.OVR_SED_COEF = s.OVR_SED_COEF;
     p.params.SED_GRADATION = s.SED_GRADATION;

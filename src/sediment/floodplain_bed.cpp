@@ -42,6 +42,28 @@ void exchange_layer(std::size_t i, const BedCellView& v) {
     }
 }
 
+// The transport call of side s of c (neighbour m, L the distance between the
+// cell centres), by the depth of c.
+SedCall interface_call(int c, int m, std::size_t s, float L, const SedInterfaceView& v, const SedInterfaceParams& p) {
+    const auto ci = static_cast<std::size_t>(c - 1);
+    const auto mi = static_cast<std::size_t>(m - 1);
+    SedCall call;
+    call.kind = SED_CALL_FLOODPLAIN;
+    call.equation = p.SED_EQUATION;
+    call.manning_n = v.OVR_DIR_N[s];
+    call.velocity = std::fabs(v.OVR_V_DIR[s]);
+    call.depth = v.OVR_DEPTH[ci];
+    call.width = v.OVR_SED_FLOW_WIDTH_DIR[s];
+    call.slope = std::fabs(v.OVR_QFP_WSE[mi] - v.OVR_QFP_WSE[ci]) / static_cast<double>(L);
+    call.woo_parameter = p.OVR_SED_COEF;
+    call.gradation = p.SED_GRADATION;
+    call.woo_cap = p.woo_cap;
+    call.surface_area = v.OVR_SURFACE_AREA[ci];
+    call.report = p.report_element > 0 && (c == p.report_element || m == p.report_element);
+    call.lean = true;  // the grid keeps no critical value between calls and reads no other equation's total
+    return call;
+}
+
 }  // namespace
 
 SedResult OVR_SEDTRANSPORT(int c, int d, int o, int m, const SedInterfaceView& v, const SedSidesView& sides,
@@ -56,24 +78,11 @@ SedResult OVR_SEDTRANSPORT(int c, int d, int o, int m, const SedInterfaceView& v
     const auto unit_q = static_cast<float>(std::fabs(std::fabs(V) * depth));
     const float threshold = p.project.metric ? MIN_UNIT_Q_METRIC : MIN_UNIT_Q_ENGLISH;
 
-    SedResult r;
-    if (unit_q > threshold && L > 0.0f) {
-        SedCall call;
-        call.kind = SED_CALL_FLOODPLAIN;
-        call.equation = p.SED_EQUATION;
-        call.manning_n = v.OVR_DIR_N[s];
-        call.velocity = std::fabs(V);
-        call.depth = depth;
-        call.width = v.OVR_SED_FLOW_WIDTH_DIR[s];
-        call.slope = std::fabs(v.OVR_QFP_WSE[mi] - v.OVR_QFP_WSE[ci]) / static_cast<double>(L);
-        call.woo_parameter = p.OVR_SED_COEF;
-        call.gradation = p.SED_GRADATION;
-        call.woo_cap = p.woo_cap;
-        call.surface_area = v.OVR_SURFACE_AREA[ci];
-        call.report = p.report_element > 0 && (c == p.report_element || m == p.report_element);
-        r = SEDTRAN(p.project, call, sizes);
-        r.called = true;
-    }
+    // (The result is built in place: the call's result is large, and most of
+    // the grid's interfaces make a call in a wet step.)
+    const bool moving = unit_q > threshold && L > 0.0f;
+    SedResult r = moving ? SEDTRAN(p.project, interface_call(c, m, s, L, v, p), sizes) : SedResult{};
+    r.called = moving;
     const double sign = V > 0.0 ? 1.0 : -1.0;
     sides.OVR_SED_Q_DIR[s] = sign * r.capacity;
     sides.OVR_SED_Q_DIR[t] = -sides.OVR_SED_Q_DIR[s];

@@ -54,6 +54,15 @@ double to_project(double rate, RateUnit unit, bool metric) {
 // rounded to single precision.
 void add_to_total(float& total, double value) { total = static_cast<float>(static_cast<double>(total) + value); }
 
+// A lean call that evaluates MPM-Woo only for its cap (it selected another
+// equation and reports nothing) skips it where the flow cannot reach the cap:
+// the cap is all the call would read of it.
+bool woo_cap_only_and_unreachable(const SedCall& call, bool all, const WooGrain& grain, const ClassFlow& f) {
+    if (!call.lean || all || call.report || call.equation == EQ_MPM_WOO) return false;
+    const bool grain_known = grain.set && grain.class_mm == f.Dmm && grain.d50_mm == f.d50_mm && grain.X == f.woo_X;
+    return grain_known && woo_cannot_exceed(f, grain);
+}
+
 }  // namespace
 
 CharacteristicDiameters characteristic_diameters(std::span<const float> cumulative, std::span<const float> diameter,
@@ -66,18 +75,6 @@ CharacteristicDiameters characteristic_diameters(std::span<const float> cumulati
     c.d90 = diameter_at(0.9f, cumulative, diameter, count);
     if (c.d16 > 0.0f && c.d50 > 0.0f) c.gradation = 0.5f * (c.d50 / c.d16 + c.d84 / c.d50);
     return c;
-}
-
-std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all) {
-    std::array<bool, SED_EQUATION_COUNT + 1> use{};
-    if (all || call.report) {
-        use.fill(true);
-    } else {
-        if (call.equation >= 1 && call.equation <= SED_EQUATION_COUNT) use[call.equation] = true;
-        if (call.woo_cap) use[EQ_MPM_WOO] = true;
-    }
-    use[0] = false;
-    return use;
 }
 
 SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeView* sizes, bool all) {
@@ -163,8 +160,9 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         if (f.w < 0.001) f.w = FALLVEL(r.d50);
         f.D = f.Dmm / kMmPerFoot;
 
-        // MPM-Smart's critical value: once per call, kept in the caller's word.
-        if (r.critical < kCriticalUnset) {
+        // MPM-Smart's critical value: once per call, kept in the caller's word
+        // (a lean caller keeps no word: it is needed only for MPM-Smart itself).
+        if (r.critical < kCriticalUnset && (!call.lean || use[EQ_MPM_SMART])) {
             const float shields = SHIELDS(f.h, f.S, r.d50, 1);
             r.critical_shields = std::max(0.0f, shields);
             r.critical = f.Dmm < 0.074f ? 0.00134f
@@ -179,8 +177,8 @@ SedResult SEDTRAN(const SedProject& project, const SedCall& call, const SedSizeV
         if (use[EQ_ACKERS_WHITE]) cap[EQ_ACKERS_WHITE] = to_project(ackers_white(f), RateUnit::Weight, metric);
         if (use[EQ_LAURSEN]) cap[EQ_LAURSEN] = to_project(laursen(f), RateUnit::Weight, metric);
         if (use[EQ_TOFFALETI]) cap[EQ_TOFFALETI] = to_project(toffaleti(f), RateUnit::Weight, metric);
-        if (use[EQ_MPM_WOO]) {
-            const WooResult woo = mpm_woo(f);
+        if (use[EQ_MPM_WOO] && !woo_cap_only_and_unreachable(call, all, project.woo_grain, f)) {
+            const WooResult woo = mpm_woo(f, &project.woo_grain);
             woo_uncapped = to_project(woo.volume_rate, RateUnit::Volume, metric);
             cap[EQ_MPM_WOO] = woo_uncapped;
             if (woo.exceeds && woo_cap) {

@@ -10,6 +10,8 @@
 #include <array>
 #include <span>
 
+#include "sediment/transport_equations.h"
+
 namespace rivula::sediment {
 
 // Gravity (ft/s2; the relations compute in feet in both unit systems) and the
@@ -49,6 +51,7 @@ struct SedProject {
     float SED_GRADATION = 0.0f;        // gradation coefficient
     float SED_SPECIFIC_GRAVITY = 2.65f;
     float SED_FALL_VELOCITY = 0.0f;    // fall velocity of SED_D50, ft/s
+    WooGrain woo_grain;                // MPM-Woo grain terms a caller worked out for its calls (unset: none)
 };
 
 // The size data of the element a call uses, when sediment is routed by size
@@ -77,6 +80,8 @@ struct SedCall {
     bool gradation_is_project = true;  // the word is the project's gradation (takes a computed gradation)
     float d50 = 0.0f;                  // the caller's own D50 (mm); 0.00001 or less: the project's
     float critical = 0.0f;             // MPM-Smart critical value word, ft; computed when below 1e-6
+    bool lean = false;                 // the caller reads only the selected capacity (in total and by class) and
+                                       // whether an MPM-Woo excess was capped: no critical value word, no other totals
     double surface_area = 0.0;         // surface of the available-volume limit, ft2 or m2
     bool report = false;               // the place is the report element: all eleven totals
     bool woo_cap = true;               // SED_WOO_WARNING_COUNT still 0: the first Woo excess is capped
@@ -108,8 +113,19 @@ CharacteristicDiameters characteristic_diameters(std::span<const float> cumulati
                                                  std::span<const float> diameter, int count);
 
 // Which equations a call evaluates: the selected one, MPM-Woo while its cap
-// is active, all eleven for the report (or when `all` is set).
-std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all);
+// is active, all eleven for the report (or when `all` is set). (Inline: it
+// is worked out at every call.)
+inline std::array<bool, SED_EQUATION_COUNT + 1> equations_to_evaluate(const SedCall& call, bool all) {
+    std::array<bool, SED_EQUATION_COUNT + 1> use{};
+    if (all || call.report) {
+        use.fill(true);
+    } else {
+        if (call.equation >= 1 && call.equation <= SED_EQUATION_COUNT) use[call.equation] = true;
+        if (call.woo_cap) use[EQ_MPM_WOO] = true;
+    }
+    use[0] = false;
+    return use;
+}
 
 // SEDTRAN: the capacity of one call. `sizes` is null without size fractions
 // (and for breach calls, which always carry one grain size). A breach call

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "sediment/fallvel.h"
 #include "sediment/sedtran.h"
@@ -218,12 +220,76 @@ WooCoefficients woo_coefficients(float class_mm, float d50_mm) {
     return {lerp(lo.a1, hi.a1), lerp(lo.a2, hi.a2), lerp(lo.a3, hi.a3), lerp(lo.a4, hi.a4)};
 }
 
-WooResult mpm_woo(const ClassFlow& f) {
+WooGrain woo_grain(float class_mm, float d50_mm, double X) {
+    WooGrain g;
+    g.set = true;
+    g.class_mm = class_mm;
+    g.d50_mm = d50_mm;
+    g.X = X;
+    g.c = woo_coefficients(class_mm, d50_mm);
+    g.x_power = std::pow(1.0 - X, g.c.a4);
+    // Cw = 2650000 qs / (2.65 qs + flow) exceeds Cw,max exactly when qs / flow
+    // = a1 (1 - X)^a4 V^(a2 - 1) h^(a3 - 1) exceeds R = Cw,max / (2650000 -
+    // 2.65 Cw,max); in logarithms (a2 - 1) ln V - (1 - a3) ln h > ln R -
+    // ln(a1 (1 - X)^a4). Every row of the table has a2 > 1 and a3 < 1.
+    const double cw_max = 510000.0 - 65000.0 * static_cast<double>(d50_mm);
+    const double R = cw_max / (2650000.0 - 2.65 * cw_max);
+    const double k = g.c.a1 * g.x_power;
+    g.excess_log_threshold = std::log(R) - std::log(k);
+    g.bounded = cw_max > 0.0 && R > 0.0 && k > 0.0 && g.c.a2 > 1.0 && g.c.a3 < 1.0 &&
+                std::isfinite(g.excess_log_threshold);
+    return g;
+}
+
+namespace {
+
+constexpr double kLn2 = 0.69314718055994531;
+// Margin in the logarithm (a factor e^0.01) far beyond the rounding of the
+// powers and of the bounds themselves.
+constexpr double kWooScreenMargin = 0.01;
+
+// x = m 2^e with m in [1, 2), for a positive normal x: ln x = e ln 2 + ln m
+// and (m - 1) ln 2 <= ln m <= m - 1 (ln is concave).
+struct Binary {
+    bool normal = false;
+    double m = 0.0;
+    double e = 0.0;
+};
+Binary binary_parts(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    Binary b;
+    if (!(x > 0.0) || biased == 0 || biased == 0x7ff) return b;
+    b.normal = true;
+    b.m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    b.e = static_cast<double>(biased - 1023);
+    return b;
+}
+
+}  // namespace
+
+bool woo_cannot_exceed(const ClassFlow& f, const WooGrain& g) {
+    if (!g.bounded) return false;
+    const Binary v = binary_parts(f.V);
+    const Binary h = binary_parts(f.h);
+    if (!v.normal || !h.normal) return false;
+    const double ln_v_max = v.e * kLn2 + (v.m - 1.0);
+    const double ln_h_min = (h.e + (h.m - 1.0)) * kLn2;
+    const double most = (g.c.a2 - 1.0) * ln_v_max - (1.0 - g.c.a3) * ln_h_min;
+    return most < g.excess_log_threshold - kWooScreenMargin;
+}
+
+WooResult mpm_woo(const ClassFlow& f, const WooGrain* grain) {
     WooResult r;
     const double one_minus_x = 1.0 - f.woo_X;
     if (!(f.Dmm < 7.0f) || !(one_minus_x > 0.0) || !(f.V > 0.0) || !(f.h > 0.0)) return r;
-    const WooCoefficients c = woo_coefficients(f.Dmm, f.d50_mm);
-    const double qs = c.a1 * std::pow(f.V, c.a2) * std::pow(f.h, c.a3) * std::pow(one_minus_x, c.a4) * f.W;
+    const bool known = grain != nullptr && grain->set && grain->class_mm == f.Dmm && grain->d50_mm == f.d50_mm &&
+                       grain->X == f.woo_X;
+    WooGrain own;
+    if (!known) own = woo_grain(f.Dmm, f.d50_mm, f.woo_X);
+    const WooGrain& g = known ? *grain : own;
+    const WooCoefficients& c = g.c;
+    const double qs = c.a1 * std::pow(f.V, c.a2) * std::pow(f.h, c.a3) * g.x_power * f.W;
     const double flow = f.h * f.V * f.W;
     const double cw = 2650000.0 * qs / (2.65 * qs + flow);
     const double cw_max = 510000.0 - 65000.0 * static_cast<double>(f.d50_mm);

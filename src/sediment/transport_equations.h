@@ -60,7 +60,30 @@ struct WooResult {
     double cv_max = 0.0;        // the maximum by volume
     bool exceeds = false;       // concentration above the maximum
 };
-WooResult mpm_woo(const ClassFlow& f);
+// The MPM-Woo terms that hang only on the grain and the Woo parameter X: the
+// coefficients and (1 - X)^a4, worked out once for the calls of a pass.
+struct WooGrain {
+    bool set = false;
+    float class_mm = 0.0f;
+    float d50_mm = 0.0f;
+    double X = 0.0;
+    WooCoefficients c;
+    double x_power = 0.0;  // (1 - X)^a4
+    // An excess needs (a2 - 1) ln V - (1 - a3) ln h above this (when `bounded`).
+    bool bounded = false;
+    double excess_log_threshold = 0.0;
+};
+WooGrain woo_grain(float class_mm, float d50_mm, double X);
+
+// True when the flow of f (its grain that of `grain`) cannot reach the
+// maximum concentration, shown from bounds on ln V and ln h read off their
+// binary exponents with a wide margin, so without the powers of MPM-Woo
+// itself; false when it may (then only mpm_woo tells).
+bool woo_cannot_exceed(const ClassFlow& f, const WooGrain& grain);
+
+// MPM-Woo of one class; `grain` holds the grain terms when it matches the
+// class, its median and X (any other grain's terms are worked out here).
+WooResult mpm_woo(const ClassFlow& f, const WooGrain* grain = nullptr);
 
 // MPM-Smart, ft3/s, for critical value tc (ft).
 double mpm_smart(const ClassFlow& f, double tc);

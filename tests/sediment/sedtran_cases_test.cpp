@@ -273,5 +273,148 @@ TEST(SedtranSpeed, TheSelectedEquationAloneGivesTheBitsOfTheFullEvaluation) {
     EXPECT_GT(nonzero, 1000);  // the random calls do move sediment
 }
 
+// A caller that keeps no critical value word (the floodplain grid) gets the
+// capacities of the caller that does, bit for bit: only MPM-Smart reads the
+// critical value, and a call that evaluates it still works it out.
+TEST(SedtranSpeed, ACallKeepingNoCriticalWordGivesTheSameCapacities) {
+    const RandomCalls rc(10000);
+    const SedSizeView v = rc.two.view();
+    for (std::size_t i = 0; i < rc.calls.size(); ++i) {
+        const SedSizeView* s = rc.with_sizes[i] ? &v : nullptr;
+        SedCall call = rc.calls[i];
+        call.report = i % 7 == 3;  // some calls evaluate every equation, MPM-Smart among them
+        const SedResult kept = SEDTRAN(sand_project(), call, s);
+        call.lean = true;
+        const SedResult lean = SEDTRAN(sand_project(), call, s);
+        ASSERT_EQ(std::memcmp(&lean.capacity, &kept.capacity, sizeof(double)), 0) << "call " << i;
+        ASSERT_EQ(std::memcmp(lean.fraction_capacity.data(), kept.fraction_capacity.data(),
+                              sizeof(lean.fraction_capacity)),
+                  0)
+            << "call " << i;
+        ASSERT_EQ(std::memcmp(lean.totals.data(), kept.totals.data(), sizeof(lean.totals)), 0) << "call " << i;
+        ASSERT_EQ(lean.woo_capped, kept.woo_capped) << "call " << i;
+    }
+}
+
+// MPM-Woo with the grain terms worked out beforehand gives the bits of the
+// call that works them out itself; terms of another grain or X are ignored.
+TEST(SedtranSpeed, MpmWooGrainTermsWorkedOutOnceGiveTheSameBits) {
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i) {
+        ClassFlow f;
+        f.V = 10.0 * u(gen);
+        f.h = 0.01 + 6.0 * u(gen);
+        f.W = 1.0 + 50.0 * u(gen);
+        f.Dmm = static_cast<float>(0.1 + 5.0 * u(gen));
+        f.d50_mm = i % 2 == 0 ? f.Dmm : static_cast<float>(0.1 + 5.0 * u(gen));
+        f.woo_X = 0.9 * u(gen);
+        const WooResult own = mpm_woo(f);
+        const WooGrain same = woo_grain(f.Dmm, f.d50_mm, f.woo_X);
+        const WooGrain other = woo_grain(f.Dmm, f.d50_mm, f.woo_X + 0.01);
+        for (const WooGrain* g : {&same, &other}) {
+            const WooResult r = mpm_woo(f, g);
+            ASSERT_EQ(std::memcmp(&r.volume_rate, &own.volume_rate, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(std::memcmp(&r.capped_weight, &own.capped_weight, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(std::memcmp(&r.cv, &own.cv, sizeof(double)), 0) << "flow " << i;
+            ASSERT_EQ(r.exceeds, own.exceeds) << "flow " << i;
+        }
+    }
+    // And through SEDTRAN: the project's grain terms change no capacity.
+    SedProject with_grain = sand_project();
+    with_grain.woo_grain = woo_grain(0.5f, 0.5f, 0.543624);
+    for (double V : {1.0, 4.0, 10.0}) {
+        SedCall c = flow_call(EQ_MPM_WOO);
+        c.velocity = V;
+        const SedResult a = SEDTRAN(sand_project(), c, nullptr);
+        const SedResult b = SEDTRAN(with_grain, c, nullptr);
+        EXPECT_EQ(std::memcmp(&a.capacity, &b.capacity, sizeof(double)), 0) << V;
+        EXPECT_EQ(a.woo_capped, b.woo_capped) << V;
+    }
+}
+
+// The screen that spares a lean call MPM-Woo never says "cannot exceed" for a
+// flow that exceeds the maximum concentration. Hand cases (0.5 mm sand, X
+// 0.543624, so a1 = 0.0005, a2 = 3.85, a3 = 0.33 and (1 - X)^-2.45 = 6.84;
+// an excess needs qs / flow = 0.00342 V^2.85 h^-0.67 above R = 477500 /
+// (2650000 - 2.65 x 477500) = 0.3449): V 1 ft/s, h 0.5 ft gives 0.00545,
+// far below; V 10 ft/s, h 3 ft gives 1.16, an excess.
+TEST(SedtranSpeed, MpmWooScreenNeverHidesAnExcess) {
+    const WooGrain g = woo_grain(0.5f, 0.5f, 0.543624);
+    ClassFlow f;
+    f.Dmm = 0.5f;
+    f.d50_mm = 0.5f;
+    f.woo_X = 0.543624;
+    f.W = 10.0;
+    f.V = 1.0;
+    f.h = 0.5;
+    EXPECT_TRUE(woo_cannot_exceed(f, g));
+    EXPECT_FALSE(mpm_woo(f).exceeds);
+    f.V = 10.0;
+    f.h = 3.0;
+    EXPECT_FALSE(woo_cannot_exceed(f, g));
+    EXPECT_TRUE(mpm_woo(f).exceeds);
+    // Random flows over the grains of the table, many of them near the
+    // boundary of the excess (V from the boundary velocity of h, times 0.5 to 2).
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int screened = 0, exceeding = 0, near_boundary_screened = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const auto d50 = static_cast<float>(0.15 + 4.0 * u(gen));
+        const double X = 0.9 * u(gen);
+        const WooGrain grain = woo_grain(d50, d50, X);
+        f.Dmm = d50;
+        f.d50_mm = d50;
+        f.woo_X = X;
+        f.h = std::exp(std::log(0.001) + std::log(1.0e4) * u(gen));
+        f.W = 0.1 + 100.0 * u(gen);
+        if (i % 2 == 0) {
+            f.V = std::exp(std::log(0.001) + std::log(1.0e5) * u(gen));
+        } else {
+            // qs / flow = a1 x^ V^(a2-1) h^(a3-1) equals R at this V.
+            const double cw_max = 510000.0 - 65000.0 * static_cast<double>(d50);
+            const double R = cw_max / (2650000.0 - 2.65 * cw_max);
+            const double v0 = std::pow(R / (grain.c.a1 * grain.x_power * std::pow(f.h, grain.c.a3 - 1.0)),
+                                       1.0 / (grain.c.a2 - 1.0));
+            f.V = v0 * (0.5 + 1.5 * u(gen));
+        }
+        const bool cannot = woo_cannot_exceed(f, grain);
+        const bool exceeds = mpm_woo(f).exceeds;
+        ASSERT_FALSE(cannot && exceeds) << "d50 " << d50 << " X " << X << " V " << f.V << " h " << f.h;
+        screened += cannot;
+        exceeding += exceeds;
+        near_boundary_screened += cannot && i % 2 == 1;
+    }
+    EXPECT_GT(screened, 50000);   // the screen spares most ordinary flows
+    EXPECT_GT(exceeding, 10000);  // and the random flows do exceed
+    EXPECT_GT(near_boundary_screened, 1000);
+}
+
+// A lean floodplain call with the project's MPM-Woo grain terms (the bed
+// pass's calls) gives the capacities and the cap of the full call.
+TEST(SedtranSpeed, LeanCallsWithTheProjectGrainGiveTheCapacitiesAndTheCap) {
+    SedProject lean_project = sand_project();
+    lean_project.woo_grain = woo_grain(0.5f, 0.5f, 0.543624);
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int capped = 0;
+    for (int i = 0; i < 20000; ++i) {
+        SedCall c = flow_call(1 + i % 11);
+        c.velocity = 12.0 * u(gen);
+        c.depth = 0.05 + 5.0 * u(gen);
+        c.width = 1.0 + 50.0 * u(gen);
+        c.slope = 0.02 * u(gen);
+        c.surface_area = 1.0e7;  // no bed-layer limit hides the capacities
+        c.woo_cap = i % 3 != 0;
+        const SedResult full = SEDTRAN(sand_project(), c, nullptr);
+        c.lean = true;
+        const SedResult lean = SEDTRAN(lean_project, c, nullptr);
+        ASSERT_EQ(std::memcmp(&lean.capacity, &full.capacity, sizeof(double)), 0) << "call " << i;
+        ASSERT_EQ(lean.woo_capped, full.woo_capped) << "call " << i;
+        capped += full.woo_capped;
+    }
+    EXPECT_GT(capped, 100);  // the cap is hit, and found by the lean calls too
+}
+
 }  // namespace
 }  // namespace rivula::sediment
