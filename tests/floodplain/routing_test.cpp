@@ -171,6 +171,22 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
+// Every table a chaos run keeps, its steps and its convergence records are the same bits.
+void expect_same_run(const ChaosRun& a, const ChaosRun& b) {
+    EXPECT_TRUE(same_bits(a.depth, b.depth));
+    EXPECT_TRUE(same_bits(a.v_dir, b.v_dir));
+    EXPECT_TRUE(same_bits(a.manning_n, b.manning_n));
+    EXPECT_TRUE(same_bits(a.cell_tol, b.cell_tol));
+    EXPECT_TRUE(same_bits(a.courant, b.courant));
+    EXPECT_TRUE(same_bits(a.new_volume, b.new_volume));
+    EXPECT_TRUE(same_bits(a.qsum, b.qsum));
+    EXPECT_TRUE(same_bits(a.courant_dt, b.courant_dt));
+    EXPECT_TRUE(same_bits(a.qnet_cum, b.qnet_cum));
+    EXPECT_TRUE(same_bits(a.dts, b.dts));
+    EXPECT_EQ(a.convergence, b.convergence);
+    EXPECT_EQ(a.log.attempts, b.log.attempts);
+}
+
 TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
     const ChaosRun one = run_chaos(1, 300);
     // the run went through every path the partition could disturb
@@ -192,15 +208,7 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
 
     for (int threads : {3, 8}) {
         SCOPED_TRACE(threads);
-        const ChaosRun other = run_chaos(threads, 300);
-        EXPECT_TRUE(same_bits(one.depth, other.depth));
-        EXPECT_TRUE(same_bits(one.v_dir, other.v_dir));
-        EXPECT_TRUE(same_bits(one.manning_n, other.manning_n));
-        EXPECT_TRUE(same_bits(one.cell_tol, other.cell_tol));
-        EXPECT_TRUE(same_bits(one.courant, other.courant));
-        EXPECT_TRUE(same_bits(one.dts, other.dts));
-        EXPECT_EQ(one.convergence, other.convergence);
-        EXPECT_EQ(one.log.attempts, other.log.attempts);
+        expect_same_run(one, run_chaos(threads, 300));
     }
 }
 
@@ -213,12 +221,7 @@ TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder
     ASSERT_GT(plain.reports, 0);
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
-        const ChaosRun scattered = run_chaos(threads, 100, true);
-        EXPECT_TRUE(same_bits(plain.depth, scattered.depth));
-        EXPECT_TRUE(same_bits(plain.v_dir, scattered.v_dir));
-        EXPECT_TRUE(same_bits(plain.manning_n, scattered.manning_n));
-        EXPECT_TRUE(same_bits(plain.dts, scattered.dts));
-        EXPECT_EQ(plain.convergence, scattered.convergence);
+        expect_same_run(plain, run_chaos(threads, 100, true));
     }
 }
 
@@ -240,18 +243,7 @@ TEST(FloodplainRouting, CellPassWithoutComponentRulesGivesTheGeneralBits) {
         const ChaosRun plain = run_chaos(threads, 120);
         ASSERT_GT(plain.log.courant_failures, 0);
         ASSERT_GT(plain.log.evacuations, 0);
-        const ChaosRun general = run_chaos(threads, 120, false, quiet);
-        EXPECT_TRUE(same_bits(plain.depth, general.depth));
-        EXPECT_TRUE(same_bits(plain.v_dir, general.v_dir));
-        EXPECT_TRUE(same_bits(plain.manning_n, general.manning_n));
-        EXPECT_TRUE(same_bits(plain.cell_tol, general.cell_tol));
-        EXPECT_TRUE(same_bits(plain.courant, general.courant));
-        EXPECT_TRUE(same_bits(plain.new_volume, general.new_volume));
-        EXPECT_TRUE(same_bits(plain.qsum, general.qsum));
-        EXPECT_TRUE(same_bits(plain.courant_dt, general.courant_dt));
-        EXPECT_TRUE(same_bits(plain.qnet_cum, general.qnet_cum));
-        EXPECT_TRUE(same_bits(plain.dts, general.dts));
-        EXPECT_EQ(plain.log.attempts, general.log.attempts);
+        expect_same_run(plain, run_chaos(threads, 120, false, quiet));
     }
 }
 
