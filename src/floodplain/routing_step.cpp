@@ -492,6 +492,33 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     }
 }
 
+// The lanes of a batch of consecutive interfaces.
+constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
+    std::array<std::size_t, PLAIN_BATCH> a{};
+    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
+    return a;
+}();
+
+// Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
+// the dry booking (route_dry_booked). A marks entry is 0 or 1, so a whole batch of
+// consecutive interfaces is read eight marks at a time.
+RIVULA_HOT_INLINE bool all_dry_booked(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v) {
+    const std::uint8_t* marks = v.route_dry_booked.data();
+    if (ks == CONSECUTIVE.data() && count == PLAIN_BATCH) {
+        constexpr std::uint64_t EIGHT_MARKED = 0x0101010101010101ull;
+        for (int j = 0; j < PLAIN_BATCH; j += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, marks + k0 + static_cast<std::size_t>(j), sizeof eight);
+            if (eight != EIGHT_MARKED) return false;
+        }
+        return true;
+    }
+    for (int j = 0; j < count; ++j) {
+        if (marks[k0 + ks[j]] == 0) return false;
+    }
+    return true;
+}
+
 // Dry ground. An interface whose two cells both hold no more than their dry
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
@@ -512,16 +539,14 @@ template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
     const bool iface = MUD || p.store_interface_values;
-    const bool marks = !iface && !v.route_dry_booked.empty();
-    bool all_marked = marks;  // every slot of the batch still holds the dry booking
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + ks[j];
         const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
         const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
         if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
-        if (marks) all_marked &= v.route_dry_booked[k] != 0;
     }
-    if (all_marked) return true;
+    const bool marks = !iface && !v.route_dry_booked.empty();
+    if (marks && all_dry_booked(k0, ks, count, v)) return true;
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + ks[j];
         if (marks && v.route_dry_booked[k] != 0) continue;
@@ -577,13 +602,6 @@ void route_plain_batch(std::size_t k0, const std::size_t* ks, int count, PlainBa
         route_plain_batch_as<false>(k0, ks, count, B, v, p, hooks, report_out, computations);
     }
 }
-
-// The lanes of a batch of consecutive interfaces.
-constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
-    std::array<std::size_t, PLAIN_BATCH> a{};
-    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
-    return a;
-}();
 
 // End of the run of ordinary interfaces (no general path, no reservoir pair) that
 // starts at k, at most hi. The classes are read eight at a time while none of the
