@@ -492,6 +492,33 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     }
 }
 
+// The lanes of a batch of consecutive interfaces.
+constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
+    std::array<std::size_t, PLAIN_BATCH> a{};
+    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
+    return a;
+}();
+
+// Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
+// the dry booking (route_dry_booked). A marks entry is 0 or 1, so a whole batch of
+// consecutive interfaces is read eight marks at a time.
+RIVULA_HOT_INLINE bool all_dry_booked(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v) {
+    const std::uint8_t* marks = v.route_dry_booked.data();
+    if (ks == CONSECUTIVE.data() && count == PLAIN_BATCH) {
+        constexpr std::uint64_t EIGHT_MARKED = 0x0101010101010101ull;
+        for (int j = 0; j < PLAIN_BATCH; j += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, marks + k0 + static_cast<std::size_t>(j), sizeof eight);
+            if (eight != EIGHT_MARKED) return false;
+        }
+        return true;
+    }
+    for (int j = 0; j < count; ++j) {
+        if (marks[k0 + ks[j]] == 0) return false;
+    }
+    return true;
+}
+
 // Dry ground. An interface whose two cells both hold no more than their dry
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
@@ -519,6 +546,7 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int
         if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
     }
     const bool marks = !iface && !v.route_dry_booked.empty();
+    if (marks && all_dry_booked(k0, ks, count, v)) return true;
     for (int j = 0; j < count; ++j) {
         const std::size_t k = k0 + ks[j];
         if (marks && v.route_dry_booked[k] != 0) continue;
@@ -575,12 +603,20 @@ void route_plain_batch(std::size_t k0, const std::size_t* ks, int count, PlainBa
     }
 }
 
-// The lanes of a batch of consecutive interfaces.
-constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
-    std::array<std::size_t, PLAIN_BATCH> a{};
-    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
-    return a;
-}();
+// End of the run of ordinary interfaces (no general path, no reservoir pair) that
+// starts at k, at most hi. The classes are read eight at a time while none of the
+// eight is special, then one by one.
+std::size_t plain_run_end(std::span<const std::uint8_t> cls, std::size_t k, std::size_t hi) {
+    constexpr std::uint8_t SPECIAL = ROUTE_GENERAL | ROUTE_RESERVOIR;
+    constexpr std::uint64_t SPECIAL_ANY = 0x0101010101010101ull * SPECIAL;
+    for (; k + 8 <= hi; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, cls.data() + k, sizeof eight);
+        if ((eight & SPECIAL_ANY) != 0) break;
+    }
+    while (k < hi && (cls[k] & SPECIAL) == 0) ++k;
+    return k;
+}
 
 // A reservoir pair: the laminar and transition laws of QFP.
 void route_reservoir_pair(std::size_t k, const RoutingView& v, const RoutingParams& p, int*& report_out,
@@ -1063,8 +1099,7 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
                 ++k;
                 continue;
             }
-            std::size_t end = k + 1;
-            while (end < blk.hi && plain(end)) ++end;
+            const std::size_t end = plain_run_end(v.route_class, k + 1, blk.hi);
             // whole batches of consecutive interfaces need no list
             for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
                 route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
@@ -1131,11 +1166,142 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     }
 }
 
+namespace {
+
+// The per-cell tables of the continuity, as plain pointers: the loop keeps them
+// in registers instead of reloading them from the view after every store.
+struct CellTables {
+    const double* depth;
+    const double* area;
+    const double* q_dir;
+    const double* inflow;
+    float* qnet_cum;
+    double* volume_change;
+    double* qsum;
+    double* effective_area;
+    double* new_volume;
+    double* new_depth;
+    double* froude;
+    double* courant_dt;
+    float* n_rate;
+};
+CellTables cell_tables(const RoutingView& v) {
+    return {v.OVR_DEPTH.data(),         v.OVR_SURFACE_AREA.data(), v.OVR_Q_DIR.data(),     v.OVR_INFLOW_STEP_VOLUME.data(),
+            v.OVR_QNET_CUM.data(),      v.OVR_VOLUME_CHANGE.data(), v.OVR_QSUM.data(),     v.OVR_EFFECTIVE_AREA.data(),
+            v.OVR_NEW_VOLUME.data(),    v.OVR_NEW_DEPTH.data(),    v.OVR_FROUDE.data(),   v.OVR_COURANT_DT.data(),
+            v.OVR_N_RATE.data()};
+}
+
+// Whether the cell pass of this step meets none of the rules of components: no
+// cell sources, no stage-storage cells, no gully or gutter continuity, blocked
+// cells take no rain and no side values are kept (most runs).
+bool plain_cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks) {
+    return !hooks.on.cell_sources && p.STORAGE_SWITCH != 1 && !(p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells) &&
+           p.BLOCKED_CELL_RAIN_SWITCH == 0 && !p.store_side_values && !v.OVR_DEPTH.empty();
+}
+
+// Continuity and stability of the cells of block blk. PLAIN: plain_cell_pass holds,
+// and the branches of the component rules drop out of the loop (the formulas are
+// the same lines either way).
+template <bool PLAIN>
+RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks,
+                                  bool volume_change_seeded, float limit, Tally& ty, int*& out) {
+    const CellTables c = cell_tables(v);
+    const double dt = p.DT;
+    const double tol = p.TOL;
+    const int blocked_rain = PLAIN ? 0 : p.BLOCKED_CELL_RAIN_SWITCH;
+    const bool sources = !PLAIN && hooks.on.cell_sources;
+    const bool storage = !PLAIN && p.STORAGE_SWITCH == 1;
+    const bool multchn = !PLAIN && p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells;
+    const bool side_values = !PLAIN && p.store_side_values;
+    const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+        // Values of the stability test read zero unless the cell is tested.
+        c.new_depth[i] = 0.0;
+        c.froude[i] = 0.0;
+        c.courant_dt[i] = 0.0;
+        c.n_rate[i] = 0.0f;
+        const double area = c.area[i];
+        if (blocked_rain == 0 && area <= 0.0) {
+            c.volume_change[i] = 0.0;
+            c.qsum[i] = 0.0;
+            c.new_volume[i] = 0.0;
+            continue;
+        }
+        const double* q = c.q_dir + i * 8;
+        double qsum = q[0];
+        for (int j = 1; j < 8; ++j) qsum += q[j];
+        c.qnet_cum[i] = static_cast<float>(static_cast<double>(c.qnet_cum[i]) + dt * qsum);
+        // The volume change gathered so far: the inflow volume, and the rain when it ran.
+        double gathered = volume_change_seeded ? c.volume_change[i] : c.inflow[i];
+        if (sources) {
+            // structure nodes and withdrawals see it in OVR_VOLUME_CHANGE and may change it or qsum
+            c.volume_change[i] = gathered;
+            hooks.cell_sources(static_cast<int>(i + 1), qsum);
+            gathered = c.volume_change[i];
+        }
+        c.qsum[i] = qsum;
+        const double eff = blocked_rain == 1 ? (area > 0.0 ? area : cell_area) : area;
+        c.effective_area[i] = eff;
+        double vc = gathered + dt * qsum;
+        // A stage-storage cell holds the volume of its table at its depth (OVR_VOLSTO).
+        const bool table_cell = storage && v.storage.table_cell(i);
+        const StorageRows rows = table_cell ? storage_rows(v.storage, i) : StorageRows{};
+        double new_volume = table_cell ? vc + storage_volume_at(rows, c.depth[i], area) : c.depth[i] * eff + vc;
+        // A gully or gutter cell's interfaces move its channel water; its floodplain keeps the rest.
+        bool channel_test = true;
+        if (multchn && !table_cell &&
+            hooks.multchn_continuity(static_cast<int>(i + 1), q, dt * qsum, c.depth[i] * eff + gathered, new_volume,
+                                     channel_test)) {
+            vc = gathered;
+        }
+        c.new_volume[i] = new_volume;
+        int code = 0;
+        if (new_volume < -0.0001f) {
+            *out++ = static_cast<int>(i + 1);
+            code = 98;
+        }
+        if (table_cell) {
+            // OVR_VOLSTODEPTH: the entry holds the new depth of the table cell. A volume
+            // between -0.0001 and 0 empties the cell; the water that gives it is booked.
+            double new_depth = 0.0;
+            double created = 0.0;
+            if (new_volume > 0.0) {
+                new_depth = storage_depth_at(rows, new_volume, area);
+            } else if (!(new_volume < -0.0001f)) {
+                created = -new_volume;
+            }
+            v.storage.OVR_STORAGE_CREATED[i] = created;
+            c.volume_change[i] = new_depth;
+            // The stability test sees the change of depth of the step.
+            vc = new_depth - c.depth[i];
+        } else {
+            if (eff > 0.0) vc /= eff;
+            c.volume_change[i] = vc;
+        }
+        if (side_values) v.OVR_QFP_WSE[i] = v.CELL_ELEV[i] + c.depth[i];
+        if (!(vc < tol) && channel_test) {
+            AccuracyFlags f;
+            const int r = OVR_ACCURACY(static_cast<int>(i + 1), vc, v, p, limit, f);
+            if (r != 0) code = r;
+            ty.supercritical |= f.supercritical;
+            ty.n_adjust |= f.n_adjust;
+            ty.limit_used |= f.limit_used;
+        }
+        if (code != 0) {
+            ty.fail_cell = static_cast<int>(i + 1);
+            ty.fail_code = code;
+        }
+    }
+}
+
+}  // namespace
+
 void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
                bool volume_change_seeded) {
     const std::size_t cells = v.OVR_DEPTH.size();
     const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
-    const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    const bool plain = plain_cell_pass(v, p, hooks);
     TallyTable tally;
     int used = 1;
 #pragma omp parallel num_threads(team_for(cells))
@@ -1147,84 +1313,10 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
-        for (std::size_t i = blk.lo; i < blk.hi; ++i) {
-            // Values of the stability test read zero unless the cell is tested.
-            v.OVR_NEW_DEPTH[i] = 0.0;
-            v.OVR_FROUDE[i] = 0.0;
-            v.OVR_COURANT_DT[i] = 0.0;
-            v.OVR_N_RATE[i] = 0.0f;
-            const double area = v.OVR_SURFACE_AREA[i];
-            if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && area <= 0.0) {
-                v.OVR_VOLUME_CHANGE[i] = 0.0;
-                v.OVR_QSUM[i] = 0.0;
-                v.OVR_NEW_VOLUME[i] = 0.0;
-                continue;
-            }
-            const double* q = &v.OVR_Q_DIR[i * 8];
-            double qsum = q[0];
-            for (int j = 1; j < 8; ++j) qsum += q[j];
-            v.OVR_QNET_CUM[i] = static_cast<float>(static_cast<double>(v.OVR_QNET_CUM[i]) + p.DT * qsum);
-            // The volume change gathered so far: the inflow volume, and the rain when it ran.
-            double gathered = volume_change_seeded ? v.OVR_VOLUME_CHANGE[i] : v.OVR_INFLOW_STEP_VOLUME[i];
-            if (hooks.on.cell_sources) {
-                // structure nodes and withdrawals see it in OVR_VOLUME_CHANGE and may change it or qsum
-                v.OVR_VOLUME_CHANGE[i] = gathered;
-                hooks.cell_sources(static_cast<int>(i + 1), qsum);
-                gathered = v.OVR_VOLUME_CHANGE[i];
-            }
-            v.OVR_QSUM[i] = qsum;
-            const double eff = p.BLOCKED_CELL_RAIN_SWITCH == 1 ? (area > 0.0 ? area : cell_area) : area;
-            v.OVR_EFFECTIVE_AREA[i] = eff;
-            double vc = gathered + p.DT * qsum;
-            // A stage-storage cell holds the volume of its table at its depth (OVR_VOLSTO).
-            const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
-            const StorageRows rows = table_cell ? storage_rows(v.storage, i) : StorageRows{};
-            double new_volume =
-                table_cell ? vc + storage_volume_at(rows, v.OVR_DEPTH[i], area) : v.OVR_DEPTH[i] * eff + vc;
-            // A gully or gutter cell's interfaces move its channel water; its floodplain keeps the rest.
-            bool channel_test = true;
-            if (p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells && !table_cell &&
-                hooks.multchn_continuity(static_cast<int>(i + 1), q, p.DT * qsum, v.OVR_DEPTH[i] * eff + gathered,
-                                         new_volume, channel_test)) {
-                vc = gathered;
-            }
-            v.OVR_NEW_VOLUME[i] = new_volume;
-            int code = 0;
-            if (new_volume < -0.0001f) {
-                *out++ = static_cast<int>(i + 1);
-                code = 98;
-            }
-            if (table_cell) {
-                // OVR_VOLSTODEPTH: the entry holds the new depth of the table cell. A volume
-                // between -0.0001 and 0 empties the cell; the water that gives it is booked.
-                double new_depth = 0.0;
-                double created = 0.0;
-                if (new_volume > 0.0) {
-                    new_depth = storage_depth_at(rows, new_volume, area);
-                } else if (!(new_volume < -0.0001f)) {
-                    created = -new_volume;
-                }
-                v.storage.OVR_STORAGE_CREATED[i] = created;
-                v.OVR_VOLUME_CHANGE[i] = new_depth;
-                // The stability test sees the change of depth of the step.
-                vc = new_depth - v.OVR_DEPTH[i];
-            } else {
-                if (eff > 0.0) vc /= eff;
-                v.OVR_VOLUME_CHANGE[i] = vc;
-            }
-            if (p.store_side_values) v.OVR_QFP_WSE[i] = v.CELL_ELEV[i] + v.OVR_DEPTH[i];
-            if (!(vc < p.TOL) && channel_test) {
-                AccuracyFlags f;
-                const int c = OVR_ACCURACY(static_cast<int>(i + 1), vc, v, p, limit, f);
-                if (c != 0) code = c;
-                ty.supercritical |= f.supercritical;
-                ty.n_adjust |= f.n_adjust;
-                ty.limit_used |= f.limit_used;
-            }
-            if (code != 0) {
-                ty.fail_cell = static_cast<int>(i + 1);
-                ty.fail_code = code;
-            }
+        if (plain) {
+            cell_block<true>(blk, v, p, hooks, volume_change_seeded, limit, ty, out);
+        } else {
+            cell_block<false>(blk, v, p, hooks, volume_change_seeded, limit, ty, out);
         }
         ty.listed = static_cast<std::size_t>(out - (v.route_evac_list.data() + blk.lo));
         tally[static_cast<std::size_t>(t)] = ty;

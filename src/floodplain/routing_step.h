@@ -15,6 +15,8 @@
 //   4./5. cell pass: each cell sums its eight slots, forms its volume and depth
 //      change and runs the stability test (OVR_ACCURACY); the relief of
 //      negative-volume cells (VOLUME_EVACFP) is applied after the pass, in cell order;
+//      a step without cell sources, stage-storage cells, gully continuity, rain on
+//      blocked cells or kept side values runs the same lines without their branches;
 //   6. the accepted-step update (OVR_UPDATE) when no cell failed.
 //
 // Every pass is one parallel region with a static block partition; per-thread

@@ -94,7 +94,8 @@ TEST(FloodplainRouting, ClosedBoxMoundConservesVolumeStaysPositiveAndSymmetric) 
 // Courant failures, negative-volume events and non-convergent interfaces.
 struct ChaosRun {
     std::vector<double> depth, v_dir, manning_n, cell_tol;
-    std::vector<float> courant;
+    std::vector<double> new_volume, qsum, courant_dt;  // cell tables of the last attempt
+    std::vector<float> courant, qnet_cum;
     std::vector<double> n_orig;
     std::vector<double> dts;
     std::string convergence;
@@ -115,7 +116,9 @@ GridSpec chaos_spec() {
 
 // scattered_general: every seventh interface takes the general path, as levee
 // sides and structures do.
-ChaosRun run_chaos(int threads, int steps, bool scattered_general = false) {
+// hooks: the routing hooks of the run (none by default).
+ChaosRun run_chaos(int threads, int steps, bool scattered_general = false,
+                   const floodplain::RoutingHooks& hooks = floodplain::RoutingHooks{}) {
     const GridSpec g = chaos_spec();
     testing::ProjectDir dir;
     Model m;
@@ -143,7 +146,7 @@ ChaosRun run_chaos(int threads, int steps, bool scattered_general = false) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
     ChaosRun r;
-    r.log = testing::run_steps(m, g, steps);
+    r.log = testing::run_steps(m, g, steps, hooks);
     omp_set_num_threads(saved);
 
     r.depth.assign(fp.OVR_DEPTH.begin(), fp.OVR_DEPTH.end());
@@ -151,6 +154,10 @@ ChaosRun run_chaos(int threads, int steps, bool scattered_general = false) {
     r.manning_n.assign(fp.OVR_MANNING_N.begin(), fp.OVR_MANNING_N.end());
     r.cell_tol.assign(fp.CELL_TOL.begin(), fp.CELL_TOL.end());
     r.courant.assign(fp.OVR_COURANT.begin(), fp.OVR_COURANT.end());
+    r.new_volume.assign(fp.OVR_NEW_VOLUME.begin(), fp.OVR_NEW_VOLUME.end());
+    r.qsum.assign(fp.OVR_QSUM.begin(), fp.OVR_QSUM.end());
+    r.courant_dt.assign(fp.OVR_COURANT_DT.begin(), fp.OVR_COURANT_DT.end());
+    r.qnet_cum.assign(fp.OVR_QNET_CUM.begin(), fp.OVR_QNET_CUM.end());
     r.n_orig.assign(fp.OVR_MANNING_N_ORIG.begin(), fp.OVR_MANNING_N_ORIG.end());
     r.dts = r.log.dts;
     r.reports = fp.OVR_CONVERGENCE_REPORTS;
@@ -162,6 +169,22 @@ ChaosRun run_chaos(int threads, int steps, bool scattered_general = false) {
 template <class T>
 bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Every table a chaos run keeps, its steps and its convergence records are the same bits.
+void expect_same_run(const ChaosRun& a, const ChaosRun& b) {
+    EXPECT_TRUE(same_bits(a.depth, b.depth));
+    EXPECT_TRUE(same_bits(a.v_dir, b.v_dir));
+    EXPECT_TRUE(same_bits(a.manning_n, b.manning_n));
+    EXPECT_TRUE(same_bits(a.cell_tol, b.cell_tol));
+    EXPECT_TRUE(same_bits(a.courant, b.courant));
+    EXPECT_TRUE(same_bits(a.new_volume, b.new_volume));
+    EXPECT_TRUE(same_bits(a.qsum, b.qsum));
+    EXPECT_TRUE(same_bits(a.courant_dt, b.courant_dt));
+    EXPECT_TRUE(same_bits(a.qnet_cum, b.qnet_cum));
+    EXPECT_TRUE(same_bits(a.dts, b.dts));
+    EXPECT_EQ(a.convergence, b.convergence);
+    EXPECT_EQ(a.log.attempts, b.log.attempts);
 }
 
 TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
@@ -185,15 +208,7 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
 
     for (int threads : {3, 8}) {
         SCOPED_TRACE(threads);
-        const ChaosRun other = run_chaos(threads, 300);
-        EXPECT_TRUE(same_bits(one.depth, other.depth));
-        EXPECT_TRUE(same_bits(one.v_dir, other.v_dir));
-        EXPECT_TRUE(same_bits(one.manning_n, other.manning_n));
-        EXPECT_TRUE(same_bits(one.cell_tol, other.cell_tol));
-        EXPECT_TRUE(same_bits(one.courant, other.courant));
-        EXPECT_TRUE(same_bits(one.dts, other.dts));
-        EXPECT_EQ(one.convergence, other.convergence);
-        EXPECT_EQ(one.log.attempts, other.log.attempts);
+        expect_same_run(one, run_chaos(threads, 300));
     }
 }
 
@@ -206,12 +221,29 @@ TEST(FloodplainRouting, ScatteredGeneralInterfacesChangeNoResultAndNoRecordOrder
     ASSERT_GT(plain.reports, 0);
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
-        const ChaosRun scattered = run_chaos(threads, 100, true);
-        EXPECT_TRUE(same_bits(plain.depth, scattered.depth));
-        EXPECT_TRUE(same_bits(plain.v_dir, scattered.v_dir));
-        EXPECT_TRUE(same_bits(plain.manning_n, scattered.manning_n));
-        EXPECT_TRUE(same_bits(plain.dts, scattered.dts));
-        EXPECT_EQ(plain.convergence, scattered.convergence);
+        expect_same_run(plain, run_chaos(threads, 100, true));
+    }
+}
+
+// Cell sources that add nothing: the cell pass takes its general form, the one
+// that serves structures and withdrawals.
+struct QuietCellSources : floodplain::RoutingHooks {
+    QuietCellSources() { on.cell_sources = true; }
+    void cell_sources(int /*cell*/, double& /*qsum*/) const override {}
+};
+
+// Most runs have no cell sources, stage-storage cells or gully continuity, and the
+// cell pass drops those rules from its loop; with a hook that adds nothing the
+// general form runs. The two agree bit for bit over a run of Courant failures,
+// negative volumes and non-convergent interfaces, on one thread and on three.
+TEST(FloodplainRouting, CellPassWithoutComponentRulesGivesTheGeneralBits) {
+    const QuietCellSources quiet;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const ChaosRun plain = run_chaos(threads, 120);
+        ASSERT_GT(plain.log.courant_failures, 0);
+        ASSERT_GT(plain.log.evacuations, 0);
+        expect_same_run(plain, run_chaos(threads, 120, false, quiet));
     }
 }
 
