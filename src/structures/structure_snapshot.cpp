@@ -46,6 +46,41 @@ bool bridge_memory_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The interval averages of each structure's inflow and outflow discharge. The
+// sums of an interval start from the average of the one before (it counts as
+// one sample of the next average), so without them a continued run's first
+// averages, its maxima and its "HYDROSTRUCT.TMP" rows would differ from the
+// whole run's.
+bool report_average_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!io.record(0, "structure interval average discharge", {&hs.HYDSTR_QIN_REPORT(s), &hs.HYDSTR_QOUT_REPORT(s)}))
+            return false;
+    }
+    return true;
+}
+
+// The values of each bridge's last evaluation that its interval reports write:
+// the free-surface, pressure and overflow discharges and the coefficients. A
+// bridge that passes no water keeps them from its last flowing step, so a
+// continued run's report rows need them until the bridge flows again.
+bool bridge_report_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    auto& br = m.bridge;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) continue;
+        const int b = hs.HYDSTR_BRIDGE_NO(s);
+        if (b < 1 || !br.BRIDGE_Q_FREE.holds(b)) continue;
+        if (!io.record(0, "bridge report discharges and coefficients",
+                       {&br.BRIDGE_Q_FREE(b), &br.BRIDGE_Q_PRESSURE(b), &br.BRIDGE_Q_OVERFLOW(b),
+                        &br.BRIDGE_COEF_OVERALL(b), &br.BRIDGE_COEF_BASELINE(b), &br.BRIDGE_COEF_FROUDE(b),
+                        &br.BRIDGE_COEF_WINGWALL(b), &br.BRIDGE_COEF_FLOW_ANGLE(b), &br.BRIDGE_COEF_ABUT_DEPTH(b),
+                        &br.BRIDGE_COEF_ABUT_SLOPE(b), &br.BRIDGE_COEF_PIER(b)}))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
@@ -65,7 +100,8 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
     if (!io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) ||
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
-    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io);
+    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && report_average_records(m, io) &&
+           bridge_report_records(m, io);
 }
 
 }  // namespace rivula::structures
