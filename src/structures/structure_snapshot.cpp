@@ -46,15 +46,18 @@ bool bridge_memory_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
-// The interval averages of each structure's inflow and outflow discharge. The
-// sums of an interval start from the average of the one before (it counts as
-// one sample of the next average), so without them a continued run's first
-// averages, its maxima and its "HYDROSTRUCT.TMP" rows would differ from the
-// whole run's.
-bool report_average_records(Model& m, SnapshotRecords& io) {
+// The interval averages of each structure's inflow and outflow discharge and
+// its discharge factor. The sums of an interval start from the average of the
+// one before (it counts as one sample of the next average), so without them a
+// continued run's first averages, its maxima and its "HYDROSTRUCT.TMP" rows
+// would differ from the whole run's. The factor moves by steps from one
+// evaluation to the next (lowered while the structure is submerged); a
+// continued run starting it at 1 would pass other water.
+bool average_and_factor_records(Model& m, SnapshotRecords& io) {
     auto& hs = m.structures;
     for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-        if (!io.record(0, "structure interval average discharge", {&hs.HYDSTR_QIN_REPORT(s), &hs.HYDSTR_QOUT_REPORT(s)}))
+        if (!io.record(0, "structure interval averages and discharge factor",
+                       {&hs.HYDSTR_QIN_REPORT(s), &hs.HYDSTR_QOUT_REPORT(s), &hs.HYDSTR_Q_FACTOR(s)}))
             return false;
     }
     return true;
@@ -100,7 +103,7 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
     if (!io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) ||
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
-    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && report_average_records(m, io) &&
+    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && average_and_factor_records(m, io) &&
            bridge_report_records(m, io);
 }
 

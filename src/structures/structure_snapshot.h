@@ -8,8 +8,9 @@
 // the mixture and the sediment each long culvert holds; last, what each bridge
 // keeps from its last step (the inflow into its two nodes and its discharge);
 // then the interval averages of every structure's discharge (the next
-// interval's sums start from them) and the discharges and coefficients of each
-// bridge's last evaluation (its interval report rows).
+// interval's sums start from them) with its discharge factor, and the
+// discharges and coefficients of each bridge's last evaluation (its interval
+// report rows).
 #pragma once
 
 #include "common/snapshot_records.h"

@@ -1,9 +1,10 @@
 // The structure reports of a continued run. The interval averages of a
 // structure's discharge carry the previous interval's average as one sample,
-// and a bridge that passes no water keeps the report values of its last
-// flowing step, so the snapshot holds both. A run stopped at an output interval
+// a bridge that passes no water keeps the report values of its last flowing
+// step, and the discharge factor of a submerged structure moves by steps, so
+// the snapshot holds all three. A run stopped at an output interval
 // and continued with the whole run's step control then gives the whole run's
-// structure maxima and their times, and the same rows after the stop in
+// depths, structure maxima and their times, and the same rows after the stop in
 // "HYDROSTRUCT.OUT" and the two bridge reports. A snapshot whose
 // "HYSTRUCBINARY.OUT" lacks these records (as one written before they were
 // added) or is cut short is refused with status 2 and a message naming the
@@ -72,6 +73,11 @@ const ReportProject BRIDGE_BASINS{"bridge_basins", "0.100", 1.0, 0.3, 1};
 // has not been worked out yet).
 const ReportProject BRIDGE_ABOVE_REFERENCE{"bridge_basins", "0.050", 0.7, 0.5, 1,
                                            "S ROAD_BRIDGE 0 3 16 19 0 104.76 0 0"};
+// The road bridge with its discharge lowered by the submergence factor
+// (INOUTCONT 1): the pools meet about 0.35 h and the factor falls to its floor
+// of 0.01; a run continued from 0.5 h must go on from there (not from a
+// factor of 1) when the bridge flows again.
+const ReportProject BRIDGE_SUBMERGED{"bridge_basins", "0.100", 1.0, 0.5, 1, "S ROAD_BRIDGE 0 3 16 19 1 0 0 0"};
 
 // Rows of a report of numbers (a line of numbers only) after the stop.
 int rows_after(const std::string& report, double stop) {
@@ -81,7 +87,7 @@ int rows_after(const std::string& report, double stop) {
 }
 
 TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRuns) {
-    for (const ReportProject& p : {STRUCTURE_BASINS, BRIDGE_BASINS, BRIDGE_ABOVE_REFERENCE}) {
+    for (const ReportProject& p : {STRUCTURE_BASINS, BRIDGE_BASINS, BRIDGE_ABOVE_REFERENCE, BRIDGE_SUBMERGED}) {
         SCOPED_TRACE(p.first_structure != nullptr ? p.first_structure : p.fixture);
         const testing::WholeAndContinued r = testing::run_whole_and_continued(
             [&p](ProjectDir& dir, double hours) { prepare(p, dir, hours); }, p.whole, p.stop, p.stop);
@@ -91,11 +97,16 @@ TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRu
         const auto& hc = r.continued.model->structures;
         ASSERT_GT(ha.HYDSTR_COUNT, 0);
         EXPECT_EQ(r.continued.model->clock.TIME, r.whole.model->clock.TIME);
+        const auto& depth_a = r.whole.model->floodplain.OVR_DEPTH;
+        const auto& depth_c = r.continued.model->floodplain.OVR_DEPTH;
+        for (int cell = 1; cell <= r.whole.model->grid.GRID_ELEMENT_COUNT; ++cell)
+            EXPECT_EQ(depth_c(cell), depth_a(cell)) << cell;
         for (int s = 1; s <= ha.HYDSTR_COUNT; ++s) {
             EXPECT_EQ(hc.MAX_HYDSTR_Q(s), ha.MAX_HYDSTR_Q(s)) << s;
             EXPECT_EQ(hc.MAX_HYDSTR_Q_TIME(s), ha.MAX_HYDSTR_Q_TIME(s)) << s;
             EXPECT_EQ(hc.HYDSTR_QIN_REPORT(s), ha.HYDSTR_QIN_REPORT(s)) << s;
             EXPECT_EQ(hc.HYDSTR_QOUT_REPORT(s), ha.HYDSTR_QOUT_REPORT(s)) << s;
+            EXPECT_EQ(hc.HYDSTR_Q_FACTOR(s), ha.HYDSTR_Q_FACTOR(s)) << s;
         }
         std::vector<std::string> reports = {"HYDROSTRUCT.OUT"};
         if (p.bridges > 0) reports.insert(reports.end(), {"BRIDGE_DISCHARGE.OUT", "BRIDGE_COEFFICIENTS.OUT"});
@@ -118,16 +129,17 @@ TEST(StructureReportRestart, ASnapshotWithoutTheReportRecordsIsRefused) {
         const char* reason;
     };
     // Each record is its bytes between two 4-byte length marks. structure_basins
-    // has four structures (an interval average of 16 bytes each, the last
-    // records); bridge_basins one, a bridge (its interval average, then its
-    // report record of 11 values of 8 bytes). A cut inside a record tears it.
-    constexpr std::uintmax_t AVERAGE = 16 + 8;
+    // has four structures (two interval averages of 8 bytes and a factor of 4
+    // each, the last records); bridge_basins one, a bridge (its averages and
+    // factor, then its report record of 11 values of 8 bytes). A cut inside a
+    // record tears it.
+    constexpr std::uintmax_t AVERAGE = 20 + 8;
     constexpr std::uintmax_t BRIDGE_REPORT = 88 + 8;
     const Case cases[] = {
-        {&STRUCTURE_BASINS, 4 * AVERAGE, "it ends before structure interval average discharge"},
-        {&STRUCTURE_BASINS, AVERAGE, "it ends before structure interval average discharge"},
+        {&STRUCTURE_BASINS, 4 * AVERAGE, "it ends before structure interval averages and discharge factor"},
+        {&STRUCTURE_BASINS, AVERAGE, "it ends before structure interval averages and discharge factor"},
         {&BRIDGE_BASINS, BRIDGE_REPORT, "it ends before bridge report discharges and coefficients"},
-        {&BRIDGE_BASINS, BRIDGE_REPORT + AVERAGE, "it ends before structure interval average discharge"},
+        {&BRIDGE_BASINS, BRIDGE_REPORT + AVERAGE, "it ends before structure interval averages and discharge factor"},
         {&STRUCTURE_BASINS, 6, "HYSTRUCBINARY.OUT"},
     };
     for (const Case& k : cases) {
