@@ -25,6 +25,12 @@ bool long_culvert_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The bridge number of structure `s` (0 when it is no bridge).
+int bridge_of(const StructureState& hs, int s) {
+    if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) return 0;
+    return hs.HYDSTR_BRIDGE_NO(s);
+}
+
 // What each bridge keeps from its last step: the inflow into its two nodes
 // (the caps of its flow, forward and back) and its discharge (the Froude number
 // of its coefficients). Without them a continued run's bridges would start
@@ -33,8 +39,7 @@ bool bridge_memory_records(Model& m, SnapshotRecords& io) {
     auto& hs = m.structures;
     auto& br = m.bridge;
     for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-        if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) continue;
-        const int b = hs.HYDSTR_BRIDGE_NO(s);
+        const int b = bridge_of(hs, s);
         if (b < 1) continue;
         ensure_at_least(br.BRIDGE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
         ensure_at_least(br.BRIDGE_REVERSE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
@@ -71,8 +76,7 @@ bool bridge_report_records(Model& m, SnapshotRecords& io) {
     auto& hs = m.structures;
     auto& br = m.bridge;
     for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-        if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) continue;
-        const int b = hs.HYDSTR_BRIDGE_NO(s);
+        const int b = bridge_of(hs, s);
         if (b < 1 || !br.BRIDGE_Q_FREE.holds(b)) continue;
         if (!io.record(0, "bridge report discharges and coefficients",
                        {&br.BRIDGE_Q_FREE(b), &br.BRIDGE_Q_PRESSURE(b), &br.BRIDGE_Q_OVERFLOW(b),
