@@ -38,6 +38,8 @@ struct ReportProject {
     double stop;           // hours: the interval end where the first part stops
     int bridges;           // bridges among the structures
     const char* first_structure = nullptr;  // a first line of "HYSTRUC.DAT" in place of the fixture's
+    const char* kept_row = nullptr;         // a row of the whole run's "BRIDGE_DISCHARGE.OUT" after the stop
+    bool lowered_at_stop = false;           // structure 1's discharge factor is below 1 at the stop
 };
 
 void set_length(const ProjectDir& dir, const char* interval, double hours) {
@@ -72,12 +74,14 @@ const ReportProject BRIDGE_BASINS{"bridge_basins", "0.100", 1.0, 0.3, 1};
 // continued from 0.5 h must report them too (not the zeros of a bridge that
 // has not been worked out yet).
 const ReportProject BRIDGE_ABOVE_REFERENCE{"bridge_basins", "0.050", 0.7, 0.5, 1,
-                                           "S ROAD_BRIDGE 0 3 16 19 0 104.76 0 0"};
+                                           "S ROAD_BRIDGE 0 3 16 19 0 104.76 0 0",
+                                           "      0.60          16          25.61"};
 // The road bridge with its discharge lowered by the submergence factor
 // (INOUTCONT 1): the pools meet about 0.35 h and the factor falls to its floor
 // of 0.01; a run continued from 0.5 h must go on from there (not from a
 // factor of 1) when the bridge flows again.
-const ReportProject BRIDGE_SUBMERGED{"bridge_basins", "0.100", 1.0, 0.5, 1, "S ROAD_BRIDGE 0 3 16 19 1 0 0 0"};
+const ReportProject BRIDGE_SUBMERGED{"bridge_basins", "0.100", 1.0, 0.5, 1, "S ROAD_BRIDGE 0 3 16 19 1 0 0 0",
+                                     nullptr, true};
 
 // Rows of a report of numbers (a line of numbers only) after the stop.
 int rows_after(const std::string& report, double stop) {
@@ -96,6 +100,9 @@ TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRu
         const auto& ha = r.whole.model->structures;
         const auto& hc = r.continued.model->structures;
         ASSERT_GT(ha.HYDSTR_COUNT, 0);
+        if (p.lowered_at_stop) EXPECT_LT(r.first.model->structures.HYDSTR_Q_FACTOR(1), 1.0f);
+        if (p.kept_row != nullptr)
+            EXPECT_NE(r.whole_dir->read("BRIDGE_DISCHARGE.OUT").find(p.kept_row), std::string::npos);
         EXPECT_EQ(r.continued.model->clock.TIME, r.whole.model->clock.TIME);
         const auto& depth_a = r.whole.model->floodplain.OVR_DEPTH;
         const auto& depth_c = r.continued.model->floodplain.OVR_DEPTH;
