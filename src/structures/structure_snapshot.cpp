@@ -25,6 +25,12 @@ bool long_culvert_sediment_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The bridge number of structure `s` (0 when it is no bridge).
+int bridge_of(const StructureState& hs, int s) {
+    if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) return 0;
+    return hs.HYDSTR_BRIDGE_NO(s);
+}
+
 // What each bridge keeps from its last step: the inflow into its two nodes
 // (the caps of its flow, forward and back) and its discharge (the Froude number
 // of its coefficients). Without them a continued run's bridges would start
@@ -33,14 +39,50 @@ bool bridge_memory_records(Model& m, SnapshotRecords& io) {
     auto& hs = m.structures;
     auto& br = m.bridge;
     for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
-        if (hs.ICURVTABLE(s) != 3 || !hs.HYDSTR_BRIDGE_NO.holds(s)) continue;
-        const int b = hs.HYDSTR_BRIDGE_NO(s);
+        const int b = bridge_of(hs, s);
         if (b < 1) continue;
         ensure_at_least(br.BRIDGE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
         ensure_at_least(br.BRIDGE_REVERSE_INFLOW_Q, static_cast<std::size_t>(b), 0.0);
         ensure_at_least(hs.HYDSTR_BRIDGE_Q_PREV, static_cast<std::size_t>(s), 0.0);
         if (!io.record(0, "bridge inflow and discharge",
                        {&br.BRIDGE_INFLOW_Q(b), &br.BRIDGE_REVERSE_INFLOW_Q(b), &hs.HYDSTR_BRIDGE_Q_PREV(s)}))
+            return false;
+    }
+    return true;
+}
+
+// The interval averages of each structure's inflow and outflow discharge and
+// its discharge factor. The sums of an interval start from the average of the
+// one before (it counts as one sample of the next average), so without them a
+// continued run's first averages, its maxima and its "HYDROSTRUCT.TMP" rows
+// would differ from the whole run's. The factor moves by steps from one
+// evaluation to the next (lowered while the structure is submerged); a
+// continued run starting it at 1 would pass other water.
+bool average_and_factor_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!io.record(0, "structure interval averages and discharge factor",
+                       {&hs.HYDSTR_QIN_REPORT(s), &hs.HYDSTR_QOUT_REPORT(s), &hs.HYDSTR_Q_FACTOR(s)}))
+            return false;
+    }
+    return true;
+}
+
+// The values of each bridge's last evaluation that its interval reports write:
+// the free-surface, pressure and overflow discharges and the coefficients. A
+// bridge that passes no water keeps them from its last flowing step, so a
+// continued run's report rows need them until the bridge flows again.
+bool bridge_report_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    auto& br = m.bridge;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        const int b = bridge_of(hs, s);
+        if (b < 1 || !br.BRIDGE_Q_FREE.holds(b)) continue;
+        if (!io.record(0, "bridge report discharges and coefficients",
+                       {&br.BRIDGE_Q_FREE(b), &br.BRIDGE_Q_PRESSURE(b), &br.BRIDGE_Q_OVERFLOW(b),
+                        &br.BRIDGE_COEF_OVERALL(b), &br.BRIDGE_COEF_BASELINE(b), &br.BRIDGE_COEF_FROUDE(b),
+                        &br.BRIDGE_COEF_WINGWALL(b), &br.BRIDGE_COEF_FLOW_ANGLE(b), &br.BRIDGE_COEF_ABUT_DEPTH(b),
+                        &br.BRIDGE_COEF_ABUT_SLOPE(b), &br.BRIDGE_COEF_PIER(b)}))
             return false;
     }
     return true;
@@ -65,7 +107,8 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
     if (!io.record(0, "long culvert volumes", {&hs.HYDSTR_OUT_VOLUME, &hs.HYDSTR_OUT_VOLUME_CHAN}) ||
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
-    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io);
+    return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && average_and_factor_records(m, io) &&
+           bridge_report_records(m, io);
 }
 
 }  // namespace rivula::structures

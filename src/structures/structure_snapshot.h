@@ -6,7 +6,11 @@
 // long culverts, so that a continued run delivers the water that was inside a
 // culvert at the snapshot and its balance still closes; in a mudflow run then
 // the mixture and the sediment each long culvert holds; last, what each bridge
-// keeps from its last step (the inflow into its two nodes and its discharge).
+// keeps from its last step (the inflow into its two nodes and its discharge);
+// then the interval averages of every structure's discharge (the next
+// interval's sums start from them) with its discharge factor, and the
+// discharges and coefficients of each bridge's last evaluation (its interval
+// report rows).
 #pragma once
 
 #include "common/snapshot_records.h"

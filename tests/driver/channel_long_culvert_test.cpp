@@ -127,7 +127,9 @@ void culvert_project_of_length(ProjectDir& dir, double hours) {
 
 // Stopped at 0.5 h while the culvert flows and continued to 1.5 h with the
 // step control the whole run had at the stop, the run repeats the whole run to
-// the bit: the snapshot carries the channel culvert's state with the rest.
+// the bit: the snapshot carries the channel culvert's state with the rest, and
+// the interval averages the next interval starts from, so the structure
+// maxima, their times and the report rows after the stop are the whole run's.
 TEST(ChannelLongCulvert, WithTheSameStepsAContinuedRunRepeatsTheWholeRun) {
     const testing::WholeAndContinued r = testing::run_whole_and_continued(culvert_project_of_length, 1.5, 0.5, 0.5);
     ASSERT_NE(r.first.model, nullptr);
@@ -147,6 +149,16 @@ TEST(ChannelLongCulvert, WithTheSameStepsAContinuedRunRepeatsTheWholeRun) {
     for (int s = 1; s <= ha.HYDSTR_COUNT; ++s) EXPECT_EQ(hc.HYDSTR_Q(s, 1), ha.HYDSTR_Q(s, 1)) << s;
     EXPECT_EQ(hc.HYDSTR_LC_OUTFLOW_PREV(LONG_CULVERT), ha.HYDSTR_LC_OUTFLOW_PREV(LONG_CULVERT));
     EXPECT_EQ(hc.HYDSTR_LC_CELERITY(LONG_CULVERT), ha.HYDSTR_LC_CELERITY(LONG_CULVERT));
+    for (int s = 1; s <= ha.HYDSTR_COUNT; ++s) {
+        EXPECT_EQ(hc.MAX_HYDSTR_Q(s), ha.MAX_HYDSTR_Q(s)) << s;
+        EXPECT_EQ(hc.MAX_HYDSTR_Q_TIME(s), ha.MAX_HYDSTR_Q_TIME(s)) << s;
+        EXPECT_EQ(hc.HYDSTR_QIN_REPORT(s), ha.HYDSTR_QIN_REPORT(s)) << s;
+        EXPECT_EQ(hc.HYDSTR_QOUT_REPORT(s), ha.HYDSTR_QOUT_REPORT(s)) << s;
+    }
+    const std::string report = r.whole_dir->read("HYDROSTRUCT.OUT");
+    EXPECT_EQ(structure_rows(report, "LONG").size(), 3u);  // 0.5, 1.0 and 1.5 h
+    EXPECT_EQ(testing::report_lines_after(r.parts_dir->read("HYDROSTRUCT.OUT"), 0.5),
+              testing::report_lines_after(report, 0.5));
 }
 
 }  // namespace

@@ -29,4 +29,16 @@ inline std::vector<double> report_numbers(const std::string& line) {
     return values;
 }
 
+// The lines of a report without its rows of `stop` hours or earlier (a row is a
+// line of numbers only, its first number the time): the headings and the rows
+// after the stop, to compare a continued run's report with the whole run's.
+inline std::vector<std::string> report_lines_after(const std::string& text, double stop) {
+    std::vector<std::string> kept;
+    for (const std::string& line : report_lines(text)) {
+        const std::vector<double> v = report_numbers(line);
+        if (v.empty() || v.front() > stop + 1e-9) kept.push_back(line);
+    }
+    return kept;
+}
+
 }  // namespace rivula::testing

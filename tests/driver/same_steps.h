@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "driver/default_hooks.h"
@@ -111,12 +112,16 @@ struct WholeAndContinued {
     RunResult whole;
     RunResult first;      // the first part, ended with the snapshot
     RunResult continued;  // the second part
+    // The project folders, kept for the reports: the whole run's and the one
+    // of the two parts (the second part's reports).
+    std::unique_ptr<ProjectDir> whole_dir = std::make_unique<ProjectDir>();
+    std::unique_ptr<ProjectDir> parts_dir = std::make_unique<ProjectDir>();
 };
 
 template <class Prepare, class Length>
 WholeAndContinued run_whole_and_continued(Prepare prepare, Length whole_length, Length stop_length, double stop) {
     WholeAndContinued r;
-    ProjectDir whole;
+    ProjectDir& whole = *r.whole_dir;
     prepare(whole, whole_length);
     recorded_steps() = {};
     recorded_stop() = stop;
@@ -124,7 +129,7 @@ WholeAndContinued run_whole_and_continued(Prepare prepare, Length whole_length, 
     EXPECT_EQ(r.whole.status, driver::EXIT_COMPLETED) << whole.read("ERROR.CHK");
     EXPECT_TRUE(recorded_steps().seen);
 
-    ProjectDir parts;
+    ProjectDir& parts = *r.parts_dir;
     prepare(parts, stop_length);
     r.first = run_project<driver::DefaultHooks>(parts);
     EXPECT_EQ(r.first.status, driver::EXIT_COMPLETED) << parts.read("ERROR.CHK");

@@ -209,15 +209,17 @@ TEST(StructureMudflow, AContinuedRiverRunCarriesOnTheChannelSediment) {
 }
 
 // A mudflow snapshot whose structure file ends before the long culvert's
-// mixture and sediment (its last record, 16 bytes between two 4-byte length
-// marks) is refused with status 2 and a message naming the file; nothing runs.
+// mixture and sediment (16 bytes between two 4-byte length marks, followed
+// only by the interval averages and factors of the four structures, 20 bytes
+// each) is
+// refused with status 2 and a message naming the file; nothing runs.
 // (The snapshot set's description already finds the file cut short.)
 TEST(StructureMudflow, ASnapshotWithoutTheLongCulvertSedimentIsRefused) {
     ProjectDir dir;
     const testing::RunResult first = structure_mudflow_part(dir, "0.250", true);
     ASSERT_EQ(first.status, EXIT_COMPLETED) << dir.read("ERROR.CHK");
     const auto size = std::filesystem::file_size(dir.file("HYSTRUCBINARY.OUT"));
-    std::filesystem::resize_file(dir.file("HYSTRUCBINARY.OUT"), size - 24);
+    std::filesystem::resize_file(dir.file("HYSTRUCBINARY.OUT"), size - 24 - 4 * 28);
     const testing::RunResult again = structure_mudflow_part(dir, "0.500", false);
     EXPECT_EQ(again.status, EXIT_RUN_ERROR);
     EXPECT_EQ(again.model->driver.TOTAL_STEP_COUNT, 0);
