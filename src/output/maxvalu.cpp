@@ -220,31 +220,27 @@ RIVULA_LANES_INLINE Lanes8f to_floats(Sides8d x) {
 // Lane masks (all bits set where true) of x < y.
 RIVULA_LANES_INLINE Lanes8i below(Sides8d x, double y) { return joined(x.lo < y, x.hi < y); }
 
+// The largest (LARGEST) or smallest value of the eight lanes of x, in every lane.
+template <bool LARGEST, class V>
+RIVULA_LANES_INLINE V across_lanes(V x) {
+    auto step = [](V a, V b) { return (LARGEST ? b > a : b < a) != 0 ? b : a; };
+    x = step(x, __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3));
+    x = step(x, __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5));
+    return step(x, __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6));
+}
+
 // The lowest lane set in `hit`, NO_SIDE when none is.
 RIVULA_LANES_INLINE int first_lane(Lanes8i hit) {
     const Lanes8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
     const Lanes8i none = {NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE};
-    Lanes8i x = hit != 0 ? lane : none;
-    Lanes8i y = __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3);
-    x = y < x ? y : x;
-    y = __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5);
-    x = y < x ? y : x;
-    y = __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
-    x = y < x ? y : x;
-    return x[0];
+    return across_lanes<false>(hit != 0 ? lane : none)[0];
 }
 
 // The highest lane set in `hit`, NO_SIDE when none is.
 RIVULA_LANES_INLINE int last_lane(Lanes8i hit) {
     const Lanes8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    Lanes8i x = hit != 0 ? lane : -1;
-    Lanes8i y = __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3);
-    x = y > x ? y : x;
-    y = __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5);
-    x = y > x ? y : x;
-    y = __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
-    x = y > x ? y : x;
-    return x[0] < 0 ? NO_SIDE : x[0];
+    const int last = across_lanes<true>(hit != 0 ? lane : -1)[0];
+    return last < 0 ? NO_SIDE : last;
 }
 
 // The first lane of `take` holding the largest value of x over those lanes
@@ -253,14 +249,8 @@ RIVULA_LANES_INLINE int first_largest(Lanes8f x, Lanes8i take) {
     take &= x == x;
     const Lanes8f low = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF,
                          -HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    Lanes8f m = take != 0 ? x : low;
-    Lanes8f y = __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-    m = y > m ? y : m;
-    y = __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-    m = y > m ? y : m;
-    y = __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-    m = y > m ? y : m;
-    return first_lane(take & (x == m[0]));
+    const float top = across_lanes<true>(take != 0 ? x : low)[0];
+    return first_lane(take & (x == top));
 }
 
 RIVULA_LANES_INLINE int first_largest(Sides8d x, Lanes8i take) {
