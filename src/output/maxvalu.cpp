@@ -220,13 +220,20 @@ RIVULA_LANES_INLINE Lanes8f to_floats(Sides8d x) {
 // Lane masks (all bits set where true) of x < y.
 RIVULA_LANES_INLINE Lanes8i below(Sides8d x, double y) { return joined(x.lo < y, x.hi < y); }
 
+// Lane by lane, b where it is larger (LARGEST) or smaller than a, else a.
+template <bool LARGEST, class V>
+RIVULA_LANES_INLINE V keep(V a, V b) {
+    return (LARGEST ? b > a : b < a) != 0 ? b : a;
+}
+
 // The largest (LARGEST) or smallest value of the eight lanes of x, in every lane.
+// (Every lane helper is always inlined: an out-of-line copy would be built for
+// any x86-64 and handed the 256-bit build's lanes where it does not look.)
 template <bool LARGEST, class V>
 RIVULA_LANES_INLINE V across_lanes(V x) {
-    auto step = [](V a, V b) { return (LARGEST ? b > a : b < a) != 0 ? b : a; };
-    x = step(x, __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3));
-    x = step(x, __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5));
-    return step(x, __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6));
+    x = keep<LARGEST>(x, __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3));
+    x = keep<LARGEST>(x, __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5));
+    return keep<LARGEST>(x, __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6));
 }
 
 // The lowest lane set in `hit`, NO_SIDE when none is.
