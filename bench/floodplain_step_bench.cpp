@@ -21,8 +21,10 @@
 //
 // After the routed steps it times the passes that follow every accepted step
 // of a run on the state the steps left: the step maxima (MAXVALU), the
-// previous velocities, and the maxima whose cell pass copies the previous
-// velocities (what a plain run does), as a share of the routing step's time per step.
+// previous velocities, the maxima whose cell pass copies the previous
+// velocities (what a plain run does), the volume balance (VOLUME) and the
+// inundated area, as a share of the routing step's time per step; "all passes"
+// is what a plain run spends after each accepted step on these.
 #include <omp.h>
 
 #include <time.h>
@@ -34,6 +36,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "driver/step_bookkeeping.h"
+#include "driver/volume_balance.h"
 #include "grid/interfaces.h"
 #include "harness.h"
 #include "levee/levee_routing.h"
@@ -63,7 +67,18 @@ struct Result {
     double maxima_seconds = 0.0;    // per call of MAXVALU
     double previous_seconds = 0.0;  // per copy of the previous velocities
     double folded_seconds = 0.0;    // per call of MAXVALU copying the previous velocities in its cell pass
+    double balance_seconds = 0.0;   // per call of VOLUME
+    double area_seconds = 0.0;      // per inundated-area sum
+    double passes_cpu_seconds = 0.0;  // processor time per step of the folded maxima, balance and area
 };
+
+// Wall seconds per call of f over `calls` calls.
+template <class F>
+double seconds_per_call(int calls, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / calls;
+}
 
 // Times the passes after an accepted step on the model's state: `calls` calls each.
 void time_accepted_step_passes(Model& m, int calls, Result& r) {
@@ -73,25 +88,27 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
         t->assign(n, 0.0);
     }
     m.floodplain.OVR_VELOCITY.assign(n, 0.0f);
+    rivula::output::set_neighbour_masks(m);  // as the time loop sets them
     rivula::output::MAXVALU(m);  // first touch of the report tables
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
+    r.maxima_seconds = seconds_per_call(calls, [&] {
         m.clock.TIME += 1.0 / 3600.0;
         rivula::output::MAXVALU(m);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    r.maxima_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) rivula::save_previous_velocities(m);
-    t1 = std::chrono::steady_clock::now();
-    r.previous_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
+    });
+    r.previous_seconds = seconds_per_call(calls, [&] { rivula::save_previous_velocities(m); });
+    r.folded_seconds = seconds_per_call(calls, [&] {
         m.clock.TIME += 1.0 / 3600.0;
         if (!rivula::output::MAXVALU_WITH_PREVIOUS(m)) std::fputs("previous velocities not folded\n", stderr);
+    });
+    r.balance_seconds = seconds_per_call(calls, [&] { rivula::VOLUME(m); });
+    r.area_seconds = seconds_per_call(calls, [&] { rivula::inundated_areas(m); });
+    const double c0 = process_cpu_seconds();
+    for (int i = 0; i < calls; ++i) {
+        m.clock.TIME += 1.0 / 3600.0;
+        rivula::output::MAXVALU_WITH_PREVIOUS(m);
+        rivula::VOLUME(m);
+        rivula::inundated_areas(m);
     }
-    t1 = std::chrono::steady_clock::now();
-    r.folded_seconds = std::chrono::duration<double>(t1 - t0).count() / calls;
+    r.passes_cpu_seconds = (process_cpu_seconds() - c0) / calls;
 }
 
 // The mudflow law of the benchmark's mixture: a natural-soil rheology (viscosity
@@ -219,6 +236,14 @@ int main(int argc, char** argv) {
                     "previous velocities %.3f ms (%.1f %%), maxima copying the previous velocities %.3f ms (%.1f %%)\n",
                     1e3 * r.maxima_seconds, 100.0 * r.maxima_seconds / step, 1e3 * step, 1e3 * r.previous_seconds,
                     100.0 * r.previous_seconds / step, 1e3 * r.folded_seconds, 100.0 * r.folded_seconds / step);
+        const double passes = r.folded_seconds + r.balance_seconds + r.area_seconds;
+        std::printf("    volume balance %.3f ms (%.1f %%), inundated area %.3f ms (%.1f %%); all passes %.3f ms "
+                    "(%.1f %% of the routing step)\n",
+                    1e3 * r.balance_seconds, 100.0 * r.balance_seconds / step, 1e3 * r.area_seconds,
+                    100.0 * r.area_seconds / step, 1e3 * passes, 100.0 * passes / step);
+        const double step_cpu = r.cpu_seconds / r.attempts;
+        std::printf("    processor time: routing step %.3f ms, all passes %.3f ms (%.1f %%)\n", 1e3 * step_cpu,
+                    1e3 * r.passes_cpu_seconds, 100.0 * r.passes_cpu_seconds / step_cpu);
     }
     return 0;
 }

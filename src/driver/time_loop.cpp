@@ -479,6 +479,7 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
     Clock& clock = m.clock;
     d.END = LoopEnd::none;
     FloodplainSources sources(m);  // bound anew at each attempt, without allocating
+    output::set_neighbour_masks(m);  // the neighbours are final: the maxima read one byte a cell for them
     std::optional<levee::LeveeRouting> levee_routing;  // the levee branches of the routing
     if (m.control.LEVEE_SWITCH == 1) {
         if (!m.floodplain.routing_prepared) prepare_floodplain_routing(m);  // the interfaces the levees touch

@@ -94,6 +94,7 @@ struct OutputState {
 
     // ---- work table of the step maxima
     Table<std::uint8_t> STEP_TABLES_ZERO;  // 1: the cell was dry at the last maxima pass, which left its step values 0
+    Table<std::uint8_t> NEIGHBOR_MASK;     // bit d - 1: direction d has a neighbour (empty: the pass reads NEIGHBOR)
     // 1: the maxima also write the per-side step values VELOUT_*, VELRES_NX/NY,
     // QRES_STEP and IMPACT_STEP (no report reads them; the checks of the maxima do)
     int KEEP_STEP_SIDE_VALUES = 0;

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/model.h"
 
 namespace rivula::output {
@@ -138,16 +142,24 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
     v.OVR_VELOCITY[i] = 0.0f;
 }
 
-// ---- The plain pass, side values four at a time.
+// ---- The plain pass: the eight sides of a cell side by side.
 //
 // A run without mudflow and without multiple channels takes this form of the
-// cell update (cell_update with PLAIN). The values of the eight sides that need arithmetic (the outflow
-// velocities, the single-precision outflow discharges, the resolved discharges,
-// the impact forces and the specific energies) are formed side by side in
-// vector registers, each lane with the operations, in the order, of the general
-// form (no fused multiply-adds), so every value has the same bits; the choice of
-// the largest values then walks the sides in direction order with the same strict
-// comparisons, so ties go to the same direction.
+// cell update (cell_update with PLAIN). The eight sides of a cell sit in the
+// lanes of vector registers, and the side values (outflow velocities, single-
+// precision outflow discharges, resolved discharges, impact forces, specific
+// energies) are formed lane by lane with the operations, in the order, of the
+// general form (no fused multiply-adds), so every value has the same bits.
+//
+// The general form walks the directions in order and replaces a largest value
+// only by a strictly larger one: it ends on the first direction holding the
+// largest value of the sides, or keeps the value it started from when no side
+// exceeds that. The plain form takes the largest value of the sides, the first
+// side that holds it (of sides whose values compare equal, the lowest
+// direction), and compares that side's value with the starting value, strictly:
+// the same value and the same direction. Sides without a neighbour, sides a
+// value does not count (an inflow side for an outflow value) and values that
+// are not numbers (which never win a strict comparison) take no part.
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define RIVULA_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
@@ -155,121 +167,309 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
 #define RIVULA_MAXIMA_CLONES
 #endif
 
-using SideLanes = double __attribute__((vector_size(32)));
-using SideBits = std::uint64_t __attribute__((vector_size(32)));
-using SideFloats = float __attribute__((vector_size(16)));
+#define RIVULA_LANES_INLINE inline __attribute__((always_inline))
 
-struct alignas(32) PlainSides {
-    double sum[8];     // 6.3: the side's discharge with those of its two neighbouring sides
-    float out[8];      // 5: the outflow velocity of the side (+0 for an inflow side)
-    float qa[8];       // 6.1: minus the side discharge, single precision
-    float impact[8];   // 6.6
-    float energy[8];   // 6.7
-};
+using Lanes4d = double __attribute__((vector_size(32)));
+using Lanes4l = std::int64_t __attribute__((vector_size(32)));
+using Lanes4f = float __attribute__((vector_size(16)));
+using Lanes4i = std::int32_t __attribute__((vector_size(16)));
+using Lanes8f = float __attribute__((vector_size(32)));
+using Lanes8i = std::int32_t __attribute__((vector_size(32)));
 
-inline __attribute__((always_inline)) SideLanes side_lanes(const double* x) {
-    SideLanes r;
-    std::memcpy(&r, x, sizeof r);
+constexpr int NO_SIDE = 8;  // the lane of no side
+
+template <class V>
+RIVULA_LANES_INLINE V load_lanes(const void* from) {
+    V r;
+    std::memcpy(&r, from, sizeof r);
     return r;
 }
 
-inline __attribute__((always_inline)) void put_floats(float* x, SideLanes v) {
-    const SideFloats f = __builtin_convertvector(v, SideFloats);
-    std::memcpy(x, &f, sizeof f);
+template <class V>
+RIVULA_LANES_INLINE void store_lanes(void* to, V x) {
+    std::memcpy(to, &x, sizeof x);
 }
 
-// The side values of four sides (first 0-based side k0) of a cell of depth h.
-inline __attribute__((always_inline)) void plain_side_lanes(PlainSides& s, int k0, const double* q, const double* vel,
-                                                            double h, double impact_coef_h, double two_g) {
-    const SideLanes Q = side_lanes(q + k0);
-    const SideLanes V = side_lanes(vel + k0);
-    // The two sides beside each of the four (BESIDE_1, BESIDE_2), 0-based.
-    const SideLanes b1 = {q[BESIDE_1[k0 + 1] - 1], q[BESIDE_1[k0 + 2] - 1], q[BESIDE_1[k0 + 3] - 1],
-                          q[BESIDE_1[k0 + 4] - 1]};
-    const SideLanes b2 = {q[BESIDE_2[k0 + 1] - 1], q[BESIDE_2[k0 + 2] - 1], q[BESIDE_2[k0 + 3] - 1],
-                          q[BESIDE_2[k0 + 4] - 1]};
-    const SideLanes sum = Q + b1 + b2;
-    std::memcpy(s.sum + k0, &sum, sizeof sum);
-    const SideBits outflow = (SideBits)(V < 0.0);
-    put_floats(s.out + k0, (SideLanes)((SideBits)V & outflow));
-    put_floats(s.qa + k0, -Q);
-    put_floats(s.impact + k0, impact_coef_h * V * V);
-    put_floats(s.energy + k0, h + V * V / two_g);
+// Eight double values of a cell's sides: directions 1-4 in lo, 5-8 in hi.
+struct Sides8d {
+    Lanes4d lo, hi;
+    RIVULA_LANES_INLINE double operator[](int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
+};
+
+RIVULA_LANES_INLINE Sides8d negated(Sides8d x) { return {-x.lo, -x.hi}; }
+
+RIVULA_LANES_INLINE Lanes8i joined(Lanes4l lo, Lanes4l hi) {
+    const Lanes4i a = __builtin_convertvector(lo, Lanes4i);
+    const Lanes4i b = __builtin_convertvector(hi, Lanes4i);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-// The maxima of cell index i after an accepted step, in the order of the
-// numbered comments. PLAIN: a run without mudflow and without multiple
-// channels (MUD 0, MULTCHN_SWITCH 0), whose wet test is the depth against the
-// tolerance and whose depths are all the cell's own; the general form gives
-// the same values for such a run, with tests the plain form leaves out.
-template <bool PLAIN>
-inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i) {
-    // 1. The step tables of the cell: a wet cell writes each of them below, a dry
-    //    one clears them (step 3); the collapse values, which the collapse test
-    //    may have changed, are cleared always.
-    //    (Without collapsing buildings they hold 0 already: a store would only
-    //    dirty their lines.)
-    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) store_if_changed(v.BUILDING_COLLAPSE_DEPTH[i], 0.0);
-    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) store_if_changed(v.BUILDING_COLLAPSE_VELOCITY[i], 0.0);
+RIVULA_LANES_INLINE Lanes4l low_half(Lanes8i m) {
+    return __builtin_convertvector(__builtin_shufflevector(m, m, 0, 1, 2, 3), Lanes4l);
+}
 
-    // 2. Mixture density.
-    const double cv = PLAIN ? 0.0 : at_or(v.OVR_CV, i, 0.0);
-    double density = 0.0;
-    if (!PLAIN && p.MUD == 1) {
-        density = p.metric ? MUD_DENSITY_WATER_METRIC + MUD_DENSITY_SED_METRIC * cv
-                           : MUD_DENSITY_WATER_ENGLISH + MUD_DENSITY_SED_ENGLISH * cv;
-        if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
+RIVULA_LANES_INLINE Lanes4l high_half(Lanes8i m) {
+    return __builtin_convertvector(__builtin_shufflevector(m, m, 4, 5, 6, 7), Lanes4l);
+}
+
+RIVULA_LANES_INLINE Lanes8f to_floats(Sides8d x) {
+    return __builtin_shufflevector(__builtin_convertvector(x.lo, Lanes4f), __builtin_convertvector(x.hi, Lanes4f), 0,
+                                   1, 2, 3, 4, 5, 6, 7);
+}
+
+// Lane masks (all bits set where true) of x < y.
+RIVULA_LANES_INLINE Lanes8i below(Sides8d x, double y) { return joined(x.lo < y, x.hi < y); }
+
+// Lane by lane, b where it is larger (LARGEST) or smaller than a, else a.
+template <bool LARGEST, class V>
+RIVULA_LANES_INLINE V keep(V a, V b) {
+    return (LARGEST ? b > a : b < a) != 0 ? b : a;
+}
+
+// The largest (LARGEST) or smallest value of the eight lanes of x, in every lane.
+// (Every lane helper is always inlined: an out-of-line copy would be built for
+// any x86-64 and handed the 256-bit build's lanes where it does not look.)
+template <bool LARGEST, class V>
+RIVULA_LANES_INLINE V across_lanes(V x) {
+    x = keep<LARGEST>(x, __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3));
+    x = keep<LARGEST>(x, __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5));
+    return keep<LARGEST>(x, __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6));
+}
+
+// The lowest lane set in `hit`, NO_SIDE when none is.
+RIVULA_LANES_INLINE int first_lane(Lanes8i hit) {
+    const Lanes8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Lanes8i none = {NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE, NO_SIDE};
+    return across_lanes<false>(hit != 0 ? lane : none)[0];
+}
+
+// The highest lane set in `hit`, NO_SIDE when none is.
+RIVULA_LANES_INLINE int last_lane(Lanes8i hit) {
+    const Lanes8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int last = across_lanes<true>(hit != 0 ? lane : -1)[0];
+    return last < 0 ? NO_SIDE : last;
+}
+
+// The first lane of `take` holding the largest value of x over those lanes
+// (values that are not numbers left out), NO_SIDE when there is none.
+RIVULA_LANES_INLINE int first_largest(Lanes8f x, Lanes8i take) {
+    take &= x == x;
+    const Lanes8f low = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF,
+                         -HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    const float top = across_lanes<true>(take != 0 ? x : low)[0];
+    return first_lane(take & (x == top));
+}
+
+RIVULA_LANES_INLINE int first_largest(Sides8d x, Lanes8i take) {
+    const Lanes4l take_lo = low_half(take) & (x.lo == x.lo);
+    const Lanes4l take_hi = high_half(take) & (x.hi == x.hi);
+    const Lanes4d low = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const Lanes4d a = take_lo != 0 ? x.lo : low;
+    const Lanes4d b = take_hi != 0 ? x.hi : low;
+    Lanes4d m = b > a ? b : a;
+    Lanes4d y = __builtin_shufflevector(m, m, 2, 3, 0, 1);
+    m = y > m ? y : m;
+    y = __builtin_shufflevector(m, m, 1, 0, 3, 2);
+    m = y > m ? y : m;
+    return first_lane(joined(take_lo & (x.lo == m[0]), take_hi & (x.hi == m[0])));
+}
+
+// The side maxima of a cell (a value per direction): each side of `take` whose
+// value exceeds its stored maximum replaces it, and its time (when given) is
+// set. A row nothing replaces is not stored.
+RIVULA_LANES_INLINE void raise_side_maxima(float* best, float* when, Lanes8f x, Lanes8i take, float time) {
+    const Lanes8f old = load_lanes<Lanes8f>(best);
+    const Lanes8i up = take & (x > old);
+    if (first_lane(up) == NO_SIDE) return;
+    store_lanes(best, up != 0 ? x : old);
+    if (when == nullptr) return;
+    const Lanes8f was = load_lanes<Lanes8f>(when);
+    const Lanes8f now = {time, time, time, time, time, time, time, time};
+    store_lanes(when, up != 0 ? now : was);
+}
+
+// The sides of a cell with a neighbour: from the cell's neighbour mask (bit
+// d - 1 for direction d) or from its eight neighbour numbers.
+RIVULA_LANES_INLINE Lanes8i sides_with_neighbour(const CellMaximaView& v, const std::uint8_t* masks, std::size_t i) {
+    if (masks != nullptr) {
+        const Lanes8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+        const std::int32_t m = masks[i];
+        const Lanes8i all = {m, m, m, m, m, m, m, m};
+        return (all & bit) != 0;
     }
+    return load_lanes<Lanes8i>(v.NEIGHBOR.data() + i * 8) != 0;
+}
 
-    // 3. Wet test. A dry cell that was dry at the pass before still holds the
-    //    zeros that pass left (nothing else writes the step tables between two
-    //    passes): it needs no stores.
-    const bool tracked = i < v.STEP_TABLES_ZERO.size();
-    const bool wet = PLAIN ? v.OVR_DEPTH[i] > v.CELL_TOL[i] : cell_is_wet(v, p, i);
-    if (!wet) {
-        if (tracked && v.STEP_TABLES_ZERO[i] == 1) return;
-        clear_step_values(v, i);
-        if (tracked) v.STEP_TABLES_ZERO[i] = 1;
-        return;
+// The values the walk over a cell's directions leaves (step 6): the run maxima
+// start from the tables, the rest from 0; a direction 0 is no new maximum.
+struct DirectionMaxima {
+    float max_q = 0.0f, max_qres = 0.0f, max_impact = 0.0f, max_energy = 0.0f;
+    double vel_signed = 0.0;  // the run's signed outflow velocity
+    int q_dir = 0;            // direction of a new largest side outflow (6.1)
+    int qres_dir = 0;         // direction of a new largest resolved outflow (6.3)
+    int vel_dir = 0;          // direction of a new run velocity (6.5)
+    double step_vel = 0.0;    // STEP_VEL_MAX (6.4)
+    int step_vel_dir = 0;     // STEP_VEL_DIR
+    double qres_step = 0.0;   // QRES_STEP: the resolved discharge of the last direction with a neighbour
+    float impact_step = 0.0f; // IMPACT_STEP: the impact force of that direction
+};
+
+// The per-cell rows the directions raise (cells x 8 tables).
+struct SideRows {
+    float* max_q_bydir;
+    float* max_q_bydir_time;
+    float* max_qres_bydir;
+};
+
+// The sides of a plain cell of depth h: discharges, velocities and the
+// resolved discharges (each side with its two neighbouring sides), and the
+// lane masks of the sides with a neighbour.
+struct PlainSides {
+    Sides8d Q, V, sum;
+    Lanes8i side;
+};
+
+RIVULA_LANES_INLINE PlainSides plain_sides(const CellMaximaView& v, const std::uint8_t* masks, std::size_t i) {
+    PlainSides s;
+    const double* q = v.OVR_Q_DIR.data() + i * 8;
+    const double* vel = v.OVR_V_DIR.data() + i * 8;
+    s.Q = {load_lanes<Lanes4d>(q), load_lanes<Lanes4d>(q + 4)};
+    s.V = {load_lanes<Lanes4d>(vel), load_lanes<Lanes4d>(vel + 4)};
+    // The two sides beside each direction (BESIDE_1, BESIDE_2) as lanes.
+    const Sides8d b1 = {__builtin_shufflevector(s.Q.hi, s.Q.hi, 0, 0, 1, 2), s.Q.lo};
+    const Sides8d b2 = {__builtin_shufflevector(s.Q.hi, s.Q.hi, 3, 1, 2, 3),
+                        __builtin_shufflevector(s.Q.lo, s.Q.lo, 1, 2, 3, 0)};
+    s.sum = {s.Q.lo + b1.lo + b2.lo, s.Q.hi + b1.hi + b2.hi};
+    s.side = sides_with_neighbour(v, masks, i);
+    return s;
+}
+
+// The outflow velocity of each side in single precision (+0 for an inflow side).
+RIVULA_LANES_INLINE Lanes8f outflow_velocities(const PlainSides& s) {
+    const Lanes4l out_lo = s.V.lo < 0.0;
+    const Lanes4l out_hi = s.V.hi < 0.0;
+    const Sides8d kept = {(Lanes4d)((Lanes4l)s.V.lo & out_lo), (Lanes4d)((Lanes4l)s.V.hi & out_hi)};
+    return to_floats(kept);
+}
+
+// Step 6 of a plain cell.
+RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, double h, double impact_coef_h,
+                                          double two_g, float time_f, bool side_values, DirectionMaxima& r) {
+    // 6.1 Largest side outflow; 6.2 largest outflow of each side.
+    const Lanes8i q_out = s.side & below(s.Q, 0.0);
+    const Lanes8f qa = to_floats(negated(s.Q));
+    int k = first_largest(qa, q_out);
+    if (k != NO_SIDE && qa[k] > r.max_q) {
+        r.max_q = qa[k];
+        r.q_dir = k + 1;
     }
-    if (tracked) store_if_changed(v.STEP_TABLES_ZERO[i], std::uint8_t{0});
-    // The velocity of the specific energy at the maximum depth: 0 unless the
-    // maximum depth rises in this step (a value of this call only).
-    double energy_vel = 0.0;
+    raise_side_maxima(rows.max_q_bydir, rows.max_q_bydir_time, qa, q_out, time_f);
+    // 6.3 Resolved discharge of a direction with its two neighbouring sides.
+    const Lanes8i resolved = s.side & below(s.sum, 0.0) & below(s.Q, static_cast<double>(QRES_INFLOW_SIDE));
+    const Lanes8f ra = to_floats(negated(s.sum));
+    raise_side_maxima(rows.max_qres_bydir, nullptr, ra, resolved, 0.0f);
+    k = first_largest(ra, resolved);
+    if (k != NO_SIDE && ra[k] > r.max_qres) {
+        r.max_qres = ra[k];
+        r.qres_dir = k + 1;
+    }
+    // 6.4 Step velocity; 6.5 run velocity (both over the outflow sides).
+    const Lanes8i v_out = s.side & below(s.V, 0.0);
+    const Sides8d va = negated(s.V);
+    k = first_largest(va, v_out);
+    if (k != NO_SIDE) {
+        if (va[k] > r.step_vel) {
+            r.step_vel = va[k];
+            r.step_vel_dir = k + 1;
+        }
+        if (va[k] > std::fabs(r.vel_signed)) {
+            r.vel_signed = s.V[k];
+            r.vel_dir = k + 1;
+        }
+    }
+    // 6.6 Impact force of each side, any sign of V; 6.7 specific energy.
+    const Lanes8f impact = to_floats({impact_coef_h * s.V.lo * s.V.lo, impact_coef_h * s.V.hi * s.V.hi});
+    const Lanes8f energy = to_floats({h + s.V.lo * s.V.lo / two_g, h + s.V.hi * s.V.hi / two_g});
+    k = first_largest(impact, s.side);
+    if (k != NO_SIDE && r.max_impact < impact[k]) r.max_impact = impact[k];
+    k = first_largest(energy, s.side);
+    if (k != NO_SIDE && energy[k] > r.max_energy) r.max_energy = energy[k];
+    if (side_values) {
+        const int last = last_lane(s.side);
+        if (last != NO_SIDE) {
+            r.qres_step = s.sum[last];
+            r.impact_step = impact[last];
+        }
+    }
+}
 
-    const double h = v.OVR_DEPTH[i];
-    const double elev = v.CELL_ELEV[i];
-    const int kind =
-        !PLAIN && p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE) : MULTCHN_KIND_NONE;
-    const double mdepth = PLAIN ? 0.0 : at_or(v.MULTCHN_DEPTH, i, 0.0);
-    const bool plain_depth = PLAIN || p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
-    const bool channel_depth = !PLAIN && p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
+// Step 6 of the general form: the directions one after the other.
+void general_directions(const CellMaximaView& v, const MaximaParams& p, std::size_t i, SideRows rows, double h,
+                        double cv, double density, float time_f, DirectionMaxima& r) {
     const double* q = v.OVR_Q_DIR.data() + i * 8;
     const double* vel = v.OVR_V_DIR.data() + i * 8;
     const int* nb = v.NEIGHBOR.data() + i * 8;
     const double two_g = 2.0 * p.GRAVITY;
     const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
-    PlainSides sides;
-    if constexpr (PLAIN) {
-        plain_side_lanes(sides, 0, q, vel, h, impact_coef * h, two_g);
-        plain_side_lanes(sides, 4, q, vel, h, impact_coef * h, two_g);
-    }
-
-    // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
-
-    // 5. Resolved velocity from the outflow sides, in single precision.
-    //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
-    //    sides change from cell to cell and a branch would be mispredicted)
-    float out[9] = {};
     for (int d = 1; d <= 8; ++d) {
-        if constexpr (PLAIN) {
-            out[d] = sides.out[d - 1];
-        } else {
-            const double x = vel[d - 1];
-            const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
-            out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+        if (nb[d - 1] == 0) continue;
+        const double Q = q[d - 1];
+        const double V = vel[d - 1];
+        const std::size_t k = static_cast<std::size_t>(d - 1);
+        // 6.1 Largest side outflow.
+        const bool outflow = Q < 0.0;
+        const float qa = static_cast<float>(-Q);
+        if (outflow && qa > r.max_q) {
+            r.max_q = qa;
+            r.q_dir = d;
         }
+        // 6.2 Largest outflow of this side.
+        if (outflow && qa > rows.max_q_bydir[k]) {
+            rows.max_q_bydir[k] = qa;
+            rows.max_q_bydir_time[k] = time_f;
+        }
+        // 6.3 Resolved discharge of the direction with its two neighbouring sides.
+        const double sum = Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
+        r.qres_step = sum;
+        if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
+            const float ra = static_cast<float>(-sum);
+            if (ra > rows.max_qres_bydir[k]) rows.max_qres_bydir[k] = ra;
+            if (ra > r.max_qres) {
+                r.max_qres = ra;
+                r.qres_dir = d;
+            }
+        }
+        const bool out_vel = V < 0.0;
+        const double va = -V;
+        // 6.4 Step velocity.
+        if (out_vel && va > r.step_vel) {
+            r.step_vel = va;
+            r.step_vel_dir = d;
+        }
+        // 6.5 Run velocity.
+        if (out_vel && va > std::fabs(r.vel_signed)) {
+            r.vel_signed = V;
+            r.vel_dir = d;
+        }
+        // 6.6 Impact force of the side, any sign of V.
+        if (p.MUD == 0) {
+            r.impact_step = static_cast<float>(impact_coef * h * V * V);
+        } else if (p.MUD == 1) {
+            const double c = MUD_CONC_FACTOR * cv;
+            r.impact_step =
+                static_cast<float>(MUD_IMPACT_COEF * density * h * V * V * std::pow(MUD_IMPACT_BASE, c / (1.0 + c)));
+        }
+        r.max_impact = std::max(r.max_impact, r.impact_step);
+        // 6.7 Specific energy of the side.
+        const float energy = static_cast<float>(h + V * V / two_g);
+        if (energy > r.max_energy) r.max_energy = energy;
+        // 6.8 The building-collapse test runs after the cell loop.
     }
+}
+
+// Step 5: the resolved velocity from the outflow velocities of the sides
+// (out[d] for direction d, single precision).
+RIVULA_LANES_INLINE void resolved_velocity(const CellMaximaView& v, std::size_t i, const float* out) {
     const float N = out[1], E = out[2], S = out[3], W = out[4];
     const float NE = out[5], SE = out[6], SW = out[7], NW = out[8];
     const bool side_values = !v.VELOUT_N.empty();  // the per-side step values are kept
@@ -308,87 +508,105 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
         v.MAX_RESOLVED_VX[i] = vx;
         v.MAX_RESOLVED_VY[i] = vy;
     }
+}
+
+// The maxima of cell index i after an accepted step, in the order of the
+// numbered comments. PLAIN: a run without mudflow and without multiple
+// channels (MUD 0, MULTCHN_SWITCH 0), whose wet test is the depth against the
+// tolerance and whose depths are all the cell's own; the general form gives
+// the same values for such a run, with tests the plain form leaves out. The
+// plain form reads the sides with a neighbour from `masks` when given.
+template <bool PLAIN>
+inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i,
+                                                       const std::uint8_t* masks = nullptr) {
+    // 1. The step tables of the cell: a wet cell writes each of them below, a dry
+    //    one clears them (step 3); the collapse values, which the collapse test
+    //    may have changed, are cleared always.
+    //    (Without collapsing buildings they hold 0 already: a store would only
+    //    dirty their lines.)
+    if (i < v.BUILDING_COLLAPSE_DEPTH.size()) store_if_changed(v.BUILDING_COLLAPSE_DEPTH[i], 0.0);
+    if (i < v.BUILDING_COLLAPSE_VELOCITY.size()) store_if_changed(v.BUILDING_COLLAPSE_VELOCITY[i], 0.0);
+
+    // 2. Mixture density.
+    const double cv = PLAIN ? 0.0 : at_or(v.OVR_CV, i, 0.0);
+    double density = 0.0;
+    if (!PLAIN && p.MUD == 1) {
+        density = p.metric ? MUD_DENSITY_WATER_METRIC + MUD_DENSITY_SED_METRIC * cv
+                           : MUD_DENSITY_WATER_ENGLISH + MUD_DENSITY_SED_ENGLISH * cv;
+        if (i < v.MUD_DENSITY.size()) v.MUD_DENSITY[i] = density;
+    }
+
+    // 3. Wet test. A dry cell that was dry at the pass before still holds the
+    //    zeros that pass left (nothing else writes the step tables between two
+    //    passes): it needs no stores.
+    const bool tracked = i < v.STEP_TABLES_ZERO.size();
+    const bool wet = PLAIN ? v.OVR_DEPTH[i] > v.CELL_TOL[i] : cell_is_wet(v, p, i);
+    if (!wet) {
+        if (tracked && v.STEP_TABLES_ZERO[i] == 1) return;
+        clear_step_values(v, i);
+        if (tracked) v.STEP_TABLES_ZERO[i] = 1;
+        return;
+    }
+    if (tracked) store_if_changed(v.STEP_TABLES_ZERO[i], std::uint8_t{0});
+    // The velocity of the specific energy at the maximum depth: 0 unless the
+    // maximum depth rises in this step (a value of this call only).
+    double energy_vel = 0.0;
+
+    const double h = v.OVR_DEPTH[i];
+    const int kind =
+        !PLAIN && p.MULTCHN_SWITCH == 1 ? at_or(v.MULTCHN_FLAG, i, MULTCHN_KIND_NONE) : MULTCHN_KIND_NONE;
+    const double mdepth = PLAIN ? 0.0 : at_or(v.MULTCHN_DEPTH, i, 0.0);
+    const bool plain_depth = PLAIN || p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
+    const bool channel_depth = !PLAIN && p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
+    const double* vel = v.OVR_V_DIR.data() + i * 8;
+    const double two_g = 2.0 * p.GRAVITY;
+    const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
+    PlainSides sides;
+    if constexpr (PLAIN) sides = plain_sides(v, masks, i);
+
+    // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
+
+    // 5. Resolved velocity from the outflow sides, in single precision.
+    //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
+    //    sides change from cell to cell and a branch would be mispredicted)
+    float out[9] = {};
+    if constexpr (PLAIN) {
+        store_lanes(out + 1, outflow_velocities(sides));
+    } else {
+        for (int d = 1; d <= 8; ++d) {
+            const double x = vel[d - 1];
+            const std::uint64_t keep = 0 - static_cast<std::uint64_t>(x < 0.0);
+            out[d] = static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep));
+        }
+    }
+    resolved_velocity(v, i, out);
 
     // 6. Directions with a neighbour. The values of the cell that the directions
     //    compare and replace one after the other are held in locals and stored
-    //    once after the loop (the tables are distinct, so this changes no value).
+    //    once after the loop (the tables are distinct, so this changes no value);
+    //    the table values of a winning direction are stored once, from the last
+    //    direction that won.
     const float time_f = static_cast<float>(p.TIME);
-    double qres_step = 0.0;        // QRES_STEP
-    float impact_step = 0.0f;      // IMPACT_STEP
-    float max_impact = v.MAX_IMPACT[i];
-    float max_energy = v.MAX_SPECIFIC_ENERGY[i];
-    float max_q = v.MAX_Q[i];
-    float max_qres = v.MAX_QRES[i];
-    double step_vel = 0.0;         // STEP_VEL_MAX
-    int step_vel_dir = 0;          // STEP_VEL_DIR
-    double vel_signed = v.OVR_OUTFLOW_VELOCITY[i];
-    float* max_q_bydir = v.MAX_Q_BYDIR.data() + i * 8;
-    float* max_q_bydir_time = v.MAX_Q_BYDIR_TIME.data() + i * 8;
-    float* max_qres_bydir = v.MAX_QRES_BYDIR.data() + i * 8;
-    // The largest values over the directions are taken by selects rather than
-    // branches (the sides that win change from cell to cell); the table values
-    // of a winning direction are stored once after the loop, from the last
-    // direction that won, as the strict comparisons in direction order give.
-    int q_dir = 0;    // direction of a new largest side outflow (6.1)
-    int vel_dir = 0;  // direction of a new run velocity (6.5)
-    int qres_dir = 0; // direction of a new largest resolved outflow (6.3)
-    for (int d = 1; d <= 8; ++d) {
-        if (nb[d - 1] == 0) continue;
-        const double Q = q[d - 1];
-        const double V = vel[d - 1];
-        const std::size_t k = static_cast<std::size_t>(d - 1);
-        // 6.1 Largest side outflow.
-        const bool outflow = Q < 0.0;
-        const float qa = PLAIN ? sides.qa[k] : static_cast<float>(-Q);
-        const bool q_up = outflow && qa > max_q;
-        max_q = q_up ? qa : max_q;
-        q_dir = q_up ? d : q_dir;
-        // 6.2 Largest outflow of this side.
-        if (outflow && qa > max_q_bydir[k]) {
-            max_q_bydir[k] = qa;
-            max_q_bydir_time[k] = time_f;
-        }
-        // 6.3 Resolved discharge of the direction with its two neighbouring sides.
-        const double sum = PLAIN ? sides.sum[k] : Q + q[BESIDE_1[d] - 1] + q[BESIDE_2[d] - 1];
-        qres_step = sum;
-        if (sum < 0.0 && Q < static_cast<double>(QRES_INFLOW_SIDE)) {
-            const float ra = static_cast<float>(-sum);
-            if (ra > max_qres_bydir[k]) max_qres_bydir[k] = ra;
-            const bool r_up = ra > max_qres;
-            max_qres = r_up ? ra : max_qres;
-            qres_dir = r_up ? d : qres_dir;
-        }
-        const bool out_vel = V < 0.0;
-        const double va = -V;
-        // 6.4 Step velocity.
-        const bool s_up = out_vel && va > step_vel;
-        step_vel = s_up ? va : step_vel;
-        step_vel_dir = s_up ? d : step_vel_dir;
-        // 6.5 Run velocity.
-        const bool v_up = out_vel && va > std::fabs(vel_signed);
-        vel_signed = v_up ? V : vel_signed;
-        vel_dir = v_up ? d : vel_dir;
-        // 6.6 Impact force of the side, any sign of V.
-        if constexpr (PLAIN) {
-            impact_step = sides.impact[k];
-        } else if (p.MUD == 0) {
-            impact_step = static_cast<float>(impact_coef * h * V * V);
-        } else if (p.MUD == 1) {
-            const double c = MUD_CONC_FACTOR * cv;
-            impact_step =
-                static_cast<float>(MUD_IMPACT_COEF * density * h * V * V * std::pow(MUD_IMPACT_BASE, c / (1.0 + c)));
-        }
-        max_impact = std::max(max_impact, impact_step);
-        // 6.7 Specific energy of the side.
-        const float energy = PLAIN ? sides.energy[k] : static_cast<float>(h + V * V / two_g);
-        max_energy = energy > max_energy ? energy : max_energy;
-        // 6.8 The building-collapse test runs after the cell loop.
+    DirectionMaxima r;
+    r.max_impact = v.MAX_IMPACT[i];
+    r.max_energy = v.MAX_SPECIFIC_ENERGY[i];
+    r.max_q = v.MAX_Q[i];
+    r.max_qres = v.MAX_QRES[i];
+    r.vel_signed = v.OVR_OUTFLOW_VELOCITY[i];
+    const SideRows rows = {v.MAX_Q_BYDIR.data() + i * 8, v.MAX_Q_BYDIR_TIME.data() + i * 8,
+                           v.MAX_QRES_BYDIR.data() + i * 8};
+    const bool side_values = !v.VELOUT_N.empty();
+    if constexpr (PLAIN) {
+        plain_directions(sides, rows, h, impact_coef * h, two_g, time_f, side_values, r);
+    } else {
+        general_directions(v, p, i, rows, h, cv, density, time_f, r);
     }
-    if (qres_dir != 0) v.MAX_QRES_DIR[i] = qres_dir;
-    if (q_dir != 0) {
-        v.MAX_Q_DIR[i] = q_dir;
+    const double elev = v.CELL_ELEV[i];
+    if (r.qres_dir != 0) v.MAX_QRES_DIR[i] = r.qres_dir;
+    if (r.q_dir != 0) {
+        v.MAX_Q_DIR[i] = r.q_dir;
         v.MAX_Q_TIME[i] = time_f;
-        v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(vel[q_dir - 1]));
+        v.MAX_Q_VEL[i] = static_cast<float>(std::fabs(vel[r.q_dir - 1]));
         if (channel_depth) {
             v.MAX_Q_DEPTH[i] = static_cast<float>(mdepth);
             v.MAX_Q_WSE[i] = static_cast<float>(elev + mdepth);
@@ -399,9 +617,9 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
             v.MAX_Q_WSE[i] = static_cast<float>(elev + h);
         }
     }
-    if (vel_dir != 0) {
-        v.MAX_VEL_DIR[i] = vel_dir;
-        v.OVR_OUTFLOW_VELOCITY[i] = -vel_signed;
+    if (r.vel_dir != 0) {
+        v.MAX_VEL_DIR[i] = r.vel_dir;
+        v.OVR_OUTFLOW_VELOCITY[i] = -r.vel_signed;
         v.MAX_VEL_TIME[i] = p.TIME;
         if (plain_depth) {
             v.MAX_VEL_DEPTH[i] = static_cast<float>(h);
@@ -410,15 +628,16 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
         }
     }
     if (side_values) {
-        v.QRES_STEP[i] = qres_step;
-        v.IMPACT_STEP[i] = impact_step;
+        v.QRES_STEP[i] = r.qres_step;
+        v.IMPACT_STEP[i] = r.impact_step;
     }
-    store_if_changed(v.MAX_IMPACT[i], max_impact);
-    store_if_changed(v.MAX_Q[i], max_q);
-    store_if_changed(v.MAX_QRES[i], max_qres);
-    v.STEP_VEL_MAX[i] = step_vel;
-    v.STEP_VEL_DIR[i] = step_vel_dir;
-    store_if_changed(v.MAX_VEL_SIGNED[i], vel_signed);
+    store_if_changed(v.MAX_IMPACT[i], r.max_impact);
+    store_if_changed(v.MAX_Q[i], r.max_q);
+    store_if_changed(v.MAX_QRES[i], r.max_qres);
+    v.STEP_VEL_MAX[i] = r.step_vel;
+    v.STEP_VEL_DIR[i] = r.step_vel_dir;
+    store_if_changed(v.MAX_VEL_SIGNED[i], r.vel_signed);
+    float max_energy = r.max_energy;
 
     // 7. Maximum depth.
     if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
@@ -428,19 +647,20 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
         const double ref = p.ARRIVAL_TIME_REF;
         const double one = static_cast<double>(p.DEPTH_ONEFT);
         const double two = static_cast<double>(p.DEPTH_TWOFT);
-        if (v.FLOODTIME_FLAG[i] == 0 && h > two) {
+        // (the depth is tested first: a flag is read only where the depth could set it)
+        if (h > two && v.FLOODTIME_FLAG[i] == 0) {
             v.FLOODTIME_FLAG[i] = 1;
             v.FLOODTIME[i] = p.TIME - ref;
         }
-        if (v.DEFLOOD_TIME_SET[i] == 0 && v.FLOODTIME_FLAG[i] == 1 && h < one) {
+        if (h < one && v.DEFLOOD_TIME_SET[i] == 0 && v.FLOODTIME_FLAG[i] == 1) {
             v.DEFLOOD_TIME_SET[i] = 1;
             v.DEFLOOD_TIME[i] = p.TIME - p.FIRST_WET_TIME;
         }
-        if (v.TIME_ONE_FT_SET[i] == 0 && h >= one) {
+        if (h >= one && v.TIME_ONE_FT_SET[i] == 0) {
             v.TIME_ONE_FT_SET[i] = 1;
             v.TIME_ONEFT[i] = p.TIME - ref;
         }
-        if (v.TIME_TWOFT_FLAG[i] == 0 && h >= two) {
+        if (h >= two && v.TIME_TWOFT_FLAG[i] == 0) {
             v.TIME_TWOFT_FLAG[i] = 1;
             v.TIME_TWOFT[i] = p.TIME - ref;
         }
@@ -465,15 +685,57 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
 }
 
+// The pass streams some thirty tables, more than the processor's prefetchers
+// follow: the five that hold a 64-byte row per cell are fetched this many cells ahead.
+constexpr std::size_t PREFETCH_CELLS = 12;
+
+RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous) {
+    __builtin_prefetch(v.OVR_Q_DIR.data() + i * 8, 0, 0);
+    __builtin_prefetch(v.OVR_V_DIR.data() + i * 8, 0, 0);
+    __builtin_prefetch(v.MAX_Q_BYDIR.data() + i * 8, 0, 0);
+    __builtin_prefetch(v.MAX_QRES_BYDIR.data() + i * 8, 0, 0);
+    if (previous != nullptr) __builtin_prefetch(previous + i * 8, 1, 0);
+}
+
+// The copy of the previous velocities of a table larger than the caches goes
+// around them (streaming stores): the next step reads it from memory anyway,
+// and a store that first reads the line would cost 64 bytes a cell more.
+constexpr std::size_t STREAM_MIN_VALUES = std::size_t{1} << 22;  // 32 MB of side velocities
+
+#if defined(__SSE2__)
+bool streams_previous(const double* previous, std::size_t values) {
+    return values >= STREAM_MIN_VALUES && reinterpret_cast<std::uintptr_t>(previous) % 16 == 0;
+}
+
+RIVULA_LANES_INLINE void stream_row(double* to, const double* from) {
+    for (int k = 0; k < 8; k += 2) _mm_stream_pd(to + k, _mm_loadu_pd(from + k));
+}
+
+// The streamed rows are in memory before any thread reads them.
+RIVULA_LANES_INLINE void stream_done() { _mm_sfence(); }
+#else
+bool streams_previous(const double*, std::size_t) { return false; }
+RIVULA_LANES_INLINE void stream_row(double*, const double*) {}
+RIVULA_LANES_INLINE void stream_done() {}
+#endif
+
 // The plain update of the cells [lo, hi); with `previous`, each cell's side
 // velocities are copied there too (the previous velocities of the next step),
 // dry cells included, while the row is at hand.
 RIVULA_MAXIMA_CLONES
-void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi, double* previous) {
+void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi, double* previous,
+                 const std::uint8_t* masks) {
+    const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     for (std::size_t i = lo; i < hi; ++i) {
-        if (previous != nullptr) std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
-        cell_update<true>(v, p, i);
+        if (i + PREFETCH_CELLS < hi) prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous);
+        if (stream) {
+            stream_row(previous + i * 8, v.OVR_V_DIR.data() + i * 8);
+        } else if (previous != nullptr) {
+            std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
+        }
+        cell_update<true>(v, p, i, masks);
     }
+    if (stream) stream_done();
 }
 
 // Number of cells every required table of the view holds.
@@ -541,6 +803,8 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
     double* const previous = plain && static_cast<std::size_t>(n) == rows && v.OVR_VELOCITY_PREV.size() == rows * 8
                                  ? v.OVR_VELOCITY_PREV.data()
                                  : nullptr;
+    // The neighbour masks, when they cover every cell of the pass.
+    const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
 #pragma omp parallel num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
     {
         // Each thread works through its own copy of the view: no store of the
@@ -551,7 +815,7 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
             const std::size_t cells = static_cast<std::size_t>(n);
             const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
             const std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
-            plain_cells(own, p, cells * t / nt, cells * (t + 1) / nt, previous);
+            plain_cells(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
@@ -681,6 +945,7 @@ CellMaximaView cell_maxima_view(Model& m) {
     v.OVR_Q_DIR = cspan_of(fp.OVR_Q_DIR);
     v.OVR_V_DIR = cspan_of(fp.OVR_V_DIR);
     v.NEIGHBOR = cspan_of(m.grid.NEIGHBOR);
+    v.NEIGHBOR_MASK = cspan_of(o.NEIGHBOR_MASK);
     v.OVR_CV = cspan_of(sed.OVR_CV);
     v.OVR_OUTFLOW_NODE = cspan_of(fp.OVR_OUTFLOW_NODE);
     if (m.control.MULTCHN_SWITCH == 1) {  // the multiple channels' tables, when they have them
@@ -707,8 +972,13 @@ CellMaximaView cell_maxima_view(Model& m) {
     v.OVR_RESOLVED_VX = span_of(fp.OVR_RESOLVED_VX);
     v.OVR_RESOLVED_VY = span_of(fp.OVR_RESOLVED_VY);
     v.OVR_VELOCITY = span_of(fp.OVR_VELOCITY);
-    v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
-    v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
+    // Only the collapse test writes the collapse values, and it runs only with
+    // BUILDING_COLLAPSE_SWITCH 1: otherwise they hold the zeros of their sizing
+    // and the pass need not read 16 bytes of every cell to clear them.
+    if (m.levee.BUILDING_COLLAPSE_SWITCH == 1) {
+        v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
+        v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
+    }
     v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
     v.MUD_DENSITY = span_of(o.MUD_DENSITY);
     v.STEP_TABLES_ZERO = span_of(o.STEP_TABLES_ZERO);
@@ -787,6 +1057,20 @@ void street_and_channel_maxima(Model& m);
 void MAXVALU(Model& m, BuildingCollapseTest* collapse) {
     cell_maxima(cell_maxima_view(m), maxima_params(m), collapse);
     street_and_channel_maxima(m);
+}
+
+void set_neighbour_masks(Model& m) {
+    const Table2<int>& nb = m.grid.NEIGHBOR;
+    const std::size_t n = nb.cols() == 8 ? nb.rows() : 0;
+    Table<std::uint8_t>& masks = m.output.NEIGHBOR_MASK;
+    masks.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t bits = 0;
+        for (std::size_t d = 0; d < 8; ++d) {
+            if (nb.data()[i * 8 + d] != 0) bits = static_cast<std::uint8_t>(bits | (1u << d));
+        }
+        masks.data()[i] = bits;
+    }
 }
 
 bool previous_velocities_with_maxima(const Model& m) {

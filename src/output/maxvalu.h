@@ -70,6 +70,9 @@ struct CellMaximaView {
     std::span<const double> OVR_DEPTH, CELL_TOL, CELL_ELEV;
     std::span<const double> OVR_Q_DIR, OVR_V_DIR;  // cells x 8
     std::span<const int> NEIGHBOR;                 // cells x 8
+    // optional: bit d - 1 set where direction d has a neighbour (set_neighbour_masks);
+    // the plain pass reads it instead of NEIGHBOR when it covers every cell
+    std::span<const std::uint8_t> NEIGHBOR_MASK;
     std::span<const double> OVR_CV;
     std::span<const int> OVR_OUTFLOW_NODE;
     std::span<const int> MULTCHN_FLAG;
@@ -167,6 +170,12 @@ ChannelMaximaView channel_maxima_view(Model& m);
 // (ICHANNEL 1, MAXVAL_CHAN), their views built from their state tables. `collapse` is the building-collapse test of
 // the run (run when BUILDING_COLLAPSE_SWITCH is 1), or nullptr.
 void MAXVALU(Model& m, BuildingCollapseTest* collapse = nullptr);
+
+// The one-byte neighbour mask of every cell (OutputState::NEIGHBOR_MASK) from
+// the grid's neighbours, for the plain maxima pass: one byte a cell to read
+// instead of eight neighbour numbers. Set once the neighbours are final (before
+// the time loop); an empty mask leaves the pass to the neighbour numbers.
+void set_neighbour_masks(Model& m);
 
 // Whether the accepted step can leave the copy of the previous side velocities
 // (save_previous_velocities) to the maxima: the plain cell pass, and nothing

@@ -473,6 +473,32 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
     EXPECT_EQ(*std::min_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
 }
 
+// The plain pass reading the one-byte neighbour masks and keeping the per-side
+// step values, against the general pass of the same steps: the edge cells of
+// the grid lack neighbours, so a mask bit on the wrong side changes maxima.
+TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
+    auto general = output_model(23, 17);
+    auto plain = output_model(23, 17);
+    general->control.MULTCHN_SWITCH = 1;
+    general->output.KEEP_STEP_SIDE_VALUES = 1;
+    plain->output.KEEP_STEP_SIDE_VALUES = 1;
+    output::set_neighbour_masks(*plain);
+    ASSERT_EQ(plain->output.NEIGHBOR_MASK.size(), 23u * 17u);
+    EXPECT_EQ(plain->output.NEIGHBOR_MASK(12 * 23 + 13), 0xFF);  // an inner cell has all eight
+    tied_random_steps(*general, 5, false);
+    tied_random_steps(*plain, 5, true);
+    expect_same_maxima(*general, *plain);
+    const auto& a = general->output;
+    const auto& b = plain->output;
+    expect_same(a.VELOUT_N, b.VELOUT_N, "VELOUT_N");
+    expect_same(a.VELOUT_SW, b.VELOUT_SW, "VELOUT_SW");
+    expect_same(a.VELRES_NX, b.VELRES_NX, "VELRES_NX");
+    expect_same(a.VELRES_NY, b.VELRES_NY, "VELRES_NY");
+    expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
+    expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
+    EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
+}
+
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
     auto m = output_model(3, 3);
     m->control.MULTCHN_SWITCH = 1;
