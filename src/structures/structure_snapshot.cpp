@@ -88,6 +88,39 @@ bool bridge_report_records(Model& m, SnapshotRecords& io) {
     return true;
 }
 
+// The rating lines a replacement line has taken over. Once a structure's head
+// passes its replacement depth the replacement coefficients overwrite the line
+// for the rest of the run; a continued run starting from the lines of the data
+// file would pass other water whenever the head is below that depth again.
+bool replaced_line_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    const int columns = static_cast<int>(hs.HYDSTR_REPL_FLAG.cols());
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        for (int j = 1; j < columns; ++j) {
+            if (hs.HYDSTR_REPL_FLAG(s, j + 1) != 1) continue;
+            if (!io.record(0, "structure rating line with a replacement",
+                           {&hs.HYDSTR_QCOEF(s, j), &hs.HYDSTR_QEXP(s, j), &hs.HYDSTR_ACOEF(s, j),
+                            &hs.HYDSTR_AEXP(s, j)}))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The marks of the warnings a run writes once (per structure or per run) and
+// the count of discharge-above-inflow lines of each structure, so that a
+// continued run does not repeat what the run before it wrote.
+bool warning_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (!io.record(0, "structure warning marks",
+                       {&hs.HYDSTR_WARN_UPSTREAM(s), &hs.HYDSTR_WARN_ADJUSTED(s), &hs.HYDSTR_WARN_SHALLOW(s),
+                        &hs.HYDSTR_WARN_INFLOW_COUNT(s)}))
+            return false;
+    }
+    return io.record(0, "structure run warning marks", {&hs.HYDSTR_WARN_MAXSTAGE, &hs.HYDSTR_WARN_INFLOW});
+}
+
 }  // namespace
 
 bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
@@ -108,7 +141,7 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
     return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && average_and_factor_records(m, io) &&
-           bridge_report_records(m, io);
+           bridge_report_records(m, io) && replaced_line_records(m, io) && warning_records(m, io);
 }
 
 }  // namespace rivula::structures

@@ -10,7 +10,8 @@
 // then the interval averages of every structure's discharge (the next
 // interval's sums start from them) with its discharge factor, and the
 // discharges and coefficients of each bridge's last evaluation (its interval
-// report rows).
+// report rows); last the rating lines replacement lines have taken over and
+// the marks of the warnings written once.
 #pragma once
 
 #include "common/snapshot_records.h"

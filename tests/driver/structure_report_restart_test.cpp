@@ -1,11 +1,13 @@
 // The structure reports of a continued run. The interval averages of a
 // structure's discharge carry the previous interval's average as one sample,
 // a bridge that passes no water keeps the report values of its last flowing
-// step, and the discharge factor of a submerged structure moves by steps, so
-// the snapshot holds all three. A run stopped at an output interval
-// and continued with the whole run's step control then gives the whole run's
-// depths, structure maxima and their times, and the same rows after the stop in
-// "HYDROSTRUCT.OUT" and the two bridge reports. A snapshot whose
+// step, the discharge factor of a submerged structure moves by steps, a rating
+// line taken over by its replacement line stays replaced, and the warnings
+// written once are not written again, so the snapshot holds all of them. A run
+// stopped at an output interval and continued with the whole run's step
+// control then gives the whole run's depths, structure maxima and their times,
+// the same rows after the stop in "HYDROSTRUCT.OUT" and the two bridge
+// reports, and the whole run's warnings file split in two. A snapshot whose
 // "HYSTRUCBINARY.OUT" lacks these records (as one written before they were
 // added) or is cut short is refused with status 2 and a message naming the
 // file; nothing runs.
@@ -40,6 +42,10 @@ struct ReportProject {
     const char* first_structure = nullptr;  // a first line of "HYSTRUC.DAT" in place of the fixture's
     const char* kept_row = nullptr;         // a row of the whole run's "BRIDGE_DISCHARGE.OUT" after the stop
     bool lowered_at_stop = false;           // structure 1's discharge factor is below 1 at the stop
+    const char* after_line = nullptr;       // a line of "HYSTRUC.DAT" followed by `added_line`
+    const char* added_line = nullptr;
+    int replaced_structure = 0;             // its first rating line is replaced at the stop ...
+    float replaced_coef = 0.0f;             // ... by this discharge coefficient
 };
 
 void set_length(const ProjectDir& dir, const char* interval, double hours) {
@@ -56,6 +62,13 @@ void prepare(const ReportProject& p, ProjectDir& dir, double hours) {
         if (p.first_structure != nullptr) {
             std::string structures = dir.read("HYSTRUC.DAT");
             structures.replace(0, structures.find('\n'), p.first_structure);
+            dir.write("HYSTRUC.DAT", structures);
+        }
+        if (p.after_line != nullptr) {
+            std::string structures = dir.read("HYSTRUC.DAT");
+            const std::size_t at = structures.find(p.after_line);
+            ASSERT_NE(at, std::string::npos) << p.after_line;
+            structures.insert(structures.find('\n', at) + 1, std::string(p.added_line) + "\n");
             dir.write("HYSTRUC.DAT", structures);
         }
     }
@@ -82,6 +95,16 @@ const ReportProject BRIDGE_ABOVE_REFERENCE{"bridge_basins", "0.050", 0.7, 0.5, 1
 // factor of 1) when the bridge flows again.
 const ReportProject BRIDGE_SUBMERGED{"bridge_basins", "0.100", 1.0, 0.5, 1, "S ROAD_BRIDGE 0 3 16 19 1 0 0 0",
                                      nullptr, true};
+// Stopped at the first interval: the structures go on writing
+// discharge-above-inflow warnings after it, under the header the first part
+// wrote.
+const ReportProject STRUCTURE_BASINS_EARLY{"structure_basins", "0.250", 1.5, 0.25, 0};
+// The long culvert with a replacement rating line taken above a head of 0.9 ft
+// (a lower discharge coefficient). Its head passes 0.9 ft about 0.3 h and is
+// below it again at 0.75 h, where the first part stops; the whole run keeps
+// the replacement line to its end, a continued run must too.
+const ReportProject LONG_CULVERT_REPLACED{"structure_basins", "0.250", 1.5, 0.75, 0, nullptr, nullptr, false,
+                                          "C 0 3.0 1.5 2.0 1.0", "R 0.9 2.0 1.5 2.0 1.0", 2, 2.0f};
 
 // Rows of a report of numbers (a line of numbers only) after the stop.
 int rows_after(const std::string& report, double stop) {
@@ -91,16 +114,36 @@ int rows_after(const std::string& report, double stop) {
 }
 
 TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRuns) {
-    for (const ReportProject& p : {STRUCTURE_BASINS, BRIDGE_BASINS, BRIDGE_ABOVE_REFERENCE, BRIDGE_SUBMERGED}) {
-        SCOPED_TRACE(p.first_structure != nullptr ? p.first_structure : p.fixture);
+    constexpr const char* WARNINGS = "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT";
+    for (const ReportProject& p : {STRUCTURE_BASINS, BRIDGE_BASINS, BRIDGE_ABOVE_REFERENCE, BRIDGE_SUBMERGED,
+                                   STRUCTURE_BASINS_EARLY, LONG_CULVERT_REPLACED}) {
+        SCOPED_TRACE(p.first_structure != nullptr ? p.first_structure
+                     : p.added_line != nullptr    ? p.added_line
+                                                  : p.fixture);
+        SCOPED_TRACE(p.stop);
+        // The first part's warnings, read before the continued run writes its own.
+        std::string first_warnings;
         const testing::WholeAndContinued r = testing::run_whole_and_continued(
-            [&p](ProjectDir& dir, double hours) { prepare(p, dir, hours); }, p.whole, p.stop, p.stop);
+            [&](ProjectDir& dir, double hours) {
+                if (dir.exists(WARNINGS)) first_warnings = dir.read(WARNINGS);
+                prepare(p, dir, hours);
+            },
+            p.whole, p.stop, p.stop);
         ASSERT_NE(r.whole.model, nullptr);
         ASSERT_NE(r.continued.model, nullptr);
         const auto& ha = r.whole.model->structures;
         const auto& hc = r.continued.model->structures;
         ASSERT_GT(ha.HYDSTR_COUNT, 0);
         if (p.lowered_at_stop) EXPECT_LT(r.first.model->structures.HYDSTR_Q_FACTOR(1), 1.0f);
+        if (p.replaced_structure > 0) {
+            const int s = p.replaced_structure;
+            EXPECT_EQ(r.first.model->structures.HYDSTR_QCOEF(s, 1), p.replaced_coef);
+            EXPECT_EQ(ha.HYDSTR_QCOEF(s, 1), p.replaced_coef);
+            EXPECT_EQ(hc.HYDSTR_QCOEF(s, 1), p.replaced_coef);
+        }
+        // The warnings written once are not written again after the stop.
+        const std::string whole_warnings = r.whole_dir->read(WARNINGS);
+        EXPECT_EQ(first_warnings + r.parts_dir->read(WARNINGS), whole_warnings);
         if (p.kept_row != nullptr)
             EXPECT_NE(r.whole_dir->read("BRIDGE_DISCHARGE.OUT").find(p.kept_row), std::string::npos);
         EXPECT_EQ(r.continued.model->clock.TIME, r.whole.model->clock.TIME);
@@ -135,18 +178,32 @@ TEST(StructureReportRestart, ASnapshotWithoutTheReportRecordsIsRefused) {
         std::uintmax_t dropped;  // bytes taken from the end of the file
         const char* reason;
     };
-    // Each record is its bytes between two 4-byte length marks. structure_basins
-    // has four structures (two interval averages of 8 bytes and a factor of 4
-    // each, the last records); bridge_basins one, a bridge (its averages and
-    // factor, then its report record of 11 values of 8 bytes). A cut inside a
-    // record tears it.
+    // Each record is its bytes between two 4-byte length marks. The last
+    // records are the warning marks: four of 4 bytes for each structure, then
+    // two for the run. Before them the rating lines with a replacement line
+    // (four coefficients of 4 bytes each), before those the interval averages
+    // (two of 8 bytes and a factor of 4 for each structure) and, for a bridge,
+    // its report record of 11 values of 8 bytes. structure_basins has four
+    // structures, bridge_basins one, a bridge. A cut inside a record tears it.
+    constexpr std::uintmax_t MARKS = 16 + 8;
+    constexpr std::uintmax_t RUN_MARKS = 8 + 8;
+    constexpr std::uintmax_t BASINS_MARKS = 4 * MARKS + RUN_MARKS;
+    constexpr std::uintmax_t BRIDGE_MARKS = MARKS + RUN_MARKS;
+    constexpr std::uintmax_t REPLACED_LINE = 16 + 8;
     constexpr std::uintmax_t AVERAGE = 20 + 8;
     constexpr std::uintmax_t BRIDGE_REPORT = 88 + 8;
     const Case cases[] = {
-        {&STRUCTURE_BASINS, 4 * AVERAGE, "it ends before structure interval averages and discharge factor"},
-        {&STRUCTURE_BASINS, AVERAGE, "it ends before structure interval averages and discharge factor"},
-        {&BRIDGE_BASINS, BRIDGE_REPORT, "it ends before bridge report discharges and coefficients"},
-        {&BRIDGE_BASINS, BRIDGE_REPORT + AVERAGE, "it ends before structure interval averages and discharge factor"},
+        {&STRUCTURE_BASINS, BASINS_MARKS + 4 * AVERAGE,
+         "it ends before structure interval averages and discharge factor"},
+        {&STRUCTURE_BASINS, BASINS_MARKS + AVERAGE, "it ends before structure interval averages and discharge factor"},
+        {&BRIDGE_BASINS, BRIDGE_MARKS + BRIDGE_REPORT, "it ends before bridge report discharges and coefficients"},
+        {&BRIDGE_BASINS, BRIDGE_MARKS + BRIDGE_REPORT + AVERAGE,
+         "it ends before structure interval averages and discharge factor"},
+        {&LONG_CULVERT_REPLACED, BASINS_MARKS + REPLACED_LINE,
+         "it ends before structure rating line with a replacement"},
+        {&STRUCTURE_BASINS, BASINS_MARKS, "it ends before structure warning marks"},
+        {&BRIDGE_BASINS, RUN_MARKS + 1, "the record is cut short (at structure warning marks)"},
+        {&BRIDGE_BASINS, RUN_MARKS, "it ends before structure run warning marks"},
         {&STRUCTURE_BASINS, 6, "HYSTRUCBINARY.OUT"},
     };
     for (const Case& k : cases) {
