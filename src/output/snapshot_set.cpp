@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 #include "output/binaryout.h"
@@ -60,12 +61,14 @@ std::string join(const std::vector<std::string>& names) {
 std::string file_digest(const fs::path& path, std::uint64_t& bytes, std::uint64_t& digest) {
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return "cannot read " + path.string() + ": " + std::strerror(errno);
-    std::vector<unsigned char> block(DIGEST_BLOCK_BYTES);
+    // Uninitialised: only the bytes read are hashed (a zeroed megabyte for each
+    // file of each snapshot was most of the time a snapshot took).
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(DIGEST_BLOCK_BYTES);
     std::uint64_t h = DIGEST_SEED;
     bytes = 0;
     std::size_t filled = 0;  // blocks are hashed whole, so the words do not depend on read sizes
     for (;;) {
-        const ssize_t n = ::read(in, block.data() + filled, block.size() - filled);
+        const ssize_t n = ::read(in, block.get() + filled, DIGEST_BLOCK_BYTES - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             const std::string why = "cannot read " + path.string() + ": " + std::strerror(errno);
@@ -74,8 +77,8 @@ std::string file_digest(const fs::path& path, std::uint64_t& bytes, std::uint64_
         }
         filled += static_cast<std::size_t>(n);
         bytes += static_cast<std::uint64_t>(n);
-        if (n == 0 || filled == block.size()) {
-            h = mix(h, block.data(), filled);
+        if (n == 0 || filled == DIGEST_BLOCK_BYTES) {
+            h = mix(h, block.get(), filled);
             filled = 0;
         }
         if (n == 0) break;

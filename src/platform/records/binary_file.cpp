@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +68,10 @@ struct BinaryFile::Impl {
     std::uint64_t pos = 0;   // offset of the next record
     std::uint64_t size = 0;  // bytes in the file
     enum class Last { none, reading, writing } last = Last::none;
-    std::vector<char> buffer = std::vector<char>(STREAM_BUFFER_BYTES);
+    // The stream's buffer, made at open and left uninitialised: the stream
+    // fills what it uses, and zeroing it cost more than many a small file's
+    // whole writing (a file object is made for each snapshot file and report).
+    std::unique_ptr<char[]> buffer;
     std::string failure_message;                // first write failure (sticky)
     std::uint64_t space_left = NO_SPACE_LIMIT;  // test seam: bytes the "disk" still takes
 
@@ -120,7 +124,8 @@ IoResult BinaryFile::open(const fs::path& path, OpenMode mode) {
         }
     }
     if (!f.file) return failure(system_message(path, "open"));
-    std::setvbuf(f.file, f.buffer.data(), _IOFBF, f.buffer.size());
+    f.buffer = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
+    std::setvbuf(f.file, f.buffer.get(), _IOFBF, STREAM_BUFFER_BYTES);
     struct stat st {};
     if (::fstat(::fileno(f.file), &st) != 0) {
         IoResult r = failure(system_message(path, "open"));
