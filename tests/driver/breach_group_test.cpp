@@ -142,23 +142,78 @@ RunResult continue_run(const ProjectDir& dir, Continued how) {
     return {};
 }
 
-// Stopped at `stop` hours and continued to 1 h, the run is compared with the
-// whole run at 1 h: the largest depth difference, ft. The breach must be
-// open at the end, the water kept and the same buildings down.
-double group_continued_difference(double stop, GroupProject project, Continued how) {
+// The whole run to 1 h records the step control at each of the stops
+// (interval ends, in increasing order) in group_steps(), one entry per stop.
+std::vector<double>& group_stops() {
+    static std::vector<double> stops;
+    return stops;
+}
+std::vector<testing::RecordedSteps>& group_steps() {
+    static std::vector<testing::RecordedSteps> steps;
+    return steps;
+}
+class GroupStepRecorder : public testing::StepRecorder<DefaultHooks> {
+public:
+    void interval_report(Model& m, ui::Ui& ui) override {
+        testing::StepRecorder<DefaultHooks>::interval_report(m, ui);  // records at recorded_stop()
+        if (!testing::recorded_steps().seen) return;
+        group_steps().push_back(testing::recorded_steps());
+        testing::recorded_steps() = {};
+        const std::size_t next = group_steps().size();
+        testing::recorded_stop() = next < group_stops().size() ? group_stops()[next] : -1.0;
+    }
+};
+
+// The whole run of `project` to 1 h, and the same project stopped at each
+// of `stops` and continued to 1 h with the whole run's step control at that
+// stop and, where `restart_rule_too` says so, under the restart rule as well:
+// the two continuations start from copies of the same stopped folder. (One
+// whole run and one stopped run serve every continuation: the runs are the
+// same, bit for bit, each time they are made.)
+struct GroupContinued {
+    RunResult whole;
+    std::vector<RunResult> same_steps;    // per stop
+    std::vector<RunResult> restart_rule;  // per stop; no model where not asked for
+};
+
+GroupContinued group_continued(GroupProject project, const std::vector<double>& stops,
+                               const std::vector<bool>& restart_rule_too) {
+    GroupContinued r;
+    group_stops() = stops;
+    group_steps().clear();
     testing::recorded_steps() = {};
-    testing::recorded_stop() = stop;
+    testing::recorded_stop() = stops.front();
     ProjectDir whole;
     project(whole, 1.0);
-    RunResult a = testing::run_project<testing::StepRecorder<DefaultHooks>>(whole);
-    EXPECT_EQ(a.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
-    EXPECT_TRUE(testing::recorded_steps().seen);
-    ProjectDir parts;
-    project(parts, stop);
-    EXPECT_EQ(group_run(parts, 1).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    project(parts, 1.0);
-    RunResult c = continue_run(parts, how);
-    EXPECT_EQ(c.status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+    r.whole = testing::run_project<GroupStepRecorder>(whole);
+    EXPECT_EQ(r.whole.status, EXIT_COMPLETED) << whole.read("ERROR.CHK");
+    EXPECT_EQ(group_steps().size(), stops.size());
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+        ProjectDir parts;
+        project(parts, stops[k]);
+        EXPECT_EQ(group_run(parts, 1).status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+        project(parts, 1.0);
+        ProjectDir again;  // the stopped folder for the restart rule
+        if (restart_rule_too[k]) {
+            for (const auto& f : std::filesystem::directory_iterator(parts.path())) {
+                std::filesystem::copy_file(f.path(), again.file(f.path().filename().string()));
+            }
+        }
+        testing::recorded_steps() = k < group_steps().size() ? group_steps()[k] : testing::RecordedSteps{};
+        r.same_steps.push_back(continue_run(parts, Continued::same_steps));
+        EXPECT_EQ(r.same_steps.back().status, EXIT_COMPLETED) << parts.read("ERROR.CHK");
+        r.restart_rule.push_back(restart_rule_too[k] ? continue_run(again, Continued::restart_rule) : RunResult{});
+        if (restart_rule_too[k]) {
+            EXPECT_EQ(r.restart_rule.back().status, EXIT_COMPLETED) << again.read("ERROR.CHK");
+        }
+    }
+    return r;
+}
+
+// The continued run `c` compared with the whole run `a` at 1 h: the largest
+// depth difference, ft. The breach must be open at the end, the water kept
+// and the same buildings down.
+double group_continued_difference(const RunResult& a, const RunResult& c, Continued how) {
     if (a.model == nullptr || c.model == nullptr) return 1e9;
     EXPECT_EQ(c.model->input.CONTINUE_SIMULATION, 1);
     const Model& ma = *a.model;
@@ -191,9 +246,10 @@ double group_continued_difference(double stop, GroupProject project, Continued h
 // breach flow and the erosion follow the step lengths, not the time. The
 // bound is that measurement, not the 1e-4 ft wanted.
 TEST(BreachGroup, AContinuedRunMatchesTheWholeRun) {
-    EXPECT_EQ(group_continued_difference(0.1, group_project, Continued::same_steps), 0.0);
-    EXPECT_EQ(group_continued_difference(0.5, group_project, Continued::same_steps), 0.0);
-    const double after = group_continued_difference(0.5, group_project, Continued::restart_rule);
+    const GroupContinued r = group_continued(group_project, {0.1, 0.5}, {false, true});
+    EXPECT_EQ(group_continued_difference(r.whole, r.same_steps[0], Continued::same_steps), 0.0);
+    EXPECT_EQ(group_continued_difference(r.whole, r.same_steps[1], Continued::same_steps), 0.0);
+    const double after = group_continued_difference(r.whole, r.restart_rule[1], Continued::restart_rule);
     RecordProperty("largest_depth_difference_after_the_breach_ft", std::to_string(after));
     EXPECT_LT(after, 0.07);
 }
@@ -493,11 +549,12 @@ TEST(BreachGroup, TheWholeGroupContinuedAfterTheBreachOpenedMatchesTheWholeRun) 
         double stop;
         double restart_rule_gap;  // ft, from the measurement above
     };
-    for (const Case& c : {Case{0.2, 0.13}, Case{0.4, 0.62}}) {
-        EXPECT_EQ(group_continued_difference(c.stop, whole_group_project, Continued::same_steps),
-                  0.0)
-            << c.stop;
-        const double gap = group_continued_difference(c.stop, whole_group_project, Continued::restart_rule);
+    const Case cases[] = {Case{0.2, 0.13}, Case{0.4, 0.62}};
+    const GroupContinued r = group_continued(whole_group_project, {cases[0].stop, cases[1].stop}, {true, true});
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        EXPECT_EQ(group_continued_difference(r.whole, r.same_steps[k], Continued::same_steps), 0.0) << c.stop;
+        const double gap = group_continued_difference(r.whole, r.restart_rule[k], Continued::restart_rule);
         RecordProperty("restart_rule_gap_ft_at_" + std::to_string(c.stop), std::to_string(gap));
         EXPECT_LT(gap, c.restart_rule_gap) << c.stop;
     }
