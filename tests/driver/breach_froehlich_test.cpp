@@ -64,7 +64,10 @@ double dam_ground(int col) {
 
 void write_dam(const ProjectDir& dir) {
     testing::write_breach_plain(dir, DAM_ROWS, DAM_COLS, [](int, int col) { return dam_ground(col); });
-    dir.write("CONT.DAT", "3.0 0.1 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
+    // One hour: the breach has stopped growing by 0.5 h (its peak, its
+    // width and the eroded embankment came out the same to the bit for runs
+    // of 0.5, 1 and 3 hours), and the water then runs down the valley.
+    dir.write("CONT.DAT", "1.0 0.1 1 0 1\n0 0 1 0 0\n0 0 0 0 0 0 0\n0 0 0\n0 0 0 0 0 0\n0 0\n0 0\n");
     // filled to 111.9 ft; 500 cfs for 0.2 h (ending at 0.25 h) lifts it over the crest
     dir.write("INFLOW.DAT", "0 0\nF 0 1\nH 0.0 500.0\nH 0.2 500.0\nH 0.25 0.0\nH 5.0 0.0\nR 1 111.9 0.04\n");
     std::string levee = "0.0 2\n";
