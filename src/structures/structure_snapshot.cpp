@@ -121,6 +121,29 @@ bool warning_records(Model& m, SnapshotRecords& io) {
     return io.record(0, "structure run warning marks", {&hs.HYDSTR_WARN_MAXSTAGE, &hs.HYDSTR_WARN_INFLOW});
 }
 
+// The revised rating table of each rating-table structure: the pairs of head
+// and discharge recorded while its discharge was lowered, with their count and
+// the mark that the table was revised. The table is written at the end of the
+// run, so a continued run needs the pairs recorded before the stop; it also
+// records no new pair within half a step of a recorded one. Every slot is
+// kept, used or not, so that the records follow from the structures alone.
+bool revised_table_records(Model& m, SnapshotRecords& io) {
+    auto& hs = m.structures;
+    const int pairs = static_cast<int>(hs.HYDSTR_REVTABLE_DEPTH.cols());
+    for (int s = 1; s <= hs.HYDSTR_COUNT; ++s) {
+        if (hs.ICURVTABLE(s) != 1) continue;
+        if (!io.record(0, "structure revised rating table count",
+                       {&hs.HYDSTR_REVTABLE_COUNT(s), &hs.HYDSTR_REVTABLE_FLAG(s)}))
+            return false;
+        for (int k = 1; k <= pairs; ++k) {
+            if (!io.record(0, "structure revised rating table pair",
+                           {&hs.HYDSTR_REVTABLE_DEPTH(s, k), &hs.HYDSTR_REVTABLE_Q(s, k)}))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
@@ -141,7 +164,8 @@ bool snapshot_structure_records(Model& m, SnapshotRecords& io) {
         !io.record(0, "channel withdrawal by structures", {&hs.HYDSTR_CHAN_WITHDRAWAL_VOLUME}))
         return false;
     return long_culvert_sediment_records(m, io) && bridge_memory_records(m, io) && average_and_factor_records(m, io) &&
-           bridge_report_records(m, io) && replaced_line_records(m, io) && warning_records(m, io);
+           bridge_report_records(m, io) && replaced_line_records(m, io) && warning_records(m, io) &&
+           revised_table_records(m, io);
 }
 
 }  // namespace rivula::structures

@@ -11,7 +11,9 @@
 // interval's sums start from them) with its discharge factor, and the
 // discharges and coefficients of each bridge's last evaluation (its interval
 // report rows); last the rating lines replacement lines have taken over and
-// the marks of the warnings written once.
+// the marks of the warnings written once; after them the revised rating table
+// of each rating-table structure (its count and mark, then its 500 pairs of
+// head and discharge).
 #pragma once
 
 #include "common/snapshot_records.h"

@@ -7,7 +7,8 @@
 // stopped at an output interval and continued with the whole run's step
 // control then gives the whole run's depths, structure maxima and their times,
 // the same rows after the stop in "HYDROSTRUCT.OUT" and the two bridge
-// reports, and the whole run's warnings file split in two. A snapshot whose
+// reports, the whole run's warnings file split in two and its revised rating
+// tables (the pairs recorded before the stop too). A snapshot whose
 // "HYSTRUCBINARY.OUT" lacks these records (as one written before they were
 // added) or is cut short is refused with status 2 and a message naming the
 // file; nothing runs.
@@ -46,6 +47,8 @@ struct ReportProject {
     const char* added_line = nullptr;
     int replaced_structure = 0;             // its first rating line is replaced at the stop ...
     float replaced_coef = 0.0f;             // ... by this discharge coefficient
+    const char* hystruc = nullptr;          // "HYSTRUC.DAT" in place of the fixture's
+    int revised_structure = 0;              // its rating table is revised before the stop
 };
 
 void set_length(const ProjectDir& dir, const char* interval, double hours) {
@@ -59,6 +62,7 @@ void set_length(const ProjectDir& dir, const char* interval, double hours) {
 void prepare(const ReportProject& p, ProjectDir& dir, double hours) {
     if (!dir.exists("HYSTRUC.DAT")) {
         dir.copy_fixture(p.fixture);
+        if (p.hystruc != nullptr) dir.write("HYSTRUC.DAT", p.hystruc);
         if (p.first_structure != nullptr) {
             std::string structures = dir.read("HYSTRUC.DAT");
             structures.replace(0, structures.find('\n'), p.first_structure);
@@ -106,6 +110,24 @@ const ReportProject STRUCTURE_BASINS_EARLY{"structure_basins", "0.250", 1.5, 0.2
 const ReportProject LONG_CULVERT_REPLACED{"structure_basins", "0.250", 1.5, 0.75, 0, nullptr, nullptr, false,
                                           "C 0 3.0 1.5 2.0 1.0", "R 0.9 2.0 1.5 2.0 1.0", 2, 2.0f};
 
+// The road bridge replaced by a rating table in steps of 0.2 ft (a revised
+// pair is not recorded within 0.1 ft of another). The pools meet about 0.35 h
+// and the table's discharge is lowered by the submergence factor: it records
+// revised pairs before the stop at 0.5 h and the whole run writes them in
+// "REVISED_RATING_TABLES.OUT" at its end; a continued run must write them too.
+const ReportProject TABLE_REVISED{.fixture = "bridge_basins",
+                                  .interval = "0.100",
+                                  .whole = 1.0,
+                                  .stop = 0.5,
+                                  .bridges = 0,
+                                  .hystruc = "S POOL_TABLE 0 1 16 19 0 0 0 0\n" "T 0.0 0.0\n" "T 0.2 0.9\n"
+                                             "T 0.4 2.5\n" "T 0.6 4.6\n" "T 0.8 7.2\n" "T 1.0 10.0\n"
+                                             "T 1.2 13.1\n" "T 1.4 16.6\n" "T 1.6 20.2\n" "T 1.8 24.1\n"
+                                             "T 2.0 28.3\n" "T 2.2 32.6\n" "T 2.4 37.2\n" "T 2.6 41.9\n"
+                                             "T 2.8 46.9\n" "T 3.0 52.0\n" "T 3.2 57.2\n" "T 3.4 62.7\n"
+                                             "T 3.6 68.3\n" "T 3.8 74.1\n" "T 4.0 80.0\n",
+                                  .revised_structure = 1};
+
 // Rows of a report of numbers (a line of numbers only) after the stop.
 int rows_after(const std::string& report, double stop) {
     int n = 0;
@@ -116,7 +138,7 @@ int rows_after(const std::string& report, double stop) {
 TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRuns) {
     constexpr const char* WARNINGS = "HYDRAULIC STRUCTURE_RUNTIME WARNINGS.OUT";
     for (const ReportProject& p : {STRUCTURE_BASINS, BRIDGE_BASINS, BRIDGE_ABOVE_REFERENCE, BRIDGE_SUBMERGED,
-                                   STRUCTURE_BASINS_EARLY, LONG_CULVERT_REPLACED}) {
+                                   STRUCTURE_BASINS_EARLY, LONG_CULVERT_REPLACED, TABLE_REVISED}) {
         SCOPED_TRACE(p.first_structure != nullptr ? p.first_structure
                      : p.added_line != nullptr    ? p.added_line
                                                   : p.fixture);
@@ -141,9 +163,25 @@ TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRu
             EXPECT_EQ(ha.HYDSTR_QCOEF(s, 1), p.replaced_coef);
             EXPECT_EQ(hc.HYDSTR_QCOEF(s, 1), p.replaced_coef);
         }
+        // A run that ends with a revised rating table says so in its warnings;
+        // the first part's own note is not one of the whole run's lines.
+        if (p.revised_structure > 0) {
+            const std::size_t note = first_warnings.rfind("\n  THE HYDRAULIC STRUCTURE: ");
+            ASSERT_NE(note, std::string::npos) << first_warnings;
+            first_warnings.erase(note);
+        }
         // The warnings written once are not written again after the stop.
         const std::string whole_warnings = r.whole_dir->read(WARNINGS);
         EXPECT_EQ(first_warnings + r.parts_dir->read(WARNINGS), whole_warnings);
+        if (p.revised_structure > 0) {
+            const int s = p.revised_structure;
+            EXPECT_EQ(r.first.model->structures.HYDSTR_REVTABLE_FLAG(s), 1);
+            EXPECT_GT(r.first.model->structures.HYDSTR_REVTABLE_COUNT(s), 1);
+            EXPECT_EQ(hc.HYDSTR_REVTABLE_COUNT(s), ha.HYDSTR_REVTABLE_COUNT(s));
+            const std::string whole = r.whole_dir->read("REVISED_RATING_TABLES.OUT");
+            EXPECT_NE(whole.find(" T "), std::string::npos) << whole;
+            EXPECT_EQ(r.parts_dir->read("REVISED_RATING_TABLES.OUT"), whole);
+        }
         if (p.kept_row != nullptr)
             EXPECT_NE(r.whole_dir->read("BRIDGE_DISCHARGE.OUT").find(p.kept_row), std::string::npos);
         EXPECT_EQ(r.continued.model->clock.TIME, r.whole.model->clock.TIME);
@@ -179,15 +217,21 @@ TEST(StructureReportRestart, ASnapshotWithoutTheReportRecordsIsRefused) {
         const char* reason;
     };
     // Each record is its bytes between two 4-byte length marks. The last
-    // records are the warning marks: four of 4 bytes for each structure, then
-    // two for the run. Before them the rating lines with a replacement line
-    // (four coefficients of 4 bytes each), before those the interval averages
-    // (two of 8 bytes and a factor of 4 for each structure) and, for a bridge,
-    // its report record of 11 values of 8 bytes. structure_basins has four
-    // structures, bridge_basins one, a bridge. A cut inside a record tears it.
+    // records are the revised rating tables of the rating-table structures:
+    // for each a count and a mark of 4 bytes each, then 500 pairs of a head and
+    // a discharge of 4 bytes each. Before them the warning marks: four of 4
+    // bytes for each structure, then two for the run. Before those the rating
+    // lines with a replacement line (four coefficients of 4 bytes each), before
+    // those the interval averages (two of 8 bytes and a factor of 4 for each
+    // structure) and, for a bridge, its report record of 11 values of 8 bytes.
+    // structure_basins has four structures, two of them with a rating table;
+    // bridge_basins one, a bridge. A cut inside a record tears it.
+    constexpr std::uintmax_t REVISED_PAIR = 8 + 8;
+    constexpr std::uintmax_t REVISED_TABLE = 8 + 8 + 500 * REVISED_PAIR;
+    constexpr std::uintmax_t BASINS_REVISED = 2 * REVISED_TABLE;
     constexpr std::uintmax_t MARKS = 16 + 8;
     constexpr std::uintmax_t RUN_MARKS = 8 + 8;
-    constexpr std::uintmax_t BASINS_MARKS = 4 * MARKS + RUN_MARKS;
+    constexpr std::uintmax_t BASINS_MARKS = BASINS_REVISED + 4 * MARKS + RUN_MARKS;
     constexpr std::uintmax_t BRIDGE_MARKS = MARKS + RUN_MARKS;
     constexpr std::uintmax_t REPLACED_LINE = 16 + 8;
     constexpr std::uintmax_t AVERAGE = 20 + 8;
@@ -204,6 +248,12 @@ TEST(StructureReportRestart, ASnapshotWithoutTheReportRecordsIsRefused) {
         {&STRUCTURE_BASINS, BASINS_MARKS, "it ends before structure warning marks"},
         {&BRIDGE_BASINS, RUN_MARKS + 1, "the record is cut short (at structure warning marks)"},
         {&BRIDGE_BASINS, RUN_MARKS, "it ends before structure run warning marks"},
+        {&STRUCTURE_BASINS, BASINS_REVISED + RUN_MARKS, "it ends before structure run warning marks"},
+        {&STRUCTURE_BASINS, BASINS_REVISED, "it ends before structure revised rating table count"},
+        {&STRUCTURE_BASINS, REVISED_TABLE, "it ends before structure revised rating table count"},
+        {&STRUCTURE_BASINS, 500 * REVISED_PAIR, "it ends before structure revised rating table pair"},
+        {&STRUCTURE_BASINS, REVISED_PAIR, "it ends before structure revised rating table pair"},
+        {&STRUCTURE_BASINS, REVISED_PAIR + 1, "the record is cut short (at structure revised rating table pair)"},
         {&STRUCTURE_BASINS, 6, "HYSTRUCBINARY.OUT"},
     };
     for (const Case& k : cases) {
