@@ -136,10 +136,13 @@ function(rivula_test_options target)
 endfunction()
 
 # The tests the sanitizer run leaves out (GoogleTest name patterns): the long
-# whole-run tests of thread independence and the long physics runs. They route
-# the same code the other tests route, and the release run runs them all.
+# whole-run tests of thread independence, the long physics runs, and the long
+# chaos run that compares the cell pass with and without its component rules
+# bit for bit (the chaos run with scattered general interfaces stays). They
+# route the same code the other tests route, and the release run runs them all.
 set(RIVULA_SANITIZE_SKIPPED_TESTS
-  *AnyThreadCount* *OneThreeAndEightThreads* *OneAndEightThreads* *UniformPlane* *MirroredProject* *LakeAtRest*)
+  *AnyThreadCount* *OneThreeAndEightThreads* *OneAndEightThreads* *UniformPlane* *MirroredProject* *LakeAtRest*
+  *CellPassWithoutComponentRulesGivesTheGeneralBits*)
 set(RIVULA_TEST_SHARDS 4)
 
 # rivula_add_test_shards(<target> <labels> <environment>)
