@@ -300,7 +300,7 @@ RIVULA_LANES_INLINE Lanes8i sides_with_neighbour(const CellMaximaView& v, const 
     return load_lanes<Lanes8i>(v.NEIGHBOR.data() + i * 8) != 0;
 }
 
-// The values the walk over a cell's directions leaves (step 6): the run maxima
+// The values the walk over a cell's directions leaves (item 6 of cell_update): the run maxima
 // start from the tables, the rest from 0; a direction 0 is no new maximum.
 struct DirectionMaxima {
     float max_q = 0.0f, max_qres = 0.0f, max_impact = 0.0f, max_energy = 0.0f;
@@ -352,7 +352,7 @@ RIVULA_LANES_INLINE Lanes8f outflow_velocities(const PlainSides& s) {
     return to_floats(kept);
 }
 
-// Step 6 of a plain cell.
+// The walk over the directions of a plain cell (item 6 of cell_update).
 RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, double h, double impact_coef_h,
                                           double two_g, float time_f, bool side_values, DirectionMaxima& r) {
     // 6.1 Largest side outflow; 6.2 largest outflow of each side.
@@ -403,7 +403,8 @@ RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, do
     }
 }
 
-// Step 6 of the general form: the directions one after the other.
+// The walk over the directions in the general form (item 6 of cell_update):
+// the directions one after the other.
 void general_directions(const CellMaximaView& v, const MaximaParams& p, std::size_t i, SideRows rows, double h,
                         double cv, double density, float time_f, DirectionMaxima& r) {
     const double* q = v.OVR_Q_DIR.data() + i * 8;
@@ -467,7 +468,7 @@ void general_directions(const CellMaximaView& v, const MaximaParams& p, std::siz
     }
 }
 
-// Step 5: the resolved velocity from the outflow velocities of the sides
+// The resolved velocity (item 5 of cell_update) from the outflow velocities of the sides
 // (out[d] for direction d, single precision).
 RIVULA_LANES_INLINE void resolved_velocity(const CellMaximaView& v, std::size_t i, const float* out) {
     const float N = out[1], E = out[2], S = out[3], W = out[4];
@@ -520,7 +521,7 @@ template <bool PLAIN>
 inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i,
                                                        const std::uint8_t* masks = nullptr) {
     // 1. The step tables of the cell: a wet cell writes each of them below, a dry
-    //    one clears them (step 3); the collapse values, which the collapse test
+    //    one clears them (item 3); the collapse values, which the collapse test
     //    may have changed, are cleared always.
     //    (Without collapsing buildings they hold 0 already: a store would only
     //    dirty their lines.)
