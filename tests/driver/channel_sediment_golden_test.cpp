@@ -132,7 +132,9 @@ TEST(ChannelSedimentGolden, ReportsOfASurveyedSectionWithSizeFractions) {
     for (const std::string& line : chansed_lines(dir.read("SEDTRAN.OUT"))) {
         std::istringstream row(line);
         double time = 0.0;
-        if (row >> time) EXPECT_DOUBLE_EQ(time, 0.5 * ++intervals) << line;
+        if (row >> time) {
+            EXPECT_DOUBLE_EQ(time, 0.5 * ++intervals) << line;
+        }
     }
     EXPECT_EQ(intervals, 3);
 }

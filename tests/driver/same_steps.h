@@ -136,7 +136,9 @@ WholeAndContinued run_whole_and_continued(Prepare prepare, Length whole_length, 
     prepare(parts, whole_length);
     r.continued = run_project<SameSteps<driver::DefaultHooks>>(parts);
     EXPECT_EQ(r.continued.status, driver::EXIT_COMPLETED) << parts.read("ERROR.CHK");
-    if (r.continued.model != nullptr) EXPECT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
+    if (r.continued.model != nullptr) {
+        EXPECT_EQ(r.continued.model->input.CONTINUE_SIMULATION, 1);
+    }
     return r;
 }
 

@@ -117,7 +117,9 @@ TEST(StructureGolden, TwoBasinStructureReports) {
     check_structure_report(report, {"LONG_CULVERT"});
     for (const auto& [name, s] : golden_structures(report)) {
         for (const auto& r : s.rows) {
-            if (r[0] >= 1.5) EXPECT_EQ(r[1], 0.0) << name;  // the left basin has drained
+            if (r[0] >= 1.5) {
+                EXPECT_EQ(r[1], 0.0) << name;  // the left basin has drained
+            }
         }
     }
     check_inflow_warnings(golden_file("structure_basins", "STRUCTURE_RUNTIME_WARNINGS.OUT"));

@@ -156,7 +156,9 @@ TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRu
         const auto& ha = r.whole.model->structures;
         const auto& hc = r.continued.model->structures;
         ASSERT_GT(ha.HYDSTR_COUNT, 0);
-        if (p.lowered_at_stop) EXPECT_LT(r.first.model->structures.HYDSTR_Q_FACTOR(1), 1.0f);
+        if (p.lowered_at_stop) {
+            EXPECT_LT(r.first.model->structures.HYDSTR_Q_FACTOR(1), 1.0f);
+        }
         if (p.replaced_structure > 0) {
             const int s = p.replaced_structure;
             EXPECT_EQ(r.first.model->structures.HYDSTR_QCOEF(s, 1), p.replaced_coef);
@@ -182,8 +184,9 @@ TEST(StructureReportRestart, WithTheSameStepsTheReportsAfterTheStopAreTheWholeRu
             EXPECT_NE(whole.find(" T "), std::string::npos) << whole;
             EXPECT_EQ(r.parts_dir->read("REVISED_RATING_TABLES.OUT"), whole);
         }
-        if (p.kept_row != nullptr)
+        if (p.kept_row != nullptr) {
             EXPECT_NE(r.whole_dir->read("BRIDGE_DISCHARGE.OUT").find(p.kept_row), std::string::npos);
+        }
         EXPECT_EQ(r.continued.model->clock.TIME, r.whole.model->clock.TIME);
         const auto& depth_a = r.whole.model->floodplain.OVR_DEPTH;
         const auto& depth_c = r.continued.model->floodplain.OVR_DEPTH;
