@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/directions.h"
+#include "common/parallel.h"
 #include "floodplain/gutter_depth.h"
 #include "floodplain/qfp.h"
 #include "model/multichannel_state.h"
@@ -33,13 +34,8 @@ Block block_of(std::size_t n, int t, int nt) {
             n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(nt)};
 }
 
-// Threads for a pass over n items: small passes run on fewer threads (a team costs
-// more than it saves below a few thousand items). The partition never changes results.
-constexpr std::size_t MIN_ITEMS_PER_THREAD = 4096;
-int team_for(std::size_t n) {
-    const auto useful = static_cast<int>(std::min<std::size_t>(n / MIN_ITEMS_PER_THREAD + 1, MAX_TEAM));
-    return std::clamp(std::min(omp_get_max_threads(), useful), 1, MAX_TEAM);
-}
+// Threads for a pass over n items (the shared rule, within the per-thread tables).
+int team_for(std::size_t n) { return std::min(rivula::team_for(n), MAX_TEAM); }
 
 // Per-thread results of a pass, one cache line each. A trivial type: a thread
 // starts from a zeroed value (Tally{}) and writes its entry of the pass's table

@@ -14,16 +14,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/parallel.h"
 #include "model/model.h"
 
 namespace rivula::output {
 
 namespace {
 
-// Every thread of a pass gets at least this many cells (a pass over fewer runs
-// on the calling thread): MAXVALU runs after every accepted step, and a thread
-// with little work costs more than it saves.
-constexpr long PARALLEL_MIN_CELLS = 4096;
 constexpr float VELRES_MIN_DIFF = 0.01f;      // smallest velocity difference of a contributing pair, single precision
 constexpr float DIAGONAL_WEIGHT = 0.707107f;  // weight of the diagonal sides in the resolved velocity
 constexpr float QRES_INFLOW_SIDE = 0.0001f;   // a side with this inflow or more records no resolved outflow
@@ -46,11 +43,6 @@ constexpr double MUD_DENSITY_SED_METRIC = 1650.0;    // kg/m3 per unit concentra
 // E and S, SW with S and W, NW with W and N.
 constexpr int BESIDE_1[9] = {0, 5, 5, 6, 7, 1, 2, 3, 4};
 constexpr int BESIDE_2[9] = {0, 8, 6, 7, 8, 2, 3, 4, 1};
-
-// Threads for a pass over n cells (the partition never changes a result).
-int team_for(long n) {
-    return static_cast<int>(std::clamp<long>(n / PARALLEL_MIN_CELLS, 1, omp_get_max_threads()));
-}
 
 template <class T>
 T at_or(std::span<const T> s, std::size_t i, T fallback) {
@@ -806,7 +798,7 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
                                  : nullptr;
     // The neighbour masks, when they cover every cell of the pass.
     const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
-#pragma omp parallel num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
+#pragma omp parallel num_threads(rivula::team_for(static_cast<std::size_t>(n)))
     {
         // Each thread works through its own copy of the view: no store of the
         // pass can then change a table's address, which stays in a register.
@@ -842,7 +834,7 @@ void street_maxima(const StreetMaximaView& v, const MaximaParams& p) {
                       v.STR_MAX_DEPTH_TIME.size(), v.STR_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_TIME.size(),
                       v.STR_DEPTH_AT_MAX_VELOCITY.size(), v.STR_MAX_VELOCITY_DIR.size()});
     const long n = static_cast<long>(count);
-#pragma omp parallel for schedule(static) num_threads(team_for(n)) if (n >= PARALLEL_MIN_CELLS)
+#pragma omp parallel for schedule(static) num_threads(rivula::team_for(static_cast<std::size_t>(n)))
     for (long e = 0; e < n; ++e) {
         const std::size_t i = static_cast<std::size_t>(e);
         const double depth = v.STR_DEPTH[i];
