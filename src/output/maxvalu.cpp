@@ -753,11 +753,19 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
 // follow: the five that hold a 64-byte row per cell are fetched this many cells ahead.
 constexpr std::size_t PREFETCH_CELLS = 12;
 
-RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous) {
-    __builtin_prefetch(v.OVR_Q_DIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.OVR_V_DIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.MAX_Q_BYDIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.MAX_QRES_BYDIR.data() + i * 8, 0, 0);
+// A dry cell reads none of its side rows but the side velocities it copies:
+// the rows of a cell that is dry are not fetched (a fetch of the cell's depth
+// line, which the pass reads anyway, stands in for them, so there is no branch
+// that mispredicts where wet and dry cells mix). `previous`: the copy's row,
+// fetched for writing (nullptr when the copy goes around the caches);
+// `copies`: whether the cell's side velocities are copied.
+RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous, bool copies) {
+    const bool wet = v.OVR_DEPTH[i] > v.CELL_TOL[i];
+    const void* idle = v.OVR_DEPTH.data() + i;
+    __builtin_prefetch(wet ? static_cast<const void*>(v.OVR_Q_DIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet || copies ? static_cast<const void*>(v.OVR_V_DIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_Q_BYDIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_QRES_BYDIR.data() + i * 8) : idle, 0, 0);
     if (previous != nullptr) __builtin_prefetch(previous + i * 8, 1, 0);
 }
 
@@ -791,7 +799,9 @@ void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
                  const std::uint8_t* masks) {
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     for (std::size_t i = lo; i < hi; ++i) {
-        if (i + PREFETCH_CELLS < hi) prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous);
+        if (i + PREFETCH_CELLS < hi) {
+            prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous, previous != nullptr);
+        }
         if (stream) {
             stream_row(previous + i * 8, v.OVR_V_DIR.data() + i * 8);
         } else if (previous != nullptr) {
