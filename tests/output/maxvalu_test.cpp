@@ -415,6 +415,24 @@ void expect_same_maxima(const Model& x, const Model& y) {
                 "OVR_OUTFLOW_VELOCITY");
 }
 
+// The per-side step values of two models kept with them, bit for bit.
+void expect_same_side_step_values(const Model& x, const Model& y) {
+    const auto& a = x.output;
+    const auto& b = y.output;
+    expect_same(a.VELOUT_N, b.VELOUT_N, "VELOUT_N");
+    expect_same(a.VELOUT_E, b.VELOUT_E, "VELOUT_E");
+    expect_same(a.VELOUT_S, b.VELOUT_S, "VELOUT_S");
+    expect_same(a.VELOUT_W, b.VELOUT_W, "VELOUT_W");
+    expect_same(a.VELOUT_NE, b.VELOUT_NE, "VELOUT_NE");
+    expect_same(a.VELOUT_SE, b.VELOUT_SE, "VELOUT_SE");
+    expect_same(a.VELOUT_SW, b.VELOUT_SW, "VELOUT_SW");
+    expect_same(a.VELOUT_NW, b.VELOUT_NW, "VELOUT_NW");
+    expect_same(a.VELRES_NX, b.VELRES_NX, "VELRES_NX");
+    expect_same(a.VELRES_NY, b.VELRES_NY, "VELRES_NY");
+    expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
+    expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
+}
+
 TEST(Maxima, IdenticalForOneAndEightThreads) {
     const int saved = omp_get_max_threads();
     auto one = output_model(23, 17);
@@ -488,14 +506,8 @@ TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
     tied_random_steps(*general, 5, false);
     tied_random_steps(*plain, 5, true);
     expect_same_maxima(*general, *plain);
-    const auto& a = general->output;
+    expect_same_side_step_values(*general, *plain);
     const auto& b = plain->output;
-    expect_same(a.VELOUT_N, b.VELOUT_N, "VELOUT_N");
-    expect_same(a.VELOUT_SW, b.VELOUT_SW, "VELOUT_SW");
-    expect_same(a.VELRES_NX, b.VELRES_NX, "VELRES_NX");
-    expect_same(a.VELRES_NY, b.VELRES_NY, "VELRES_NY");
-    expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
-    expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
     EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
 }
 
@@ -543,11 +555,8 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
         extreme_random_steps(*plain, 3, true);
         SCOPED_TRACE(gravity);
         expect_same_maxima(*general, *plain);
-        const auto& a = general->output;
+        expect_same_side_step_values(*general, *plain);
         const auto& b = plain->output;
-        expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
-        expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
-        expect_same(a.VELOUT_NE, b.VELOUT_NE, "VELOUT_NE");
         // The run reaches what it is meant to: infinite outflows and energies are recorded.
         EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
         EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
