@@ -164,7 +164,6 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
 using Lanes4d = double __attribute__((vector_size(32)));
 using Lanes4l = std::int64_t __attribute__((vector_size(32)));
 using Lanes4f = float __attribute__((vector_size(16)));
-using Lanes4i = std::int32_t __attribute__((vector_size(16)));
 using Lanes8f = float __attribute__((vector_size(32)));
 using Lanes8i = std::int32_t __attribute__((vector_size(32)));
 
@@ -190,18 +189,18 @@ struct Sides8d {
 
 RIVULA_LANES_INLINE Sides8d negated(Sides8d x) { return {-x.lo, -x.hi}; }
 
-RIVULA_LANES_INLINE Lanes8i joined(Lanes4l lo, Lanes4l hi) {
-    const Lanes4i a = __builtin_convertvector(lo, Lanes4i);
-    const Lanes4i b = __builtin_convertvector(hi, Lanes4i);
-    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
-}
+// Lane masks (all bits set where true) of eight double sides: 1-4 in lo, 5-8 in hi.
+struct Mask8d {
+    Lanes4l lo, hi;
+};
 
-RIVULA_LANES_INLINE Lanes4l low_half(Lanes8i m) {
-    return __builtin_convertvector(__builtin_shufflevector(m, m, 0, 1, 2, 3), Lanes4l);
-}
+RIVULA_LANES_INLINE Mask8d operator&(Mask8d a, Mask8d b) { return {a.lo & b.lo, a.hi & b.hi}; }
 
-RIVULA_LANES_INLINE Lanes4l high_half(Lanes8i m) {
-    return __builtin_convertvector(__builtin_shufflevector(m, m, 4, 5, 6, 7), Lanes4l);
+// The eight lanes of a double-side mask as single-precision lane masks: each
+// 64-bit lane is all ones or all zeros, so either of its halves is the mask
+// (a pick of halves, cheaper than a conversion).
+RIVULA_LANES_INLINE Lanes8i narrowed(Mask8d m) {
+    return __builtin_shufflevector((Lanes8i)m.lo, (Lanes8i)m.hi, 0, 2, 4, 6, 8, 10, 12, 14);
 }
 
 RIVULA_LANES_INLINE Lanes8f to_floats(Sides8d x) {
@@ -209,8 +208,8 @@ RIVULA_LANES_INLINE Lanes8f to_floats(Sides8d x) {
                                    1, 2, 3, 4, 5, 6, 7);
 }
 
-// Lane masks (all bits set where true) of x < y.
-RIVULA_LANES_INLINE Lanes8i below(Sides8d x, double y) { return joined(x.lo < y, x.hi < y); }
+// Lane masks of x < y.
+RIVULA_LANES_INLINE Mask8d below(Sides8d x, double y) { return {x.lo < y, x.hi < y}; }
 
 // Lane by lane, b where it is larger (LARGEST) or smaller than a, else a.
 template <bool LARGEST, class V>
@@ -235,6 +234,13 @@ RIVULA_LANES_INLINE int first_lane(Lanes8i hit) {
     return across_lanes<false>(hit != 0 ? lane : none)[0];
 }
 
+// Whether any lane is set in `hit`.
+RIVULA_LANES_INLINE bool any_lane(Lanes8i hit) {
+    std::uint64_t w[4];
+    std::memcpy(w, &hit, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+
 // The highest lane set in `hit`, NO_SIDE when none is.
 RIVULA_LANES_INLINE int last_lane(Lanes8i hit) {
     const Lanes8i lane = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -242,19 +248,18 @@ RIVULA_LANES_INLINE int last_lane(Lanes8i hit) {
     return last < 0 ? NO_SIDE : last;
 }
 
-// The first lane of `take` holding the largest value of x over those lanes
-// (values that are not numbers left out), NO_SIDE when there is none.
-RIVULA_LANES_INLINE int first_largest(Lanes8f x, Lanes8i take) {
+// The largest value of x over the lanes of `take` (values that are not numbers
+// left out), -inf when there is none.
+RIVULA_LANES_INLINE float largest(Lanes8f x, Lanes8i take) {
     take &= x == x;
     const Lanes8f low = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF,
                          -HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    const float top = across_lanes<true>(take != 0 ? x : low)[0];
-    return first_lane(take & (x == top));
+    return across_lanes<true>(take != 0 ? x : low)[0];
 }
 
-RIVULA_LANES_INLINE int first_largest(Sides8d x, Lanes8i take) {
-    const Lanes4l take_lo = low_half(take) & (x.lo == x.lo);
-    const Lanes4l take_hi = high_half(take) & (x.hi == x.hi);
+RIVULA_LANES_INLINE double largest(Sides8d x, Mask8d take) {
+    const Lanes4l take_lo = take.lo & (x.lo == x.lo);
+    const Lanes4l take_hi = take.hi & (x.hi == x.hi);
     const Lanes4d low = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     const Lanes4d a = take_lo != 0 ? x.lo : low;
     const Lanes4d b = take_hi != 0 ? x.hi : low;
@@ -263,7 +268,17 @@ RIVULA_LANES_INLINE int first_largest(Sides8d x, Lanes8i take) {
     m = y > m ? y : m;
     y = __builtin_shufflevector(m, m, 1, 0, 3, 2);
     m = y > m ? y : m;
-    return first_lane(joined(take_lo & (x.lo == m[0]), take_hi & (x.hi == m[0])));
+    return m[0];
+}
+
+// The first lane of `take` holding `top`, the largest value of x over those
+// lanes (largest), NO_SIDE when there is none. A strict comparison of that
+// lane's value with a stored one is the comparison of `top` with it (the two
+// compare equal), so a cell looks for the lane only when `top` wins.
+RIVULA_LANES_INLINE int first_holding(Lanes8f x, Lanes8i take, float top) { return first_lane(take & (x == top)); }
+
+RIVULA_LANES_INLINE int first_holding(Sides8d x, Mask8d take, double top) {
+    return first_lane(narrowed({take.lo & (x.lo == top), take.hi & (x.hi == top)}));
 }
 
 // The side maxima of a cell (a value per direction): each side of `take` whose
@@ -272,7 +287,7 @@ RIVULA_LANES_INLINE int first_largest(Sides8d x, Lanes8i take) {
 RIVULA_LANES_INLINE void raise_side_maxima(float* best, float* when, Lanes8f x, Lanes8i take, float time) {
     const Lanes8f old = load_lanes<Lanes8f>(best);
     const Lanes8i up = take & (x > old);
-    if (first_lane(up) == NO_SIDE) return;
+    if (!any_lane(up)) return;
     store_lanes(best, up != 0 ? x : old);
     if (when == nullptr) return;
     const Lanes8f was = load_lanes<Lanes8f>(when);
@@ -280,16 +295,21 @@ RIVULA_LANES_INLINE void raise_side_maxima(float* best, float* when, Lanes8f x, 
     store_lanes(when, up != 0 ? now : was);
 }
 
-// The sides of a cell with a neighbour: from the cell's neighbour mask (bit
-// d - 1 for direction d) or from its eight neighbour numbers.
-RIVULA_LANES_INLINE Lanes8i sides_with_neighbour(const CellMaximaView& v, const std::uint8_t* masks, std::size_t i) {
+// The sides of a cell with a neighbour, as double-side lane masks: from the
+// cell's neighbour mask (bit d - 1 for direction d) or from its eight neighbour
+// numbers.
+RIVULA_LANES_INLINE Mask8d sides_with_neighbour(const CellMaximaView& v, const std::uint8_t* masks, std::size_t i) {
     if (masks != nullptr) {
-        const Lanes8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
-        const std::int32_t m = masks[i];
-        const Lanes8i all = {m, m, m, m, m, m, m, m};
-        return (all & bit) != 0;
+        const Lanes4l bit_lo = {1, 2, 4, 8};
+        const Lanes4l bit_hi = {16, 32, 64, 128};
+        const std::int64_t m = masks[i];
+        const Lanes4l all = {m, m, m, m};
+        return {(all & bit_lo) != 0, (all & bit_hi) != 0};
     }
-    return load_lanes<Lanes8i>(v.NEIGHBOR.data() + i * 8) != 0;
+    const int* nb = v.NEIGHBOR.data() + i * 8;
+    const Lanes4l lo = {nb[0], nb[1], nb[2], nb[3]};
+    const Lanes4l hi = {nb[4], nb[5], nb[6], nb[7]};
+    return {lo != 0, hi != 0};
 }
 
 // The values the walk over a cell's directions leaves (item 6 of cell_update): the run maxima
@@ -315,9 +335,10 @@ struct SideRows {
 
 // The sides of a plain cell of depth h: discharges, velocities and the
 // resolved discharges (each side with its two neighbouring sides), and the
-// lane masks of the sides with a neighbour.
+// lane masks of the sides with a neighbour (for double and for single-precision lanes).
 struct PlainSides {
     Sides8d Q, V, sum;
+    Mask8d side_d;
     Lanes8i side;
 };
 
@@ -332,7 +353,8 @@ RIVULA_LANES_INLINE PlainSides plain_sides(const CellMaximaView& v, const std::u
     const Sides8d b2 = {__builtin_shufflevector(s.Q.hi, s.Q.hi, 3, 1, 2, 3),
                         __builtin_shufflevector(s.Q.lo, s.Q.lo, 1, 2, 3, 0)};
     s.sum = {s.Q.lo + b1.lo + b2.lo, s.Q.hi + b1.hi + b2.hi};
-    s.side = sides_with_neighbour(v, masks, i);
+    s.side_d = sides_with_neighbour(v, masks, i);
+    s.side = narrowed(s.side_d);
     return s;
 }
 
@@ -344,32 +366,79 @@ RIVULA_LANES_INLINE Lanes8f outflow_velocities(const PlainSides& s) {
     return to_floats(kept);
 }
 
-// The walk over the directions of a plain cell (item 6 of cell_update).
+// The largest impact force (6.6) and specific energy (6.7) of the sides of a
+// plain cell, and the step values of its last side with a neighbour.
+//
+// Side by side, impact = (c V) V with c = coefficient x h and energy =
+// h + V V / 2g, both rounded to single precision; each is a function of the
+// side's speed |V| alone (the roundings are symmetric in the sign). With c
+// above 0 and finite, h finite and 2g above 0 and finite, every operation and
+// rounding keeps the order of the speeds, so the largest value of the sides is
+// the value of the fastest side: one value of each instead of eight. A side
+// whose V is not a number takes part in neither, as before; a zero value is +0
+// on every side. `ordered` says the conditions hold; otherwise the values are
+// formed side by side.
+RIVULA_LANES_INLINE void impact_and_energy(const PlainSides& s, double h, double impact_coef_h, double two_g,
+                                           bool ordered, bool side_values, DirectionMaxima& r) {
+    if (side_values) {
+        const int last = last_lane(s.side);
+        if (last != NO_SIDE) {
+            r.qres_step = s.sum[last];
+            r.impact_step = static_cast<float>(impact_coef_h * s.V[last] * s.V[last]);
+        }
+    }
+    if (ordered) {
+        const Lanes4l magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+        const Sides8d speed = {(Lanes4d)((Lanes4l)s.V.lo & magnitude), (Lanes4d)((Lanes4l)s.V.hi & magnitude)};
+        const double fastest = largest(speed, s.side_d);
+        if (!(fastest >= 0.0)) return;  // no side with a neighbour and a speed
+        const float impact = static_cast<float>(impact_coef_h * fastest * fastest);
+        if (r.max_impact < impact) r.max_impact = impact;
+        const float energy = static_cast<float>(h + fastest * fastest / two_g);
+        if (energy > r.max_energy) r.max_energy = energy;
+        return;
+    }
+    const Lanes8f impact = to_floats({impact_coef_h * s.V.lo * s.V.lo, impact_coef_h * s.V.hi * s.V.hi});
+    const Lanes8f energy = to_floats({h + s.V.lo * s.V.lo / two_g, h + s.V.hi * s.V.hi / two_g});
+    const float top_impact = largest(impact, s.side);
+    if (r.max_impact < top_impact) r.max_impact = impact[first_holding(impact, s.side, top_impact)];
+    const float top_energy = largest(energy, s.side);
+    if (top_energy > r.max_energy) r.max_energy = energy[first_holding(energy, s.side, top_energy)];
+}
+
+// The walk over the directions of a plain cell (item 6 of cell_update). Each
+// maximum compares the largest value of its sides with the value it holds and
+// looks for the first side holding that value only when it wins.
 RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, double h, double impact_coef_h,
-                                          double two_g, float time_f, bool side_values, DirectionMaxima& r) {
+                                          double two_g, bool ordered, float time_f, bool side_values,
+                                          DirectionMaxima& r) {
     // 6.1 Largest side outflow; 6.2 largest outflow of each side.
-    const Lanes8i q_out = s.side & below(s.Q, 0.0);
+    const Lanes8i q_out = narrowed(s.side_d & below(s.Q, 0.0));
     const Lanes8f qa = to_floats(negated(s.Q));
-    int k = first_largest(qa, q_out);
-    if (k != NO_SIDE && qa[k] > r.max_q) {
+    const float q_top = largest(qa, q_out);
+    if (q_top > r.max_q) {
+        const int k = first_holding(qa, q_out, q_top);
         r.max_q = qa[k];
         r.q_dir = k + 1;
     }
     raise_side_maxima(rows.max_q_bydir, rows.max_q_bydir_time, qa, q_out, time_f);
     // 6.3 Resolved discharge of a direction with its two neighbouring sides.
-    const Lanes8i resolved = s.side & below(s.sum, 0.0) & below(s.Q, static_cast<double>(QRES_INFLOW_SIDE));
+    const Lanes8i resolved =
+        narrowed(s.side_d & below(s.sum, 0.0) & below(s.Q, static_cast<double>(QRES_INFLOW_SIDE)));
     const Lanes8f ra = to_floats(negated(s.sum));
     raise_side_maxima(rows.max_qres_bydir, nullptr, ra, resolved, 0.0f);
-    k = first_largest(ra, resolved);
-    if (k != NO_SIDE && ra[k] > r.max_qres) {
+    const float qres_top = largest(ra, resolved);
+    if (qres_top > r.max_qres) {
+        const int k = first_holding(ra, resolved, qres_top);
         r.max_qres = ra[k];
         r.qres_dir = k + 1;
     }
     // 6.4 Step velocity; 6.5 run velocity (both over the outflow sides).
-    const Lanes8i v_out = s.side & below(s.V, 0.0);
+    const Mask8d v_out = s.side_d & below(s.V, 0.0);
     const Sides8d va = negated(s.V);
-    k = first_largest(va, v_out);
-    if (k != NO_SIDE) {
+    const double v_top = largest(va, v_out);
+    if (v_top > r.step_vel || v_top > std::fabs(r.vel_signed)) {
+        const int k = first_holding(va, v_out, v_top);
         if (va[k] > r.step_vel) {
             r.step_vel = va[k];
             r.step_vel_dir = k + 1;
@@ -380,19 +449,7 @@ RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, do
         }
     }
     // 6.6 Impact force of each side, any sign of V; 6.7 specific energy.
-    const Lanes8f impact = to_floats({impact_coef_h * s.V.lo * s.V.lo, impact_coef_h * s.V.hi * s.V.hi});
-    const Lanes8f energy = to_floats({h + s.V.lo * s.V.lo / two_g, h + s.V.hi * s.V.hi / two_g});
-    k = first_largest(impact, s.side);
-    if (k != NO_SIDE && r.max_impact < impact[k]) r.max_impact = impact[k];
-    k = first_largest(energy, s.side);
-    if (k != NO_SIDE && energy[k] > r.max_energy) r.max_energy = energy[k];
-    if (side_values) {
-        const int last = last_lane(s.side);
-        if (last != NO_SIDE) {
-            r.qres_step = s.sum[last];
-            r.impact_step = impact[last];
-        }
-    }
+    impact_and_energy(s, h, impact_coef_h, two_g, ordered, side_values, r);
 }
 
 // The walk over the directions in the general form (item 6 of cell_update):
@@ -590,7 +647,10 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
                            v.MAX_QRES_BYDIR.data() + i * 8};
     const bool side_values = !v.VELOUT_N.empty();
     if constexpr (PLAIN) {
-        plain_directions(sides, rows, h, impact_coef * h, two_g, time_f, side_values, r);
+        const double impact_coef_h = impact_coef * h;
+        // (a finite coefficient x h above 0 means a finite h above 0: the coefficient is above 1)
+        const bool ordered = impact_coef_h > 0.0 && impact_coef_h < HUGE_VAL && two_g > 0.0 && two_g < HUGE_VAL;
+        plain_directions(sides, rows, h, impact_coef_h, two_g, ordered, time_f, side_values, r);
     } else {
         general_directions(v, p, i, rows, h, cv, density, time_f, r);
     }
@@ -673,7 +733,10 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     }
 
     // 11. Specific energy at the maximum depth, joined with that of the sides.
-    const float energy = static_cast<float>(H + energy_vel * energy_vel / two_g);
+    //     (the velocity is 0 unless the maximum depth rose in this step, and
+    //     0 x 0 / 2g is +0 for any 2g above 0: no division then)
+    const double kinetic = energy_vel == 0.0 && two_g > 0.0 ? 0.0 : energy_vel * energy_vel / two_g;
+    const float energy = static_cast<float>(H + kinetic);
     if (energy > max_energy) max_energy = energy;
     store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
 }
@@ -682,11 +745,19 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
 // follow: the five that hold a 64-byte row per cell are fetched this many cells ahead.
 constexpr std::size_t PREFETCH_CELLS = 12;
 
-RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous) {
-    __builtin_prefetch(v.OVR_Q_DIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.OVR_V_DIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.MAX_Q_BYDIR.data() + i * 8, 0, 0);
-    __builtin_prefetch(v.MAX_QRES_BYDIR.data() + i * 8, 0, 0);
+// A dry cell reads none of its side rows but the side velocities it copies:
+// the rows of a cell that is dry are not fetched (a fetch of the cell's depth
+// line, which the pass reads anyway, stands in for them, so there is no branch
+// that mispredicts where wet and dry cells mix). `previous`: the copy's row,
+// fetched for writing (nullptr when the copy goes around the caches);
+// `copies`: whether the cell's side velocities are copied.
+RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous, bool copies) {
+    const bool wet = v.OVR_DEPTH[i] > v.CELL_TOL[i];
+    const void* idle = v.OVR_DEPTH.data() + i;
+    __builtin_prefetch(wet ? static_cast<const void*>(v.OVR_Q_DIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet || copies ? static_cast<const void*>(v.OVR_V_DIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_Q_BYDIR.data() + i * 8) : idle, 0, 0);
+    __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_QRES_BYDIR.data() + i * 8) : idle, 0, 0);
     if (previous != nullptr) __builtin_prefetch(previous + i * 8, 1, 0);
 }
 
@@ -720,7 +791,9 @@ void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
                  const std::uint8_t* masks) {
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     for (std::size_t i = lo; i < hi; ++i) {
-        if (i + PREFETCH_CELLS < hi) prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous);
+        if (i + PREFETCH_CELLS < hi) {
+            prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous, previous != nullptr);
+        }
         if (stream) {
             stream_row(previous + i * 8, v.OVR_V_DIR.data() + i * 8);
         } else if (previous != nullptr) {

@@ -415,6 +415,24 @@ void expect_same_maxima(const Model& x, const Model& y) {
                 "OVR_OUTFLOW_VELOCITY");
 }
 
+// The per-side step values of two models kept with them, bit for bit.
+void expect_same_side_step_values(const Model& x, const Model& y) {
+    const auto& a = x.output;
+    const auto& b = y.output;
+    expect_same(a.VELOUT_N, b.VELOUT_N, "VELOUT_N");
+    expect_same(a.VELOUT_E, b.VELOUT_E, "VELOUT_E");
+    expect_same(a.VELOUT_S, b.VELOUT_S, "VELOUT_S");
+    expect_same(a.VELOUT_W, b.VELOUT_W, "VELOUT_W");
+    expect_same(a.VELOUT_NE, b.VELOUT_NE, "VELOUT_NE");
+    expect_same(a.VELOUT_SE, b.VELOUT_SE, "VELOUT_SE");
+    expect_same(a.VELOUT_SW, b.VELOUT_SW, "VELOUT_SW");
+    expect_same(a.VELOUT_NW, b.VELOUT_NW, "VELOUT_NW");
+    expect_same(a.VELRES_NX, b.VELRES_NX, "VELRES_NX");
+    expect_same(a.VELRES_NY, b.VELRES_NY, "VELRES_NY");
+    expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
+    expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
+}
+
 TEST(Maxima, IdenticalForOneAndEightThreads) {
     const int saved = omp_get_max_threads();
     auto one = output_model(23, 17);
@@ -488,15 +506,61 @@ TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
     tied_random_steps(*general, 5, false);
     tied_random_steps(*plain, 5, true);
     expect_same_maxima(*general, *plain);
-    const auto& a = general->output;
+    expect_same_side_step_values(*general, *plain);
     const auto& b = plain->output;
-    expect_same(a.VELOUT_N, b.VELOUT_N, "VELOUT_N");
-    expect_same(a.VELOUT_SW, b.VELOUT_SW, "VELOUT_SW");
-    expect_same(a.VELRES_NX, b.VELRES_NX, "VELRES_NX");
-    expect_same(a.VELRES_NY, b.VELRES_NY, "VELRES_NY");
-    expect_same(a.QRES_STEP, b.QRES_STEP, "QRES_STEP");
-    expect_same(a.IMPACT_STEP, b.IMPACT_STEP, "IMPACT_STEP");
     EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
+}
+
+// Random steps whose side values are not numbers, infinite, signed zeros, or
+// too small or too large for single precision, on cells whose depths are
+// negative, zero or enormous (every cell's tolerance is -1, so all of them but
+// those at -2 are wet).
+void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
+    const double inf = HUGE_VAL;
+    const double sides[] = {std::nan(""), inf, -inf, 0.0, -0.0, 1e-300, -1e-300, 1e300, -1e300, -2.5, 1.5, -0.75};
+    const double depths[] = {-2.0, -0.5, 0.0, 1.5, 2.5, 1e308};
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> side(0, std::size(sides) - 1);
+    std::uniform_int_distribution<std::size_t> depth(0, std::size(depths) - 1);
+    m.floodplain.CELL_TOL.fill(-1.0);
+    for (int step = 1; step <= 6; ++step) {
+        m.clock.TIME = 0.1 * step;
+        for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {
+            m.floodplain.OVR_DEPTH(c) = depths[depth(rng)];
+            for (int d = 1; d <= 8; ++d) set_side(m, c, d, sides[side(rng)], sides[side(rng)]);
+        }
+        if (fold_previous) {
+            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m));
+        } else {
+            MAXVALU(m);
+        }
+    }
+}
+
+// The plain pass takes the largest impact force and specific energy of a cell
+// from its fastest side where both grow with the speed (depth and gravity
+// above 0 and finite); elsewhere, as with a negative gravity, where the
+// energy is largest on the slowest side, it forms them side by side. On
+// extreme side values and depths, and with either sign of gravity, every
+// table must match the general pass, which walks the directions one by one.
+TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
+    for (const double gravity : {32.174, -32.174}) {
+        auto general = output_model(23, 17);
+        auto plain = output_model(23, 17);
+        general->units.GRAVITY = gravity;
+        plain->units.GRAVITY = gravity;
+        general->control.MULTCHN_SWITCH = 1;
+        output::set_neighbour_masks(*plain);
+        extreme_random_steps(*general, 3, false);
+        extreme_random_steps(*plain, 3, true);
+        SCOPED_TRACE(gravity);
+        expect_same_maxima(*general, *plain);
+        expect_same_side_step_values(*general, *plain);
+        const auto& b = plain->output;
+        // The run reaches what it is meant to: infinite outflows and energies are recorded.
+        EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
+        EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
+    }
 }
 
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
