@@ -46,9 +46,9 @@ double storage_table_volume(double depth, double area, std::span<const double> D
 
 namespace {
 
-// What one cell adds to each sum of the balance (ft3 or m3; rain in inch x ft2
-// or mm x m2), and whether the cell's step rain is counted (and so cleared).
-struct CellTerms {
+// Volumes of the balance's sums, in ft3 or m3 (street sums already in balance
+// units, rain in inch x ft2 or mm x m2): what one cell adds, or the sums.
+struct CellSums {
     double S = 0.0;
     double S_mud = 0.0;
     double intercept = 0.0;
@@ -56,6 +56,11 @@ struct CellTerms {
     double street = 0.0;
     double street_mud = 0.0;
     double rain = 0.0;
+};
+
+// What one cell adds to each sum, and whether its step rain is counted (and so
+// cleared).
+struct CellTerms : CellSums {
     bool counts_rain = false;
 };
 
@@ -127,17 +132,8 @@ inline __attribute__((always_inline)) CellTerms cell_terms(const BalanceView& v,
     return t;
 }
 
-// The sums of the call, each started at +0.0 and added to in cell order.
-struct CellSums {
-    double S = 0.0;
-    double S_mud = 0.0;
-    double intercept = 0.0;
-    double fp_infil = 0.0;
-    double street = 0.0;
-    double street_mud = 0.0;
-    double rain = 0.0;
-};
-
+// Adds cell i's terms to the sums (each started at +0.0 and added to in cell
+// order) and clears its step rain once counted.
 inline __attribute__((always_inline)) void add_cell(const BalanceView& v, const BalanceParams& p,
                                                     const BalanceSwitches& w, std::size_t i, CellSums& s) {
     const CellTerms t = cell_terms(v, p, w, i);

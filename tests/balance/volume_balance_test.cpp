@@ -26,18 +26,10 @@ TEST(StorageTable, VolumeAtDepthsInsideAndBeyondTheTable) {
     EXPECT_DOUBLE_EQ(storage_table_volume(0.7, 50.0, D, V, 1), 50.0 * 0.2);
 }
 
-// Five cells: 1 plain; 2 an outflow node; 3 an outflow node that is also a
-// time-stage cell; 4 completely blocked; 5 plain with a larger area.
-struct Grid {
-    std::vector<int> outflow = {0, 1, 1, 0, 0};
-    std::vector<int> stage = {0, 0, 1, 0, 0};
-    std::vector<double> area = {100.0, 100.0, 100.0, 0.0, 400.0};
-    std::vector<double> depth = {1.0, 2.0, 1.0, 5.0, 0.5};
-    std::vector<double> rain_area = {100.0, 100.0, 100.0, 100.0, 400.0};
-    std::vector<double> cap = {0.1, 0.1, 0.1, 0.1, 0.0};
-    std::vector<double> cum = {0.05, 0.05, 0.05, 0.05, 0.05};
-    std::vector<double> rain_in = {1.2, 1.2, 1.2, 1.2, 0.6};
-    std::vector<double> infil = {3.0, 3.0, 3.0, 3.0, 7.0};
+// The per-cell tables of the balance and their view.
+struct CellTables {
+    std::vector<int> outflow, stage;
+    std::vector<double> area, depth, rain_area, cap, cum, rain_in, infil;
 
     BalanceView view() {
         BalanceView v;
@@ -51,6 +43,22 @@ struct Grid {
         v.RAIN_STEP_DEPTH_IN = rain_in;
         v.INFIL_CUM_VOLUME = infil;
         return v;
+    }
+};
+
+// Five cells: 1 plain; 2 an outflow node; 3 an outflow node that is also a
+// time-stage cell; 4 completely blocked; 5 plain with a larger area.
+struct Grid : CellTables {
+    Grid() {
+        outflow = {0, 1, 1, 0, 0};
+        stage = {0, 0, 1, 0, 0};
+        area = {100.0, 100.0, 100.0, 0.0, 400.0};
+        depth = {1.0, 2.0, 1.0, 5.0, 0.5};
+        rain_area = {100.0, 100.0, 100.0, 100.0, 400.0};
+        cap = {0.1, 0.1, 0.1, 0.1, 0.0};
+        cum = {0.05, 0.05, 0.05, 0.05, 0.05};
+        rain_in = {1.2, 1.2, 1.2, 1.2, 0.6};
+        infil = {3.0, 3.0, 3.0, 3.0, 7.0};
     }
 };
 
@@ -132,30 +140,18 @@ TEST(Volume, NoInflowGivesFractionZero) {
 // A grid large enough for the threads to look for the cells that add to the
 // sums: 20,000 cells of 1 m2 (metric), dry but for a few cells far apart, with
 // rain and infiltration on.
-struct LargeGrid {
+struct LargeGrid : CellTables {
     static constexpr std::size_t CELLS = 20000;
-    std::vector<int> outflow = std::vector<int>(CELLS, 0);
-    std::vector<int> stage = std::vector<int>(CELLS, 0);
-    std::vector<double> area = std::vector<double>(CELLS, 1.0);
-    std::vector<double> depth = std::vector<double>(CELLS, 0.0);
-    std::vector<double> rain_area = std::vector<double>(CELLS, 1.0);
-    std::vector<double> cap = std::vector<double>(CELLS, 0.0);
-    std::vector<double> cum = std::vector<double>(CELLS, 0.0);
-    std::vector<double> rain_in = std::vector<double>(CELLS, 0.0);
-    std::vector<double> infil = std::vector<double>(CELLS, 0.0);
-
-    BalanceView view() {
-        BalanceView v;
-        v.OVR_OUTFLOW_NODE = outflow;
-        v.OVR_STAGE_NODE = stage;
-        v.OVR_SURFACE_AREA = area;
-        v.OVR_DEPTH = depth;
-        v.OVR_RAIN_AREA = rain_area;
-        v.RAIN_INTERCEPT_CAP = cap;
-        v.RAIN_INTERCEPT_CUM = cum;
-        v.RAIN_STEP_DEPTH_IN = rain_in;
-        v.INFIL_CUM_VOLUME = infil;
-        return v;
+    LargeGrid() {
+        outflow.assign(CELLS, 0);
+        stage.assign(CELLS, 0);
+        area.assign(CELLS, 1.0);
+        depth.assign(CELLS, 0.0);
+        rain_area.assign(CELLS, 1.0);
+        cap.assign(CELLS, 0.0);
+        cum.assign(CELLS, 0.0);
+        rain_in.assign(CELLS, 0.0);
+        infil.assign(CELLS, 0.0);
     }
 };
 
