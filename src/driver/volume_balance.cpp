@@ -137,13 +137,18 @@ inline __attribute__((always_inline)) CellTerms cell_terms(const BalanceView& v,
 inline __attribute__((always_inline)) void add_cell(const BalanceView& v, const BalanceParams& p,
                                                     const BalanceSwitches& w, std::size_t i, CellSums& s) {
     const CellTerms t = cell_terms(v, p, w, i);
-    s.rain += t.rain;
-    if (t.counts_rain) v.RAIN_STEP_DEPTH_IN[i] = 0.0;
-    s.intercept += t.intercept;
-    s.fp_infil += t.fp_infil;
-    s.S_mud += t.S_mud;
-    s.street_mud += t.street_mud;
-    s.street += t.street;
+    // A term its switch leaves at +0.0 is not added (adding it would change nothing).
+    if (p.IRAIN == 1) {
+        s.rain += t.rain;
+        if (t.counts_rain) v.RAIN_STEP_DEPTH_IN[i] = 0.0;
+        s.intercept += t.intercept;
+    }
+    if (p.INFIL == 1) s.fp_infil += t.fp_infil;
+    if (w.mud) {
+        s.S_mud += t.S_mud;
+        s.street_mud += t.street_mud;
+    }
+    if (w.streets) s.street += t.street;
     s.S += t.S;
 }
 
@@ -163,9 +168,11 @@ bool adds_nothing(const BalanceView& v, const BalanceParams& p, const BalanceSwi
 }
 
 // Cells per mask word of the search for the cells that add something, and
-// words per batch (on the stack, 32 KB).
+// words per batch (on the stack, 128 KB): a grid of up to 1,048,576 cells is
+// searched in one parallel region, as every region waits for its slowest
+// thread (long on a busy machine).
 constexpr std::size_t SUM_BLOCK = 64;
-constexpr std::size_t SUM_BATCH_BLOCKS = 4096;
+constexpr std::size_t SUM_BATCH_BLOCKS = 16384;
 
 // One bit per cell of the block starting at `lo`: set for a cell that adds
 // something to a sum or clears its step rain.
@@ -178,20 +185,35 @@ std::uint64_t adding_cells(const BalanceView& v, const BalanceParams& p, const B
     return mask;
 }
 
+// Whether more than half of an even sample of the cells (one in 4096) adds
+// something. Either answer gives the same sums; it only picks the faster way.
+bool mostly_adding(const BalanceView& v, const BalanceParams& p, const BalanceSwitches& w, std::size_t cells) {
+    constexpr std::size_t SAMPLE_STRIDE = 4096;
+    std::size_t sampled = 0;
+    std::size_t adding = 0;
+    for (std::size_t i = SAMPLE_STRIDE / 2; i < cells; i += SAMPLE_STRIDE) {
+        ++sampled;
+        if (!adds_nothing(v, p, w, i)) ++adding;
+    }
+    return 2 * adding > sampled;
+}
+
+// A copy, so that the sums returned are not the local they were formed in.
+CellSums copy_of(const CellSums& s) { return s; }
+
 // The sums over all cells in cell order. On a large grid the threads mark,
 // side by side, the cells that add something; the calling thread then adds
 // up only those cells, in cell order, so a dry floodplain costs the serial
 // sum nothing and the sums keep the bits of the plain loop over every cell
 // for any thread count.
-// A copy, so that the sums returned are not the local they were formed in.
-CellSums copy_of(const CellSums& s) { return s; }
-
-CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSwitches& w, std::size_t cells) {
+CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSwitches w, std::size_t cells) {
     // The sums are kept in a local the cleared rain table cannot alias (so in
     // registers) and handed back at the end.
     CellSums s;
-    // On one thread the search would cost what it saves: the plain loop.
-    if (cells < PARALLEL_MIN_ELEMENTS || omp_get_max_threads() == 1) {
+    // On one thread the search would cost what it saves, and where most cells
+    // add something (rain on every cell, a grid mostly wet) it would save
+    // little: the plain loop.
+    if (cells < PARALLEL_MIN_ELEMENTS || omp_get_max_threads() == 1 || mostly_adding(v, p, w, cells)) {
         for (std::size_t i = 0; i < cells; ++i) add_cell(v, p, w, i, s);
         return copy_of(s);
     }
@@ -207,6 +229,10 @@ CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSw
         }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t lo = (first + k) * SUM_BLOCK;
+            if (adds[k] == ~std::uint64_t{0}) {  // every cell of the word
+                for (std::size_t i = lo; i < lo + SUM_BLOCK; ++i) add_cell(v, p, w, i, s);
+                continue;
+            }
             for (std::uint64_t m = adds[k]; m != 0; m &= m - 1) {
                 add_cell(v, p, w, lo + static_cast<std::size_t>(std::countr_zero(m)), s);
             }
