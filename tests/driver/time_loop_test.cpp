@@ -76,11 +76,9 @@ TEST(TimeLoop, TextPanelModeWritesNoSecondProgressLine) {
     EXPECT_TRUE(ui.status_texts().empty());
 }
 
-// Every attempt starts with no inflow volume in any cell: a volume a prepared
-// or restored state holds in an ordinary cell (7.5 ft3 in cell 5) is gone at
-// the first attempt, and what an attempt books at the inflow node's cell
-// (4 ft3 in cell 2) is gone at the next one, a failed attempt included.
-TEST(TimeLoop, EveryAttemptStartsWithoutInflowVolumes) {
+// A 3 x 3 grid run for one output interval of 1 h, the first step 30 s, the
+// repeat counters at 1 as the initial state leaves them.
+std::unique_ptr<Model> one_hour_interval() {
     auto m = std::make_unique<Model>();
     make_grid(*m, 3, 3);
     m->clock.OUTPUT_INTERVAL = 1.0;
@@ -88,6 +86,15 @@ TEST(TimeLoop, EveryAttemptStartsWithoutInflowVolumes) {
     m->clock.SIMUL = 1.0;
     m->driver.DT_NEXT = 30.0;
     m->floodplain.OVR_REPEAT_COUNT.fill(1);
+    return m;
+}
+
+// Every attempt starts with no inflow volume in any cell: a volume a prepared
+// or restored state holds in an ordinary cell (7.5 ft3 in cell 5) is gone at
+// the first attempt, and what an attempt books at the inflow node's cell
+// (4 ft3 in cell 2) is gone at the next one, a failed attempt included.
+TEST(TimeLoop, EveryAttemptStartsWithoutInflowVolumes) {
+    auto m = one_hour_interval();
     m->inflow.KHIN.assign(1, 2);
     m->floodplain.OVR_INFLOW_STEP_VOLUME(5) = 7.5;
     ScriptedRun hooks;
@@ -109,13 +116,7 @@ TEST(TimeLoop, EveryAttemptStartsWithoutInflowVolumes) {
 }
 
 TEST(TimeLoop, FailedAttemptIsRetriedWithAShorterStepAndNothingIsBooked) {
-    auto m = std::make_unique<Model>();
-    make_grid(*m, 3, 3);
-    m->clock.OUTPUT_INTERVAL = 1.0;
-    m->clock.NEXT_OUTPUT_TIME = 1.0;
-    m->clock.SIMUL = 1.0;
-    m->driver.DT_NEXT = 30.0;
-    m->floodplain.OVR_REPEAT_COUNT.fill(1);  // as the initial state leaves them
+    auto m = one_hour_interval();
     m->floodplain.OVR_V_DIR(1, 2) = 0.25;
     ScriptedRun hooks;
     hooks.inflow_rate = 3.0;
