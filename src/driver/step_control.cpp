@@ -178,16 +178,24 @@ ComponentTables component_tables(Model& m, Component c) {
     return t;
 }
 
+namespace {
+
+// A component's repeat counters all back at 1. A counter differs from 1 only at
+// the component's last Courant failure (a failure elsewhere resets them all,
+// and only a Courant failure raises one), so only that entry goes back to 1:
+// the same table as a fill, without touching every cell on every step.
+void reset_repeat_counters(Table<int>& repeats, int last_courant_fail) {
+    if (repeats.holds(last_courant_fail)) repeats(last_courant_fail) = 1;
+}
+
+}  // namespace
+
 void accept_step(Model& m) {
     m.driver.DT_NEXT = grown_step(m.clock.DT, m.control.TIME_ACCEL, m.driver.DT_GROWTH_DAMPING, m.driver.DT_MAX);
-    m.floodplain.OVR_REPEAT_COUNT.fill(1);
-    // A channel repeat counter differs from 1 only at the last Courant failure
-    // (a failure elsewhere resets them all), so only that entry goes back to 1.
+    reset_repeat_counters(m.floodplain.OVR_REPEAT_COUNT, m.driver.FP_LAST_COURANT_FAIL);
+    reset_repeat_counters(m.channel.CHAN_FAIL_REPEATS, m.driver.CHAN_LAST_COURANT_FAIL);
     // STR_FAIL_REPEATS joins with the street routing.
-    auto& repeats = m.channel.CHAN_FAIL_REPEATS;
-    if (repeats.holds(m.driver.CHAN_LAST_COURANT_FAIL)) repeats(m.driver.CHAN_LAST_COURANT_FAIL) = 1;
-    auto& street_repeats = m.street.STR_FAIL_REPEATS;
-    if (street_repeats.holds(m.driver.STR_LAST_COURANT_FAIL)) street_repeats(m.driver.STR_LAST_COURANT_FAIL) = 1;
+    reset_repeat_counters(m.street.STR_FAIL_REPEATS, m.driver.STR_LAST_COURANT_FAIL);
 }
 
 }  // namespace rivula::driver

@@ -178,6 +178,23 @@ const Layout& no_progress_layout() {
     return layout;
 }
 
+// The inflow volumes of the step back at +0.0 in every cell. Only the inflow
+// nodes write the table during the loop (the interval report clears it to
+// +0.0), so once the whole table has been cleared in the loop only the node
+// cells can hold anything: those are cleared, the table ends as a fill of the
+// whole table would leave it, without writing every cell at every attempt.
+void zero_inflow_step_volumes(Model& m) {
+    FloodplainState& fp = m.floodplain;
+    if (!fp.inflow_volumes_at_nodes_only) {
+        fp.OVR_INFLOW_STEP_VOLUME.fill(0.0);
+        fp.inflow_volumes_at_nodes_only = true;
+        return;
+    }
+    for (const int c : m.inflow.KHIN) {
+        if (fp.OVR_INFLOW_STEP_VOLUME.holds(c)) fp.OVR_INFLOW_STEP_VOLUME(c) = 0.0;
+    }
+}
+
 // One step attempt (and, when it is accepted, its accepted-step sequence).
 // `sources` are the floodplain's sources and sinks, built before the loops.
 AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& sources) {
@@ -207,7 +224,7 @@ AttemptEnd step_attempt(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& s
     }
 
     // 3. Per-step zeroing (each component zeroes its own step tables here).
-    m.floodplain.OVR_INFLOW_STEP_VOLUME.fill(0.0);
+    zero_inflow_step_volumes(m);
     sediment::zero_step_tables(m);
     if (c.STREET_SWITCH == 1 && m.street.STREET_ELEMENT_COUNT > 0) channel::zero_street_step_tables(m);
     if (c.MULTCHN_SWITCH == 1) m.multchn.MULTCHN_VOLUME_CHANGE.fill(0.0);  // rain, inflow and interfaces add to it
@@ -478,6 +495,9 @@ LoopEnd run_time_loop(Model& m, ui::Ui& ui, Hooks& hooks) {
     DriverState& d = m.driver;
     Clock& clock = m.clock;
     d.END = LoopEnd::none;
+    // A restored or prepared state may hold inflow volumes anywhere: the first
+    // attempt clears the whole table.
+    m.floodplain.inflow_volumes_at_nodes_only = false;
     FloodplainSources sources(m);  // bound anew at each attempt, without allocating
     output::set_neighbour_masks(m);  // the neighbours are final: the maxima read one byte a cell for them
     std::optional<levee::LeveeRouting> levee_routing;  // the levee branches of the routing

@@ -1,10 +1,16 @@
 #include "driver/volume_balance.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include <omp.h>
 
 #include "channel/channel_update.h"
+#include "common/parallel.h"
 #include "floodplain/floodplain.h"
 #include "model/model.h"
 #include "platform/records/records.h"
@@ -38,77 +44,229 @@ double storage_table_volume(double depth, double area, std::span<const double> D
     return 0.0;
 }
 
-void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
-            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION) {
-    const bool english = p.UNITS_SWITCH != UNITS_METRIC;
-    const double to_balance = english ? 1.0 / CUBIC_FEET_PER_ACRE_FOOT : 1.0;
-    const bool mud = p.MUD == 1;
-    const bool streets = p.STREET_ELEMENT_COUNT >= 1;
-    const bool channels = p.CHAN_ELEMENT_COUNT >= 1;
-    const std::size_t cells = std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size());
-    const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+namespace {
 
-    // Sums of this call, in ft3 or m3 (street sums already in balance units).
+// Volumes of the balance's sums, in ft3 or m3 (street sums already in balance
+// units, rain in inch x ft2 or mm x m2): what one cell adds, or the sums.
+struct CellSums {
     double S = 0.0;
     double S_mud = 0.0;
     double intercept = 0.0;
     double fp_infil = 0.0;
     double street = 0.0;
     double street_mud = 0.0;
-    double rain = 0.0;  // inch x ft2 or mm x m2
+    double rain = 0.0;
+};
 
-    for (std::size_t i = 0; i < cells; ++i) {
-        const double area = v.OVR_SURFACE_AREA[i];
-        const bool outflow = p.OUTFLOW_NODE_COUNT > 0 && at(v.OVR_OUTFLOW_NODE, i) == 1;
-        const bool interior = channels && at(v.CHAN_INTERIOR_CELL, i) > 0;
+// What one cell adds to each sum, and whether its step rain is counted (and so
+// cleared).
+struct CellTerms : CellSums {
+    bool counts_rain = false;
+};
 
-        // rain of the step on the cell
-        if (p.IRAIN == 1 && !outflow && !(channels && (at(v.CHAN_INTERIOR_CELL, i) > 0 || at(v.CHAN_TERMINUS_CELL, i) == 1))) {
-            const bool big = english ? area > static_cast<double>(RAIN_AREA_MIN_ENGLISH) : area > 0.0;
-            if ((big || p.BLOCKED_CELL_RAIN_SWITCH != 0) && i < v.RAIN_STEP_DEPTH_IN.size()) {
-                rain += at(v.OVR_RAIN_AREA, i) * v.RAIN_STEP_DEPTH_IN[i];
-                v.RAIN_STEP_DEPTH_IN[i] = 0.0;
-            }
-        }
+// The switches of the call, formed once.
+struct BalanceSwitches {
+    bool english = false;
+    double to_balance = 1.0;
+    bool mud = false;
+    bool streets = false;
+    bool channels = false;
+    double cell_area = 0.0;
+};
 
-        const bool counted = (!outflow || at(v.OVR_STAGE_NODE, i) != 0) &&
-                             (area > static_cast<double>(BLOCKED_AREA) || p.BLOCKED_CELL_RAIN_SWITCH != 0) && !interior;
-        if (!counted) continue;
+inline __attribute__((always_inline)) CellTerms cell_terms(const BalanceView& v, const BalanceParams& p,
+                                                           const BalanceSwitches& w, std::size_t i) {
+    CellTerms t;
+    const double area = v.OVR_SURFACE_AREA[i];
+    const bool outflow = p.OUTFLOW_NODE_COUNT > 0 && at(v.OVR_OUTFLOW_NODE, i) == 1;
+    const bool interior = w.channels && at(v.CHAN_INTERIOR_CELL, i) > 0;
 
-        const int e = streets ? at(v.STR_ELEMENT_OF_CELL, i) : 0;
-        const bool street_cell = e >= 1 && static_cast<std::size_t>(e) <= v.STR_DEPTH.size() &&
-                                 static_cast<std::size_t>(e) <= v.STR_SURFACE_AREA.size();
-        if (p.IRAIN == 1 && at(v.RAIN_INTERCEPT_CAP, i) > 0.0) {
-            double a = at(v.OVR_RAIN_AREA, i);
-            if (street_cell) a -= v.STR_SURFACE_AREA[static_cast<std::size_t>(e - 1)];
-            intercept += at(v.RAIN_INTERCEPT_CUM, i) * a;
+    // rain of the step on the cell
+    const bool channel_cell = w.channels && (at(v.CHAN_INTERIOR_CELL, i) > 0 || at(v.CHAN_TERMINUS_CELL, i) == 1);
+    if (p.IRAIN == 1 && !outflow && !channel_cell) {
+        const bool big = w.english ? area > static_cast<double>(RAIN_AREA_MIN_ENGLISH) : area > 0.0;
+        if ((big || p.BLOCKED_CELL_RAIN_SWITCH != 0) && i < v.RAIN_STEP_DEPTH_IN.size()) {
+            t.rain = at(v.OVR_RAIN_AREA, i) * v.RAIN_STEP_DEPTH_IN[i];
+            t.counts_rain = true;
         }
-        const double A = (p.BLOCKED_CELL_RAIN_SWITCH == 1 && area <= static_cast<double>(BLOCKED_AREA)) ? cell_area : area;
-        const double d = v.OVR_DEPTH[i];
-        double cell_volume = A * d;
-        if (p.STORAGE_SWITCH == 1 && at(v.OVR_STORAGE_CELL, i) == 1 && !v.storage.empty()) {
-            cell_volume = floodplain::storage_volume_at(floodplain::storage_rows(v.storage, i), d, v.OVR_SURFACE_AREA[i]);
-        } else if (p.STORAGE_SWITCH == 1) {
-            cell_volume = d * area;
-        }
-        if (p.INFIL == 1) fp_infil += at(v.INFIL_CUM_VOLUME, i);
-        if (mud) {
-            S_mud += cell_volume;
-            double cv = at(v.OVR_CV, i);
-            if (cv >= 1.0) cv = 0.0;
-            cell_volume *= 1.0 - cv;
-        }
-        if (street_cell) {
-            const auto ei = static_cast<std::size_t>(e - 1);
-            double X = v.STR_DEPTH[ei] * v.STR_SURFACE_AREA[ei] * to_balance;
-            if (mud) {
-                street_mud += X;
-                X *= 1.0 - (ei < v.STR_SED_CONC.size() ? static_cast<double>(v.STR_SED_CONC[ei]) : 0.0);
-            }
-            street += X;
-        }
-        S += cell_volume;
     }
+
+    const bool counted = (!outflow || at(v.OVR_STAGE_NODE, i) != 0) &&
+                         (area > static_cast<double>(BLOCKED_AREA) || p.BLOCKED_CELL_RAIN_SWITCH != 0) && !interior;
+    if (!counted) return t;
+
+    const int e = w.streets ? at(v.STR_ELEMENT_OF_CELL, i) : 0;
+    const bool street_cell = e >= 1 && static_cast<std::size_t>(e) <= v.STR_DEPTH.size() &&
+                             static_cast<std::size_t>(e) <= v.STR_SURFACE_AREA.size();
+    if (p.IRAIN == 1 && at(v.RAIN_INTERCEPT_CAP, i) > 0.0) {
+        double a = at(v.OVR_RAIN_AREA, i);
+        if (street_cell) a -= v.STR_SURFACE_AREA[static_cast<std::size_t>(e - 1)];
+        t.intercept = at(v.RAIN_INTERCEPT_CUM, i) * a;
+    }
+    const bool blocked = p.BLOCKED_CELL_RAIN_SWITCH == 1 && area <= static_cast<double>(BLOCKED_AREA);
+    const double A = blocked ? w.cell_area : area;
+    const double d = v.OVR_DEPTH[i];
+    double cell_volume = A * d;
+    if (p.STORAGE_SWITCH == 1 && at(v.OVR_STORAGE_CELL, i) == 1 && !v.storage.empty()) {
+        cell_volume = floodplain::storage_volume_at(floodplain::storage_rows(v.storage, i), d, v.OVR_SURFACE_AREA[i]);
+    } else if (p.STORAGE_SWITCH == 1) {
+        cell_volume = d * area;
+    }
+    if (p.INFIL == 1) t.fp_infil = at(v.INFIL_CUM_VOLUME, i);
+    if (w.mud) {
+        t.S_mud = cell_volume;
+        double cv = at(v.OVR_CV, i);
+        if (cv >= 1.0) cv = 0.0;
+        cell_volume *= 1.0 - cv;
+    }
+    if (street_cell) {
+        const auto ei = static_cast<std::size_t>(e - 1);
+        double X = v.STR_DEPTH[ei] * v.STR_SURFACE_AREA[ei] * w.to_balance;
+        if (w.mud) {
+            t.street_mud = X;
+            X *= 1.0 - (ei < v.STR_SED_CONC.size() ? static_cast<double>(v.STR_SED_CONC[ei]) : 0.0);
+        }
+        t.street = X;
+    }
+    t.S = cell_volume;
+    return t;
+}
+
+// Adds cell i's terms to the sums (each started at +0.0 and added to in cell
+// order) and clears its step rain once counted.
+inline __attribute__((always_inline)) void add_cell(const BalanceView& v, const BalanceParams& p,
+                                                    const BalanceSwitches& w, std::size_t i, CellSums& s) {
+    const CellTerms t = cell_terms(v, p, w, i);
+    // A term its switch leaves at +0.0 is not added (adding it would change nothing).
+    if (p.IRAIN == 1) {
+        s.rain += t.rain;
+        if (t.counts_rain) v.RAIN_STEP_DEPTH_IN[i] = 0.0;
+        s.intercept += t.intercept;
+    }
+    if (p.INFIL == 1) s.fp_infil += t.fp_infil;
+    if (w.mud) {
+        s.S_mud += t.S_mud;
+        s.street_mud += t.street_mud;
+    }
+    if (w.streets) s.street += t.street;
+    s.S += t.S;
+}
+
+// A cell that can be left out of the sums: every term it adds is zero (+0.0 or
+// -0.0; a NaN compares unequal and is kept) and clearing its step rain would
+// write nothing (the stored value is +0.0 already: -0.0 is cleared to +0.0, so
+// such a cell is kept). Each sum starts at +0.0 and is only ever added to, so
+// it is never -0.0 (x + -x is +0.0 when rounding to nearest, and +0.0 + -0.0
+// is +0.0); adding +-0.0 to a value that is not -0.0 gives that value bit for
+// bit (a NaN or infinity included). Leaving such a cell out therefore changes
+// neither a sum nor a table.
+bool adds_nothing(const BalanceView& v, const BalanceParams& p, const BalanceSwitches& w, std::size_t i) {
+    const CellTerms t = cell_terms(v, p, w, i);
+    if (t.counts_rain && std::bit_cast<std::uint64_t>(v.RAIN_STEP_DEPTH_IN[i]) != 0) return false;
+    return t.rain == 0.0 && t.intercept == 0.0 && t.fp_infil == 0.0 && t.S == 0.0 && t.S_mud == 0.0 &&
+           t.street == 0.0 && t.street_mud == 0.0;
+}
+
+// Cells per mask word of the search for the cells that add something, and
+// words per batch (on the stack, 128 KB): a grid of up to 1,048,576 cells is
+// searched in one parallel region, as every region waits for its slowest
+// thread (long on a busy machine).
+constexpr std::size_t SUM_BLOCK = 64;
+constexpr std::size_t SUM_BATCH_BLOCKS = 16384;
+
+// One bit per cell of the block starting at `lo`: set for a cell that adds
+// something to a sum or clears its step rain.
+std::uint64_t adding_cells(const BalanceView& v, const BalanceParams& p, const BalanceSwitches& w, std::size_t lo,
+                           std::size_t hi) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (!adds_nothing(v, p, w, i)) mask |= std::uint64_t{1} << (i - lo);
+    }
+    return mask;
+}
+
+// Whether more than half of an even sample of the cells (one in 4096) adds
+// something. Either answer gives the same sums; it only picks the faster way.
+bool mostly_adding(const BalanceView& v, const BalanceParams& p, const BalanceSwitches& w, std::size_t cells) {
+    constexpr std::size_t SAMPLE_STRIDE = 4096;
+    std::size_t sampled = 0;
+    std::size_t adding = 0;
+    for (std::size_t i = SAMPLE_STRIDE / 2; i < cells; i += SAMPLE_STRIDE) {
+        ++sampled;
+        if (!adds_nothing(v, p, w, i)) ++adding;
+    }
+    return 2 * adding > sampled;
+}
+
+// A copy, so that the sums returned are not the local they were formed in.
+CellSums copy_of(const CellSums& s) { return s; }
+
+// The sums over all cells in cell order. On a large grid the threads mark,
+// side by side, the cells that add something; the calling thread then adds
+// up only those cells, in cell order, so a dry floodplain costs the serial
+// sum nothing and the sums keep the bits of the plain loop over every cell
+// for any thread count.
+CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSwitches w, std::size_t cells) {
+    // The sums are kept in a local the cleared rain table cannot alias (so in
+    // registers) and handed back at the end.
+    CellSums s;
+    // On one thread the search would cost what it saves, and where most cells
+    // add something (rain on every cell, a grid mostly wet) it would save
+    // little: the plain loop.
+    if (cells < PARALLEL_MIN_ELEMENTS || omp_get_max_threads() == 1 || mostly_adding(v, p, w, cells)) {
+        for (std::size_t i = 0; i < cells; ++i) add_cell(v, p, w, i, s);
+        return copy_of(s);
+    }
+    const std::size_t blocks = (cells + SUM_BLOCK - 1) / SUM_BLOCK;
+    std::array<std::uint64_t, SUM_BATCH_BLOCKS> adds;
+    for (std::size_t first = 0; first < blocks; first += SUM_BATCH_BLOCKS) {
+        const std::size_t count = std::min(SUM_BATCH_BLOCKS, blocks - first);
+        const long n = static_cast<long>(count);
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < n; ++k) {
+            const std::size_t lo = (first + static_cast<std::size_t>(k)) * SUM_BLOCK;
+            adds[static_cast<std::size_t>(k)] = adding_cells(v, p, w, lo, std::min(cells, lo + SUM_BLOCK));
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t lo = (first + k) * SUM_BLOCK;
+            if (adds[k] == ~std::uint64_t{0}) {  // every cell of the word
+                for (std::size_t i = lo; i < lo + SUM_BLOCK; ++i) add_cell(v, p, w, i, s);
+                continue;
+            }
+            for (std::uint64_t m = adds[k]; m != 0; m &= m - 1) {
+                add_cell(v, p, w, lo + static_cast<std::size_t>(std::countr_zero(m)), s);
+            }
+        }
+    }
+    return copy_of(s);
+}
+
+}  // namespace
+
+void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
+            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION) {
+    BalanceSwitches w;
+    w.english = p.UNITS_SWITCH != UNITS_METRIC;
+    w.to_balance = w.english ? 1.0 / CUBIC_FEET_PER_ACRE_FOOT : 1.0;
+    w.mud = p.MUD == 1;
+    w.streets = p.STREET_ELEMENT_COUNT >= 1;
+    w.channels = p.CHAN_ELEMENT_COUNT >= 1;
+    w.cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    const bool english = w.english;
+    const double to_balance = w.to_balance;
+    const bool mud = w.mud;
+    const bool streets = w.streets;
+    const std::size_t cells = std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size());
+
+    // Sums of this call, in ft3 or m3 (street sums already in balance units).
+    const CellSums sums = cell_sums(v, p, w, cells);
+    const double S = sums.S;
+    const double S_mud = sums.S_mud;
+    const double intercept = sums.intercept;
+    const double fp_infil = sums.fp_infil;
+    const double street = sums.street;
+    const double street_mud = sums.street_mud;
+    const double rain = sums.rain;  // inch x ft2 or mm x m2
 
     // Totals in balance units.
     b.VOL_STREET_STORAGE = streets ? street : 0.0;

@@ -171,6 +171,8 @@ struct FloodplainState {
     Table<int> route_evac_list;           // work: cells whose volume turned negative in the step
     int route_outflow_node_count = 0;     // cells marked as outflow nodes, counted by the set-up
     bool routing_prepared = false;        // true once the set-up above matches the interface list
+    bool inflow_volumes_at_nodes_only = false;  // true while OVR_INFLOW_STEP_VOLUME is +0.0 outside the
+                                                // inflow node cells (a writer elsewhere sets it false)
     Table<std::uint8_t> route_dry_booked; // work: 1 while the interface's side slots hold the booking of
                                           // an interface between two dry cells (not rewritten while dry)
 };

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
+
+#include <omp.h>
 
 #include "driver/volume_balance.h"
 #include "model/model.h"
@@ -22,18 +26,10 @@ TEST(StorageTable, VolumeAtDepthsInsideAndBeyondTheTable) {
     EXPECT_DOUBLE_EQ(storage_table_volume(0.7, 50.0, D, V, 1), 50.0 * 0.2);
 }
 
-// Five cells: 1 plain; 2 an outflow node; 3 an outflow node that is also a
-// time-stage cell; 4 completely blocked; 5 plain with a larger area.
-struct Grid {
-    std::vector<int> outflow = {0, 1, 1, 0, 0};
-    std::vector<int> stage = {0, 0, 1, 0, 0};
-    std::vector<double> area = {100.0, 100.0, 100.0, 0.0, 400.0};
-    std::vector<double> depth = {1.0, 2.0, 1.0, 5.0, 0.5};
-    std::vector<double> rain_area = {100.0, 100.0, 100.0, 100.0, 400.0};
-    std::vector<double> cap = {0.1, 0.1, 0.1, 0.1, 0.0};
-    std::vector<double> cum = {0.05, 0.05, 0.05, 0.05, 0.05};
-    std::vector<double> rain_in = {1.2, 1.2, 1.2, 1.2, 0.6};
-    std::vector<double> infil = {3.0, 3.0, 3.0, 3.0, 7.0};
+// The per-cell tables of the balance and their view.
+struct CellTables {
+    std::vector<int> outflow, stage;
+    std::vector<double> area, depth, rain_area, cap, cum, rain_in, infil;
 
     BalanceView view() {
         BalanceView v;
@@ -47,6 +43,22 @@ struct Grid {
         v.RAIN_STEP_DEPTH_IN = rain_in;
         v.INFIL_CUM_VOLUME = infil;
         return v;
+    }
+};
+
+// Five cells: 1 plain; 2 an outflow node; 3 an outflow node that is also a
+// time-stage cell; 4 completely blocked; 5 plain with a larger area.
+struct Grid : CellTables {
+    Grid() {
+        outflow = {0, 1, 1, 0, 0};
+        stage = {0, 0, 1, 0, 0};
+        area = {100.0, 100.0, 100.0, 0.0, 400.0};
+        depth = {1.0, 2.0, 1.0, 5.0, 0.5};
+        rain_area = {100.0, 100.0, 100.0, 100.0, 400.0};
+        cap = {0.1, 0.1, 0.1, 0.1, 0.0};
+        cum = {0.05, 0.05, 0.05, 0.05, 0.05};
+        rain_in = {1.2, 1.2, 1.2, 1.2, 0.6};
+        infil = {3.0, 3.0, 3.0, 3.0, 7.0};
     }
 };
 
@@ -123,6 +135,106 @@ TEST(Volume, NoInflowGivesFractionZero) {
     VOLUME(g.view(), params(0), in, b, rain_volume, error, fraction);
     EXPECT_DOUBLE_EQ(error, -1.0);
     EXPECT_EQ(fraction, 0.0);
+}
+
+// A grid large enough for the threads to look for the cells that add to the
+// sums: 20,000 cells of 1 m2 (metric), dry but for a few cells far apart, with
+// rain and infiltration on.
+struct LargeGrid : CellTables {
+    static constexpr std::size_t CELLS = 20000;
+    LargeGrid() {
+        outflow.assign(CELLS, 0);
+        stage.assign(CELLS, 0);
+        area.assign(CELLS, 1.0);
+        depth.assign(CELLS, 0.0);
+        rain_area.assign(CELLS, 1.0);
+        cap.assign(CELLS, 0.0);
+        cum.assign(CELLS, 0.0);
+        rain_in.assign(CELLS, 0.0);
+        infil.assign(CELLS, 0.0);
+    }
+};
+
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : saved_(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(saved_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int saved_;
+};
+
+// The storage is summed in cell order over dry cells between wet ones: 2^54 at
+// cell index 100, 1 m3 at 5000, 9000 and 13000, -2^54 at 17000. In cell order
+// 2^54 + 1 rounds back to 2^54 (the spacing of doubles there is 4), three
+// times, and the sum ends at exactly 0; summed by blocks first it would end at
+// 4 (1 + 1 + 1 = 3, and 2^54 + 3 rounds to 2^54 + 4). A depth of -0.0 adds
+// -0.0, which leaves the sum as it is. The step rain: 2.5 mm on 4 m2 at 11000
+// gives 10 mm m2 = 0.01 m3 and is cleared; a stored -0.0 at 7000 (a block
+// with nothing else) is counted and cleared to +0.0; an outflow node's 1.2 mm
+// at 15000 is neither counted nor cleared. Infiltration 7 m3 at the last cell.
+TEST(Volume, LargeGridSumsInCellOrderWithDryCellsBetweenWetOnes) {
+    const double big = 18014398509481984.0;  // 2^54
+    for (int threads : {1, 3}) {
+        ThreadCount team(threads);
+        LargeGrid g;
+        g.depth[100] = big;
+        g.depth[5000] = g.depth[9000] = g.depth[13000] = 1.0;
+        g.depth[17000] = -big;
+        g.depth[3000] = -0.0;
+        g.rain_in[11000] = 2.5;
+        g.rain_area[11000] = 4.0;
+        g.rain_in[7000] = -0.0;
+        g.outflow[15000] = 1;
+        g.rain_in[15000] = 1.2;
+        g.infil[LargeGrid::CELLS - 1] = 7.0;
+        BalanceParams p = params(1);
+        p.OUTFLOW_NODE_COUNT = 1;
+        p.EVAP_SWITCH = 0;
+        p.CELL_SIZE = 1.0f;
+        BalanceState b;
+        double rain_volume = 0.0, error = 0.0, fraction = 0.0;
+        VOLUME(g.view(), p, BalanceInputs{}, b, rain_volume, error, fraction);
+
+        EXPECT_EQ(b.VOL_FP_STORAGE, 0.0) << threads << " threads";
+        EXPECT_FALSE(std::signbit(b.VOL_FP_STORAGE));
+        EXPECT_EQ(rain_volume, 10.0 / 1000.0);
+        EXPECT_EQ(g.rain_in[11000], 0.0);
+        EXPECT_EQ(g.rain_in[7000], 0.0);
+        EXPECT_FALSE(std::signbit(g.rain_in[7000])) << "a counted -0.0 is cleared to +0.0";
+        EXPECT_EQ(g.rain_in[15000], 1.2);
+        EXPECT_EQ(b.VOL_FP_INFIL, 7.0);
+        EXPECT_EQ(b.VOL_LOSSES, 7.0);
+        EXPECT_EQ(b.VOL_INTERCEPTION, 0.0);
+    }
+}
+
+// A cell that is dry in every other respect still spoils the storage sum when
+// its volume is not a number: a NaN depth, or an infinite area times a zero
+// depth (inf x 0 is NaN). Such a cell alone in its block of dry cells must not
+// be left out.
+TEST(Volume, NotANumberInADryStretchReachesTheStorage) {
+    struct Case {
+        const char* what;
+        double depth;
+        double area;
+    };
+    const Case cases[] = {
+        {"NaN depth", std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {"infinite area, zero depth", 0.0, std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases) {
+        ThreadCount team(3);
+        LargeGrid g;
+        g.depth[6000] = c.depth;
+        g.area[6000] = c.area;
+        BalanceState b;
+        double rain_volume = 0.0, error = 0.0, fraction = 0.0;
+        VOLUME(g.view(), params(1), BalanceInputs{}, b, rain_volume, error, fraction);
+        EXPECT_TRUE(std::isnan(b.VOL_FP_STORAGE)) << c.what;
+    }
 }
 
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/step_control.h"
+#include "model/model.h"
 
 namespace rivula::driver {
 namespace {
@@ -120,6 +121,37 @@ TEST(StepControl, CourantFailureOnAnotherElementRestartsEveryCounter) {
     EXPECT_EQ(t.repeats, (std::vector<int>{1, 1, 1, 1, 1}));
     EXPECT_EQ(t.last_courant, 5);
     EXPECT_DOUBLE_EQ(d.DT_NEXT, 0.75 * 5.0);  // the counter was read before the restart
+}
+
+// Courant failures on the floodplain raise one cell's repeat counter at a time;
+// an accepted step puts every counter back at 1. Cell 4 fails three times (its
+// counter: 1 after the restart of the others, then 2, then 3); after the
+// accepted step all six counters read 1. Then cell 2 fails twice (counter 2)
+// and cell 6 once (every counter restarts at 1), and cell 6 again (2): after
+// the next accepted step all read 1 again.
+TEST(StepControl, AcceptedStepPutsEveryFloodplainRepeatCounterBackAtOne) {
+    Model m;
+    m.floodplain.OVR_REPEAT_COUNT.assign(6, 1);
+    m.clock.DT = 4.0;
+    const auto fail_at = [&](int cell) {
+        failure_branch(m.driver, m.clock, component_tables(m, Component::floodplain), 98.0f, cell);
+    };
+    const auto counters = [&] {
+        std::vector<int> r;
+        for (int c = 1; c <= 6; ++c) r.push_back(m.floodplain.OVR_REPEAT_COUNT(c));
+        return r;
+    };
+    for (int k = 0; k < 3; ++k) fail_at(4);
+    EXPECT_EQ(counters(), (std::vector<int>{1, 1, 1, 3, 1, 1}));
+    accept_step(m);
+    EXPECT_EQ(counters(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    fail_at(2);
+    fail_at(2);
+    fail_at(6);
+    fail_at(6);
+    EXPECT_EQ(counters(), (std::vector<int>{1, 1, 1, 1, 1, 2}));
+    accept_step(m);
+    EXPECT_EQ(counters(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
 }
 
 TEST(StepControl, CourantCoefficientDropsBy0002InSinglePrecisionDownToItsFloor) {

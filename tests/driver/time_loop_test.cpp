@@ -76,14 +76,47 @@ TEST(TimeLoop, TextPanelModeWritesNoSecondProgressLine) {
     EXPECT_TRUE(ui.status_texts().empty());
 }
 
-TEST(TimeLoop, FailedAttemptIsRetriedWithAShorterStepAndNothingIsBooked) {
+// A 3 x 3 grid run for one output interval of 1 h, the first step 30 s, the
+// repeat counters at 1 as the initial state leaves them.
+std::unique_ptr<Model> one_hour_interval() {
     auto m = std::make_unique<Model>();
     make_grid(*m, 3, 3);
     m->clock.OUTPUT_INTERVAL = 1.0;
     m->clock.NEXT_OUTPUT_TIME = 1.0;
     m->clock.SIMUL = 1.0;
     m->driver.DT_NEXT = 30.0;
-    m->floodplain.OVR_REPEAT_COUNT.fill(1);  // as the initial state leaves them
+    m->floodplain.OVR_REPEAT_COUNT.fill(1);
+    return m;
+}
+
+// Every attempt starts with no inflow volume in any cell: a volume a prepared
+// or restored state holds in an ordinary cell (7.5 ft3 in cell 5) is gone at
+// the first attempt, and what an attempt books at the inflow node's cell
+// (4 ft3 in cell 2) is gone at the next one, a failed attempt included.
+TEST(TimeLoop, EveryAttemptStartsWithoutInflowVolumes) {
+    auto m = one_hour_interval();
+    m->inflow.KHIN.assign(1, 2);
+    m->floodplain.OVR_INFLOW_STEP_VOLUME(5) = 7.5;
+    ScriptedRun hooks;
+    std::vector<std::vector<double>> seen;
+    hooks.on_attempt = [&](Model& model, int) {
+        seen.emplace_back(model.floodplain.OVR_INFLOW_STEP_VOLUME.begin(),
+                          model.floodplain.OVR_INFLOW_STEP_VOLUME.end());
+        model.floodplain.OVR_INFLOW_STEP_VOLUME(2) = 4.0;  // as the inflow node books its volume
+    };
+    hooks.script = {{98.0f, 4}};  // the first attempt fails
+    ui::ScriptedUi ui;
+
+    EXPECT_EQ(run_time_loop(*m, ui, hooks), LoopEnd::end_time);
+
+    ASSERT_GE(seen.size(), 3u);
+    for (std::size_t a = 0; a < seen.size(); ++a) {
+        EXPECT_EQ(seen[a], std::vector<double>(9, 0.0)) << "attempt " << a + 1;
+    }
+}
+
+TEST(TimeLoop, FailedAttemptIsRetriedWithAShorterStepAndNothingIsBooked) {
+    auto m = one_hour_interval();
     m->floodplain.OVR_V_DIR(1, 2) = 0.25;
     ScriptedRun hooks;
     hooks.inflow_rate = 3.0;
