@@ -218,23 +218,75 @@ RIVULA_HOT_INLINE double interface_concentration(std::size_t ua, std::size_t ub,
     return Wb > Wa && v.OVR_VELOCITY_PREV[sa] > 0.0 ? v.OVR_CV[ub] : v.OVR_CV[ua];
 }
 
-// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
+// The lanes of a batch of consecutive interfaces.
+constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
+    std::array<std::size_t, PLAIN_BATCH> a{};
+    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
+    return a;
+}();
+
+// The cells and side slots of lanes j .. j + 3 (0-based cells ua and ub), with the
+// neighbour flags and the class bits the later stages read.
+struct LaneCells {
+    std::size_t ua[LANES], ub[LANES];
+    Mask4 routed, b_outflow;
+};
+
+// Four entries of an integer table from x on, widened to 64-bit lanes.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Byte4 = std::uint8_t __attribute__((vector_size(4)));
+template <class V, class T>
+RIVULA_HOT_INLINE Mask4 four_from(const T* x) {
+    V r;
+    std::memcpy(&r, x, sizeof r);
+    return __builtin_convertvector(r, Mask4);
+}
+RIVULA_HOT_INLINE void put_slots(std::size_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
+
+// Lanes j .. j + 3 of a batch of PLAIN_BATCH consecutive interfaces from kk on: the
+// interface tables are read four entries at a time. The direction slot of d in a
+// cell is d - 1, that of the opposite direction (d - 1) xor 2 (N-S, E-W, NE-SW,
+// SE-NW), as opposite_direction gives.
+RIVULA_HOT_INLINE LaneCells consecutive_cells(PlainBatch& B, int j, std::size_t kk, const RoutingView& v) {
+    const Mask4 a = four_from<Int4>(v.route_cell_a.data() + kk) - 1;
+    const Mask4 b = four_from<Int4>(v.route_cell_b.data() + kk) - 1;
+    const Mask4 up = four_from<Int4>(v.route_upstream.data() + kk);
+    const Mask4 d1 = four_from<Byte4>(v.route_dir.data() + kk) - 1;
+    const Mask4 cls = four_from<Byte4>(v.route_class.data() + kk);
+    const auto k = static_cast<std::int64_t>(kk);
+    const Mask4 has_up = up > 0;
+    const Mask4 bd = (b << 3) + d1;
+    put_slots(B.k + j, Mask4{k, k + 1, k + 2, k + 3});
+    put_slots(B.sa + j, (a << 3) + d1);
+    put_slots(B.sb + j, (b << 3) + (d1 ^ 2));
+    put_slots(B.up_slot + j, (select(has_up, up - 1, a) << 3) + d1);
+    put_slots(B.bd_slot + j, bd);
+    put_lanes(B.has_up + j, has_up);
+    const int* neighbor = v.NEIGHBOR.data();
+    put_lanes(B.has_down + j, Mask4{neighbor[bd[0]], neighbor[bd[1]], neighbor[bd[2]], neighbor[bd[3]]} != 0);
+    LaneCells c;
+    put_slots(c.ua, a);
+    put_slots(c.ub, b);
+    c.routed = (cls & ROUTE_SKIP) == 0;
+    c.b_outflow = (cls & ROUTE_B_OUTFLOW) != 0;
+    return c;
+}
+
+// The same for lanes j .. j + 3 of any batch, one interface at a time (the lanes
 // past the end of the batch repeat its last interface, and are dropped).
-template <bool MUD>
-RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
-                                          const RoutingView& v) {
-    std::size_t ua[LANES], ub[LANES], k[LANES];
+RIVULA_HOT_INLINE LaneCells listed_cells(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
+                                         const RoutingView& v) {
+    LaneCells c;
     bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
     for (int l = 0; l < LANES; ++l) {
-        const std::size_t kk = k0 + ks[count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1)];
+        const std::size_t kk = k0 + ks[std::min(j + l, count - 1)];
         const int a = v.route_cell_a[kk] - 1;
         const int b = v.route_cell_b[kk] - 1;
         const int d = v.route_dir[kk];
         const int up = v.route_upstream[kk];
         const std::uint8_t cls = v.route_class[kk];
-        k[l] = kk;
-        ua[l] = static_cast<std::size_t>(a);
-        ub[l] = static_cast<std::size_t>(b);
+        c.ua[l] = static_cast<std::size_t>(a);
+        c.ub[l] = static_cast<std::size_t>(b);
         B.k[j + l] = kk;
         B.sa[j + l] = slot(a, d);
         B.sb[j + l] = slot(b, opposite_direction(d));
@@ -245,6 +297,26 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
         b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
         routed[l] = !(cls & ROUTE_SKIP);
     }
+    put_lanes(B.has_up + j, flags4(has_up));
+    put_lanes(B.has_down + j, flags4(has_down));
+    c.routed = flags4(routed);
+    c.b_outflow = flags4(b_outflow);
+    return c;
+}
+
+// Four consecutive entries of a per-interface table from kk on.
+RIVULA_HOT_INLINE Vec4 four_at(std::span<const double> t, std::size_t kk) { return lanes_at(t.data() + kk); }
+
+// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
+// past the end of the batch repeat its last interface, and are dropped).
+template <bool MUD>
+RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
+                                          const RoutingView& v) {
+    const bool consecutive = ks == CONSECUTIVE.data() && count == PLAIN_BATCH;
+    const LaneCells c = consecutive ? consecutive_cells(B, j, k0 + static_cast<std::size_t>(j), v)
+                                    : listed_cells(B, j, k0, ks, count, v);
+    const std::size_t* const ua = c.ua;
+    const std::size_t* const ub = c.ub;
     PlainLanes in;
     in.Ra = gather4(v.OVR_DEPTH, ua);
     in.Rb = gather4(v.OVR_DEPTH, ub);
@@ -258,12 +330,15 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     in.snb = gather4(v.OVR_SHALLOWN, ub);
     in.free_a = gather4(v.OVR_FREE_AREA_FRACTION, ua);
     in.free_b = gather4(v.OVR_FREE_AREA_FRACTION, ub);
-    in.L = gather4(v.OVR_IFACE_LENGTH, k);
-    in.W = gather4(v.OVR_IFACE_WIDTH, k);
-    in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
-    in.b_outflow = flags4(b_outflow);
-    put_lanes(B.has_up + j, flags4(has_up));
-    put_lanes(B.has_down + j, flags4(has_down));
+    if (consecutive) {
+        in.L = four_at(v.OVR_IFACE_LENGTH, k0 + static_cast<std::size_t>(j));
+        in.W = four_at(v.OVR_IFACE_WIDTH, k0 + static_cast<std::size_t>(j));
+    } else {
+        in.L = gather4(v.OVR_IFACE_LENGTH, B.k + j);
+        in.W = gather4(v.OVR_IFACE_WIDTH, B.k + j);
+    }
+    in.live = c.routed & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
+    in.b_outflow = c.b_outflow;
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
     put_lanes(B.Rb + j, in.Rb);
@@ -491,13 +566,6 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
         if (B.computed[j]) mudflow_sediment_flux(sa, B.sb[j], B.Q[j], B.cv[j], v);
     }
 }
-
-// The lanes of a batch of consecutive interfaces.
-constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
-    std::array<std::size_t, PLAIN_BATCH> a{};
-    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
-    return a;
-}();
 
 // Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
 // the dry booking (route_dry_booked). A marks entry is 0 or 1, so a whole batch of
