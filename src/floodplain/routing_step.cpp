@@ -467,27 +467,28 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
 }
 
-// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane iterates.
-RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
-    for (int it = 0; it < QFP_ITERATIONS; ++it) {
-        bool any = false;
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) {
-            const Mask4 phase = lanes_at(B.phase + j);
-            const Mask4 active = phase == phase_lanes(QFP_ITERATING);
-            if (!any_lane(active)) continue;
-            any = true;
-            const Vec4 Vi = lanes_at(B.Vi + j);
-            const Vec4 V = lanes_at(B.V + j);
-            const MomentumStep<Vec4> s = momentum_step(Vi, V, lanes_at(B.onepF + j), lanes_at(B.T + j),
-                                                       lanes_at(B.U + j), lanes_at(B.Vp + j), lanes_at(B.gLS + j));
-            put_lanes(B.Vi + j, select(active, s.Vi, Vi));
-            put_lanes(B.V + j, select(active, s.V, V));
-            const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
-                                      select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
-            put_lanes(B.phase + j, select(active, next, phase));
-        }
-        if (!any) break;
+// Stage 4 for lanes j .. j + 3: the momentum iterations, round by round while a lane
+// iterates (each lane runs its own rounds, whichever lanes share its register).
+RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B, int j) {
+    Mask4 phase = lanes_at(B.phase + j);
+    Mask4 active = phase == phase_lanes(QFP_ITERATING);
+    if (!any_lane(active)) return;
+    const Vec4 onepF = lanes_at(B.onepF + j), T = lanes_at(B.T + j), U = lanes_at(B.U + j);
+    const Vec4 Vp = lanes_at(B.Vp + j), gLS = lanes_at(B.gLS + j);
+    Vec4 Vi = lanes_at(B.Vi + j);
+    Vec4 V = lanes_at(B.V + j);
+    for (int it = 0; it < QFP_ITERATIONS && any_lane(active); ++it) {
+        const MomentumStep<Vec4> s = momentum_step(Vi, V, onepF, T, U, Vp, gLS);
+        Vi = select(active, s.Vi, Vi);
+        V = select(active, s.V, V);
+        const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
+                                  select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
+        phase = select(active, next, phase);
+        active = phase == phase_lanes(QFP_ITERATING);
     }
+    put_lanes(B.Vi + j, Vi);
+    put_lanes(B.V + j, V);
+    put_lanes(B.phase + j, phase);
 }
 
 // Stage 5 for lanes j .. j + 3: the non-convergence handling and the discharge.
@@ -527,6 +528,18 @@ RIVULA_HOT_INLINE void mudflow_sediment_flux(std::size_t sa, std::size_t sb, dou
     v.OVR_SED_Q_DIR[sb] = Qs;
 }
 
+// The record of a reported interface (lane j) and its entry in the report list.
+RIVULA_HOT_INLINE void plain_report(const PlainBatch& B, int j, const RoutingView& v, int*& report_out) {
+    const std::size_t k = B.k[j];
+    v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
+    v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
+    v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
+    v.OVR_IFACE_V_PREV[k] = B.Vp[j];
+    v.OVR_IFACE_V_START[k] = B.U[j];
+    const int entry = static_cast<int>(k + 1);
+    *report_out++ = B.sign_conflict[j] ? -entry : entry;
+}
+
 // Stage 6 for lane j: the report, the stores and the booking.
 template <bool MUD>
 RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
@@ -536,15 +549,7 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     const std::size_t k = B.k[j];
     const std::size_t sa = B.sa[j];
     if constexpr (MUD) mudflow_interface_marks(k, B.live[j] != 0, B.cv[j], v);
-    if (B.report[j]) {
-        v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
-        v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
-        v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
-        v.OVR_IFACE_V_PREV[k] = B.Vp[j];
-        v.OVR_IFACE_V_START[k] = B.U[j];
-        const int entry = static_cast<int>(k + 1);
-        *report_out++ = B.sign_conflict[j] ? -entry : entry;
-    }
+    if (B.report[j]) plain_report(B, j, v, report_out);
     if (iface && B.live[j]) v.OVR_IFACE_DEPTH[k] = 0.5 * (B.Ra[j] + B.Rb[j]);
     if (B.computed[j]) {
         const float n = static_cast<float>(B.n[j]);
@@ -565,6 +570,31 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     if constexpr (MUD) {
         if (B.computed[j]) mudflow_sediment_flux(sa, B.sb[j], B.Q[j], B.cv[j], v);
     }
+}
+
+// Stage 6 for lanes 0 .. count - 1 where only the side values are kept (no mudflow,
+// no per-interface results): what plain_finish and book do then, with the tables
+// held in locals. A computed lane's flag has all bits set (-1), so subtracting the
+// flags counts the computations.
+RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, int count, const RoutingView& v, int*& report_out,
+                                          std::int64_t& computations) {
+    double* const q = v.OVR_Q_DIR.data();
+    double* const vel = v.OVR_V_DIR.data();
+    std::uint8_t* const marks = v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data();
+    std::int64_t computed = 0;
+    for (int j = 0; j < count; ++j) {
+        if (B.report[j]) plain_report(B, j, v, report_out);
+        computed -= B.computed[j];
+        const std::size_t k = B.k[j], sa = B.sa[j], sb = B.sb[j];
+        // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
+        if (marks != nullptr && marks[k] != 0) marks[k] = 0;
+        const double Q = B.Q[j], V = B.V[j];
+        q[sa] = -Q;
+        q[sb] = Q;
+        vel[sa] = -V;
+        vel[sb] = V;
+    }
+    computations += computed;
 }
 
 // Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
@@ -655,10 +685,16 @@ RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* k
     for (int j = 0; j < PLAIN_BATCH; j += LANES) {
         plain_geometry<MUD>(B, j, plain_gather<MUD>(B, j, k0, ks, count, v), p);
     }
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity<MUD>(B, j, v, p, hooks);
-    plain_iterate(B);
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
-    for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) {
+        plain_velocity<MUD>(B, j, v, p, hooks);
+        plain_iterate(B, j);
+        plain_settle(B, j, p);
+    }
+    if (!MUD && !p.store_interface_values && !p.store_side_values) {
+        plain_finish_sides(B, count, v, report_out, computations);
+    } else {
+        for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
+    }
 }
 
 RIVULA_VECTOR_CLONES
