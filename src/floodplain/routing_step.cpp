@@ -232,14 +232,19 @@ struct LaneCells {
     Mask4 routed, b_outflow;
 };
 
-// Four entries of an integer table from x on, widened to 64-bit lanes.
+// Four entries of an integer table from x on, widened to 64-bit lanes (bytes
+// are read as one 32-bit word and shifted apart).
 using Int4 = std::int32_t __attribute__((vector_size(16)));
-using Byte4 = std::uint8_t __attribute__((vector_size(4)));
-template <class V, class T>
-RIVULA_HOT_INLINE Mask4 four_from(const T* x) {
-    V r;
+RIVULA_HOT_INLINE Mask4 four_from(const int* x) {
+    Int4 r;
     std::memcpy(&r, x, sizeof r);
     return __builtin_convertvector(r, Mask4);
+}
+RIVULA_HOT_INLINE Mask4 four_from(const std::uint8_t* x) {
+    std::uint32_t word;
+    std::memcpy(&word, x, sizeof word);
+    const auto w = static_cast<std::int64_t>(word);
+    return (Mask4{w, w, w, w} >> Mask4{0, 8, 16, 24}) & 0xFF;
 }
 RIVULA_HOT_INLINE void put_slots(std::size_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
 
@@ -248,15 +253,15 @@ RIVULA_HOT_INLINE void put_slots(std::size_t* x, Mask4 v) { std::memcpy(x, &v, s
 // cell is d - 1, that of the opposite direction (d - 1) xor 2 (N-S, E-W, NE-SW,
 // SE-NW), as opposite_direction gives.
 RIVULA_HOT_INLINE LaneCells consecutive_cells(PlainBatch& B, int j, std::size_t kk, const RoutingView& v) {
-    const Mask4 a = four_from<Int4>(v.route_cell_a.data() + kk) - 1;
-    const Mask4 b = four_from<Int4>(v.route_cell_b.data() + kk) - 1;
-    const Mask4 up = four_from<Int4>(v.route_upstream.data() + kk);
-    const Mask4 d1 = four_from<Byte4>(v.route_dir.data() + kk) - 1;
-    const Mask4 cls = four_from<Byte4>(v.route_class.data() + kk);
+    const Mask4 a = four_from(v.route_cell_a.data() + kk) - 1;
+    const Mask4 b = four_from(v.route_cell_b.data() + kk) - 1;
+    const Mask4 up = four_from(v.route_upstream.data() + kk);
+    const Mask4 d1 = four_from(v.route_dir.data() + kk) - 1;
+    const Mask4 cls = four_from(v.route_class.data() + kk);
     const auto k = static_cast<std::int64_t>(kk);
     const Mask4 has_up = up > 0;
     const Mask4 bd = (b << 3) + d1;
-    put_slots(B.k + j, Mask4{k, k + 1, k + 2, k + 3});
+    put_slots(B.k + j, Mask4{0, 1, 2, 3} + k);
     put_slots(B.sa + j, (a << 3) + d1);
     put_slots(B.sb + j, (b << 3) + (d1 ^ 2));
     put_slots(B.up_slot + j, (select(has_up, up - 1, a) << 3) + d1);
