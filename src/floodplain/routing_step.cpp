@@ -472,28 +472,30 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
 }
 
-// Stage 4 for lanes j .. j + 3: the momentum iterations, round by round while a lane
-// iterates (each lane runs its own rounds, whichever lanes share its register).
-RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B, int j) {
-    Mask4 phase = lanes_at(B.phase + j);
-    Mask4 active = phase == phase_lanes(QFP_ITERATING);
-    if (!any_lane(active)) return;
-    const Vec4 onepF = lanes_at(B.onepF + j), T = lanes_at(B.T + j), U = lanes_at(B.U + j);
-    const Vec4 Vp = lanes_at(B.Vp + j), gLS = lanes_at(B.gLS + j);
-    Vec4 Vi = lanes_at(B.Vi + j);
-    Vec4 V = lanes_at(B.V + j);
-    for (int it = 0; it < QFP_ITERATIONS && any_lane(active); ++it) {
-        const MomentumStep<Vec4> s = momentum_step(Vi, V, onepF, T, U, Vp, gLS);
-        Vi = select(active, s.Vi, Vi);
-        V = select(active, s.V, V);
-        const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
-                                  select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
-        phase = select(active, next, phase);
-        active = phase == phase_lanes(QFP_ITERATING);
+// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane
+// iterates. (Round by round over the whole batch, the rounds of different lanes
+// are independent work the processor overlaps; the rounds of one lane form a chain
+// of dependent divisions and products, and four lanes alone leave it waiting.)
+RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
+    for (int it = 0; it < QFP_ITERATIONS; ++it) {
+        bool any = false;
+        for (int j = 0; j < PLAIN_BATCH; j += LANES) {
+            const Mask4 phase = lanes_at(B.phase + j);
+            const Mask4 active = phase == phase_lanes(QFP_ITERATING);
+            if (!any_lane(active)) continue;
+            any = true;
+            const Vec4 Vi = lanes_at(B.Vi + j);
+            const Vec4 V = lanes_at(B.V + j);
+            const MomentumStep<Vec4> s = momentum_step(Vi, V, lanes_at(B.onepF + j), lanes_at(B.T + j),
+                                                       lanes_at(B.U + j), lanes_at(B.Vp + j), lanes_at(B.gLS + j));
+            put_lanes(B.Vi + j, select(active, s.Vi, Vi));
+            put_lanes(B.V + j, select(active, s.V, V));
+            const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
+                                      select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
+            put_lanes(B.phase + j, select(active, next, phase));
+        }
+        if (!any) break;
     }
-    put_lanes(B.Vi + j, Vi);
-    put_lanes(B.V + j, V);
-    put_lanes(B.phase + j, phase);
 }
 
 // Stage 5 for lanes j .. j + 3: the non-convergence handling and the discharge.
@@ -690,11 +692,9 @@ RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* k
     for (int j = 0; j < PLAIN_BATCH; j += LANES) {
         plain_geometry<MUD>(B, j, plain_gather<MUD>(B, j, k0, ks, count, v), p);
     }
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) {
-        plain_velocity<MUD>(B, j, v, p, hooks);
-        plain_iterate(B, j);
-        plain_settle(B, j, p);
-    }
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity<MUD>(B, j, v, p, hooks);
+    plain_iterate(B);
+    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
     if (!MUD && !p.store_interface_values && !p.store_side_values) {
         plain_finish_sides(B, count, v, report_out, computations);
     } else {
