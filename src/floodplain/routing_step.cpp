@@ -118,18 +118,35 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
     }
 }
 
-// Books the interface discharge on both cells: -Q in the first cell's slot, +Q in the second's.
-inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
+// The tables a booking writes, taken from the view once for a run of bookings.
+struct SideTables {
+    double* q;             // OVR_Q_DIR
+    double* vel;           // OVR_V_DIR
+    std::uint8_t* marks;   // route_dry_booked, null when not kept
+};
+RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
+    return {v.OVR_Q_DIR.data(), v.OVR_V_DIR.data(), v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data()};
+}
+
+// Books the interface discharge of interface k on both cells: -Q in the first cell's
+// slot sa, +Q in the second's (sb), and the velocity likewise.
+RIVULA_HOT_INLINE void book_sides(const SideTables& t, std::size_t k, std::size_t sa, std::size_t sb, double Q,
+                                  double V) {
     // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
-    if (!v.route_dry_booked.empty() && v.route_dry_booked[k] != 0) v.route_dry_booked[k] = 0;
+    if (t.marks != nullptr && t.marks[k] != 0) t.marks[k] = 0;
+    t.q[sa] = -Q;
+    t.q[sb] = Q;
+    t.vel[sa] = -V;
+    t.vel[sb] = V;
+}
+
+// The same with the per-interface results (iface).
+inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
     if (iface) {
         v.OVR_IFACE_Q[k] = Q;
         v.OVR_IFACE_V[k] = V;
     }
-    v.OVR_Q_DIR[sa] = -Q;
-    v.OVR_Q_DIR[sb] = Q;
-    v.OVR_V_DIR[sa] = -V;
-    v.OVR_V_DIR[sb] = V;
+    book_sides(side_tables(v), k, sa, sb, Q, V);
 }
 
 // Ordinary interfaces (plain floodplain cells, no switch that needs the general
@@ -580,26 +597,17 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
 }
 
 // Stage 6 for lanes 0 .. count - 1 where only the side values are kept (no mudflow,
-// no per-interface results): what plain_finish and book do then, with the tables
-// held in locals. A computed lane's flag has all bits set (-1), so subtracting the
-// flags counts the computations.
+// no per-interface results): what plain_finish does then, without its per-lane
+// tests of the switches. A computed lane's flag has all bits set (-1), so
+// subtracting the flags counts the computations.
 RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, int count, const RoutingView& v, int*& report_out,
                                           std::int64_t& computations) {
-    double* const q = v.OVR_Q_DIR.data();
-    double* const vel = v.OVR_V_DIR.data();
-    std::uint8_t* const marks = v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data();
+    const SideTables t = side_tables(v);
     std::int64_t computed = 0;
     for (int j = 0; j < count; ++j) {
         if (B.report[j]) plain_report(B, j, v, report_out);
         computed -= B.computed[j];
-        const std::size_t k = B.k[j], sa = B.sa[j], sb = B.sb[j];
-        // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
-        if (marks != nullptr && marks[k] != 0) marks[k] = 0;
-        const double Q = B.Q[j], V = B.V[j];
-        q[sa] = -Q;
-        q[sb] = Q;
-        vel[sa] = -V;
-        vel[sb] = V;
+        book_sides(t, B.k[j], B.sa[j], B.sb[j], B.Q[j], B.V[j]);
     }
     computations += computed;
 }
