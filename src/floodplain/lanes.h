@@ -63,7 +63,12 @@ RIVULA_LANE_INLINE Mask4 select(Mask4 m, Mask4 a, Mask4 b) { return m ? a : b; }
 RIVULA_LANE_INLINE bool and_not(bool m, bool n) { return m && !n; }
 RIVULA_LANE_INLINE Mask4 and_not(Mask4 m, Mask4 n) { return m & ~n; }
 RIVULA_LANE_INLINE bool negate(bool m) { return !m; }
-RIVULA_LANE_INLINE bool any_lane(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+// (the two halves are joined first: one vector or and two lane reads instead of four)
+RIVULA_LANE_INLINE bool any_lane(Mask4 m) {
+    using Half = std::int64_t __attribute__((vector_size(16)));
+    const Half h = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+    return (h[0] | h[1]) != 0;
+}
 RIVULA_LANE_INLINE Mask4 negate(Mask4 m) { return ~m; }
 
 RIVULA_LANE_INLINE double abs_of(double x) { return std::fabs(x); }

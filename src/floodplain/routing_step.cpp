@@ -114,18 +114,35 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
     }
 }
 
-// Books the interface discharge on both cells: -Q in the first cell's slot, +Q in the second's.
-inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
+// The tables a booking writes, taken from the view once for a run of bookings.
+struct SideTables {
+    double* q;             // OVR_Q_DIR
+    double* vel;           // OVR_V_DIR
+    std::uint8_t* marks;   // route_dry_booked, null when not kept
+};
+RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
+    return {v.OVR_Q_DIR.data(), v.OVR_V_DIR.data(), v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data()};
+}
+
+// Books the interface discharge of interface k on both cells: -Q in the first cell's
+// slot sa, +Q in the second's (sb), and the velocity likewise.
+RIVULA_HOT_INLINE void book_sides(const SideTables& t, std::size_t k, std::size_t sa, std::size_t sb, double Q,
+                                  double V) {
     // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
-    if (!v.route_dry_booked.empty() && v.route_dry_booked[k] != 0) v.route_dry_booked[k] = 0;
+    if (t.marks != nullptr && t.marks[k] != 0) t.marks[k] = 0;
+    t.q[sa] = -Q;
+    t.q[sb] = Q;
+    t.vel[sa] = -V;
+    t.vel[sb] = V;
+}
+
+// The same with the per-interface results (iface).
+inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double V, const RoutingView& v, bool iface) {
     if (iface) {
         v.OVR_IFACE_Q[k] = Q;
         v.OVR_IFACE_V[k] = V;
     }
-    v.OVR_Q_DIR[sa] = -Q;
-    v.OVR_Q_DIR[sb] = Q;
-    v.OVR_V_DIR[sa] = -V;
-    v.OVR_V_DIR[sb] = V;
+    book_sides(side_tables(v), k, sa, sb, Q, V);
 }
 
 // Ordinary interfaces (plain floodplain cells, no switch that needs the general
@@ -214,23 +231,80 @@ RIVULA_HOT_INLINE double interface_concentration(std::size_t ua, std::size_t ub,
     return Wb > Wa && v.OVR_VELOCITY_PREV[sa] > 0.0 ? v.OVR_CV[ub] : v.OVR_CV[ua];
 }
 
-// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
+// The lanes of a batch of consecutive interfaces.
+constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
+    std::array<std::size_t, PLAIN_BATCH> a{};
+    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
+    return a;
+}();
+
+// The cells and side slots of lanes j .. j + 3 (0-based cells ua and ub), with the
+// neighbour flags and the class bits the later stages read.
+struct LaneCells {
+    std::size_t ua[LANES], ub[LANES];
+    Mask4 routed, b_outflow;
+};
+
+// Four entries of an integer table from x on, widened to 64-bit lanes (bytes
+// are read as one 32-bit word and shifted apart).
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+RIVULA_HOT_INLINE Mask4 four_from(const int* x) {
+    Int4 r;
+    std::memcpy(&r, x, sizeof r);
+    return __builtin_convertvector(r, Mask4);
+}
+RIVULA_HOT_INLINE Mask4 four_from(const std::uint8_t* x) {
+    std::uint32_t word;
+    std::memcpy(&word, x, sizeof word);
+    const auto w = static_cast<std::int64_t>(word);
+    return (Mask4{w, w, w, w} >> Mask4{0, 8, 16, 24}) & 0xFF;
+}
+RIVULA_HOT_INLINE void put_slots(std::size_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
+
+// Lanes j .. j + 3 of a batch of PLAIN_BATCH consecutive interfaces from kk on: the
+// interface tables are read four entries at a time. The direction slot of d in a
+// cell is d - 1, that of the opposite direction (d - 1) xor 2 (N-S, E-W, NE-SW,
+// SE-NW), as opposite_direction gives.
+RIVULA_HOT_INLINE LaneCells consecutive_cells(PlainBatch& B, int j, std::size_t kk, const RoutingView& v) {
+    const Mask4 a = four_from(v.route_cell_a.data() + kk) - 1;
+    const Mask4 b = four_from(v.route_cell_b.data() + kk) - 1;
+    const Mask4 up = four_from(v.route_upstream.data() + kk);
+    const Mask4 d1 = four_from(v.route_dir.data() + kk) - 1;
+    const Mask4 cls = four_from(v.route_class.data() + kk);
+    const auto k = static_cast<std::int64_t>(kk);
+    const Mask4 has_up = up > 0;
+    const Mask4 bd = (b << 3) + d1;
+    put_slots(B.k + j, Mask4{0, 1, 2, 3} + k);
+    put_slots(B.sa + j, (a << 3) + d1);
+    put_slots(B.sb + j, (b << 3) + (d1 ^ 2));
+    put_slots(B.up_slot + j, (select(has_up, up - 1, a) << 3) + d1);
+    put_slots(B.bd_slot + j, bd);
+    put_lanes(B.has_up + j, has_up);
+    const int* neighbor = v.NEIGHBOR.data();
+    put_lanes(B.has_down + j, Mask4{neighbor[bd[0]], neighbor[bd[1]], neighbor[bd[2]], neighbor[bd[3]]} != 0);
+    LaneCells c;
+    put_slots(c.ua, a);
+    put_slots(c.ub, b);
+    c.routed = (cls & ROUTE_SKIP) == 0;
+    c.b_outflow = (cls & ROUTE_B_OUTFLOW) != 0;
+    return c;
+}
+
+// The same for lanes j .. j + 3 of any batch, one interface at a time (the lanes
 // past the end of the batch repeat its last interface, and are dropped).
-template <bool MUD>
-RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
-                                          const RoutingView& v) {
-    std::size_t ua[LANES], ub[LANES], k[LANES];
+RIVULA_HOT_INLINE LaneCells listed_cells(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
+                                         const RoutingView& v) {
+    LaneCells c;
     bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
     for (int l = 0; l < LANES; ++l) {
-        const std::size_t kk = k0 + ks[count == PLAIN_BATCH ? j + l : std::min(j + l, count - 1)];
+        const std::size_t kk = k0 + ks[std::min(j + l, count - 1)];
         const int a = v.route_cell_a[kk] - 1;
         const int b = v.route_cell_b[kk] - 1;
         const int d = v.route_dir[kk];
         const int up = v.route_upstream[kk];
         const std::uint8_t cls = v.route_class[kk];
-        k[l] = kk;
-        ua[l] = static_cast<std::size_t>(a);
-        ub[l] = static_cast<std::size_t>(b);
+        c.ua[l] = static_cast<std::size_t>(a);
+        c.ub[l] = static_cast<std::size_t>(b);
         B.k[j + l] = kk;
         B.sa[j + l] = slot(a, d);
         B.sb[j + l] = slot(b, opposite_direction(d));
@@ -241,6 +315,26 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
         b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
         routed[l] = !(cls & ROUTE_SKIP);
     }
+    put_lanes(B.has_up + j, flags4(has_up));
+    put_lanes(B.has_down + j, flags4(has_down));
+    c.routed = flags4(routed);
+    c.b_outflow = flags4(b_outflow);
+    return c;
+}
+
+// Four consecutive entries of a per-interface table from kk on.
+RIVULA_HOT_INLINE Vec4 four_at(std::span<const double> t, std::size_t kk) { return lanes_at(t.data() + kk); }
+
+// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
+// past the end of the batch repeat its last interface, and are dropped).
+template <bool MUD>
+RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
+                                          const RoutingView& v) {
+    const bool consecutive = ks == CONSECUTIVE.data() && count == PLAIN_BATCH;
+    const LaneCells c = consecutive ? consecutive_cells(B, j, k0 + static_cast<std::size_t>(j), v)
+                                    : listed_cells(B, j, k0, ks, count, v);
+    const std::size_t* const ua = c.ua;
+    const std::size_t* const ub = c.ub;
     PlainLanes in;
     in.Ra = gather4(v.OVR_DEPTH, ua);
     in.Rb = gather4(v.OVR_DEPTH, ub);
@@ -254,12 +348,15 @@ RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, 
     in.snb = gather4(v.OVR_SHALLOWN, ub);
     in.free_a = gather4(v.OVR_FREE_AREA_FRACTION, ua);
     in.free_b = gather4(v.OVR_FREE_AREA_FRACTION, ub);
-    in.L = gather4(v.OVR_IFACE_LENGTH, k);
-    in.W = gather4(v.OVR_IFACE_WIDTH, k);
-    in.live = flags4(routed) & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
-    in.b_outflow = flags4(b_outflow);
-    put_lanes(B.has_up + j, flags4(has_up));
-    put_lanes(B.has_down + j, flags4(has_down));
+    if (consecutive) {
+        in.L = four_at(v.OVR_IFACE_LENGTH, k0 + static_cast<std::size_t>(j));
+        in.W = four_at(v.OVR_IFACE_WIDTH, k0 + static_cast<std::size_t>(j));
+    } else {
+        in.L = gather4(v.OVR_IFACE_LENGTH, B.k + j);
+        in.W = gather4(v.OVR_IFACE_WIDTH, B.k + j);
+    }
+    in.live = c.routed & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
+    in.b_outflow = c.b_outflow;
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
     put_lanes(B.Rb + j, in.Rb);
@@ -388,7 +485,10 @@ RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v
     put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
 }
 
-// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane iterates.
+// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane
+// iterates. (Round by round over the whole batch, the rounds of different lanes
+// are independent work the processor overlaps; the rounds of one lane form a chain
+// of dependent divisions and products, and four lanes alone leave it waiting.)
 RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
     for (int it = 0; it < QFP_ITERATIONS; ++it) {
         bool any = false;
@@ -448,6 +548,18 @@ RIVULA_HOT_INLINE void mudflow_sediment_flux(std::size_t sa, std::size_t sb, dou
     v.OVR_SED_Q_DIR[sb] = Qs;
 }
 
+// The record of a reported interface (lane j) and its entry in the report list.
+RIVULA_HOT_INLINE void plain_report(const PlainBatch& B, int j, const RoutingView& v, int*& report_out) {
+    const std::size_t k = B.k[j];
+    v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
+    v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
+    v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
+    v.OVR_IFACE_V_PREV[k] = B.Vp[j];
+    v.OVR_IFACE_V_START[k] = B.U[j];
+    const int entry = static_cast<int>(k + 1);
+    *report_out++ = B.sign_conflict[j] ? -entry : entry;
+}
+
 // Stage 6 for lane j: the report, the stores and the booking.
 template <bool MUD>
 RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
@@ -457,15 +569,7 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     const std::size_t k = B.k[j];
     const std::size_t sa = B.sa[j];
     if constexpr (MUD) mudflow_interface_marks(k, B.live[j] != 0, B.cv[j], v);
-    if (B.report[j]) {
-        v.OVR_IFACE_V_SIGNED[k] = B.estimate[j];
-        v.OVR_IFACE_NEWTON_A[k] = B.Vi[j];
-        v.OVR_IFACE_V_DIFF[k] = B.Vd[j];
-        v.OVR_IFACE_V_PREV[k] = B.Vp[j];
-        v.OVR_IFACE_V_START[k] = B.U[j];
-        const int entry = static_cast<int>(k + 1);
-        *report_out++ = B.sign_conflict[j] ? -entry : entry;
-    }
+    if (B.report[j]) plain_report(B, j, v, report_out);
     if (iface && B.live[j]) v.OVR_IFACE_DEPTH[k] = 0.5 * (B.Ra[j] + B.Rb[j]);
     if (B.computed[j]) {
         const float n = static_cast<float>(B.n[j]);
@@ -488,12 +592,21 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     }
 }
 
-// The lanes of a batch of consecutive interfaces.
-constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
-    std::array<std::size_t, PLAIN_BATCH> a{};
-    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
-    return a;
-}();
+// Stage 6 for lanes 0 .. count - 1 where only the side values are kept (no mudflow,
+// no per-interface results): what plain_finish does then, without its per-lane
+// tests of the switches. A computed lane's flag has all bits set (-1), so
+// subtracting the flags counts the computations.
+RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, int count, const RoutingView& v, int*& report_out,
+                                          std::int64_t& computations) {
+    const SideTables t = side_tables(v);
+    std::int64_t computed = 0;
+    for (int j = 0; j < count; ++j) {
+        if (B.report[j]) plain_report(B, j, v, report_out);
+        computed -= B.computed[j];
+        book_sides(t, B.k[j], B.sa[j], B.sb[j], B.Q[j], B.V[j]);
+    }
+    computations += computed;
+}
 
 // Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
 // the dry booking (route_dry_booked). A marks entry is 0 or 1, so a whole batch of
@@ -586,7 +699,11 @@ RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* k
     for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity<MUD>(B, j, v, p, hooks);
     plain_iterate(B);
     for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
-    for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
+    if (!MUD && !p.store_interface_values && !p.store_side_values) {
+        plain_finish_sides(B, count, v, report_out, computations);
+    } else {
+        for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
+    }
 }
 
 RIVULA_VECTOR_CLONES
