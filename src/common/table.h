@@ -45,6 +45,13 @@ inline constexpr std::size_t TABLE_LINE = 64;             // bytes of a cache li
 inline constexpr std::size_t TABLE_OFFSETS = 64;          // offsets (lines) within a page
 inline std::atomic<unsigned> table_stagger_next{0};
 
+// A new table of this size or more has its pages touched by all threads at once
+// before it is filled: the system's work of giving a large project's tables their
+// pages (most of its set-up) then runs on every core instead of one. What the
+// pages hold is written by the table's own fill after that.
+inline constexpr std::size_t TABLE_TOUCH_FROM = std::size_t{1} << 22;  // bytes
+void touch_pages(std::byte* block, std::size_t bytes);
+
 template <class T>
 struct TableAllocator {
     using value_type = T;
@@ -58,6 +65,7 @@ struct TableAllocator {
         const std::size_t lines = 1 + table_stagger_next.fetch_add(1, std::memory_order_relaxed) % TABLE_OFFSETS;
         const std::size_t offset = lines * TABLE_LINE;
         auto* base = static_cast<std::byte*>(::operator new(bytes + offset, std::align_val_t{TABLE_LINE}));
+        if (bytes + offset >= TABLE_TOUCH_FROM) touch_pages(base, bytes + offset);
         std::byte* start = base + offset;
         std::memcpy(start - sizeof(void*), &base, sizeof(void*));
         return reinterpret_cast<T*>(start);
