@@ -198,9 +198,6 @@ bool mostly_adding(const BalanceView& v, const BalanceParams& p, const BalanceSw
     return 2 * adding > sampled;
 }
 
-// A copy, so that the sums returned are not the local they were formed in.
-CellSums copy_of(const CellSums& s) { return s; }
-
 // The sums over all cells in cell order. On a large grid the threads mark,
 // side by side, the cells that add something; the calling thread then adds
 // up only those cells, in cell order, so a dry floodplain costs the serial
@@ -208,14 +205,15 @@ CellSums copy_of(const CellSums& s) { return s; }
 // for any thread count.
 CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSwitches w, std::size_t cells) {
     // The sums are kept in a local the cleared rain table cannot alias (so in
-    // registers) and handed back at the end.
+    // registers) and handed back as a copy at the end (returning the local
+    // itself would build it in the caller's memory).
     CellSums s;
     // On one thread the search would cost what it saves, and where most cells
     // add something (rain on every cell, a grid mostly wet) it would save
     // little: the plain loop.
     if (cells < PARALLEL_MIN_ELEMENTS || omp_get_max_threads() == 1 || mostly_adding(v, p, w, cells)) {
         for (std::size_t i = 0; i < cells; ++i) add_cell(v, p, w, i, s);
-        return copy_of(s);
+        return CellSums(s);
     }
     const std::size_t blocks = (cells + SUM_BLOCK - 1) / SUM_BLOCK;
     std::array<std::uint64_t, SUM_BATCH_BLOCKS> adds;
@@ -238,7 +236,7 @@ CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSw
             }
         }
     }
-    return copy_of(s);
+    return CellSums(s);
 }
 
 }  // namespace
