@@ -21,6 +21,7 @@
 #include "input/grid_files.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -28,8 +29,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/ordered_text.h"
 #include "input/alloc_tables.h"
 #include "grid/neighbors.h"
 #include "input/sections.h"
@@ -134,7 +137,13 @@ public:
 
     void add(const Layout& layout, std::initializer_list<Value> values) {
         if (!error_.empty()) return;
-        buffer_ += layout.format(values);
+        layout.format_to(buffer_, values);
+        if (buffer_.size() >= WRITE_CHUNK_BYTES) flush();
+    }
+    // Lines made elsewhere, in the order they are handed in.
+    void add_text(std::string_view text) {
+        if (!error_.empty()) return;
+        buffer_ += text;
         if (buffer_.size() >= WRITE_CHUNK_BYTES) flush();
     }
 
@@ -437,14 +446,28 @@ Flow write_older_layout(Model& m, const Found& cadpts) {
     NewTextCopy fplain(dir, "FPLAIN.DAT");
     std::optional<NewTextCopy> cad;
     if (with_cadpts) cad.emplace(dir, "CADPTS.DAT");
-    for (long i = 1; i <= n; ++i) {
-        const auto cell = static_cast<long long>(i);
-        if (cad) cad->add(layouts().cadpts_line, {Value(cell), Value(g.CELL_X(i)), Value(g.CELL_Y(i))});
-        fplain.add(layouts().fplain_line,
-                   {Value(cell), Value(static_cast<long long>(g.NEIGHBOR(i, 1))),
-                    Value(static_cast<long long>(g.NEIGHBOR(i, 2))), Value(static_cast<long long>(g.NEIGHBOR(i, 3))),
-                    Value(static_cast<long long>(g.NEIGHBOR(i, 4))), Value(fp.OVR_MANNING_N(i)), Value(g.CELL_ELEV(i))});
-    }
+    const Layout& cadpts_line = layouts().cadpts_line;
+    const Layout& fplain_line = layouts().fplain_line;
+    // The lines of both files are made in parallel by blocks of cells and
+    // written in cell order.
+    format_in_order<2>(
+        n,
+        [&](long i, std::array<std::string, 2>& texts) {
+            const auto cell = static_cast<long long>(i);
+            if (with_cadpts) cadpts_line.format_to(texts[0], {Value(cell), Value(g.CELL_X(i)), Value(g.CELL_Y(i))});
+            fplain_line.format_to(texts[1], {Value(cell), Value(static_cast<long long>(g.NEIGHBOR(i, 1))),
+                                             Value(static_cast<long long>(g.NEIGHBOR(i, 2))),
+                                             Value(static_cast<long long>(g.NEIGHBOR(i, 3))),
+                                             Value(static_cast<long long>(g.NEIGHBOR(i, 4))), Value(fp.OVR_MANNING_N(i)),
+                                             Value(g.CELL_ELEV(i))});
+        },
+        [&](std::size_t part, std::string_view text) {
+            if (part == 1) {
+                fplain.add_text(text);
+            } else if (cad) {
+                cad->add_text(text);
+            }
+        });
     if (cad) {
         if (const std::string e = cad->finish(); !e.empty()) {
             if (auto f = warn_not_written(m, "CADPTS.DAT", e); f != Flow::go_on) return f;

@@ -6,11 +6,13 @@
 // sequence that runs them is OUTPUT (output_sequence.h).
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ordered_text.h"
 #include "common/record_values.h"
 #include "common/table.h"
 #include "model/model.h"
@@ -198,23 +200,10 @@ private:
 // appends the lines of element i; it must change nothing shared.
 template <class Format>
 void write_elements(records::RecordFile* f, int n, Format format) {
-    constexpr int block = 1 << 16;
-    constexpr int chunk = 1024;
     if (f == nullptr) return;
-    for (int first = 1; first <= n; first += block) {
-        const int count = n - first + 1 < block ? n - first + 1 : block;
-        const int chunks = (count + chunk - 1) / chunk;
-        std::vector<std::string> texts(static_cast<std::size_t>(chunks));
-#pragma omp parallel for schedule(static)
-        for (int k = 0; k < chunks; ++k) {
-            const int from = first + k * chunk;
-            const int to = from + chunk - 1 < first + count - 1 ? from + chunk - 1 : first + count - 1;
-            for (int i = from; i <= to; ++i) format(i, texts[static_cast<std::size_t>(k)]);
-        }
-        for (const std::string& t : texts) {
-            if (!t.empty()) f->write(t);
-        }
-    }
+    format_in_order<1>(
+        n, [&format](long i, std::array<std::string, 1>& texts) { format(static_cast<int>(i), texts[0]); },
+        [f](std::size_t, std::string_view text) { f->write(text); });
 }
 
 using record_values::I;

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <omp.h>
+
 #include "grid_sections_fixture.h"
 
 namespace rivula::input::test {
@@ -68,6 +70,66 @@ TEST(GridFiles, TopoLayoutIsReadAndWrittenBackInTheOlderLayout) {
     EXPECT_EQ(dir.read("CADPTS.DAT"), cadpts);
     EXPECT_EQ(dir.read("FPLAIN.DAT"), fplain);
     EXPECT_EQ(lines_of(fplain)[4], "        5        8        6        2        4   0.045    100.05");
+}
+
+TEST(GridFiles, OlderLayoutOfALargeGridIsTheSameTextOnOneAndThreeThreads) {
+    // 300 x 250 = 75,000 cells: more than one block of 65,536 cells and many
+    // runs of 1,024, so the lines are made by several threads and joined.
+    constexpr int cols = 300, rows = 250, cells = cols * rows;
+    // Ground elevations at the edges of the F10.2 field; the rest 100 + cell / 100.
+    const std::vector<std::pair<int, const char*>> special = {
+        {1024, "9.995"},        // binary 9.99499999...: "      9.99"
+        {1025, "-0.0"},         // negative zero is written without its sign
+        {65536, "0.0005"},      // rounds to "      0.00"
+        {65537, "-0.004"},      // a negative value that rounds to zero keeps its sign
+        {70000, "1234567.125"}, // an exact tie rounds to even: "1234567.12"
+        {70001, "12345678.9"},  // eleven characters do not fit: ten asterisks
+    };
+    const std::vector<std::pair<int, const char*>> written = {
+        {1024, "      9.99"}, {1025, "      0.00"}, {65536, "      0.00"},
+        {65537, "     -0.00"}, {70000, "1234567.12"}, {70001, "**********"},
+    };
+    std::string topo;
+    std::size_t next_special = 0;
+    for (int k = 1; k <= cells; ++k) {
+        const int c = (k - 1) % cols, r = (k - 1) / cols;
+        std::string elev = fmt("%.2f", 100.0 + k / 100.0);
+        if (next_special < special.size() && special[next_special].first == k) elev = special[next_special++].second;
+        topo += fmt("%.1f %.1f ", 1000.0 + c * 10.0, 2000.0 + r * 10.0) + elev + "\n";
+    }
+    std::string cadpts, fplain;
+    std::size_t next_written = 0;
+    for (int k = 1; k <= cells; ++k) {
+        const int c = (k - 1) % cols, r = (k - 1) / cols;
+        cadpts += fmt("%9d%15.3f%15.3f\n", k, 1000.0 + c * 10.0, 2000.0 + r * 10.0);
+        const int north = r < rows - 1 ? k + cols : 0, east = c < cols - 1 ? k + 1 : 0;
+        const int south = r > 0 ? k - cols : 0, west = c > 0 ? k - 1 : 0;
+        std::string line = fmt("%9d%9d%9d%9d%9d%8.3f", k, north, east, south, west, 0.045);
+        if (next_written < written.size() && written[next_written].first == k) {
+            line += written[next_written++].second;
+        } else {
+            line += fmt("%10.2f", 100.0 + k / 100.0);
+        }
+        fplain += line + "\n";
+    }
+    for (const int threads : {1, 3}) {
+        ProjectDir dir;
+        dir.write("TOPO.DAT", topo);
+        dir.write("MANNINGS_N.DAT", mannings_text(cells));
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        auto run = run_grid(dir);
+        omp_set_num_threads(before);
+        ASSERT_EQ(run.flow, Flow::go_on) << run.chk;
+        EXPECT_EQ(run.m().grid.GRID_ELEMENT_COUNT, cells);
+        EXPECT_TRUE(dir.read("CADPTS.DAT") == cadpts) << "threads " << threads;
+        const std::string got = dir.read("FPLAIN.DAT");
+        EXPECT_TRUE(got == fplain) << "threads " << threads;
+        const auto lines = lines_of(got);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(cells));
+        EXPECT_EQ(lines[65536], "    65537    65837    65538    65237    65536   0.045     -0.00");
+        EXPECT_EQ(lines[70000], "    70001    70301    70002    69701    70000   0.045**********");
+    }
 }
 
 TEST(GridFiles, CadptsLayoutIsReadAndWrittenBackInTheNewerLayout) {
