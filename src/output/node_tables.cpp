@@ -2,7 +2,9 @@
 #include "output/node_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,18 @@ void flush(records::RecordFile* f, std::string& text) {
 }
 
 // One group of up to ten elements: the node row, then each quantity's row.
-void write_group(std::string& text, const std::vector<long long>& nodes,
+// The values of a row stay on the stack and the rows are appended to the text,
+// so a group costs no allocation of its own.
+template <class Node>
+void write_group(std::string& text, Node node,
                  const std::vector<std::pair<const Layout*, std::function<double(int)>>>& rows, int first, int last) {
-    std::vector<Value> v;
-    v.reserve(GROUP);
-    for (int k = first; k <= last; ++k) v.push_back(I(nodes[static_cast<std::size_t>(k - first)]));
-    node_row().format_to(text, v);
+    std::array<Value, GROUP> v;
+    const std::size_t n = static_cast<std::size_t>(last - first + 1);
+    for (int k = first; k <= last; ++k) v[static_cast<std::size_t>(k - first)] = I(node(k));
+    node_row().format_to(text, std::span<const Value>(v.data(), n));
     for (const auto& [layout, value] : rows) {
-        v.clear();
-        for (int k = first; k <= last; ++k) v.push_back(D(value(k)));
-        text += layout->format(v);
+        for (int k = first; k <= last; ++k) v[static_cast<std::size_t>(k - first)] = D(value(k));
+        layout->format_to(text, std::span<const Value>(v.data(), n));
     }
 }
 
@@ -63,7 +67,6 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
     const int chan_count = ctx.CHAN_ELEMENT_COUNT;
     const bool floodplain = m.control.CHANNEL_ON == 1 || chan_count == 0;
     std::string text;
-    std::vector<long long> nodes;
     if (floodplain) {
         const OutputState& o = m.output;
         const FloodplainState& fp = m.floodplain;
@@ -96,9 +99,7 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
             bool wet = false;
             for (int i = first; i <= last && !wet; ++i) wet = at(o.MAX_DEPTH, i) > 0.0;
             if (!wet) return;
-            std::vector<long long> group_nodes;
-            for (int i = first; i <= last; ++i) group_nodes.push_back(i);
-            write_group(out, group_nodes, rows, first, last);
+            write_group(out, [](int i) { return static_cast<long long>(i); }, rows, first, last);
         });
         separator.format_to(text, {});
     }
@@ -117,9 +118,8 @@ void node_tables(Model& m, const EndOfRunContext& ctx) {
             bool wet = false;
             for (int k = first; k <= last && !wet; ++k) wet = at(ch.CHAN_MAX_DEPTH, k) > 0.0;
             if (!wet) continue;
-            nodes.clear();
-            for (int k = first; k <= last; ++k) nodes.push_back(at(ch.CHAN_GRID_ELEMENT, k));
-            write_group(text, nodes, rows, first, last);
+            write_group(text, [&](int k) { return static_cast<long long>(at(ch.CHAN_GRID_ELEMENT, k)); }, rows, first,
+                        last);
         }
     }
     flush(base, text);
