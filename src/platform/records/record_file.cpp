@@ -165,16 +165,24 @@ struct RecordFile::Impl final : detail::LineSource {
     }
 
     IoResult flush_pending() {
+        const IoResult r = write_through(pending);
+        if (r.ok()) pending.clear();
+        return r;
+    }
+
+    // Puts bytes on the disk at the end of the data written so far (the
+    // buffer must be empty or be the bytes themselves).
+    IoResult write_through(std::string_view bytes) {
         if (!failure_message.empty()) return failure(failure_message);
         std::size_t done = 0;
-        while (done < pending.size()) {
+        while (done < bytes.size()) {
             const std::size_t chunk =
-                static_cast<std::size_t>(std::min<std::uint64_t>(pending.size() - done, space_left));
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - done, space_left));
             ssize_t n = -1;
             if (chunk == 0) {
                 errno = ENOSPC;  // the test seam's disk is full
             } else {
-                n = ::pwrite(fd, pending.data() + done, chunk, static_cast<off_t>(pending_at + done));
+                n = ::pwrite(fd, bytes.data() + done, chunk, static_cast<off_t>(pending_at + done));
             }
             if (n < 0) {
                 if (errno == EINTR) continue;
@@ -183,9 +191,8 @@ struct RecordFile::Impl final : detail::LineSource {
             if (space_left != NO_SPACE_LIMIT) space_left -= static_cast<std::uint64_t>(n);
             done += static_cast<std::size_t>(n);
         }
-        pending_at += pending.size();
+        pending_at += bytes.size();
         disk_size = std::max(disk_size, pending_at);
-        pending.clear();
         return IoResult{};
     }
 
@@ -287,7 +294,6 @@ struct RecordFile::Impl final : detail::LineSource {
     }
 
     IoResult append(std::string_view bytes) {
-        pending += bytes;
         data_end += bytes.size();
         if (cache_valid && cache.size() + bytes.size() <= WRITTEN_COPY_BYTES) {
             cache += bytes;
@@ -296,6 +302,15 @@ struct RecordFile::Impl final : detail::LineSource {
             cache.shrink_to_fit();
             cache_valid = false;
         }
+        // A text of a whole block or more goes to the disk as it is, without a
+        // copy through the buffer, once what the buffer holds has gone before it.
+        if (bytes.size() >= WRITE_BLOCK_BYTES) {
+            if (!pending.empty()) {
+                if (IoResult r = flush_pending(); !r.ok()) return r;
+            }
+            return write_through(bytes);
+        }
+        pending += bytes;
         if (pending.size() >= WRITE_BLOCK_BYTES) return flush_pending();
         return IoResult{};
     }
