@@ -33,6 +33,41 @@ TEST(WriteFailure, AFullDiskFailsTheFlushAndEveryLaterWriteWithTheFirstCause) {
     EXPECT_TRUE(f.close().error());  // the close reports it as well
 }
 
+TEST(WriteFailure, ALargeTextGoesAfterTheBufferedLinesAndStopsWhereTheDiskIsFull) {
+    // 11 bytes buffered, then 1.5 MiB of lines of 64 bytes (written past the
+    // buffer), then 6 more: in order on the disk; a disk of 1 MiB holds the
+    // first 1,048,576 bytes and refuses the rest with one sticky message.
+    const std::string first = "first line\n";
+    std::string big;
+    for (int k = 0; big.size() < 1536u * 1024u; ++k) {
+        std::string line = "line " + std::to_string(k);
+        line.resize(63, '.');
+        big += line + "\n";
+    }
+    const std::string last = "last.\n";
+    for (const bool full : {false, true}) {
+        ProjectDir dir;
+        RecordFile f;
+        ASSERT_TRUE(f.open(dir.file("REPORT.OUT"), OpenMode::replace).ok());
+        if (full) f.limit_space_for_testing(1u << 20);
+        ASSERT_TRUE(f.write(first).ok());
+        const IoResult r = f.write(big);
+        const IoResult after = f.write(last);
+        const IoResult closed = f.close();
+        const std::string all = first + big + last;
+        if (!full) {
+            EXPECT_TRUE(r.ok() && after.ok() && closed.ok());
+            EXPECT_TRUE(dir.read("REPORT.OUT") == all);
+        } else {
+            ASSERT_TRUE(r.error());
+            EXPECT_NE(r.message.find("No space left on device"), std::string::npos);
+            EXPECT_EQ(after.message, r.message);
+            EXPECT_TRUE(closed.error());
+            EXPECT_TRUE(dir.read("REPORT.OUT") == all.substr(0, 1u << 20));
+        }
+    }
+}
+
 TEST(WriteFailure, TheUnitTableKeepsTheFirstFailureOfItsFilesAfterTheyClose) {
     ProjectDir dir;
     UnitTable units(dir.path());
