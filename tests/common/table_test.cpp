@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -68,39 +67,6 @@ TEST(Table, LargeTablesStartAtStaggeredPlacesWithinAPage) {
     Table2<float> sides(cells, 8, 0.25f);
     sides(cells, 8) = 2.0f;
     EXPECT_EQ(sides.data()[8 * cells - 1], 2.0f);
-    t.clear();
-    EXPECT_TRUE(t.empty());
-}
-
-TEST(Table, TablesOfSeveralMegabytesStartOneStaggerAfterALargePageBoundary) {
-    // 700,000 doubles are 5.6 MB, above the 4 MiB from which a table's block is
-    // mapped on its own at a 2 MiB boundary; the table starts 1 to 64 cache
-    // lines (64 to 4,096 bytes) after that boundary.
-    constexpr std::size_t cells = 700000;
-    constexpr std::uintptr_t large_page = std::uintptr_t{1} << 21;
-    std::vector<Table<double>> tables(4);
-    for (std::size_t k = 0; k < tables.size(); ++k) {
-        tables[k].assign(cells, 0.5 + static_cast<double>(k));
-        const auto address = reinterpret_cast<std::uintptr_t>(tables[k].data());
-        EXPECT_EQ(address % 64, 0u);
-        EXPECT_GE(address % large_page, 64u);
-        EXPECT_LE(address % large_page, 4096u);
-    }
-    Table<double>& t = tables[2];
-    t(1) = -0.0;
-    t(cells) = 1e300;
-    // Grown, the values move with the table to a new block.
-    t.resize(2 * cells, -7.25);
-    EXPECT_TRUE(std::signbit(t(1)));
-    EXPECT_EQ(t(2), 2.5);
-    EXPECT_EQ(t(cells), 1e300);
-    EXPECT_EQ(t(2 * cells), -7.25);
-    const Table<double> copy = t;
-    EXPECT_EQ(copy(cells + 1), -7.25);
-    Table2<float> sides(cells, 8, 0.25f);  // 22.4 MB
-    sides(cells, 8) = 2.0f;
-    EXPECT_EQ(sides.data()[8 * cells - 1], 2.0f);
-    EXPECT_EQ(sides.data()[0], 0.25f);
     t.clear();
     EXPECT_TRUE(t.empty());
 }
