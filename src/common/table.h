@@ -52,14 +52,6 @@ inline std::atomic<unsigned> table_stagger_next{0};
 inline constexpr std::size_t TABLE_TOUCH_FROM = std::size_t{1} << 22;  // bytes
 void touch_pages(std::byte* block, std::size_t bytes);
 
-// A block of this size or more is taken from the system directly, aligned to
-// and marked for its large (2 MiB) pages where the system offers them: one page
-// fault per 2 MiB instead of per 4 KiB when it is first touched, fewer address
-// translations missed by the passes over the cells, and a quick release at the
-// end of the run. Throws std::bad_alloc as operator new does.
-std::byte* map_large_block(std::size_t bytes);
-void unmap_large_block(std::byte* block, std::size_t bytes) noexcept;
-
 template <class T>
 struct TableAllocator {
     using value_type = T;
@@ -72,13 +64,8 @@ struct TableAllocator {
         // The block's base address is kept in the line before the table.
         const std::size_t lines = 1 + table_stagger_next.fetch_add(1, std::memory_order_relaxed) % TABLE_OFFSETS;
         const std::size_t offset = lines * TABLE_LINE;
-        std::byte* base = nullptr;
-        if (bytes + offset >= TABLE_TOUCH_FROM) {
-            base = map_large_block(bytes + offset);
-            touch_pages(base, bytes + offset);
-        } else {
-            base = static_cast<std::byte*>(::operator new(bytes + offset, std::align_val_t{TABLE_LINE}));
-        }
+        auto* base = static_cast<std::byte*>(::operator new(bytes + offset, std::align_val_t{TABLE_LINE}));
+        if (bytes + offset >= TABLE_TOUCH_FROM) touch_pages(base, bytes + offset);
         std::byte* start = base + offset;
         std::memcpy(start - sizeof(void*), &base, sizeof(void*));
         return reinterpret_cast<T*>(start);
@@ -90,11 +77,6 @@ struct TableAllocator {
         }
         std::byte* base = nullptr;
         std::memcpy(&base, reinterpret_cast<std::byte*>(p) - sizeof(void*), sizeof(void*));
-        const std::size_t total = n * sizeof(T) + static_cast<std::size_t>(reinterpret_cast<std::byte*>(p) - base);
-        if (total >= TABLE_TOUCH_FROM) {
-            unmap_large_block(base, total);
-            return;
-        }
         ::operator delete(base, std::align_val_t{TABLE_LINE});
     }
     template <class U>
