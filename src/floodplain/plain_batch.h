@@ -9,10 +9,6 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__AVX512F__)
-#include <immintrin.h>
-#endif
-
 #include "common/directions.h"
 #include "floodplain/lanes.h"
 #include "floodplain/qfp.h"
@@ -102,6 +98,7 @@ RIVULA_HOT_INLINE MaskOf<V> phase_lanes(int code) {
 template <class V>
 using LaneIndices = std::make_index_sequence<static_cast<std::size_t>(lanes_of<V>)>;
 
+
 // The lanes of values (V) or of conditions (its MaskOf) from x on, and back.
 template <class V>
 RIVULA_HOT_INLINE V lanes_at(const double* x) {
@@ -129,17 +126,6 @@ struct PlainLanes {
 
 template <class V, class T>
 RIVULA_HOT_INLINE V gather(std::span<T> t, const std::size_t* i) {
-#if defined(__AVX512F__) && !defined(RIVULA_BOUNDS_CHECK)
-    // (eight doubles in one gather instruction: the same loads, in fewer instructions)
-    if constexpr (lanes_of<V> == 8 && std::is_same_v<std::remove_const_t<T>, double>) {
-        __m512i at;
-        std::memcpy(&at, i, sizeof at);
-        const __m512d g = _mm512_i64gather_pd(at, t.data(), sizeof(double));
-        V r;
-        std::memcpy(&r, &g, sizeof r);
-        return r;
-    }
-#endif
     return [&]<std::size_t... l>(std::index_sequence<l...>) {
         return V{static_cast<double>(t[i[l]])...};
     }(LaneIndices<V>{});
@@ -160,6 +146,7 @@ RIVULA_HOT_INLINE double interface_concentration(std::size_t ua, std::size_t ub,
     if (v.OVR_CV.empty()) return 0.0;
     return Wb > Wa && v.OVR_VELOCITY_PREV[sa] > 0.0 ? v.OVR_CV[ub] : v.OVR_CV[ua];
 }
+
 
 // The cells and side slots of lanes j, j + 1, ... (0-based cells ua and ub), with
 // the neighbour flags and the class bits the later stages read.
