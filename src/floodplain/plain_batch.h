@@ -124,6 +124,9 @@ struct PlainLanes {
     MaskOf<V> live, b_outflow;
 };
 
+// The entries i[0], i[1], ... of a table, one per lane. (Element by element: the
+// 512-bit gather instruction made the eight-lane build slower on the processor it
+// was measured on, 6.7e6 against 7.3e6 cell updates per second.)
 template <class V, class T>
 RIVULA_HOT_INLINE V gather(std::span<T> t, const std::size_t* i) {
     return [&]<std::size_t... l>(std::index_sequence<l...>) {
