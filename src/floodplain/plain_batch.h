@@ -94,6 +94,15 @@ RIVULA_HOT_INLINE MaskOf<V> phase_lanes(int code) {
     return MaskOf<V>{} + std::int64_t{code};
 }
 
+// The lambdas that spread a pack over the lanes are always inlined too: out of line
+// they are built for any x86-64 and would hand their vector back where a vector
+// build of the stages does not look for it (as the helpers of lanes.h).
+#if defined(__GNUC__)
+#define RIVULA_LANE_LAMBDA __attribute__((always_inline))
+#else
+#define RIVULA_LANE_LAMBDA
+#endif
+
 // The lanes of a vector as a pack of indices 0, 1, ...
 template <class V>
 using LaneIndices = std::make_index_sequence<static_cast<std::size_t>(lanes_of<V>)>;
@@ -129,13 +138,13 @@ struct PlainLanes {
 // was measured on, 6.7e6 against 7.3e6 cell updates per second.)
 template <class V, class T>
 RIVULA_HOT_INLINE V gather(std::span<T> t, const std::size_t* i) {
-    return [&]<std::size_t... l>(std::index_sequence<l...>) {
+    return [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return V{static_cast<double>(t[i[l]])...};
     }(LaneIndices<V>{});
 }
 template <class V>
 RIVULA_HOT_INLINE MaskOf<V> flags(const bool* f) {
-    return [&]<std::size_t... l>(std::index_sequence<l...>) {
+    return [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return MaskOf<V>{(f[l] ? LANE_TRUE : 0)...};
     }(LaneIndices<V>{});
 }
@@ -175,7 +184,7 @@ RIVULA_HOT_INLINE MaskOf<V> lanes_from(const std::uint8_t* x) {
     Word word;
     std::memcpy(&word, x, sizeof word);
     const MaskOf<V> w = MaskOf<V>{} + static_cast<std::int64_t>(word);
-    const MaskOf<V> bytes = [&]<std::size_t... l>(std::index_sequence<l...>) {
+    const MaskOf<V> bytes = [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return MaskOf<V>{static_cast<std::int64_t>(8 * l)...};
     }(LaneIndices<V>{});
     return (w >> bytes) & 0xFF;
@@ -183,7 +192,7 @@ RIVULA_HOT_INLINE MaskOf<V> lanes_from(const std::uint8_t* x) {
 // 0, 1, ... in the lanes
 template <class V>
 RIVULA_HOT_INLINE MaskOf<V> lane_numbers() {
-    return [&]<std::size_t... l>(std::index_sequence<l...>) {
+    return [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return MaskOf<V>{static_cast<std::int64_t>(l)...};
     }(LaneIndices<V>{});
 }
@@ -210,7 +219,7 @@ RIVULA_HOT_INLINE LaneCells<V> consecutive_cells(PlainBatch& B, int j, std::size
     put_lanes(B.bd_slot + j, bd);
     put_lanes(B.has_up + j, has_up);
     const int* neighbor = v.NEIGHBOR.data();
-    const M down = [&]<std::size_t... l>(std::index_sequence<l...>) {
+    const M down = [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return M{neighbor[bd[l]]...};
     }(LaneIndices<V>{});
     put_lanes(B.has_down + j, down != 0);
