@@ -25,6 +25,10 @@
 // velocities (what a plain run does), the volume balance (VOLUME) and the
 // inundated area, as a share of the routing step's time per step; "all passes"
 // is what a plain run spends after each accepted step on these.
+//
+// The batched interface stages run in the widest vector build the processor
+// has (the first line of output names it); BENCH_LANES=4 or 0 runs the 256-bit
+// four-lane or the generic build instead, for a comparison in one binary.
 #include <omp.h>
 
 #include <time.h>
