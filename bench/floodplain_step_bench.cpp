@@ -25,6 +25,10 @@
 // velocities (what a plain run does), the volume balance (VOLUME) and the
 // inundated area, as a share of the routing step's time per step; "all passes"
 // is what a plain run spends after each accepted step on these.
+//
+// The batched interface stages run in the widest vector build the processor
+// has (the first line of output names it); BENCH_LANES=4 or 0 runs the 256-bit
+// four-lane or the generic build instead, for a comparison in one binary.
 #include <omp.h>
 
 #include <time.h>
@@ -38,6 +42,7 @@
 
 #include "driver/step_bookkeeping.h"
 #include "driver/volume_balance.h"
+#include "floodplain/vector_build.h"
 #include "grid/interfaces.h"
 #include "harness.h"
 #include "levee/levee_routing.h"
@@ -218,6 +223,16 @@ int main(int argc, char** argv) {
     double one = 0.0;
     double first_sum = 0.0;
     const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
+    // BENCH_LANES=4 or 0: the four-lane (256-bit) or the generic build of the batched
+    // interface stages in place of the widest the processor runs
+    if (const char* lanes = std::getenv("BENCH_LANES"); lanes != nullptr) {
+        const int n = std::atoi(lanes);
+        rivula::floodplain::use_vector_build(n >= 8 ? rivula::floodplain::VectorBuild::lanes8
+                                            : (n >= 4 ? rivula::floodplain::VectorBuild::lanes4 : rivula::floodplain::VectorBuild::any));
+    }
+    static const char* const BUILD_NAMES[] = {"generic four-lane", "256-bit four-lane", "512-bit eight-lane"};
+    std::printf("batched interface stages: %s build\n",
+                BUILD_NAMES[static_cast<int>(rivula::floodplain::batch_vector_build())]);
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
         const Result r = run(threads, nx, steps, wet_percent, levees, mudflow);

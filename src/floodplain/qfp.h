@@ -25,10 +25,11 @@
 #define RIVULA_HOT_INLINE inline
 #endif
 
-// The batched interface stages are built twice, for processors with 256-bit vector
-// arithmetic and for any x86-64, and the loader picks the one the processor runs.
+// Routines of the routing step built twice, for processors with 256-bit vector
+// arithmetic and for any x86-64; the loader picks the one the processor runs.
 // Both perform the same operations on every value (no fused multiply-adds), so
-// they give the same bits.
+// they give the same bits. (The batched interface stages have builds of their
+// own, up to eight lanes: plain_batch.h.)
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define RIVULA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -250,7 +251,7 @@ inline double sign_conflict_raise(double n) {
 // functions of its depth), qfp_law the roughness, the velocity law and the start of
 // the dynamic wave, qfp_iterate one iteration, qfp_end the non-convergence
 // handling, the corrections and the discharge. QFP runs them for one interface.
-// The plain-interface kernel of the routing step (routing_step.cpp) runs the same
+// The plain-interface kernel of the routing step (plain_batch.h) runs the same
 // helpers on local values and gives the same bits.
 enum : int { QFP_DONE = 0, QFP_ITERATING = 1, QFP_CONVERGED = 2, QFP_STALLED = 3 };
 

@@ -13,7 +13,9 @@
 #include "common/directions.h"
 #include "common/parallel.h"
 #include "floodplain/gutter_depth.h"
+#include "floodplain/plain_batch.h"
 #include "floodplain/qfp.h"
+#include "floodplain/vector_build.h"
 #include "model/multichannel_state.h"
 
 namespace rivula::floodplain {
@@ -143,392 +145,6 @@ inline void book(std::size_t k, std::size_t sa, std::size_t sb, double Q, double
         v.OVR_IFACE_V[k] = V;
     }
     book_sides(side_tables(v), k, sa, sb, Q, V);
-}
-
-// Ordinary interfaces (plain floodplain cells, no switch that needs the general
-// path) are computed in batches of PLAIN_BATCH consecutive interfaces, four at a
-// time in vector registers: the state of the interfaces is gathered with their
-// geometry (stages 1 and 2), then the roughness and the start of the dynamic wave
-// (3), the momentum iterations round by round (4), the non-convergence handling
-// and the discharge (5), and the results are booked in interface order (6). The
-// formulas are the templates QFP uses (lanes.h), so every interface gets the bits
-// of QFP (the tests hold the two paths against each other) whatever the batch or
-// the lane it falls in.
-constexpr int PLAIN_BATCH = 32;
-constexpr int LANES = 4;
-
-// Mudflow runs: a mixture of this concentration or more does not flow.
-constexpr float STIFF_MIXTURE = 0.65f;
-
-// Conditions and phase codes are stored as 64-bit lanes (all bits set for true).
-constexpr std::int64_t LANE_TRUE = -1;
-RIVULA_HOT_INLINE Mask4 phase_lanes(int code) {
-    const std::int64_t c = code;
-    return Mask4{c, c, c, c};
-}
-
-struct alignas(32) PlainBatch {
-    // per lane: the interface, its direction slots in the first and the second cell
-    std::size_t k[PLAIN_BATCH], sa[PLAIN_BATCH], sb[PLAIN_BATCH];
-    // gathered values the later stages read (flags are 64-bit lanes, all bits set for true)
-    alignas(32) std::int64_t live[PLAIN_BATCH];  // not skipped, both cells have area
-    alignas(32) double Ra[PLAIN_BATCH], Rb[PLAIN_BATCH], Ta[PLAIN_BATCH], Tb[PLAIN_BATCH], L[PLAIN_BATCH], W[PLAIN_BATCH];
-    std::size_t up_slot[PLAIN_BATCH], bd_slot[PLAIN_BATCH];  // previous velocities behind and ahead
-    alignas(32) std::int64_t has_up[PLAIN_BATCH];            // the first cell has a neighbour behind it
-    alignas(32) std::int64_t has_down[PLAIN_BATCH];          // the second cell has a neighbour ahead of it
-    alignas(32) std::int64_t blocked[PLAIN_BATCH];           // a cell of the interface is partly blocked
-    // computed, per lane
-    alignas(32) std::int64_t computed[PLAIN_BATCH];  // not dry: QFP runs
-    alignas(32) std::int64_t law[PLAIN_BATCH];       // a flow depth and an n are formed
-    alignas(32) std::int64_t area_set[PLAIN_BATCH];
-    alignas(32) std::int64_t phase[PLAIN_BATCH];
-    alignas(32) double n[PLAIN_BATCH];  // single-precision values
-    alignas(32) double D[PLAIN_BATCH], S[PLAIN_BATCH], area[PLAIN_BATCH];
-    alignas(32) double Vd[PLAIN_BATCH], Vp[PLAIN_BATCH], U[PLAIN_BATCH], Vi[PLAIN_BATCH], V[PLAIN_BATCH];
-    alignas(32) double onepF[PLAIN_BATCH], T[PLAIN_BATCH], gLS[PLAIN_BATCH];
-    // settled, per lane
-    alignas(32) std::int64_t report[PLAIN_BATCH], sign_conflict[PLAIN_BATCH];
-    alignas(32) double estimate[PLAIN_BATCH], Q[PLAIN_BATCH];
-    // mudflow runs: the concentration of the interface's water
-    alignas(32) double cv[PLAIN_BATCH];
-};
-
-RIVULA_HOT_INLINE Vec4 lanes_at(const double* x) {
-    Vec4 v;
-    std::memcpy(&v, x, sizeof v);
-    return v;
-}
-RIVULA_HOT_INLINE Mask4 lanes_at(const std::int64_t* x) {
-    Mask4 v;
-    std::memcpy(&v, x, sizeof v);
-    return v;
-}
-RIVULA_HOT_INLINE void put_lanes(double* x, Vec4 v) { std::memcpy(x, &v, sizeof v); }
-RIVULA_HOT_INLINE void put_lanes(std::int64_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
-
-// The state of four interfaces, one per lane.
-struct PlainLanes {
-    Vec4 Ra, Rb, Ea, Eb, Ta, Tb, na, nb, sna, snb, free_a, free_b, L, W;
-    Mask4 live, b_outflow;
-};
-
-template <class T>
-RIVULA_HOT_INLINE Vec4 gather4(std::span<T> t, const std::size_t* i) {
-    return Vec4{static_cast<double>(t[i[0]]), static_cast<double>(t[i[1]]), static_cast<double>(t[i[2]]),
-                static_cast<double>(t[i[3]])};
-}
-RIVULA_HOT_INLINE Mask4 flags4(const bool (&f)[LANES]) {
-    return Mask4{f[0] ? LANE_TRUE : 0, f[1] ? LANE_TRUE : 0, f[2] ? LANE_TRUE : 0, f[3] ? LANE_TRUE : 0};
-}
-
-// Mudflow runs: the concentration of the water crossing the interface of cells
-// ua and ub (0-based) with water surfaces Wa and Wb, first direction slot sa:
-// that of the first cell, or of the second where it stands higher and the
-// interface carried water out of the first cell in the previous step.
-RIVULA_HOT_INLINE double interface_concentration(std::size_t ua, std::size_t ub, double Wa, double Wb, std::size_t sa,
-                                                 const RoutingView& v) {
-    if (v.OVR_CV.empty()) return 0.0;
-    return Wb > Wa && v.OVR_VELOCITY_PREV[sa] > 0.0 ? v.OVR_CV[ub] : v.OVR_CV[ua];
-}
-
-// The lanes of a batch of consecutive interfaces.
-constexpr std::array<std::size_t, PLAIN_BATCH> CONSECUTIVE = [] {
-    std::array<std::size_t, PLAIN_BATCH> a{};
-    for (int j = 0; j < PLAIN_BATCH; ++j) a[static_cast<std::size_t>(j)] = static_cast<std::size_t>(j);
-    return a;
-}();
-
-// The cells and side slots of lanes j .. j + 3 (0-based cells ua and ub), with the
-// neighbour flags and the class bits the later stages read.
-struct LaneCells {
-    std::size_t ua[LANES], ub[LANES];
-    Mask4 routed, b_outflow;
-};
-
-// Four entries of an integer table from x on, widened to 64-bit lanes (bytes
-// are read as one 32-bit word and shifted apart).
-using Int4 = std::int32_t __attribute__((vector_size(16)));
-RIVULA_HOT_INLINE Mask4 four_from(const int* x) {
-    Int4 r;
-    std::memcpy(&r, x, sizeof r);
-    return __builtin_convertvector(r, Mask4);
-}
-RIVULA_HOT_INLINE Mask4 four_from(const std::uint8_t* x) {
-    std::uint32_t word;
-    std::memcpy(&word, x, sizeof word);
-    const auto w = static_cast<std::int64_t>(word);
-    return (Mask4{w, w, w, w} >> Mask4{0, 8, 16, 24}) & 0xFF;
-}
-RIVULA_HOT_INLINE void put_slots(std::size_t* x, Mask4 v) { std::memcpy(x, &v, sizeof v); }
-
-// Lanes j .. j + 3 of a batch of PLAIN_BATCH consecutive interfaces from kk on: the
-// interface tables are read four entries at a time. The direction slot of d in a
-// cell is d - 1, that of the opposite direction (d - 1) xor 2 (N-S, E-W, NE-SW,
-// SE-NW), as opposite_direction gives.
-RIVULA_HOT_INLINE LaneCells consecutive_cells(PlainBatch& B, int j, std::size_t kk, const RoutingView& v) {
-    const Mask4 a = four_from(v.route_cell_a.data() + kk) - 1;
-    const Mask4 b = four_from(v.route_cell_b.data() + kk) - 1;
-    const Mask4 up = four_from(v.route_upstream.data() + kk);
-    const Mask4 d1 = four_from(v.route_dir.data() + kk) - 1;
-    const Mask4 cls = four_from(v.route_class.data() + kk);
-    const auto k = static_cast<std::int64_t>(kk);
-    const Mask4 has_up = up > 0;
-    const Mask4 bd = (b << 3) + d1;
-    put_slots(B.k + j, Mask4{0, 1, 2, 3} + k);
-    put_slots(B.sa + j, (a << 3) + d1);
-    put_slots(B.sb + j, (b << 3) + (d1 ^ 2));
-    put_slots(B.up_slot + j, (select(has_up, up - 1, a) << 3) + d1);
-    put_slots(B.bd_slot + j, bd);
-    put_lanes(B.has_up + j, has_up);
-    const int* neighbor = v.NEIGHBOR.data();
-    put_lanes(B.has_down + j, Mask4{neighbor[bd[0]], neighbor[bd[1]], neighbor[bd[2]], neighbor[bd[3]]} != 0);
-    LaneCells c;
-    put_slots(c.ua, a);
-    put_slots(c.ub, b);
-    c.routed = (cls & ROUTE_SKIP) == 0;
-    c.b_outflow = (cls & ROUTE_B_OUTFLOW) != 0;
-    return c;
-}
-
-// The same for lanes j .. j + 3 of any batch, one interface at a time (the lanes
-// past the end of the batch repeat its last interface, and are dropped).
-RIVULA_HOT_INLINE LaneCells listed_cells(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
-                                         const RoutingView& v) {
-    LaneCells c;
-    bool routed[LANES], b_outflow[LANES], has_up[LANES], has_down[LANES];
-    for (int l = 0; l < LANES; ++l) {
-        const std::size_t kk = k0 + ks[std::min(j + l, count - 1)];
-        const int a = v.route_cell_a[kk] - 1;
-        const int b = v.route_cell_b[kk] - 1;
-        const int d = v.route_dir[kk];
-        const int up = v.route_upstream[kk];
-        const std::uint8_t cls = v.route_class[kk];
-        c.ua[l] = static_cast<std::size_t>(a);
-        c.ub[l] = static_cast<std::size_t>(b);
-        B.k[j + l] = kk;
-        B.sa[j + l] = slot(a, d);
-        B.sb[j + l] = slot(b, opposite_direction(d));
-        B.up_slot[j + l] = slot(up > 0 ? up - 1 : a, d);
-        B.bd_slot[j + l] = slot(b, d);
-        has_up[l] = up > 0;
-        has_down[l] = v.NEIGHBOR[slot(b, d)] != 0;
-        b_outflow[l] = (cls & ROUTE_B_OUTFLOW) != 0;
-        routed[l] = !(cls & ROUTE_SKIP);
-    }
-    put_lanes(B.has_up + j, flags4(has_up));
-    put_lanes(B.has_down + j, flags4(has_down));
-    c.routed = flags4(routed);
-    c.b_outflow = flags4(b_outflow);
-    return c;
-}
-
-// Four consecutive entries of a per-interface table from kk on.
-RIVULA_HOT_INLINE Vec4 four_at(std::span<const double> t, std::size_t kk) { return lanes_at(t.data() + kk); }
-
-// Stage 1 for lanes j .. j + 3: the state of the interfaces k0 + ks[j] ... (the lanes
-// past the end of the batch repeat its last interface, and are dropped).
-template <bool MUD>
-RIVULA_HOT_INLINE PlainLanes plain_gather(PlainBatch& B, int j, std::size_t k0, const std::size_t* ks, int count,
-                                          const RoutingView& v) {
-    const bool consecutive = ks == CONSECUTIVE.data() && count == PLAIN_BATCH;
-    const LaneCells c = consecutive ? consecutive_cells(B, j, k0 + static_cast<std::size_t>(j), v)
-                                    : listed_cells(B, j, k0, ks, count, v);
-    const std::size_t* const ua = c.ua;
-    const std::size_t* const ub = c.ub;
-    PlainLanes in;
-    in.Ra = gather4(v.OVR_DEPTH, ua);
-    in.Rb = gather4(v.OVR_DEPTH, ub);
-    in.Ea = gather4(v.CELL_ELEV, ua);
-    in.Eb = gather4(v.CELL_ELEV, ub);
-    in.Ta = gather4(v.CELL_TOL, ua);
-    in.Tb = gather4(v.CELL_TOL, ub);
-    in.na = gather4(v.OVR_MANNING_N, ua);
-    in.nb = gather4(v.OVR_MANNING_N, ub);
-    in.sna = gather4(v.OVR_SHALLOWN, ua);
-    in.snb = gather4(v.OVR_SHALLOWN, ub);
-    in.free_a = gather4(v.OVR_FREE_AREA_FRACTION, ua);
-    in.free_b = gather4(v.OVR_FREE_AREA_FRACTION, ub);
-    if (consecutive) {
-        in.L = four_at(v.OVR_IFACE_LENGTH, k0 + static_cast<std::size_t>(j));
-        in.W = four_at(v.OVR_IFACE_WIDTH, k0 + static_cast<std::size_t>(j));
-    } else {
-        in.L = gather4(v.OVR_IFACE_LENGTH, B.k + j);
-        in.W = gather4(v.OVR_IFACE_WIDTH, B.k + j);
-    }
-    in.live = c.routed & (gather4(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather4(v.OVR_SURFACE_AREA, ub) > 0.0);
-    in.b_outflow = c.b_outflow;
-    put_lanes(B.live + j, in.live);
-    put_lanes(B.Ra + j, in.Ra);
-    put_lanes(B.Rb + j, in.Rb);
-    put_lanes(B.Ta + j, in.Ta);
-    put_lanes(B.Tb + j, in.Tb);
-    put_lanes(B.L + j, in.L);
-    put_lanes(B.W + j, in.W);
-    if constexpr (MUD) {
-        for (int l = 0; l < LANES; ++l) {
-            B.cv[j + l] = interface_concentration(ua[l], ub[l], in.Ea[l] + in.Ra[l], in.Eb[l] + in.Rb[l], B.sa[j + l], v);
-        }
-    }
-    return in;
-}
-
-// Stage 2 for lanes j .. j + 3: the dry test, the slope, the flow depth and the
-// shallow-flow n (left in n for stage 3).
-template <bool MUD>
-RIVULA_HOT_INLINE void plain_geometry(PlainBatch& B, int j, const PlainLanes& in, const RoutingParams& p) {
-    const Vec4 zero = splat<Vec4>(0.0);
-    const Mask4 yes = Mask4{} == 0;
-    const Vec4 Ra = in.Ra, Rb = in.Rb, Ea = in.Ea, Eb = in.Eb, Ta = in.Ta, Tb = in.Tb;
-    const Vec4 Wa = Ea + Ra;
-    const Vec4 Wb = Eb + Rb;
-    const Vec4 mean = 0.5 * (Ra + Rb);
-    // A dry cell sends nothing, and nothing flows back out of an outflow node.
-    const Mask4 dry = ((Ra <= Ta) & (Rb <= Tb)) | ((Wa > Wb) & (Ra <= Ta)) |
-                      ((Wb > Wa) & ((Rb <= Tb) | in.b_outflow));
-    // Slope; a zero slope counts as positive (a nearly flat interface carries nothing in small-grid mode 2).
-    const Vec4 S0 = (Wb - Wa) / in.L;
-    const Mask4 flat = abs_of(S0) < static_cast<double>(SMALLEST_SLOPE);
-    const Vec4 S1 = select(flat, select(S0 < 0.0, splat<Vec4>(-static_cast<double>(SMALLEST_SLOPE)),
-                                        splat<Vec4>(static_cast<double>(SMALLEST_SLOPE))), S0);
-    const Mask4 flow = p.SMALL_GRID_MODE == 2 ? negate(flat) : yes;
-    // The flow depth at the interface is limited by the depth on the higher ground.
-    const Vec4 dE = Eb - Ea;
-    const Vec4 cap = select((dE <= 0.0) & (S1 >= 0.0), 0.5 * (Ra + Wb - Ea),
-                            select((dE > 0.0) & (S1 < 0.0), 0.5 * (Rb + Wa - Eb), select(dE > 0.0, Rb, Ra)));
-    const Vec4 limited = select(cap < mean, cap, mean);
-    const Mask4 negative = limited < 0.0;
-    const Vec4 D = select(flow, select(negative, zero, limited), mean);
-    // Shallow-flow n.
-    const Vec4 n0 = single((abs_of(in.na) + abs_of(in.nb)) / 2.0);
-    const Vec4 sn = single_mean(in.sna, in.snb);
-    put_lanes(B.n + j, shallow_flow_n(n0, sn, D, p.thresholds));
-    put_lanes(B.blocked + j, (in.free_a < PARTLY_BLOCKED_FREE) | (in.free_b < PARTLY_BLOCKED_FREE));
-    Mask4 still = dry;
-    if constexpr (MUD) still = still | (lanes_at(B.cv + j) >= STIFF_MIXTURE);  // a stiff mixture does not flow
-    put_lanes(B.computed + j, and_not(in.live, still));
-    put_lanes(B.law + j, and_not(flow, negative));
-    put_lanes(B.area_set + j, flow);
-    put_lanes(B.area + j, in.W * limited);
-    put_lanes(B.D + j, D);
-    put_lanes(B.S + j, S1);
-}
-
-// Stage 3 for lanes j .. j + 3: the powers, the depth-dependent n, the Manning
-// velocity and the start of the dynamic wave.
-template <bool MUD>
-RIVULA_HOT_INLINE void plain_velocity(PlainBatch& B, int j, const RoutingView& v, const RoutingParams& p,
-                                      const RoutingHooks& hooks) {
-    const Vec4 zero = splat<Vec4>(0.0);
-    const Vec4 D = lanes_at(B.D + j);
-    const Vec4 n1 = lanes_at(B.n + j);
-    const Vec4 S1 = lanes_at(B.S + j);
-    const Vec4 L = lanes_at(B.L + j);
-    const Mask4 big = abs_of(D) > SMALLEST_FLOW_DEPTH;
-    const Vec4 Dp = select(big, D, splat<Vec4>(1.0));  // the powers of a lane without flow are dropped
-    const Vec4 P = manning_power(Dp);
-    // the exponentials of the depth-dependent n, where a lane of the four selects them
-    const bool depth_dependent = p.MANNING_N_ADJUST > N_ADJUST_OFF;
-    const Mask4 range = (D > DEPTH_N_SHALLOWEST) & (D < DEPTH_N_DEEPEST);
-    const Mask4 full = p.UNITS_SWITCH != 1 ? (n1 < DEPTH_N_SPLIT) & range
-                                            : (D > METRIC_FULL_SHALLOWEST) & (D < METRIC_FULL_DEEPEST);
-    const Vec4 e_full = depth_dependent && any_lane(full) ? roughness_exp_full(Dp) : zero;
-    const Vec4 e_third = depth_dependent && any_lane(range) ? roughness_exp_third(Dp) : zero;
-    const Vec4 n2 = depth_dependent_n(n1, D, depth_dependent, p.UNITS_SWITCH, e_full, e_third);
-    const Vec4 n = select(big & lanes_at(B.blocked + j), larger_n(n2, splat<Vec4>(PARTLY_BLOCKED_N)), n2);
-    // Manning velocity, and the start of the dynamic wave.
-    const Vec4 aS = abs_of(S1);
-    const Mask4 manning = lanes_at(B.law + j) & big & (n > 0.0f) & (aS >= NO_SLOPE);
-    const Vec4 sg = select(S1 > 0.0, splat<Vec4>(-1.0), splat<Vec4>(1.0));  // the velocity opposes the slope
-    const Vec4 cn = p.MANNING_CONST / n;
-    Vec4 Vd = sg * cn * P * sqrt_of(aS);
-    Mask4 law = manning;
-    Vec4 n_law = n;
-    Vec4 V_start = zero;  // the velocity the iteration starts from as it stands
-    if constexpr (MUD) {
-        // A mixture of concentration 0.2 or more flows by the mudflow law: its velocity
-        // starts the dynamic wave whatever the slope, with the larger of the two n.
-        const Mask4 flowing = lanes_at(B.law + j) & big & (n > 0.0f);
-        const Mask4 mud = flowing & (lanes_at(B.cv + j) >= static_cast<double>(MUDFLOW_CONCENTRATION));
-        if (hooks.on.mudflow_velocity && any_lane(mud)) {
-            for (int l = 0; l < LANES; ++l) {
-                if (!mud[l]) continue;
-                double mud_n = 0.0;
-                const float nl = static_cast<float>(n[l]);
-                V_start[l] = hooks.mudflow_velocity(static_cast<int>(B.k[j + l] + 1), B.cv[j + l], nl, D[l], S1[l], mud_n);
-                n_law[l] = std::max(nl, static_cast<float>(mud_n));
-            }
-            Vd = select(mud, V_start, Vd);
-            law = manning | mud;
-        }
-    }
-    const Vec4 Vp = -gather4(v.OVR_VELOCITY_PREV, B.sa + j);
-    const Vec4 V0 =
-        select(abs_of(Vp) < p.SMALL_DEPTH_VEL, Vd, START_DIFFUSIVE_WEIGHT * Vd + START_PREVIOUS_WEIGHT * Vp);
-    // (the slot behind is read only where the first cell has a neighbour behind it; a
-    // cell without a neighbour on the far side gives Vp, whichever way the water flows)
-    const Vec4 U = select(V0 >= 0.0, select(lanes_at(B.has_up + j), -gather4(v.OVR_VELOCITY_PREV, B.up_slot + j), Vp),
-                          select(lanes_at(B.has_down + j), -gather4(v.OVR_VELOCITY_PREV, B.bd_slot + j), Vp));
-    const Mask4 iterate = and_not(law, (abs_of(Vd) < STILL_VELOCITY) & (abs_of(Vp) < STILL_VELOCITY));
-    const Vec4 nf = n_law / (p.MANNING_CONST * P);
-    const Vec4 F = p.GRAVITY * L * (nf * nf);
-    const Vec4 S2 = select(abs_of(S1) < NO_SLOPE, zero, S1);
-    put_lanes(B.n + j, n_law);
-    put_lanes(B.S + j, select(iterate, S2, S1));
-    put_lanes(B.Vd + j, select(law, Vd, zero));
-    put_lanes(B.Vp + j, select(law, Vp, zero));
-    put_lanes(B.U + j, select(law, U, zero));
-    put_lanes(B.Vi + j, select(iterate, V0, zero));
-    put_lanes(B.V + j, select(iterate, V_start, zero));
-    put_lanes(B.T + j, L / p.DT);
-    put_lanes(B.gLS + j, p.GRAVITY * L * S2);
-    put_lanes(B.onepF + j, 1.0 + F);
-    put_lanes(B.phase + j, select(iterate, phase_lanes(QFP_ITERATING), phase_lanes(QFP_DONE)));
-}
-
-// Stage 4: the momentum iterations, a round over the lanes at a time, while any lane
-// iterates. (Round by round over the whole batch, the rounds of different lanes
-// are independent work the processor overlaps; the rounds of one lane form a chain
-// of dependent divisions and products, and four lanes alone leave it waiting.)
-RIVULA_HOT_INLINE void plain_iterate(PlainBatch& B) {
-    for (int it = 0; it < QFP_ITERATIONS; ++it) {
-        bool any = false;
-        for (int j = 0; j < PLAIN_BATCH; j += LANES) {
-            const Mask4 phase = lanes_at(B.phase + j);
-            const Mask4 active = phase == phase_lanes(QFP_ITERATING);
-            if (!any_lane(active)) continue;
-            any = true;
-            const Vec4 Vi = lanes_at(B.Vi + j);
-            const Vec4 V = lanes_at(B.V + j);
-            const MomentumStep<Vec4> s = momentum_step(Vi, V, lanes_at(B.onepF + j), lanes_at(B.T + j),
-                                                       lanes_at(B.U + j), lanes_at(B.Vp + j), lanes_at(B.gLS + j));
-            put_lanes(B.Vi + j, select(active, s.Vi, Vi));
-            put_lanes(B.V + j, select(active, s.V, V));
-            const Mask4 next = select(s.stalled, phase_lanes(QFP_STALLED),
-                                      select(s.converged, phase_lanes(QFP_CONVERGED), phase_lanes(QFP_ITERATING)));
-            put_lanes(B.phase + j, select(active, next, phase));
-        }
-        if (!any) break;
-    }
-}
-
-// Stage 5 for lanes j .. j + 3: the non-convergence handling and the discharge.
-RIVULA_HOT_INLINE void plain_settle(PlainBatch& B, int j, const RoutingParams& p) {
-    const Mask4 phase = lanes_at(B.phase + j);
-    const Mask4 computed = lanes_at(B.computed + j);
-    const Vec4 Ra = lanes_at(B.Ra + j);
-    const SettledLanes<Vec4> st =
-        settle_lanes(phase == phase_lanes(QFP_ITERATING), phase == phase_lanes(QFP_CONVERGED), lanes_at(B.V + j),
-                     lanes_at(B.Vi + j), lanes_at(B.Vd + j), lanes_at(B.Vp + j), Ra, p);
-    Vec4 V = st.V;
-    Vec4 Q;
-    discharge(V, Q, lanes_at(B.D + j), lanes_at(B.W + j), Ra, lanes_at(B.Rb + j), lanes_at(B.Ta + j),
-              lanes_at(B.Tb + j));
-    const Vec4 zero = splat<Vec4>(0.0);
-    put_lanes(B.V + j, select(computed, V, zero));
-    put_lanes(B.Q + j, select(computed, Q, zero));
-    put_lanes(B.estimate + j, st.V);
-    put_lanes(B.report + j, computed & st.report);
-    put_lanes(B.sign_conflict + j, st.sign_conflict);
 }
 
 // Mudflow runs: the marks of interface k that every interface writes, whether it
@@ -688,17 +304,46 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int
 // no flow for a stiff mixture, the mudflow law for a mixture of 0.2 or more (the
 // velocity comes from the hook, lane by lane), every per-interface result, and
 // the sediment carried with the discharge, as the general path does.
+// Stages 1 to 5 of a batch, in the widest vector build the run uses (the builds
+// give the same bits: see plain_batch.h). The four-lane builds are made here, for
+// processors with 256-bit vector arithmetic and for any x86-64; the eight-lane
+// build is made in its own file, compiled for processors with 512-bit arithmetic.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((noinline, target("avx2"))) void compute_plain_batch_4(std::size_t k0, const std::size_t* ks, int count,
+                                                                      PlainBatch& B, const RoutingView& v,
+                                                                      const RoutingParams& p, const RoutingHooks& hooks) {
+    compute_plain_batch<Vec4>(k0, ks, count, B, v, p, hooks);
+}
+#endif
+__attribute__((noinline)) void compute_plain_batch_any(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B,
+                                                       const RoutingView& v, const RoutingParams& p,
+                                                       const RoutingHooks& hooks) {
+    compute_plain_batch<Vec4>(k0, ks, count, B, v, p, hooks);
+}
+RIVULA_HOT_INLINE void compute_plain_batch_widest(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B,
+                                                  const RoutingView& v, const RoutingParams& p,
+                                                  const RoutingHooks& hooks) {
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+    switch (batch_vector_build()) {
+        case VectorBuild::lanes8:
+            compute_plain_batch_8(k0, ks, count, B, v, p, hooks);
+            return;
+        case VectorBuild::lanes4:
+            compute_plain_batch_4(k0, ks, count, B, v, p, hooks);
+            return;
+        case VectorBuild::any:
+            break;
+    }
+#endif
+    compute_plain_batch_any(k0, ks, count, B, v, p, hooks);
+}
+
 template <bool MUD>
 RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* ks, int count, PlainBatch& B,
                                             const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks,
                                             int*& report_out, std::int64_t& computations) {
     if (plain_book_dry<MUD>(k0, ks, count, v, p)) return;
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) {
-        plain_geometry<MUD>(B, j, plain_gather<MUD>(B, j, k0, ks, count, v), p);
-    }
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_velocity<MUD>(B, j, v, p, hooks);
-    plain_iterate(B);
-    for (int j = 0; j < PLAIN_BATCH; j += LANES) plain_settle(B, j, p);
+    compute_plain_batch_widest(k0, ks, count, B, v, p, hooks);
     if (!MUD && !p.store_interface_values && !p.store_side_values) {
         plain_finish_sides(B, count, v, report_out, computations);
     } else {
@@ -966,9 +611,9 @@ namespace {
 // sqrt(g (d + d_n) / 2) and the Froude number, four directions at a time (a
 // direction without a neighbour gets values the test never reads).
 struct DirectionWaves {
-    alignas(32) double vel[8];
-    alignas(32) double c[8];
-    alignas(32) double froude[8];
+    alignas(64) double vel[8];
+    alignas(64) double c[8];
+    alignas(64) double froude[8];
 };
 RIVULA_HOT_INLINE void direction_waves(std::size_t i, double new_depth, const RoutingView& v, const UnitThresholds& t,
                                        DirectionWaves& w) {

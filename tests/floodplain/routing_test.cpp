@@ -13,6 +13,7 @@
 #include "common/directions.h"
 #include "floodplain/floodplain.h"
 #include "floodplain/qfp.h"
+#include "floodplain/vector_build.h"
 #include "harness.h"
 #include "testing/project_dir.h"
 
@@ -264,6 +265,11 @@ TEST(FloodplainRouting, CellPassWithoutComponentRulesGivesTheGeneralBits) {
 // take the mudflow law of the hook, and the concentrations and the sediment
 // carried across each interface must agree too; the batched run is made without
 // the request for per-interface results, which a mudflow run writes anyway.
+// Hand-built cells add the edge cases (dry, the smallest flow depth, level
+// surfaces, steep drops) that hashed values rarely hit. The batched path is run in
+// every vector build the processor runs (four lanes for any x86-64, four lanes of
+// 256-bit arithmetic, eight lanes of 512-bit arithmetic): each must give the
+// general path's bits.
 struct PathCase {
     int units;
     int small_grid_mode;
@@ -272,6 +278,22 @@ struct PathCase {
     bool dry_band = false;  // the cells past the first fifth of the grid start dry
     bool mud = false;       // a mudflow run
     bool interface_results = true;  // compare the per-interface results too (else the cells' tables only)
+    bool hand_built = false;  // ground and depths from HAND_BUILT_CELLS instead of hashed values
+};
+
+// Ground and depth (ft or m before the case's scale) of hand-built cells, in cell
+// order along the rows (24 cells a row, so the rows are shifted against each
+// other and the cells meet different neighbours across and along the diagonals):
+// dry cells, depths at and around the smallest flow depth, surfaces that stand
+// level across different ground, a surface a few parts in 1e8 from level, steep
+// and supercritical drops, and a cliff.
+struct HandBuiltCell {
+    double ground, depth;
+};
+constexpr HandBuiltCell HAND_BUILT_CELLS[] = {
+    {0.0, 0.0},  {0.0, 0.0005}, {0.0, 0.001},       {0.0, 0.0011}, {0.0, 1.0},   {0.5, 0.5},  {0.0, 1.0},
+    {5.0, 0.2},  {10.0, 0.05},  {0.0, 3.0},         {1.0, 0.0},    {0.0, 1e-9},  {0.2, 0.8000001},
+    {0.0, 2.5},  {20.0, 1.0},   {0.0, 0.7},         {0.0, 0.002},
 };
 
 // A mudflow law of closed form for the path comparison: a Bingham-like velocity
@@ -287,6 +309,24 @@ struct PathMudflow : floodplain::RoutingHooks {
 };
 
 class PlainAndGeneralPaths : public ::testing::TestWithParam<PathCase> {};
+
+// Every vector build of the batched stages the processor runs, narrowest first
+// (the widest is the one a run takes).
+std::vector<floodplain::VectorBuild> vector_builds() {
+    std::vector<floodplain::VectorBuild> builds;
+    for (auto b : {floodplain::VectorBuild::any, floodplain::VectorBuild::lanes4, floodplain::VectorBuild::lanes8}) {
+        if (b <= floodplain::widest_vector_build()) builds.push_back(b);
+    }
+    return builds;
+}
+
+// Runs the batched stages in one vector build while it lives.
+struct VectorBuildInUse {
+    explicit VectorBuildInUse(floodplain::VectorBuild b) { floodplain::use_vector_build(b); }
+    ~VectorBuildInUse() { floodplain::use_vector_build(floodplain::widest_vector_build()); }
+    VectorBuildInUse(const VectorBuildInUse&) = delete;
+    VectorBuildInUse& operator=(const VectorBuildInUse&) = delete;
+};
 
 TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
     const PathCase c = GetParam();
@@ -317,6 +357,11 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
             m.grid.CELL_ELEV(cell) = scale * 3.0 * testing::hash01(7, cell);
             const bool dry = c.dry_band ? 5 * cell > m.grid.GRID_ELEMENT_COUNT : testing::hash01(8, cell) < 0.15;
             fp.OVR_DEPTH(cell) = dry ? 0.0 : scale * 3.0 * testing::hash01(9, cell);
+            if (c.hand_built) {
+                const HandBuiltCell& h = HAND_BUILT_CELLS[static_cast<std::size_t>(cell - 1) % std::size(HAND_BUILT_CELLS)];
+                m.grid.CELL_ELEV(cell) = scale * h.ground;
+                fp.OVR_DEPTH(cell) = scale * h.depth;
+            }
             fp.OVR_MANNING_N(cell) = 0.015 + 0.08 * testing::hash01(10, cell);
             fp.OVR_SHALLOWN(cell) = testing::hash01(11, cell) < 0.5 ? 0.0f : 0.12f;
             fp.OVR_FREE_AREA_FRACTION(cell) = testing::hash01(12, cell) < 0.05 ? 0.2 : 1.0;
@@ -380,14 +425,19 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         }
         return out;
     };
-    const std::vector<double> plain = run(Paths::plain);
-    const std::vector<int> plain_records = records;
     const std::vector<double> general = run(Paths::general);
-    EXPECT_TRUE(same_bits(plain, general));
-    EXPECT_EQ(records, plain_records);
-    const std::vector<double> mixed = run(Paths::every_seventh_general);
-    EXPECT_TRUE(same_bits(plain, mixed));
-    EXPECT_EQ(records, plain_records);
+    const std::vector<int> general_records = records;
+    // the batched path in every vector build the processor runs
+    for (const floodplain::VectorBuild build : vector_builds()) {
+        SCOPED_TRACE(static_cast<int>(build));
+        const VectorBuildInUse in_use(build);
+        const std::vector<double> plain = run(Paths::plain);
+        EXPECT_TRUE(same_bits(plain, general));
+        EXPECT_EQ(records, general_records);
+        const std::vector<double> mixed = run(Paths::every_seventh_general);
+        EXPECT_TRUE(same_bits(plain, mixed));
+        EXPECT_EQ(records, general_records);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
@@ -398,7 +448,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                                            PathCase{1, 0, 0.0f, true, false, true},
                                            PathCase{0, 0, 0.0f, false, true, true},
                                            PathCase{0, 0, 0.0f, false, true, false, false},
-                                           PathCase{1, 2, 0.0f, true, true, false, false}));
+                                           PathCase{1, 2, 0.0f, true, true, false, false},
+                                           PathCase{0, 0, 0.0f, false, false, false, true, true},
+                                           PathCase{1, 2, 0.0f, true, false, false, true, true},
+                                           PathCase{0, 0, 0.0f, false, false, true, true, true}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
