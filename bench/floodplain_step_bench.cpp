@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "driver/step_bookkeeping.h"
 #include "driver/volume_balance.h"
@@ -70,7 +71,12 @@ struct Result {
     double balance_seconds = 0.0;   // per call of VOLUME
     double area_seconds = 0.0;      // per inundated-area sum
     double passes_cpu_seconds = 0.0;  // processor time per step of the folded maxima, balance and area
+    double build_seconds[3] = {};     // per folded maxima call of the AVX-512, AVX2 and baseline builds (0: not run)
 };
+
+constexpr rivula::output::MaximaKernel BUILDS[3] = {rivula::output::MaximaKernel::avx512,
+                                                   rivula::output::MaximaKernel::avx2,
+                                                   rivula::output::MaximaKernel::baseline};
 
 // Wall seconds per call of f over `calls` calls.
 template <class F>
@@ -109,6 +115,19 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
         rivula::inundated_areas(m);
     }
     r.passes_cpu_seconds = (process_cpu_seconds() - c0) / calls;
+    // The builds of the plain maxima pass, turn about (best of five rounds each),
+    // so that a busy machine weighs on all of them alike.
+    for (int round = 0; round < 5; ++round) {
+        for (int b = 0; b < 3; ++b) {
+            if (!rivula::output::use_maxima_kernel(BUILDS[b])) continue;
+            const double s = seconds_per_call(calls, [&] {
+                m.clock.TIME += 1.0 / 3600.0;
+                rivula::output::MAXVALU_WITH_PREVIOUS(m);
+            });
+            r.build_seconds[b] = round == 0 ? s : std::min(r.build_seconds[b], s);
+        }
+    }
+    rivula::output::use_maxima_kernel(rivula::output::MaximaKernel::best);
 }
 
 // The mudflow law of the benchmark's mixture: a natural-soil rheology (viscosity
@@ -218,6 +237,19 @@ int main(int argc, char** argv) {
     double one = 0.0;
     double first_sum = 0.0;
     const char* only = std::getenv("BENCH_THREADS");  // run one thread count only (for profiling)
+    // BENCH_MAXIMA_BUILD=avx512, avx2 or baseline: that build of the plain maxima pass
+    // (the processor's best otherwise), to compare the builds in one binary.
+    if (const char* build = std::getenv("BENCH_MAXIMA_BUILD"); build != nullptr) {
+        const std::string name = build;
+        const auto k = name == "avx512" ? rivula::output::MaximaKernel::avx512
+                       : name == "avx2" ? rivula::output::MaximaKernel::avx2
+                                        : rivula::output::MaximaKernel::baseline;
+        if (!rivula::output::use_maxima_kernel(k)) {
+            std::fprintf(stderr, "this processor cannot run the %s build\n", build);
+            return 1;
+        }
+        std::printf("maxima pass: the %s build\n", build);
+    }
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
         const Result r = run(threads, nx, steps, wet_percent, levees, mudflow);
@@ -241,6 +273,9 @@ int main(int argc, char** argv) {
                     "(%.1f %% of the routing step)\n",
                     1e3 * r.balance_seconds, 100.0 * r.balance_seconds / step, 1e3 * r.area_seconds,
                     100.0 * r.area_seconds / step, 1e3 * passes, 100.0 * passes / step);
+        std::printf("    maxima copying the previous velocities by build (best of 5, turn about): AVX-512 %.3f ms, "
+                    "AVX2 %.3f ms, baseline %.3f ms\n",
+                    1e3 * r.build_seconds[0], 1e3 * r.build_seconds[1], 1e3 * r.build_seconds[2]);
         const double step_cpu = r.cpu_seconds / r.attempts;
         std::printf("    processor time: routing step %.3f ms, all passes %.3f ms (%.1f %%)\n", 1e3 * step_cpu,
                     1e3 * r.passes_cpu_seconds, 100.0 * r.passes_cpu_seconds / step_cpu);

@@ -154,9 +154,9 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
 // are not numbers (which never win a strict comparison) take no part.
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define RIVULA_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
+#define RIVULA_MAXIMA_BUILDS 1  // the plain pass is also built for AVX-512 and AVX2 processors
 #else
-#define RIVULA_MAXIMA_CLONES
+#define RIVULA_MAXIMA_BUILDS 0
 #endif
 
 #define RIVULA_LANES_INLINE inline __attribute__((always_inline))
@@ -786,9 +786,8 @@ RIVULA_LANES_INLINE void stream_done() {}
 // The plain update of the cells [lo, hi); with `previous`, each cell's side
 // velocities are copied there too (the previous velocities of the next step),
 // dry cells included, while the row is at hand.
-RIVULA_MAXIMA_CLONES
-void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi, double* previous,
-                 const std::uint8_t* masks) {
+RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
+                                          std::size_t hi, double* previous, const std::uint8_t* masks) {
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     for (std::size_t i = lo; i < hi; ++i) {
         if (i + PREFETCH_CELLS < hi) {
@@ -803,6 +802,59 @@ void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
     }
     if (stream) stream_done();
 }
+
+// The plain pass built three times: for processors with AVX-512 (the x86-64
+// level 4 set: AVX-512 F, BW, CD, DQ and VL with their lane masks, besides
+// AVX2, FMA and BMI2), for processors with AVX2, and for any x86-64. The three
+// builds run the same operations in the same order: the program is built with
+// contraction off, so no build fuses a multiply and an add, and every lane
+// operation, conversion and comparison is exact in IEEE arithmetic. The
+// values are therefore the same bits on any processor.
+using PlainCells = void (*)(const CellMaximaView&, const MaximaParams&, std::size_t, std::size_t, double*,
+                            const std::uint8_t*);
+
+void plain_cells_baseline(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi,
+                          double* previous, const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+
+#if RIVULA_MAXIMA_BUILDS
+__attribute__((target("avx2"))) void plain_cells_avx2(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
+                                                      std::size_t hi, double* previous, const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void plain_cells_avx512(const CellMaximaView& v, const MaximaParams& p,
+                                                                  std::size_t lo, std::size_t hi, double* previous,
+                                                                  const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+#endif
+
+// The build a kernel names, nullptr when the processor cannot run it.
+PlainCells plain_cells_build(MaximaKernel k) {
+#if RIVULA_MAXIMA_BUILDS
+    __builtin_cpu_init();
+    const bool avx512 = __builtin_cpu_supports("x86-64-v4") != 0;
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    switch (k) {
+        case MaximaKernel::best:
+            return avx512 ? plain_cells_avx512 : (avx2 ? plain_cells_avx2 : plain_cells_baseline);
+        case MaximaKernel::avx512:
+            return avx512 ? plain_cells_avx512 : nullptr;
+        case MaximaKernel::avx2:
+            return avx2 ? plain_cells_avx2 : nullptr;
+        case MaximaKernel::baseline:
+            return plain_cells_baseline;
+    }
+    return nullptr;
+#else
+    return k == MaximaKernel::best || k == MaximaKernel::baseline ? plain_cells_baseline : nullptr;
+#endif
+}
+
+// The build the plain pass runs: the processor's best (or the one use_maxima_kernel chose).
+PlainCells plain_cells_in_use = plain_cells_build(MaximaKernel::best);
 
 // Number of cells every required table of the view holds.
 std::size_t maxima_cell_count(const CellMaximaView& v) {
@@ -871,6 +923,7 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
                                  : nullptr;
     // The neighbour masks, when they cover every cell of the pass.
     const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
+    const PlainCells kernel = plain_cells_in_use;
 #pragma omp parallel num_threads(rivula::team_for(static_cast<std::size_t>(n)))
     {
         // Each thread works through its own copy of the view: no store of the
@@ -881,7 +934,7 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
             const std::size_t cells = static_cast<std::size_t>(n);
             const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
             const std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
-            plain_cells(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
+            kernel(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
@@ -980,6 +1033,15 @@ void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p) {
             v.MAX_CHAN_VEL_TIME[e] = p.TIME;
         }
     }
+}
+
+bool maxima_kernel_available(MaximaKernel k) { return plain_cells_build(k) != nullptr; }
+
+bool use_maxima_kernel(MaximaKernel k) {
+    const PlainCells build = plain_cells_build(k);
+    if (build == nullptr) return false;
+    plain_cells_in_use = build;
+    return true;
 }
 
 MaximaParams maxima_params(const Model& m) {

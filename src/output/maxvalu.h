@@ -154,6 +154,18 @@ struct ChannelMaximaView {
 // element order when BUILDING_COLLAPSE_SWITCH is 1 and a test is given.
 void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse);
 
+// The builds of the plain cell pass (no mudflow, no multiple channels): for
+// processors with AVX-512, with AVX2, and for any processor. All give the same
+// bits; `best` is the fastest the processor runs, the one a run takes.
+enum class MaximaKernel { best, avx512, avx2, baseline };
+
+// Whether the processor runs build `k`.
+bool maxima_kernel_available(MaximaKernel k);
+
+// The build the following plain passes take (for comparing the builds); false,
+// and no change, when the processor cannot run it. Not during a pass.
+bool use_maxima_kernel(MaximaKernel k);
+
 // The street maxima (no wet test).
 void street_maxima(const StreetMaximaView& v, const MaximaParams& p);
 
