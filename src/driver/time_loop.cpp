@@ -52,6 +52,28 @@ void channel_timed(Model& m, F&& f) {
     m.channel.CHAN_WALL_TIME_TOTAL += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The volume balance's cell sums, formed by one thread of the step maxima's
+// team while the others take the cells.
+class BalanceSumsBeside final : public output::PassSideJob {
+public:
+    explicit BalanceSumsBeside(Model& m) : m_(m) {}
+    void run() override { sums = balance_cell_sums(m_); }
+    driver::BalanceCellSums sums;
+
+private:
+    Model& m_;
+};
+
+// Whether the balance's cell sums may be formed beside the maxima: the
+// maxima's plain pass copies the previous velocities (no channels, streets,
+// levees or structures), and nothing between the maxima and the balance
+// changes a depth or reads the step rain the sums clear (no storm drain, no
+// collapsing buildings); and the sums go cell by cell on one thread anyway.
+bool balance_beside_maxima(Model& m, bool previous_with_maxima) {
+    return previous_with_maxima && m.control.SWMM_SWITCH != 1 && m.levee.BUILDING_COLLAPSE_SWITCH != 1 &&
+           balance_sums_beside_maxima(m);
+}
+
 using records::Layout;
 using records::Value;
 
@@ -396,13 +418,17 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
         output::WRITE_HDF5_LEVEEOUT_RESULTS(m);
     }
     // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
+    //     Where it may, one thread of the maxima's team forms the volume
+    //     balance's cell sums (item 21) meanwhile: the same sums, in cell order.
+    BalanceSumsBeside balance_sums(m);
+    const bool sums_beside = balance_beside_maxima(m, previous_with_maxima);
     {
         const auto maxima_start = std::chrono::steady_clock::now();
         levee::BuildingCollapse collapse(m);
         output::BuildingCollapseTest* const test = m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr;
         if (!previous_with_maxima) {
             output::MAXVALU(m, test);
-        } else if (!output::MAXVALU_WITH_PREVIOUS(m, test)) {
+        } else if (!output::MAXVALU_WITH_PREVIOUS(m, test, sums_beside ? &balance_sums : nullptr)) {
             save_previous_velocities(m);
         }
         d.MAXIMA_WALL_TIME_TOTAL +=
@@ -453,7 +479,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
     // 21. Volume balance; the channel balance comes with the channels. A volume
     //     that is no longer a finite number ends the run.
-    VOLUME(m);
+    VOLUME(m, sums_beside ? &balance_sums.sums : nullptr);
     if (channels) channel::channel_balance(m);
     if (!balance_is_finite(m)) {
         d.END = LoopEnd::numeric_error;

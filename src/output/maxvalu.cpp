@@ -913,7 +913,8 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 
 }  // namespace
 
-void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
+void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse,
+                 PassSideJob* beside) {
     const long n = static_cast<long>(maxima_cell_count(v));
     const bool plain = p.MUD == 0 && p.MULTCHN_SWITCH == 0;
     // The previous velocities are copied by the plain pass only when it covers every row.
@@ -924,22 +925,32 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
     // The neighbour masks, when they cover every cell of the pass.
     const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
     const PlainCells kernel = plain_cells_in_use;
+    bool beside_done = false;
 #pragma omp parallel num_threads(rivula::team_for(static_cast<std::size_t>(n)))
     {
         // Each thread works through its own copy of the view: no store of the
         // pass can then change a table's address, which stays in a register.
         const CellMaximaView own = v;
         if (plain) {
-            // A static block of cells per thread (each cell writes only its own values).
+            // A static block of cells per thread (each cell writes only its own
+            // values); the last thread of a team does the work beside instead.
             const std::size_t cells = static_cast<std::size_t>(n);
             const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-            const std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
-            kernel(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
+            std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
+            if (beside != nullptr && nt > 1) {
+                --nt;
+                if (t == nt) {
+                    beside->run();
+                    beside_done = true;
+                }
+            }
+            if (t < nt) kernel(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
         }
     }
+    if (beside != nullptr && !beside_done) beside->run();
 
     // The collapse test changes neighbouring cells and appends to its report:
     // it runs here, in element order, for the cells that are wet at their turn.
@@ -1207,7 +1218,7 @@ bool previous_velocities_with_maxima(const Model& m) {
            c.STREET_SWITCH != 1 && c.LEVEE_SWITCH != 1 && c.HYDSTR_SWITCH != 1;
 }
 
-bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse) {
+bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse, PassSideJob* beside) {
     FloodplainState& fp = m.floodplain;
     CellMaximaView v = cell_maxima_view(m);
     const MaximaParams p = maxima_params(m);
@@ -1216,7 +1227,7 @@ bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse) {
                         fp.OVR_VELOCITY_PREV.cols() == fp.OVR_V_DIR.cols() && fp.OVR_V_DIR.cols() == 8 &&
                         maxima_cell_count(v) == fp.OVR_V_DIR.rows();
     if (copies) v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
-    cell_maxima(v, p, collapse);
+    cell_maxima(v, p, collapse, beside);
     street_and_channel_maxima(m);
     return copies;
 }

@@ -542,7 +542,7 @@ TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
 // too small or too large for single precision, on cells whose depths are
 // negative, zero or enormous (every cell's tolerance is -1, so all of them but
 // those at -2 are wet).
-void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
+void extreme_random_steps(Model& m, unsigned seed, bool fold_previous, output::PassSideJob* beside = nullptr) {
     const double inf = HUGE_VAL;
     const double sides[] = {std::nan(""), inf, -inf, 0.0, -0.0, 1e-300, -1e-300, 1e300, -1e300, -2.5, 1.5, -0.75};
     const double depths[] = {-2.0, -0.5, 0.0, 1.5, 2.5, 1e308};
@@ -557,7 +557,7 @@ void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
             for (int d = 1; d <= 8; ++d) set_side(m, c, d, sides[side(rng)], sides[side(rng)]);
         }
         if (fold_previous) {
-            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m));
+            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m, nullptr, beside));
         } else {
             MAXVALU(m);
         }
@@ -592,6 +592,45 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
             EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
         }
     }
+}
+
+// Work beside the cells: counts its runs and notes whether a thread of the
+// maxima's team ran it.
+class CountingJob : public output::PassSideJob {
+public:
+    void run() override {
+        ++runs;
+        in_team = omp_in_parallel() != 0;
+    }
+    int runs = 0;
+    bool in_team = false;
+};
+
+// With work beside the cells, one thread fewer shares the cells of a grid of
+// 80 x 60 (4,800 cells, enough for a team): on 3 threads, two blocks of 2,400
+// cells. The extreme steps (NaN, infinities, equal values on several sides, wet
+// and dry cells in turn, the grid's edges, the first and last cell of each
+// block) leave every table as the same steps without the work do, on 1, 3 and
+// 8 threads; the work runs once a step, inside the team where there is one.
+TEST(Maxima, WorkBesideTheCellsLeavesEveryTableAsWithout) {
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        omp_set_num_threads(threads);
+        auto alone = output_model(80, 60);
+        auto beside = output_model(80, 60);
+        output::set_neighbour_masks(*alone);
+        output::set_neighbour_masks(*beside);
+        CountingJob job;
+        extreme_random_steps(*alone, 7, true);
+        extreme_random_steps(*beside, 7, true, &job);
+        EXPECT_EQ(job.runs, 6);
+        EXPECT_EQ(job.in_team, threads > 1);
+        expect_same_maxima(*alone, *beside);
+        expect_same_side_step_values(*alone, *beside);
+        expect_same(beside->floodplain.OVR_VELOCITY_PREV, beside->floodplain.OVR_V_DIR, "OVR_VELOCITY_PREV");
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
