@@ -52,18 +52,6 @@ void channel_timed(Model& m, F&& f) {
     m.channel.CHAN_WALL_TIME_TOTAL += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The volume balance's cell sums, formed by one thread of the step maxima's
-// team while the others take the cells.
-class BalanceSumsBeside final : public output::PassSideJob {
-public:
-    explicit BalanceSumsBeside(Model& m) : m_(m) {}
-    void run() override { sums = balance_cell_sums(m_); }
-    driver::BalanceCellSums sums;
-
-private:
-    Model& m_;
-};
-
 // Whether the balance's cell sums may be formed beside the maxima: the
 // maxima's plain pass copies the previous velocities (no channels, streets,
 // levees or structures), and nothing between the maxima and the balance
