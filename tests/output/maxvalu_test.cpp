@@ -487,15 +487,23 @@ public:
     PlainPassBuild& operator=(const PlainPassBuild&) = delete;
 };
 
+// Runs `check` once with each build of the plain pass this processor runs.
+template <class F>
+void with_each_plain_pass_build(F&& check) {
+    for (const auto& [kernel, name] : plain_pass_builds()) {
+        PlainPassBuild use(kernel);
+        SCOPED_TRACE(name);
+        check();
+    }
+}
+
 // The plain pass (no mudflow, no multiple channels: side values four at a time,
 // the per-side step values not kept, the previous velocities copied in the
 // same pass) against the general pass of the same steps: every table alike, bit
 // for bit. The general pass is taken with multiple channels switched on and no
 // cell carrying one, whose maxima are those of the plain run.
 TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
-    for (const auto& [kernel, name] : plain_pass_builds()) {
-        PlainPassBuild use(kernel);
-        SCOPED_TRACE(name);
+    with_each_plain_pass_build([] {
         auto general = output_model(23, 17);
         auto plain = output_model(23, 17);
         general->control.MULTCHN_SWITCH = 1;
@@ -511,16 +519,14 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
         // Not kept: the per-side step values stay as sized (0).
         EXPECT_EQ(*std::max_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
         EXPECT_EQ(*std::min_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
-    }
+    });
 }
 
 // The plain pass reading the one-byte neighbour masks and keeping the per-side
 // step values, against the general pass of the same steps: the edge cells of
 // the grid lack neighbours, so a mask bit on the wrong side changes maxima.
 TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
-    for (const auto& [kernel, name] : plain_pass_builds()) {
-        PlainPassBuild use(kernel);
-        SCOPED_TRACE(name);
+    with_each_plain_pass_build([] {
         auto general = output_model(23, 17);
         auto plain = output_model(23, 17);
         general->control.MULTCHN_SWITCH = 1;
@@ -535,7 +541,7 @@ TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
         expect_same_side_step_values(*general, *plain);
         const auto& b = plain->output;
         EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
-    }
+    });
 }
 
 // Random steps whose side values are not numbers, infinite, signed zeros, or
@@ -571,9 +577,7 @@ void extreme_random_steps(Model& m, unsigned seed, bool fold_previous, output::P
 // extreme side values and depths, and with either sign of gravity, every
 // table must match the general pass, which walks the directions one by one.
 TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
-    for (const auto& [kernel, name] : plain_pass_builds()) {
-        PlainPassBuild use(kernel);
-        SCOPED_TRACE(name);
+    with_each_plain_pass_build([] {
         for (const double gravity : {32.174, -32.174}) {
             auto general = output_model(23, 17);
             auto plain = output_model(23, 17);
@@ -591,7 +595,7 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
             EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
             EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
         }
-    }
+    });
 }
 
 // Work beside the cells: counts its runs and notes whether a thread of the
