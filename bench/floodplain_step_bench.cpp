@@ -25,7 +25,8 @@
 // velocities (what a plain run does), the volume balance (VOLUME) and the
 // inundated area, as a share of the routing step's time per step; "all passes"
 // is these one after the other, and "all passes as a run takes them" the same
-// with the balance's cell sums formed by one thread of the maxima's team (what
+// with the balance's cell sums and the inundated area formed by one thread of
+// the maxima's team (what
 // a plain run does where the sums go cell by cell). The builds of the plain
 // maxima pass (AVX-512, AVX2, any x86-64) are timed turn about.
 #include <omp.h>
@@ -122,17 +123,19 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
     }
     r.passes_cpu_seconds = (process_cpu_seconds() - c0) / calls;
     // As a plain run takes them where the balance sums go cell by cell: one
-    // thread of the maxima's team forms the sums while the others take the cells.
+    // thread of the maxima's team forms the balance's sums and the inundated
+    // area while the others take the cells.
     // Best of five rounds, turn about with the passes one after the other.
     r.beside = rivula::balance_sums_beside_maxima(m);
     for (int round = 0; round < 5; ++round) {
         for (const bool beside : {false, true}) {
             const double s = seconds_per_call(calls, [&] {
                 m.clock.TIME += 1.0 / 3600.0;
-                rivula::BalanceSumsBeside sums(m);
-                rivula::output::MAXVALU_WITH_PREVIOUS(m, nullptr, beside && r.beside ? &sums : nullptr);
-                rivula::VOLUME(m, beside && r.beside ? &sums.sums : nullptr);
-                rivula::inundated_areas(m);
+                rivula::StepSumsBeside sums(m);
+                const bool formed = beside && r.beside;
+                rivula::output::MAXVALU_WITH_PREVIOUS(m, nullptr, formed ? &sums : nullptr);
+                rivula::VOLUME(m, formed ? &sums.balance : nullptr);
+                rivula::inundated_areas(m, formed ? &sums.fp_area : nullptr);
             });
             double& best = beside ? r.beside_seconds : r.apart_seconds;
             best = round == 0 ? s : std::min(best, s);
@@ -302,7 +305,7 @@ int main(int argc, char** argv) {
         std::printf("    all passes, best of 5 turn about: one after the other %.3f ms (%.1f %%), as a run takes "
                     "them (%s) %.3f ms (%.1f %% of the routing step)\n",
                     1e3 * r.apart_seconds, 100.0 * r.apart_seconds / step,
-                    r.beside ? "balance sums beside the maxima" : "one after the other", 1e3 * r.beside_seconds,
+                    r.beside ? "balance sums and inundated area beside the maxima" : "one after the other", 1e3 * r.beside_seconds,
                     100.0 * r.beside_seconds / step);
         const double step_cpu = r.cpu_seconds / r.attempts;
         std::printf("    processor time: routing step %.3f ms, all passes %.3f ms (%.1f %%)\n", 1e3 * step_cpu,

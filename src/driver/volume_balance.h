@@ -18,7 +18,6 @@
 #include <string>
 
 #include "floodplain/storage_cells.h"
-#include "output/maxvalu.h"
 
 namespace rivula {
 struct Model;
@@ -135,18 +134,6 @@ bool balance_sums_beside_maxima(Model& m);
 // The balance's cell sums of the model, cell by cell in cell order (clearing
 // the step rain of the cells counted), for VOLUME to take.
 driver::BalanceCellSums balance_cell_sums(Model& m);
-
-// The balance's cell sums of the model as work for one thread of the step
-// maxima's team (output::PassSideJob) while the others take the cells.
-class BalanceSumsBeside final : public output::PassSideJob {
-public:
-    explicit BalanceSumsBeside(Model& m) : m_(m) {}
-    void run() override { sums = balance_cell_sums(m_); }
-    driver::BalanceCellSums sums;
-
-private:
-    Model& m_;
-};
 
 // VOLUME on the model (item 21 of the accepted-step sequence); with `formed`,
 // the cell sums balance_cell_sums formed after the same step.
