@@ -808,8 +808,9 @@ RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaP
 // AVX2, FMA and BMI2), for processors with AVX2, and for any x86-64. The three
 // builds run the same operations in the same order: the program is built with
 // contraction off, so no build fuses a multiply and an add, and every lane
-// operation, conversion and comparison is exact in IEEE arithmetic. The
-// values are therefore the same bits on any processor.
+// operation and conversion is correctly rounded (comparisons are exact) in
+// IEEE arithmetic, whatever instruction carries it. The values are therefore
+// the same bits on any processor.
 using PlainCells = void (*)(const CellMaximaView&, const MaximaParams&, std::size_t, std::size_t, double*,
                             const std::uint8_t*);
 
