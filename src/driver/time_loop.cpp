@@ -408,8 +408,8 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     }
     // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
     //     Where it may, one thread of the maxima's team forms the volume
-    //     balance's cell sums (item 21) and the inundated area (item 23)
-    //     meanwhile: the same sums, in the same order.
+    //     balance's cell sums and the inundated area meanwhile (both taken
+    //     below at their places): the same sums, in the same order.
     StepSumsBeside step_sums(m);
     const bool sums_beside = balance_beside_maxima(m, previous_with_maxima);
     {
