@@ -24,7 +24,10 @@
 // previous velocities, the maxima whose cell pass copies the previous
 // velocities (what a plain run does), the volume balance (VOLUME) and the
 // inundated area, as a share of the routing step's time per step; "all passes"
-// is what a plain run spends after each accepted step on these.
+// is these one after the other, and "all passes as a run takes them" the same
+// with the balance's cell sums and the inundated area formed by one thread of
+// the maxima's team (what a plain run does where the sums go cell by cell). The builds of the plain
+// maxima pass (AVX-512, AVX2, any x86-64) are timed turn about.
 //
 // The batched interface stages run in the widest vector build the processor
 // has (the first line of output names it); BENCH_LANES=4 or 0 runs the 256-bit
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "driver/step_bookkeeping.h"
 #include "driver/volume_balance.h"
@@ -75,7 +79,15 @@ struct Result {
     double balance_seconds = 0.0;   // per call of VOLUME
     double area_seconds = 0.0;      // per inundated-area sum
     double passes_cpu_seconds = 0.0;  // processor time per step of the folded maxima, balance and area
+    double beside_seconds = 0.0;      // per step: maxima with the balance sums beside, the balance, the area
+    double apart_seconds = 0.0;       // per step: the same passes one after the other
+    bool beside = false;              // whether a run would form the balance sums beside the maxima
+    double build_seconds[3] = {};     // per folded maxima call of the AVX-512, AVX2 and baseline builds (0: not run)
 };
+
+constexpr rivula::output::MaximaKernel BUILDS[3] = {rivula::output::MaximaKernel::avx512,
+                                                   rivula::output::MaximaKernel::avx2,
+                                                   rivula::output::MaximaKernel::baseline};
 
 // Wall seconds per call of f over `calls` calls.
 template <class F>
@@ -114,6 +126,38 @@ void time_accepted_step_passes(Model& m, int calls, Result& r) {
         rivula::inundated_areas(m);
     }
     r.passes_cpu_seconds = (process_cpu_seconds() - c0) / calls;
+    // As a plain run takes them where the balance sums go cell by cell: one
+    // thread of the maxima's team forms the balance's sums and the inundated
+    // area while the others take the cells.
+    // Best of five rounds, turn about with the passes one after the other.
+    r.beside = rivula::balance_sums_beside_maxima(m);
+    for (int round = 0; round < 5; ++round) {
+        for (const bool beside : {false, true}) {
+            const double s = seconds_per_call(calls, [&] {
+                m.clock.TIME += 1.0 / 3600.0;
+                rivula::StepSumsBeside sums(m);
+                const bool formed = beside && r.beside;
+                rivula::output::MAXVALU_WITH_PREVIOUS(m, nullptr, formed ? &sums : nullptr);
+                rivula::VOLUME(m, formed ? &sums.balance : nullptr);
+                rivula::inundated_areas(m, formed ? &sums.fp_area : nullptr);
+            });
+            double& best = beside ? r.beside_seconds : r.apart_seconds;
+            best = round == 0 ? s : std::min(best, s);
+        }
+    }
+    // The builds of the plain maxima pass, turn about (best of five rounds each),
+    // so that a busy machine weighs on all of them alike.
+    for (int round = 0; round < 5; ++round) {
+        for (int b = 0; b < 3; ++b) {
+            if (!rivula::output::use_maxima_kernel(BUILDS[b])) continue;
+            const double s = seconds_per_call(calls, [&] {
+                m.clock.TIME += 1.0 / 3600.0;
+                rivula::output::MAXVALU_WITH_PREVIOUS(m);
+            });
+            r.build_seconds[b] = round == 0 ? s : std::min(r.build_seconds[b], s);
+        }
+    }
+    rivula::output::use_maxima_kernel(rivula::output::MaximaKernel::best);
 }
 
 // The mudflow law of the benchmark's mixture: a natural-soil rheology (viscosity
@@ -233,6 +277,19 @@ int main(int argc, char** argv) {
     static const char* const BUILD_NAMES[] = {"generic four-lane", "256-bit four-lane", "512-bit eight-lane"};
     std::printf("batched interface stages: %s build\n",
                 BUILD_NAMES[static_cast<int>(rivula::floodplain::batch_vector_build())]);
+    // BENCH_MAXIMA_BUILD=avx512, avx2 or baseline: that build of the plain maxima pass
+    // (the processor's best otherwise), to compare the builds in one binary.
+    if (const char* build = std::getenv("BENCH_MAXIMA_BUILD"); build != nullptr) {
+        const std::string name = build;
+        const auto k = name == "avx512" ? rivula::output::MaximaKernel::avx512
+                       : name == "avx2" ? rivula::output::MaximaKernel::avx2
+                                        : rivula::output::MaximaKernel::baseline;
+        if (!rivula::output::use_maxima_kernel(k)) {
+            std::fprintf(stderr, "this processor cannot run the %s build\n", build);
+            return 1;
+        }
+        std::printf("maxima pass: the %s build\n", build);
+    }
     for (int threads : {1, all}) {
         if (only != nullptr && std::atoi(only) != threads) continue;
         const Result r = run(threads, nx, steps, wet_percent, levees, mudflow);
@@ -256,6 +313,14 @@ int main(int argc, char** argv) {
                     "(%.1f %% of the routing step)\n",
                     1e3 * r.balance_seconds, 100.0 * r.balance_seconds / step, 1e3 * r.area_seconds,
                     100.0 * r.area_seconds / step, 1e3 * passes, 100.0 * passes / step);
+        std::printf("    maxima copying the previous velocities by build (best of 5, turn about): AVX-512 %.3f ms, "
+                    "AVX2 %.3f ms, baseline %.3f ms\n",
+                    1e3 * r.build_seconds[0], 1e3 * r.build_seconds[1], 1e3 * r.build_seconds[2]);
+        std::printf("    all passes, best of 5 turn about: one after the other %.3f ms (%.1f %%), as a run takes "
+                    "them (%s) %.3f ms (%.1f %% of the routing step)\n",
+                    1e3 * r.apart_seconds, 100.0 * r.apart_seconds / step,
+                    r.beside ? "balance sums and inundated area beside the maxima" : "one after the other", 1e3 * r.beside_seconds,
+                    100.0 * r.beside_seconds / step);
         const double step_cpu = r.cpu_seconds / r.attempts;
         std::printf("    processor time: routing step %.3f ms, all passes %.3f ms (%.1f %%)\n", 1e3 * step_cpu,
                     1e3 * r.passes_cpu_seconds, 100.0 * r.passes_cpu_seconds / step_cpu);

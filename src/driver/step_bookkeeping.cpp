@@ -223,12 +223,22 @@ void moving_storm(Model& m) {
                                r.RAINARF_SHIFT.span());
 }
 
-void inundated_areas(Model& m) {
+float floodplain_inundated_area(const Model& m) {
     const bool multchn = m.control.MULTCHN_SWITCH == 1;
-    m.balance.FP_INUNDATED_AREA = driver::inundated_area(
-        m.floodplain.OVR_DEPTH.span(), m.floodplain.OVR_SURFACE_AREA.span(), m.driver.HYDRAULIC_DEPTH_MIN,
-        multchn ? m.multchn.MULTCHN_FLAG.span() : std::span<const int>(),
-        multchn ? m.multchn.MULTCHN_SURFACE_AREA.span() : std::span<const double>());
+    return driver::inundated_area(m.floodplain.OVR_DEPTH.span(), m.floodplain.OVR_SURFACE_AREA.span(),
+                                  m.driver.HYDRAULIC_DEPTH_MIN,
+                                  multchn ? m.multchn.MULTCHN_FLAG.span() : std::span<const int>(),
+                                  multchn ? m.multchn.MULTCHN_SURFACE_AREA.span() : std::span<const double>());
+}
+
+void StepSumsBeside::run() {
+    balance = balance_cell_sums(m_);
+    // (inside the maxima's team the area's own parallel loop runs on this thread alone: the same sum)
+    fp_area = floodplain_inundated_area(m_);
+}
+
+void inundated_areas(Model& m, const float* fp_area) {
+    m.balance.FP_INUNDATED_AREA = fp_area != nullptr ? *fp_area : floodplain_inundated_area(m);
     // The channel elements deeper than the minimum flow depth, by top width and
     // length, summed in element order.
     float area = 0.0f;

@@ -7,6 +7,9 @@
 
 #include <span>
 
+#include "driver/volume_balance.h"
+#include "output/maxvalu.h"
+
 namespace rivula {
 struct Model;
 }
@@ -61,7 +64,27 @@ void depth_duration(Model& m);
 // The moving-storm shift (item 14, IRAIN = 1; does nothing unless MOVING_STORM = 1).
 void moving_storm(Model& m);
 
-// The inundated areas of the step (item 23).
-void inundated_areas(Model& m);
+// The floodplain's inundated area of the step (FP_INUNDATED_AREA).
+float floodplain_inundated_area(const Model& m);
+
+// The inundated areas of the step (item 23); with `fp_area`, the floodplain's
+// area formed already by floodplain_inundated_area after the same step.
+void inundated_areas(Model& m, const float* fp_area = nullptr);
+
+// The sums of an accepted step that one thread of the step maxima's team forms
+// while the others take the cells (output::PassSideJob): the volume balance's
+// cell sums (balance_cell_sums) and the floodplain's inundated area, for
+// VOLUME and inundated_areas to take. Only where nothing between the maxima
+// and those two changes a depth or reads the step rain the sums clear.
+class StepSumsBeside final : public output::PassSideJob {
+public:
+    explicit StepSumsBeside(Model& m) : m_(m) {}
+    void run() override;
+    driver::BalanceCellSums balance;
+    float fp_area = 0.0f;
+
+private:
+    Model& m_;
+};
 
 }  // namespace rivula

@@ -52,6 +52,17 @@ void channel_timed(Model& m, F&& f) {
     m.channel.CHAN_WALL_TIME_TOTAL += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Whether the balance's cell sums and the inundated area may be formed beside
+// the maxima (StepSumsBeside): the maxima's plain pass copies the previous
+// velocities (no channels, streets, levees or structures), and nothing between
+// the maxima and the inundated area changes a depth or reads the step rain the
+// sums clear (no storm drain, no collapsing buildings); and the balance's sums
+// go cell by cell on one thread anyway.
+bool balance_beside_maxima(Model& m, bool previous_with_maxima) {
+    return previous_with_maxima && m.control.SWMM_SWITCH != 1 && m.levee.BUILDING_COLLAPSE_SWITCH != 1 &&
+           balance_sums_beside_maxima(m);
+}
+
 using records::Layout;
 using records::Value;
 
@@ -396,13 +407,18 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
         output::WRITE_HDF5_LEVEEOUT_RESULTS(m);
     }
     // 11. Maxima, with the building-collapse test when the project has buildings that can collapse.
+    //     Where it may, one thread of the maxima's team forms the volume
+    //     balance's cell sums and the inundated area meanwhile (both taken
+    //     below at their places): the same sums, in the same order.
+    StepSumsBeside step_sums(m);
+    const bool sums_beside = balance_beside_maxima(m, previous_with_maxima);
     {
         const auto maxima_start = std::chrono::steady_clock::now();
         levee::BuildingCollapse collapse(m);
         output::BuildingCollapseTest* const test = m.levee.BUILDING_COLLAPSE_SWITCH == 1 ? &collapse : nullptr;
         if (!previous_with_maxima) {
             output::MAXVALU(m, test);
-        } else if (!output::MAXVALU_WITH_PREVIOUS(m, test)) {
+        } else if (!output::MAXVALU_WITH_PREVIOUS(m, test, sums_beside ? &step_sums : nullptr)) {
             save_previous_velocities(m);
         }
         d.MAXIMA_WALL_TIME_TOTAL +=
@@ -453,7 +469,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     if (c.ICHANNEL == 1 && m.channel.CHAN_ELEMENT_COUNT > 0) hooks.CHAN_FLOW_DEPTH_UPDATE(m);
     // 21. Volume balance; the channel balance comes with the channels. A volume
     //     that is no longer a finite number ends the run.
-    VOLUME(m);
+    VOLUME(m, sums_beside ? &step_sums.balance : nullptr);
     if (channels) channel::channel_balance(m);
     if (!balance_is_finite(m)) {
         d.END = LoopEnd::numeric_error;
@@ -462,7 +478,7 @@ void accepted_step_sequence(Model& m, ui::Ui& ui, Hooks& hooks, int first_item, 
     // 22. Floodplain cross sections.
     if (m.fpxsec.FPXSEC_COUNT > 0) CROSS1(m);
     // 23. Inundated areas.
-    inundated_areas(m);
+    inundated_areas(m, sums_beside ? &step_sums.fp_area : nullptr);
 }
 
 LoopEnd run_output_interval(Model& m, ui::Ui& ui, Hooks& hooks, FloodplainSources& sources) {

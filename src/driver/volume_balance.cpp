@@ -46,17 +46,7 @@ double storage_table_volume(double depth, double area, std::span<const double> D
 
 namespace {
 
-// Volumes of the balance's sums, in ft3 or m3 (street sums already in balance
-// units, rain in inch x ft2 or mm x m2): what one cell adds, or the sums.
-struct CellSums {
-    double S = 0.0;
-    double S_mud = 0.0;
-    double intercept = 0.0;
-    double fp_infil = 0.0;
-    double street = 0.0;
-    double street_mud = 0.0;
-    double rain = 0.0;
-};
+using CellSums = BalanceCellSums;  // what one cell adds, or the sums
 
 // What one cell adds to each sum, and whether its step rain is counted (and so
 // cleared).
@@ -239,10 +229,7 @@ CellSums cell_sums(const BalanceView& v, const BalanceParams& p, const BalanceSw
     return CellSums(s);
 }
 
-}  // namespace
-
-void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
-            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION) {
+BalanceSwitches switches_of(const BalanceParams& p) {
     BalanceSwitches w;
     w.english = p.UNITS_SWITCH != UNITS_METRIC;
     w.to_balance = w.english ? 1.0 / CUBIC_FEET_PER_ACRE_FOOT : 1.0;
@@ -250,14 +237,36 @@ void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& i
     w.streets = p.STREET_ELEMENT_COUNT >= 1;
     w.channels = p.CHAN_ELEMENT_COUNT >= 1;
     w.cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    return w;
+}
+
+std::size_t balance_cells(const BalanceView& v) { return std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size()); }
+
+}  // namespace
+
+bool cell_sums_go_cell_by_cell(const BalanceView& v, const BalanceParams& p) {
+    const std::size_t cells = balance_cells(v);
+    return cells < PARALLEL_MIN_ELEMENTS || omp_get_max_threads() == 1 || mostly_adding(v, p, switches_of(p), cells);
+}
+
+BalanceCellSums cell_sums_in_order(const BalanceView& v, const BalanceParams& p) {
+    const BalanceSwitches w = switches_of(p);
+    const std::size_t cells = balance_cells(v);
+    CellSums s;  // a local the cleared rain table cannot alias (see cell_sums)
+    for (std::size_t i = 0; i < cells; ++i) add_cell(v, p, w, i, s);
+    return CellSums(s);
+}
+
+void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
+            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION, const BalanceCellSums* formed) {
+    const BalanceSwitches w = switches_of(p);
     const bool english = w.english;
     const double to_balance = w.to_balance;
     const bool mud = w.mud;
     const bool streets = w.streets;
-    const std::size_t cells = std::min(v.OVR_DEPTH.size(), v.OVR_SURFACE_AREA.size());
 
     // Sums of this call, in ft3 or m3 (street sums already in balance units).
-    const CellSums sums = cell_sums(v, p, w, cells);
+    const CellSums sums = formed != nullptr ? *formed : cell_sums(v, p, w, balance_cells(v));
     const double S = sums.S;
     const double S_mud = sums.S_mud;
     const double intercept = sums.intercept;
@@ -395,7 +404,10 @@ double multchn_storage_volume(const Model& m) {
 
 }  // namespace
 
-void VOLUME(Model& m) {
+namespace {
+
+// The switches and the cell tables of the balance of the model.
+driver::BalanceParams balance_params(const Model& m) {
     const ControlState& c = m.control;
     driver::BalanceParams p;
     p.UNITS_SWITCH = m.units.UNITS_SWITCH;
@@ -410,7 +422,11 @@ void VOLUME(Model& m) {
     p.STORAGE_SWITCH = m.storage.STORAGE_SWITCH == 1 ? 1 : 0;
     p.STREET_ELEMENT_COUNT = c.STREET_SWITCH == 1 ? m.street.STREET_ELEMENT_COUNT : 0;
     p.CHAN_ELEMENT_COUNT = c.ICHANNEL == 1 ? m.channel.CHAN_ELEMENT_COUNT : 0;
+    return p;
+}
 
+driver::BalanceView balance_view(Model& m, const driver::BalanceParams& p) {
+    const ControlState& c = m.control;
     driver::BalanceView v;
     v.OVR_OUTFLOW_NODE = m.floodplain.OVR_OUTFLOW_NODE.span();
     v.OVR_STAGE_NODE = m.floodplain.OVR_STAGE_NODE.span();
@@ -435,7 +451,25 @@ void VOLUME(Model& m) {
         v.OVR_STORAGE_CELL = m.floodplain.OVR_STORAGE_CELL.span();
         v.storage = storage_cells_view(m);
     }
+    return v;
+}
 
+}  // namespace
+
+bool balance_sums_beside_maxima(Model& m) {
+    const driver::BalanceParams p = balance_params(m);
+    return driver::cell_sums_go_cell_by_cell(balance_view(m, p), p);
+}
+
+driver::BalanceCellSums balance_cell_sums(Model& m) {
+    const driver::BalanceParams p = balance_params(m);
+    return driver::cell_sums_in_order(balance_view(m, p), p);
+}
+
+void VOLUME(Model& m, const driver::BalanceCellSums* formed) {
+    const ControlState& c = m.control;
+    const driver::BalanceParams p = balance_params(m);
+    const driver::BalanceView v = balance_view(m, p);
     driver::BalanceInputs in;
     const BalanceState& b = m.balance;
     in.VOL_INFLOW_COPY = b.VOL_INFLOW_COPY;
@@ -455,7 +489,8 @@ void VOLUME(Model& m) {
         // cell order, as the other sums
         for (double x : m.multchn.INFIL_CUM_VOLUME_MC) in.MULTCHN_INFIL_VOLUME += x;
     }
-    driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION);
+    driver::VOLUME(v, p, in, m.balance, m.driver.RAIN_VOLUME, m.driver.VOLUME_ERROR, m.driver.VOLUME_ERROR_FRACTION,
+                   formed);
     if (p.CHAN_ELEMENT_COUNT > 0) channel_volume_terms(m);
 }
 

@@ -89,11 +89,34 @@ struct BalanceInputs {
     double MULTCHN_INFIL_VOLUME = 0.0;
 };
 
+// The sums of the cells' volumes, in ft3 or m3 (street sums already in balance
+// units, rain in inch x ft2 or mm x m2), each formed in cell order from +0.0.
+struct BalanceCellSums {
+    double S = 0.0;
+    double S_mud = 0.0;
+    double intercept = 0.0;
+    double fp_infil = 0.0;
+    double street = 0.0;
+    double street_mud = 0.0;
+    double rain = 0.0;
+};
+
+// Whether VOLUME would add the cells one after the other on the calling thread
+// (a small grid, one thread, or most cells adding something, as where rain
+// falls on every cell) rather than search for the cells that add something first.
+bool cell_sums_go_cell_by_cell(const BalanceView& v, const BalanceParams& p);
+
+// The cell sums of VOLUME, cell by cell on the calling thread (the step rain of
+// every counted cell cleared): the sums VOLUME forms, bit for bit.
+BalanceCellSums cell_sums_in_order(const BalanceView& v, const BalanceParams& p);
+
 // VOLUME: the storage and loss totals of the cells, the rain of the step added
 // to RAIN_VOLUME (the cells' RAIN_STEP_DEPTH_IN cleared once counted), and the
-// conservation error with its fraction of the inflow.
+// conservation error with its fraction of the inflow. With `formed`, the cell
+// sums formed already by cell_sums_in_order (whose call cleared the rain).
 void VOLUME(const BalanceView& v, const BalanceParams& p, const BalanceInputs& in, BalanceState& b,
-            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION);
+            double& RAIN_VOLUME, double& VOLUME_ERROR, double& VOLUME_ERROR_FRACTION,
+            const BalanceCellSums* formed = nullptr);
 
 }  // namespace rivula::driver
 
@@ -103,8 +126,18 @@ namespace rivula {
 // accepted-step sequence).
 void volume_handover(Model& m);
 
-// VOLUME on the model (item 21 of the accepted-step sequence).
-void VOLUME(Model& m);
+// Whether the balance's cell sums of the model go cell by cell on one thread
+// (cell_sums_go_cell_by_cell): then they may be formed on one thread of the
+// step maxima's team while the others take the cells (balance_cell_sums).
+bool balance_sums_beside_maxima(Model& m);
+
+// The balance's cell sums of the model, cell by cell in cell order (clearing
+// the step rain of the cells counted), for VOLUME to take.
+driver::BalanceCellSums balance_cell_sums(Model& m);
+
+// VOLUME on the model (item 21 of the accepted-step sequence); with `formed`,
+// the cell sums balance_cell_sums formed after the same step.
+void VOLUME(Model& m, const driver::BalanceCellSums* formed = nullptr);
 
 // The line the driver prints at the end of the run: the final volume error in
 // balance units and its fraction of the inflow.

@@ -154,9 +154,9 @@ void clear_step_values(const CellMaximaView& v, std::size_t i) {
 // are not numbers (which never win a strict comparison) take no part.
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define RIVULA_MAXIMA_CLONES __attribute__((target_clones("avx2", "default")))
+#define RIVULA_MAXIMA_BUILDS 1  // the plain pass is also built for AVX-512 and AVX2 processors
 #else
-#define RIVULA_MAXIMA_CLONES
+#define RIVULA_MAXIMA_BUILDS 0
 #endif
 
 #define RIVULA_LANES_INLINE inline __attribute__((always_inline))
@@ -786,9 +786,8 @@ RIVULA_LANES_INLINE void stream_done() {}
 // The plain update of the cells [lo, hi); with `previous`, each cell's side
 // velocities are copied there too (the previous velocities of the next step),
 // dry cells included, while the row is at hand.
-RIVULA_MAXIMA_CLONES
-void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi, double* previous,
-                 const std::uint8_t* masks) {
+RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
+                                          std::size_t hi, double* previous, const std::uint8_t* masks) {
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     for (std::size_t i = lo; i < hi; ++i) {
         if (i + PREFETCH_CELLS < hi) {
@@ -803,6 +802,60 @@ void plain_cells(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
     }
     if (stream) stream_done();
 }
+
+// The plain pass built three times: for processors with AVX-512 (the x86-64
+// level 4 set: AVX-512 F, BW, CD, DQ and VL with their lane masks, besides
+// AVX2, FMA and BMI2), for processors with AVX2, and for any x86-64. The three
+// builds run the same operations in the same order: the program is built with
+// contraction off, so no build fuses a multiply and an add, and every lane
+// operation and conversion is correctly rounded (comparisons are exact) in
+// IEEE arithmetic, whatever instruction carries it. The values are therefore
+// the same bits on any processor.
+using PlainCells = void (*)(const CellMaximaView&, const MaximaParams&, std::size_t, std::size_t, double*,
+                            const std::uint8_t*);
+
+void plain_cells_baseline(const CellMaximaView& v, const MaximaParams& p, std::size_t lo, std::size_t hi,
+                          double* previous, const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+
+#if RIVULA_MAXIMA_BUILDS
+__attribute__((target("avx2"))) void plain_cells_avx2(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
+                                                      std::size_t hi, double* previous, const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void plain_cells_avx512(const CellMaximaView& v, const MaximaParams& p,
+                                                                  std::size_t lo, std::size_t hi, double* previous,
+                                                                  const std::uint8_t* masks) {
+    plain_cells_body(v, p, lo, hi, previous, masks);
+}
+#endif
+
+// The build a kernel names, nullptr when the processor cannot run it.
+PlainCells plain_cells_build(MaximaKernel k) {
+#if RIVULA_MAXIMA_BUILDS
+    __builtin_cpu_init();
+    const bool avx512 = __builtin_cpu_supports("x86-64-v4") != 0;
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    switch (k) {
+        case MaximaKernel::best:
+            return avx512 ? plain_cells_avx512 : (avx2 ? plain_cells_avx2 : plain_cells_baseline);
+        case MaximaKernel::avx512:
+            return avx512 ? plain_cells_avx512 : nullptr;
+        case MaximaKernel::avx2:
+            return avx2 ? plain_cells_avx2 : nullptr;
+        case MaximaKernel::baseline:
+            return plain_cells_baseline;
+    }
+    return nullptr;
+#else
+    return k == MaximaKernel::best || k == MaximaKernel::baseline ? plain_cells_baseline : nullptr;
+#endif
+}
+
+// The build the plain pass runs: the processor's best (or the one use_maxima_kernel chose).
+PlainCells plain_cells_in_use = plain_cells_build(MaximaKernel::best);
 
 // Number of cells every required table of the view holds.
 std::size_t maxima_cell_count(const CellMaximaView& v) {
@@ -861,7 +914,8 @@ std::span<const T> cspan_of(const Table2<T>& t) {
 
 }  // namespace
 
-void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse) {
+void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse,
+                 PassSideJob* beside) {
     const long n = static_cast<long>(maxima_cell_count(v));
     const bool plain = p.MUD == 0 && p.MULTCHN_SWITCH == 0;
     // The previous velocities are copied by the plain pass only when it covers every row.
@@ -871,22 +925,33 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
                                  : nullptr;
     // The neighbour masks, when they cover every cell of the pass.
     const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
+    const PlainCells kernel = plain_cells_in_use;
+    bool beside_done = false;
 #pragma omp parallel num_threads(rivula::team_for(static_cast<std::size_t>(n)))
     {
         // Each thread works through its own copy of the view: no store of the
         // pass can then change a table's address, which stays in a register.
         const CellMaximaView own = v;
         if (plain) {
-            // A static block of cells per thread (each cell writes only its own values).
+            // A static block of cells per thread (each cell writes only its own
+            // values); the last thread of a team does the work beside instead.
             const std::size_t cells = static_cast<std::size_t>(n);
             const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-            const std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
-            plain_cells(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
+            std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
+            if (beside != nullptr && nt > 1) {
+                --nt;
+                if (t == nt) {
+                    beside->run();
+                    beside_done = true;
+                }
+            }
+            if (t < nt) kernel(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
         }
     }
+    if (beside != nullptr && !beside_done) beside->run();
 
     // The collapse test changes neighbouring cells and appends to its report:
     // it runs here, in element order, for the cells that are wet at their turn.
@@ -980,6 +1045,15 @@ void MAXVAL_CHAN(const ChannelMaximaView& v, const MaximaParams& p) {
             v.MAX_CHAN_VEL_TIME[e] = p.TIME;
         }
     }
+}
+
+bool maxima_kernel_available(MaximaKernel k) { return plain_cells_build(k) != nullptr; }
+
+bool use_maxima_kernel(MaximaKernel k) {
+    const PlainCells build = plain_cells_build(k);
+    if (build == nullptr) return false;
+    plain_cells_in_use = build;
+    return true;
 }
 
 MaximaParams maxima_params(const Model& m) {
@@ -1145,7 +1219,7 @@ bool previous_velocities_with_maxima(const Model& m) {
            c.STREET_SWITCH != 1 && c.LEVEE_SWITCH != 1 && c.HYDSTR_SWITCH != 1;
 }
 
-bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse) {
+bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse, PassSideJob* beside) {
     FloodplainState& fp = m.floodplain;
     CellMaximaView v = cell_maxima_view(m);
     const MaximaParams p = maxima_params(m);
@@ -1154,7 +1228,7 @@ bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse) {
                         fp.OVR_VELOCITY_PREV.cols() == fp.OVR_V_DIR.cols() && fp.OVR_V_DIR.cols() == 8 &&
                         maxima_cell_count(v) == fp.OVR_V_DIR.rows();
     if (copies) v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
-    cell_maxima(v, p, collapse);
+    cell_maxima(v, p, collapse, beside);
     street_and_channel_maxima(m);
     return copies;
 }

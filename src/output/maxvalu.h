@@ -40,6 +40,16 @@ public:
     virtual void SMASHBUILDING(int cell, int neighbour) = 0;
 };
 
+// Work that one thread of the maxima's team does while the others share the
+// cells (a serial pass over other tables that the maxima neither read nor
+// write). Where the cells take no team (one thread, a small grid, or the
+// general form of the pass) it runs on the calling thread after the cells.
+class PassSideJob {
+public:
+    virtual ~PassSideJob() = default;
+    virtual void run() = 0;
+};
+
 struct MaximaParams {
     double TIME = 0.0;                 // hours
     double GRAVITY = 32.174;           // ft/s2 or m/s2
@@ -152,7 +162,21 @@ struct ChannelMaximaView {
 // The cell part of MAXVALU (the maxima of every wet cell, the multiple-
 // channel maxima included), then the collapse test of the wet cells in
 // element order when BUILDING_COLLAPSE_SWITCH is 1 and a test is given.
-void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse);
+// With `beside`, that work as well (PassSideJob), before the collapse test.
+void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollapseTest* collapse,
+                 PassSideJob* beside = nullptr);
+
+// The builds of the plain cell pass (no mudflow, no multiple channels): for
+// processors with AVX-512, with AVX2, and for any processor. All give the same
+// bits; `best` is the fastest the processor runs, the one a run takes.
+enum class MaximaKernel { best, avx512, avx2, baseline };
+
+// Whether the processor runs build `k`.
+bool maxima_kernel_available(MaximaKernel k);
+
+// The build the following plain passes take (for comparing the builds); false,
+// and no change, when the processor cannot run it. Not during a pass.
+bool use_maxima_kernel(MaximaKernel k);
 
 // The street maxima (no wet test).
 void street_maxima(const StreetMaximaView& v, const MaximaParams& p);
@@ -187,7 +211,7 @@ bool previous_velocities_with_maxima(const Model& m);
 // MAXVALU whose cell pass also copies OVR_V_DIR into OVR_VELOCITY_PREV, row by
 // row while the row is at hand (the same values as save_previous_velocities).
 // Returns false when it could not (the tables' shapes differ): the caller then
-// copies them itself.
-bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse = nullptr);
+// copies them itself. `beside`: work for one thread of the cells' team.
+bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse = nullptr, PassSideJob* beside = nullptr);
 
 }  // namespace rivula::output

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/directions.h"
@@ -77,6 +78,69 @@ TEST(InundatedArea, ChannelCellsCountTheirChannelArea) {
     const std::vector<int> kind = {0, 1, 2, 1};
     const std::vector<double> channel = {0.0, 20.0, 20.0, 20.0};
     EXPECT_FLOAT_EQ(inundated_area(depth, area, 0.1f, kind, channel), 80.0f + 20.0f + 20.0f);
+}
+
+// A metric plain model of 20,000 cells with rain on every cell: 0.5 mm on
+// each cell's 1 m2 (10 m3 in all), storage 2^54 m3 at the first cell, 1 m3 at
+// the next three and -2^54 at the last (0 in cell order: each 1 rounds away
+// against 2^54), and every third cell deeper than the 0.1 m limit of the
+// inundated area with an area that is not exact in binary (0.1 to 0.7 m2).
+std::unique_ptr<Model> rained_on_model() {
+    const double big = 18014398509481984.0;  // 2^54
+    constexpr int CELLS = 20000;
+    auto m = std::make_unique<Model>();
+    m->grid.GRID_ELEMENT_COUNT = CELLS;
+    m->units.UNITS_SWITCH = 1;
+    m->control.IRAIN = 1;
+    m->driver.HYDRAULIC_DEPTH_MIN = 0.1f;
+    m->floodplain.OVR_SURFACE_AREA.assign(CELLS, 1.0);
+    m->floodplain.OVR_RAIN_AREA.assign(CELLS, 1.0);
+    m->floodplain.OVR_DEPTH.assign(CELLS, 0.0);
+    m->rain.RAIN_STEP_DEPTH_IN.assign(CELLS, 0.5);
+    for (int c = 1; c <= CELLS; c += 3) m->floodplain.OVR_DEPTH(c) = 0.25;
+    m->floodplain.OVR_DEPTH(1) = big;
+    m->floodplain.OVR_DEPTH(2) = m->floodplain.OVR_DEPTH(3) = m->floodplain.OVR_DEPTH(4) = 1.0;
+    m->floodplain.OVR_DEPTH(CELLS) = -big;
+    return m;
+}
+
+// The step's sums formed by one thread of a team (as beside the step maxima)
+// give the balance and the inundated area the bits of the passes one after
+// the other, on 1, 3 and 8 threads.
+TEST(StepSumsBeside, GiveTheBalanceAndTheInundatedAreaOfTheSeparatePasses) {
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        omp_set_num_threads(threads);
+        auto apart = rained_on_model();
+        auto beside = rained_on_model();
+        for (int c = 1; c <= 20000; ++c) {
+            const double a = 0.1 * static_cast<double>(c % 7 + 1);
+            apart->floodplain.OVR_SURFACE_AREA(c) = beside->floodplain.OVR_SURFACE_AREA(c) = a;
+        }
+        VOLUME(*apart);
+        inundated_areas(*apart);
+        StepSumsBeside sums(*beside);
+#pragma omp parallel
+        {
+            if (omp_get_thread_num() == omp_get_num_threads() - 1) sums.run();
+        }
+        VOLUME(*beside, &sums.balance);
+        inundated_areas(*beside, &sums.fp_area);
+
+        EXPECT_EQ(apart->driver.RAIN_VOLUME, 10.0);  // 20,000 x 0.5 mm m2 / 1000
+        auto same = [](auto x, auto y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+        EXPECT_TRUE(same(apart->driver.RAIN_VOLUME, beside->driver.RAIN_VOLUME));
+        EXPECT_TRUE(same(apart->driver.VOLUME_ERROR, beside->driver.VOLUME_ERROR));
+        EXPECT_TRUE(same(apart->balance.VOL_FP_STORAGE, beside->balance.VOL_FP_STORAGE));
+        EXPECT_TRUE(same(apart->balance.VOL_INFLOW, beside->balance.VOL_INFLOW));
+        EXPECT_TRUE(same(apart->balance.FP_INUNDATED_AREA, beside->balance.FP_INUNDATED_AREA));
+        EXPECT_EQ(beside->rain.RAIN_STEP_DEPTH_IN(20000), 0.0);
+        // 6,669 cells deeper than 0.1 m (every third from the first, and the
+        // second and third), their areas 0.1 to 0.7 m2 in turn: about 0.4 m2 each
+        EXPECT_NEAR(beside->balance.FP_INUNDATED_AREA, 6669 * 0.4f, 2.0f);
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(MudflowCells, NegligibleWaterOrSedimentClearsTheConcentration) {

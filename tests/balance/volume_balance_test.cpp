@@ -2,9 +2,12 @@
 // step, and the error and its fraction.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -209,6 +212,56 @@ TEST(Volume, LargeGridSumsInCellOrderWithDryCellsBetweenWetOnes) {
         EXPECT_EQ(b.VOL_LOSSES, 7.0);
         EXPECT_EQ(b.VOL_INTERCEPTION, 0.0);
     }
+}
+
+// The cell sums formed ahead (by one thread of the step maxima's team) give
+// VOLUME its own bits. Rain falls on every cell (0.5 mm on 1 m2 each, so the
+// sums go cell by cell, as where they are formed ahead): 20,000 x 0.5 =
+// 10,000 mm m2 = 10 m3, every rain depth cleared. Storage 2^54 at the first
+// cell, 1 m3 at the next three and -2^54 at the last: in cell order each 1
+// rounds away against 2^54 and the sum ends at exactly 0 (by blocks it would
+// be 4). Infiltration 7 m3 at cell index 10,000.
+TEST(Volume, SumsFormedAheadGiveTheBalanceBits) {
+    const double big = 18014398509481984.0;  // 2^54
+    ThreadCount team(3);
+    auto grid = [big] {
+        LargeGrid g;
+        g.depth[0] = big;
+        g.depth[1] = g.depth[2] = g.depth[3] = 1.0;
+        g.depth[LargeGrid::CELLS - 1] = -big;
+        g.rain_in.assign(LargeGrid::CELLS, 0.5);
+        g.infil[10000] = 7.0;
+        return g;
+    };
+    BalanceParams p = params(1);
+    p.EVAP_SWITCH = 0;
+    p.OUTFLOW_NODE_COUNT = 0;
+    p.CELL_SIZE = 1.0f;
+    BalanceInputs in;
+    in.VOL_INFLOW_COPY = 3.0;
+    LargeGrid plain = grid();
+    LargeGrid ahead = grid();
+    ASSERT_TRUE(cell_sums_go_cell_by_cell(ahead.view(), p));
+    BalanceState a, b;
+    double rain_a = 0.0, error_a = 0.0, fraction_a = 0.0;
+    double rain_b = 0.0, error_b = 0.0, fraction_b = 0.0;
+    VOLUME(plain.view(), p, in, a, rain_a, error_a, fraction_a);
+    const BalanceCellSums sums = cell_sums_in_order(ahead.view(), p);
+    EXPECT_EQ(ahead.rain_in, std::vector<double>(LargeGrid::CELLS, 0.0)) << "the sums clear the rain they count";
+    VOLUME(ahead.view(), p, in, b, rain_b, error_b, fraction_b, &sums);
+
+    EXPECT_EQ(a.VOL_FP_STORAGE, 0.0);
+    EXPECT_EQ(rain_a, 10.0);
+    EXPECT_EQ(a.VOL_FP_INFIL, 7.0);
+    EXPECT_EQ(error_a, 13.0 - 7.0);  // inflow 3 + rain 10, less the 7 infiltrated
+    auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (auto [x, y] : {std::pair{a.VOL_FP_STORAGE, b.VOL_FP_STORAGE}, std::pair{a.VOL_FP_INFIL, b.VOL_FP_INFIL},
+                        std::pair{a.VOL_LOSSES, b.VOL_LOSSES}, std::pair{a.VOL_INFLOW, b.VOL_INFLOW},
+                        std::pair{a.VOL_OUTFLOW_STORAGE, b.VOL_OUTFLOW_STORAGE}, std::pair{rain_a, rain_b},
+                        std::pair{error_a, error_b}, std::pair{fraction_a, fraction_b}}) {
+        EXPECT_EQ(bits(x), bits(y));
+    }
+    EXPECT_EQ(plain.rain_in, ahead.rain_in);
 }
 
 // A cell that is dry in every other respect still spoils the storage sum when

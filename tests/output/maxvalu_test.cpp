@@ -468,54 +468,87 @@ void tied_random_steps(Model& m, unsigned seed, bool fold_previous) {
     }
 }
 
+// Every build of the plain pass this processor runs (AVX-512, AVX2, any x86-64).
+std::vector<std::pair<output::MaximaKernel, const char*>> plain_pass_builds() {
+    std::vector<std::pair<output::MaximaKernel, const char*>> builds;
+    for (const auto& b : {std::pair{output::MaximaKernel::avx512, "AVX-512"}, std::pair{output::MaximaKernel::avx2, "AVX2"},
+                          std::pair{output::MaximaKernel::baseline, "any x86-64"}}) {
+        if (output::maxima_kernel_available(b.first)) builds.push_back(b);
+    }
+    return builds;
+}
+
+// One build of the plain pass for the scope; the processor's best after it.
+class PlainPassBuild {
+public:
+    explicit PlainPassBuild(output::MaximaKernel k) { EXPECT_TRUE(output::use_maxima_kernel(k)); }
+    ~PlainPassBuild() { output::use_maxima_kernel(output::MaximaKernel::best); }
+    PlainPassBuild(const PlainPassBuild&) = delete;
+    PlainPassBuild& operator=(const PlainPassBuild&) = delete;
+};
+
+// Runs `check` once with each build of the plain pass this processor runs.
+template <class F>
+void with_each_plain_pass_build(F&& check) {
+    for (const auto& [kernel, name] : plain_pass_builds()) {
+        PlainPassBuild use(kernel);
+        SCOPED_TRACE(name);
+        check();
+    }
+}
+
 // The plain pass (no mudflow, no multiple channels: side values four at a time,
 // the per-side step values not kept, the previous velocities copied in the
 // same pass) against the general pass of the same steps: every table alike, bit
 // for bit. The general pass is taken with multiple channels switched on and no
 // cell carrying one, whose maxima are those of the plain run.
 TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
-    auto general = output_model(23, 17);
-    auto plain = output_model(23, 17);
-    general->control.MULTCHN_SWITCH = 1;
-    plain->output.KEEP_STEP_SIDE_VALUES = 0;
-    tied_random_steps(*general, 11, false);
-    tied_random_steps(*plain, 11, true);
-    const auto& a = general->output;
-    const auto& b = plain->output;
-    EXPECT_GT(*std::max_element(a.MAX_QRES.begin(), a.MAX_QRES.end()), 0.0f);
-    expect_same_maxima(*general, *plain);
-    // The previous velocities are the side velocities of the last step, dry cells included.
-    expect_same(plain->floodplain.OVR_VELOCITY_PREV, plain->floodplain.OVR_V_DIR, "OVR_VELOCITY_PREV");
-    // Not kept: the per-side step values stay as sized (0).
-    EXPECT_EQ(*std::max_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
-    EXPECT_EQ(*std::min_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
+    with_each_plain_pass_build([] {
+        auto general = output_model(23, 17);
+        auto plain = output_model(23, 17);
+        general->control.MULTCHN_SWITCH = 1;
+        plain->output.KEEP_STEP_SIDE_VALUES = 0;
+        tied_random_steps(*general, 11, false);
+        tied_random_steps(*plain, 11, true);
+        const auto& a = general->output;
+        const auto& b = plain->output;
+        EXPECT_GT(*std::max_element(a.MAX_QRES.begin(), a.MAX_QRES.end()), 0.0f);
+        expect_same_maxima(*general, *plain);
+        // The previous velocities are the side velocities of the last step, dry cells included.
+        expect_same(plain->floodplain.OVR_VELOCITY_PREV, plain->floodplain.OVR_V_DIR, "OVR_VELOCITY_PREV");
+        // Not kept: the per-side step values stay as sized (0).
+        EXPECT_EQ(*std::max_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
+        EXPECT_EQ(*std::min_element(b.VELOUT_W.begin(), b.VELOUT_W.end()), 0.0f);
+    });
 }
 
 // The plain pass reading the one-byte neighbour masks and keeping the per-side
 // step values, against the general pass of the same steps: the edge cells of
 // the grid lack neighbours, so a mask bit on the wrong side changes maxima.
 TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
-    auto general = output_model(23, 17);
-    auto plain = output_model(23, 17);
-    general->control.MULTCHN_SWITCH = 1;
-    general->output.KEEP_STEP_SIDE_VALUES = 1;
-    plain->output.KEEP_STEP_SIDE_VALUES = 1;
-    output::set_neighbour_masks(*plain);
-    ASSERT_EQ(plain->output.NEIGHBOR_MASK.size(), 23u * 17u);
-    EXPECT_EQ(plain->output.NEIGHBOR_MASK(12 * 23 + 13), 0xFF);  // an inner cell has all eight
-    tied_random_steps(*general, 5, false);
-    tied_random_steps(*plain, 5, true);
-    expect_same_maxima(*general, *plain);
-    expect_same_side_step_values(*general, *plain);
-    const auto& b = plain->output;
-    EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
+    with_each_plain_pass_build([] {
+        auto general = output_model(23, 17);
+        auto plain = output_model(23, 17);
+        general->control.MULTCHN_SWITCH = 1;
+        general->output.KEEP_STEP_SIDE_VALUES = 1;
+        plain->output.KEEP_STEP_SIDE_VALUES = 1;
+        output::set_neighbour_masks(*plain);
+        ASSERT_EQ(plain->output.NEIGHBOR_MASK.size(), 23u * 17u);
+        EXPECT_EQ(plain->output.NEIGHBOR_MASK(12 * 23 + 13), 0xFF);  // an inner cell has all eight
+        tied_random_steps(*general, 5, false);
+        tied_random_steps(*plain, 5, true);
+        expect_same_maxima(*general, *plain);
+        expect_same_side_step_values(*general, *plain);
+        const auto& b = plain->output;
+        EXPECT_GT(*std::max_element(b.IMPACT_STEP.begin(), b.IMPACT_STEP.end()), 0.0f);
+    });
 }
 
 // Random steps whose side values are not numbers, infinite, signed zeros, or
 // too small or too large for single precision, on cells whose depths are
 // negative, zero or enormous (every cell's tolerance is -1, so all of them but
 // those at -2 are wet).
-void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
+void extreme_random_steps(Model& m, unsigned seed, bool fold_previous, output::PassSideJob* beside = nullptr) {
     const double inf = HUGE_VAL;
     const double sides[] = {std::nan(""), inf, -inf, 0.0, -0.0, 1e-300, -1e-300, 1e300, -1e300, -2.5, 1.5, -0.75};
     const double depths[] = {-2.0, -0.5, 0.0, 1.5, 2.5, 1e308};
@@ -530,7 +563,7 @@ void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
             for (int d = 1; d <= 8; ++d) set_side(m, c, d, sides[side(rng)], sides[side(rng)]);
         }
         if (fold_previous) {
-            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m));
+            ASSERT_TRUE(output::MAXVALU_WITH_PREVIOUS(m, nullptr, beside));
         } else {
             MAXVALU(m);
         }
@@ -544,23 +577,64 @@ void extreme_random_steps(Model& m, unsigned seed, bool fold_previous) {
 // extreme side values and depths, and with either sign of gravity, every
 // table must match the general pass, which walks the directions one by one.
 TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
-    for (const double gravity : {32.174, -32.174}) {
-        auto general = output_model(23, 17);
-        auto plain = output_model(23, 17);
-        general->units.GRAVITY = gravity;
-        plain->units.GRAVITY = gravity;
-        general->control.MULTCHN_SWITCH = 1;
-        output::set_neighbour_masks(*plain);
-        extreme_random_steps(*general, 3, false);
-        extreme_random_steps(*plain, 3, true);
-        SCOPED_TRACE(gravity);
-        expect_same_maxima(*general, *plain);
-        expect_same_side_step_values(*general, *plain);
-        const auto& b = plain->output;
-        // The run reaches what it is meant to: infinite outflows and energies are recorded.
-        EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
-        EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
+    with_each_plain_pass_build([] {
+        for (const double gravity : {32.174, -32.174}) {
+            auto general = output_model(23, 17);
+            auto plain = output_model(23, 17);
+            general->units.GRAVITY = gravity;
+            plain->units.GRAVITY = gravity;
+            general->control.MULTCHN_SWITCH = 1;
+            output::set_neighbour_masks(*plain);
+            extreme_random_steps(*general, 3, false);
+            extreme_random_steps(*plain, 3, true);
+            SCOPED_TRACE(gravity);
+            expect_same_maxima(*general, *plain);
+            expect_same_side_step_values(*general, *plain);
+            const auto& b = plain->output;
+            // The run reaches what it is meant to: infinite outflows and energies are recorded.
+            EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
+            EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
+        }
+    });
+}
+
+// Work beside the cells: counts its runs and notes whether a thread of the
+// maxima's team ran it.
+class CountingJob : public output::PassSideJob {
+public:
+    void run() override {
+        ++runs;
+        in_team = omp_in_parallel() != 0;
     }
+    int runs = 0;
+    bool in_team = false;
+};
+
+// With work beside the cells, one thread fewer shares the cells of a grid of
+// 80 x 60 (4,800 cells, enough for a team): on 3 threads, two blocks of 2,400
+// cells. The extreme steps (NaN, infinities, equal values on several sides, wet
+// and dry cells in turn, the grid's edges, the first and last cell of each
+// block) leave every table as the same steps without the work do, on 1, 3 and
+// 8 threads; the work runs once a step, inside the team where there is one.
+TEST(Maxima, WorkBesideTheCellsLeavesEveryTableAsWithout) {
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        omp_set_num_threads(threads);
+        auto alone = output_model(80, 60);
+        auto beside = output_model(80, 60);
+        output::set_neighbour_masks(*alone);
+        output::set_neighbour_masks(*beside);
+        CountingJob job;
+        extreme_random_steps(*alone, 7, true);
+        extreme_random_steps(*beside, 7, true, &job);
+        EXPECT_EQ(job.runs, 6);
+        EXPECT_EQ(job.in_team, threads > 1);
+        expect_same_maxima(*alone, *beside);
+        expect_same_side_step_values(*alone, *beside);
+        expect_same(beside->floodplain.OVR_VELOCITY_PREV, beside->floodplain.OVR_V_DIR, "OVR_VELOCITY_PREV");
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(Maxima, MultipleChannelDepthRecordsFloodAndDefloodInOneStep) {
