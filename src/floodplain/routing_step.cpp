@@ -1,7 +1,5 @@
 #include "floodplain/routing_step.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,38 +18,58 @@ namespace rivula::floodplain {
 
 namespace {
 
-// Largest team the passes use; the per-thread results live on the stack.
-constexpr int MAX_TEAM = 256;
-
 std::size_t slot(int cell0, int dir) { return static_cast<std::size_t>(cell0) * 8 + static_cast<std::size_t>(dir - 1); }
 
-// Block [lo, hi) of n items for thread t of nt.
+// Items [lo, hi) of a pass.
 struct Block {
     std::size_t lo, hi;
 };
-Block block_of(std::size_t n, int t, int nt) {
-    return {n * static_cast<std::size_t>(t) / static_cast<std::size_t>(nt),
-            n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(nt)};
+
+// The interface and cell passes split their items into chunks of consecutive
+// items, many more than threads, and hand them out to the team as threads come
+// free. The cores of a machine do not all run at the same speed (nor are they
+// all free), so equal static blocks ended unevenly and the team waited for its
+// slowest thread at every pass; small chunks handed out on demand let the fast
+// threads take the slow ones' share. The chunk layout depends only on the
+// number of items, never on the team, and every per-chunk result is kept per
+// chunk and combined in chunk order, so the results are the same bits for any
+// thread count and any hand-out order.
+constexpr std::size_t MAX_CHUNKS = 512;
+constexpr std::size_t CHUNK_ALIGN = 64;  // a multiple of the interface batch and of a cache line of cells
+
+// Chunks of `size` items (the last one shorter) covering n items.
+struct Chunks {
+    std::size_t n, size, count;
+    Block block(std::size_t c) const { return {c * size, std::min(n, (c + 1) * size)}; }
+};
+// At least min_items per chunk (a multiple of CHUNK_ALIGN), at most MAX_CHUNKS chunks.
+Chunks chunks_of(std::size_t n, std::size_t min_items) {
+    const std::size_t even = (n + MAX_CHUNKS - 1) / MAX_CHUNKS;
+    const std::size_t size = std::max(min_items, (even + CHUNK_ALIGN - 1) / CHUNK_ALIGN * CHUNK_ALIGN);
+    return {n, size, (n + size - 1) / size};
 }
+// Chunk sizes: a chunk of interfaces or cells takes tens of microseconds on a
+// wet grid, against well under one for handing it out.
+constexpr std::size_t INTERFACE_CHUNK_MIN = 4096;
+constexpr std::size_t CELL_CHUNK_MIN = 1024;
+// The accepted-step update does a few tens of instructions per cell.
+constexpr std::size_t UPDATE_CHUNK = 4096;
 
-// Threads for a pass over n items (the shared rule, within the per-thread tables).
-int team_for(std::size_t n) { return std::min(rivula::team_for(n), MAX_TEAM); }
-
-// Per-thread results of a pass, one cache line each. A trivial type: a thread
+// Per-chunk results of a pass, one cache line each. A trivial type: a chunk
 // starts from a zeroed value (Tally{}) and writes its entry of the pass's table
-// whole, and only the team's entries are read, so the table is left
-// uninitialised and a step does not clear MAX_TEAM lines.
+// whole, and only the pass's chunks are read, so the table is left
+// uninitialised and a step does not clear MAX_CHUNKS lines.
 struct alignas(64) Tally {
-    std::size_t lo;       // first item of the thread's block
-    std::size_t listed;   // entries of the thread's work list (from lo on)
-    int fail_cell;        // last failing cell of the block (1-based), 0 none
+    std::size_t lo;       // first item of the chunk
+    std::size_t listed;   // entries of the chunk's work list (from lo on)
+    int fail_cell;        // last failing cell of the chunk (1-based), 0 none
     int fail_code;
     bool supercritical;
     bool n_adjust;
     bool limit_used;
     std::int64_t computations;
 };
-using TallyTable = std::array<Tally, MAX_TEAM>;
+using TallyTable = std::array<Tally, MAX_CHUNKS>;
 
 // ------------------------------------------------------------------ interfaces
 
@@ -1170,6 +1188,63 @@ void init_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s) 
     }
 }
 
+namespace {
+
+// The interfaces of chunk blk: their discharges booked, the reported ones listed
+// from blk.lo on, in interface order, and the computations counted in ty.
+// all_general: every interface takes the general path.
+void interface_chunk(Block blk, bool all_general, PlainBatch& batch, const RoutingView& v, const RoutingParams& p,
+                     const RoutingHooks& hooks, Tally& ty) {
+    int* const list = v.route_report_list.data() + blk.lo;
+    int* out = list;
+    std::int64_t computations = 0;
+    const auto plain = [&](std::size_t k) {
+        return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
+    };
+    // Ordinary interfaces wait in `pending` until a batch is full; the others are
+    // computed as they come. No interface of the pass reads what another writes,
+    // so only the report list feels the order: it is put back in interface order.
+    std::size_t pending[PLAIN_BATCH];
+    int waiting = 0;
+    bool overtaken = false;  // a report may stand before one of a lower interface
+    std::size_t k = blk.lo;
+    while (k < blk.hi) {
+        if (!plain(k)) {
+            overtaken |= waiting > 0;
+            if (all_general || p.MUD == 1 || (v.route_class[k] & ROUTE_GENERAL)) {
+                route_general(k, v, p, hooks, out, computations);
+            } else {
+                route_reservoir_pair(k, v, p, out, computations);
+            }
+            ++k;
+            continue;
+        }
+        const std::size_t end = plain_run_end(v.route_class, k + 1, blk.hi);
+        // whole batches of consecutive interfaces need no list
+        for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
+            route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
+        }
+        while (k < end) {
+            const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
+            for (int j = 0; j < take; ++j) pending[waiting + j] = k + static_cast<std::size_t>(j);
+            waiting += take;
+            k += static_cast<std::size_t>(take);
+            if (waiting == PLAIN_BATCH) {
+                route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
+                waiting = 0;
+            }
+        }
+    }
+    if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
+    if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
+    ty = Tally{};
+    ty.lo = blk.lo;
+    ty.listed = static_cast<std::size_t>(out - list);
+    ty.computations = computations;
+}
+
+}  // namespace
+
 void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
                     const ConvergenceSink& sink) {
     const std::size_t count = v.route_cell_a.size();
@@ -1178,74 +1253,27 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     // or a steep-slope link carry ROUTE_GENERAL.)
     // (Mudflow runs batch their ordinary interfaces too; their reservoir pairs take the general path.)
     const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
+    const Chunks chunks = chunks_of(count, INTERFACE_CHUNK_MIN);
     TallyTable tally;
-    int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
 #pragma omp parallel num_threads(team_for(count))
     {
-        const int t = omp_get_thread_num();
-        const int nt = omp_get_num_threads();
-        if (t == 0) used = nt;
-        const Block blk = block_of(count, t, nt);
-        int* const list = v.route_report_list.data() + blk.lo;
-        int* out = list;
-        std::int64_t computations = 0;
-        const auto plain = [&](std::size_t k) {
-            return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
-        };
-        // Ordinary interfaces wait in `pending` until a batch is full; the others are
-        // computed as they come. No interface of the pass reads what another writes,
-        // so only the report list feels the order: it is put back in interface order.
         PlainBatch batch;
-        std::size_t pending[PLAIN_BATCH];
-        int waiting = 0;
-        bool overtaken = false;  // a report may stand before one of a lower interface
-        std::size_t k = blk.lo;
-        while (k < blk.hi) {
-            if (!plain(k)) {
-                overtaken |= waiting > 0;
-                if (all_general || p.MUD == 1 || (v.route_class[k] & ROUTE_GENERAL)) {
-                    route_general(k, v, p, hooks, out, computations);
-                } else {
-                    route_reservoir_pair(k, v, p, out, computations);
-                }
-                ++k;
-                continue;
-            }
-            const std::size_t end = plain_run_end(v.route_class, k + 1, blk.hi);
-            // whole batches of consecutive interfaces need no list
-            for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
-                route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
-            }
-            while (k < end) {
-                const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
-                for (int j = 0; j < take; ++j) pending[waiting + j] = k + static_cast<std::size_t>(j);
-                waiting += take;
-                k += static_cast<std::size_t>(take);
-                if (waiting == PLAIN_BATCH) {
-                    route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
-                    waiting = 0;
-                }
-            }
+#pragma omp for schedule(dynamic, 1)
+        for (std::size_t c = 0; c < chunks.count; ++c) {
+            interface_chunk(chunks.block(c), all_general, batch, v, p, hooks, tally[c]);
         }
-        if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
-        if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
-        Tally ty{};
-        ty.lo = blk.lo;
-        ty.listed = static_cast<std::size_t>(out - list);
-        ty.computations = computations;
-        tally[static_cast<std::size_t>(t)] = ty;
     }
     const auto t1 = std::chrono::steady_clock::now();
     s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
 
     s.computations = 0;
-    for (int t = 0; t < used; ++t) s.computations += tally[static_cast<std::size_t>(t)].computations;
+    for (std::size_t c = 0; c < chunks.count; ++c) s.computations += tally[c].computations;
 
     // Reported interfaces in interface order: first every record, then the raises,
     // so that each record shows the state its interface was computed with.
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             const int entry = v.route_report_list[ty.lo + j];
             const std::size_t k = static_cast<std::size_t>(std::abs(entry) - 1);
@@ -1264,14 +1292,14 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
             if (sink) sink(rec);
         }
     }
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             const int entry = v.route_report_list[ty.lo + j];
             if (entry > 0) continue;
             const std::size_t k = static_cast<std::size_t>(-entry - 1);
-            for (int c : {v.route_cell_a[k], v.route_cell_b[k]}) {
-                const auto ci = static_cast<std::size_t>(c - 1);
+            for (int cell : {v.route_cell_a[k], v.route_cell_b[k]}) {
+                const auto ci = static_cast<std::size_t>(cell - 1);
                 v.OVR_MANNING_N[ci] = sign_conflict_raise(v.OVR_MANNING_N[ci]);
                 v.OVR_MANNING_N_ORIG[ci] = v.OVR_MANNING_N[ci];
             }
@@ -1415,14 +1443,11 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     const std::size_t cells = v.OVR_DEPTH.size();
     const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
     const bool plain = plain_cell_pass(v, p, hooks);
+    const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
     TallyTable tally;
-    int used = 1;
-#pragma omp parallel num_threads(team_for(cells))
-    {
-        const int t = omp_get_thread_num();
-        const int nt = omp_get_num_threads();
-        if (t == 0) used = nt;
-        const Block blk = block_of(cells, t, nt);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_for(cells))
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Block blk = chunks.block(c);
         Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
@@ -1432,14 +1457,14 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
             cell_block<false>(blk, v, p, hooks, volume_change_seeded, limit, ty, out);
         }
         ty.listed = static_cast<std::size_t>(out - (v.route_evac_list.data() + blk.lo));
-        tally[static_cast<std::size_t>(t)] = ty;
+        tally[c] = ty;
     }
 
-    // Combine in block order: the failure that stands is the one of the highest cell,
+    // Combine in chunk order: the failure that stands is the one of the highest cell,
     // as in a pass over the cells in order.
     s.step_failed = 0;
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         if (ty.supercritical) s.SUPERCRITICAL_SEEN = 1;
         if (ty.n_adjust) s.N_ADJUST_PENDING = 1;
         if (ty.limit_used) s.DEPTH_CHANGE_LIMIT = limit;
@@ -1450,8 +1475,8 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         }
     }
     // Relief of negative-volume cells, in cell order.
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             VOLUME_EVACFP(v.route_evac_list[ty.lo + j], v, p);
             s.EVAC_FP_SEEN = 1;
@@ -1470,7 +1495,10 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     int first_wet = 0;
     int created_any = 0;
     int n_changed = 0;
-#pragma omp parallel for schedule(static) reduction(max : first_wet, created_any, n_changed) num_threads(team_for(cells))
+    // (cells handed out in chunks, as in the passes of the step; the flags are maxima,
+    // which no order of the chunks can change)
+#pragma omp parallel for schedule(dynamic, UPDATE_CHUNK) reduction(max : first_wet, created_any, n_changed) \
+    num_threads(team_for(cells))
     for (std::size_t i = 0; i < cells; ++i) {
         if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
             // a gully or gutter cell: the rate moves its channel n

@@ -19,9 +19,14 @@
 //      blocked cells or kept side values runs the same lines without their branches;
 //   6. the accepted-step update (OVR_UPDATE) when no cell failed.
 //
-// Every pass is one parallel region with a static block partition; per-thread
-// results are combined in block order, so the results are the same, bit for
-// bit, for any thread count. Nothing in a pass allocates, locks or touches a file.
+// Every pass is one parallel region. The interface pass, the cell pass and the
+// update split their items into chunks of consecutive items, many more than
+// threads, laid out from the number of items alone and handed out to the threads
+// as they come free (cores of unequal speed then end a pass together); every
+// per-chunk result (reports, failing cells, flags, counts) is kept per chunk and
+// combined in chunk order, so the results are the same, bit for bit, for any
+// thread count and any hand-out order. Nothing in a pass allocates, locks or
+// touches a file.
 //
 // Where the terms of other components go (levee sides that block an interface,
 // structure discharges, mudflow and gully interfaces, street and channel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,65 @@ TEST(FloodplainRouting, TheFailingCellIsTheLastInCellOrderAndTheStepIsNotApplied
         EXPECT_GT(m.floodplain.OVR_COURANT_FAIL_COUNT(1), 0);
     }
 }
+
+// The pattern of the test above (shallow 0.5 ft cells between 10 ft cells, a
+// 30 s step: the last shallow cell fails the Courant test) laid in rows of a
+// 64 x 64 grid, large enough that the cell pass shares its cells among the team.
+// Every other cell is dry ground 100 ft higher: an interface to it carries
+// nothing (its water surface is higher and it holds no water), so each row of
+// the pattern behaves as the 9-cell grid alone. The failure that stands is the
+// one of the highest failing cell, the last shallow cell of the last row:
+// (x 18, row r) is cell 64 r + 19. Rows 3, 20, 40 and 63 lie in different
+// quarters of the grid, and a case with the failure in the first quarter
+// alone (the others quiet) and one with rows given out of order show that a
+// quiet part of the grid, or its place in the hand-out, takes nothing away.
+struct FailRows {
+    std::vector<int> rows;
+    int last_cell;
+};
+void PrintTo(const FailRows& fr, std::ostream* os) {
+    *os << "rows";
+    for (int y : fr.rows) *os << ' ' << y;
+}
+class FailingCellAcrossTheGrid : public ::testing::TestWithParam<FailRows> {};
+
+TEST_P(FailingCellAcrossTheGrid, IsTheLastInCellOrderOnAnyThreadCount) {
+    const FailRows fr = GetParam();
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        GridSpec g;
+        g.nx = 64;
+        g.ny = 64;
+        Model m;
+        testing::build_grid(m, g);
+        for (int c = 1; c <= g.nx * g.ny; ++c) m.grid.CELL_ELEV(c) = 100.0;
+        for (int y : fr.rows) {
+            for (int x = 10; x <= 18; ++x) {
+                const int c = cell_of(g, x, y);
+                m.grid.CELL_ELEV(c) = 0.0;
+                m.floodplain.OVR_DEPTH(c) = (x % 2 == 1) ? 10.0 : 0.5;
+            }
+        }
+        testing::finish_setup(m);
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        step(m, 30.0);
+        omp_set_num_threads(saved);
+        EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
+        EXPECT_EQ(m.driver.FP_FAIL_CELL, fr.last_cell);
+        EXPECT_EQ(m.floodplain.OVR_DEPTH(cell_of(g, 11, fr.rows.front())), 10.0);  // the step is not applied
+        // every pattern row failed its Courant test somewhere, not only the last
+        for (int y : fr.rows) {
+            int fails = 0;
+            for (int x = 10; x <= 18; ++x) fails += m.floodplain.OVR_COURANT_FAIL_COUNT(cell_of(g, x, y));
+            EXPECT_GT(fails, 0) << "row " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FloodplainRouting, FailingCellAcrossTheGrid,
+                         ::testing::Values(FailRows{{3, 20, 40}, 64 * 40 + 19}, FailRows{{3}, 64 * 3 + 19},
+                                           FailRows{{63, 3, 40}, 64 * 63 + 19}, FailRows{{20, 40}, 64 * 40 + 19}));
 
 TEST(FloodplainRouting, NegativeVolumeFailsTheStepAndReliefIsApplied) {
     GridSpec g;
