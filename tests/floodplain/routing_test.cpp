@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,21 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
         EXPECT_LE(n, static_cast<double>(0.3f));
     }
     EXPECT_GT(raised, 0);
+    // the records come from cells in the first and in the last tenth of the grid,
+    // so they fall in parts of the grid that different threads take
+    int lowest = 200 * 200 + 1;
+    int highest = 0;
+    std::istringstream lines(one.convergence);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double time = 0.0;
+        int node = 0;
+        if (!(fields >> time >> node)) continue;
+        lowest = std::min(lowest, node);
+        highest = std::max(highest, node);
+    }
+    EXPECT_LE(lowest, 4000);
+    EXPECT_GE(highest, 36000);
 
     for (int threads : {3, 8}) {
         SCOPED_TRACE(threads);
