@@ -439,6 +439,14 @@ void step(Model& m, double dt) {
     OVRLAND(m);
 }
 
+// The same on a team of the given size.
+void step_on_threads(Model& m, double dt, int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    step(m, dt);
+    omp_set_num_threads(saved);
+}
+
 // Water that crosses a dry floodplain and leaves it dry again: the cells it
 // passed exchange nothing once they are dry, although their sides carried flow
 // in between (the slots of dry ground are not rewritten while they stay dry, so
@@ -528,10 +536,7 @@ TEST(FloodplainRouting, TheFailingCellIsTheLastInCellOrderAndTheStepIsNotApplied
         for (int c = 2; c <= 8; c += 2) m.floodplain.OVR_DEPTH(c) = 10.0;
         for (int c = 1; c <= 9; c += 2) m.floodplain.OVR_DEPTH(c) = 0.5;
         testing::finish_setup(m);
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        step(m, 30.0);
-        omp_set_num_threads(saved);
+        step_on_threads(m, 30.0, threads);
         EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
         EXPECT_EQ(m.driver.FP_FAIL_CELL, 9);
         EXPECT_EQ(m.floodplain.OVR_DEPTH(2), 10.0);  // the depths stay as they were
@@ -578,10 +583,7 @@ TEST_P(FailingCellAcrossTheGrid, IsTheLastInCellOrderOnAnyThreadCount) {
             }
         }
         testing::finish_setup(m);
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        step(m, 30.0);
-        omp_set_num_threads(saved);
+        step_on_threads(m, 30.0, threads);
         EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
         EXPECT_EQ(m.driver.FP_FAIL_CELL, fr.last_cell);
         EXPECT_EQ(m.floodplain.OVR_DEPTH(cell_of(g, 11, fr.rows.front())), 10.0);  // the step is not applied
