@@ -1579,17 +1579,17 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
     // without rain the cell pass takes it from there directly.
     bool seeded = false;
     if (p.IRAIN == 1 && hooks.on.rain) {
+        // (one pass: the rain of a cell writes only that cell's entries)
         const std::size_t cells = v.OVR_DEPTH.size();
-#pragma omp parallel for schedule(static) num_threads(team_for(cells))
-        for (std::size_t i = 0; i < cells; ++i) v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
-        seeded = true;
-#pragma omp parallel for schedule(static) num_threads(team_for(cells))
+#pragma omp parallel for schedule(dynamic, UPDATE_CHUNK) num_threads(team_for(cells))
         for (std::size_t i = 0; i < cells; ++i) {
+            v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
             if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
             if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
             if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
             hooks.rain(static_cast<int>(i + 1));
         }
+        seeded = true;
     }
 
     // Region 3: interface discharges. The stored volumes of the stage-storage

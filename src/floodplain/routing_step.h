@@ -2,7 +2,8 @@
 //
 // A step works interface by interface, then cell by cell:
 //   1. preparation (OVR_INIT): clears what the passes below do not overwrite;
-//   2. rain on the cells (through the rain hook);
+//   2. rain on the cells (through the rain hook, which writes only the entries of
+//      the cell it is given, so the cells take their rain in any order);
 //   3. interface pass: every interface once, its discharge booked on both cells'
 //      direction slots with opposite signs (no two interfaces share a slot);
 //      ordinary interfaces in batches of 32, four at a time in vector registers
