@@ -48,7 +48,7 @@ Chunks chunks_of(std::size_t n, std::size_t min_items) {
     const std::size_t size = std::max(min_items, (even + CHUNK_ALIGN - 1) / CHUNK_ALIGN * CHUNK_ALIGN);
     return {n, size, (n + size - 1) / size};
 }
-// Smallest chunks: on a wet grid 4,096 interfaces take about 1.1 million
+// Smallest chunks: on a wet grid 4,096 interfaces take about 1.2 million
 // instructions and 1,024 cells about 0.3 million, against a few hundred for
 // handing a chunk out. (On 1,000,000 cells the chunks are about 7,900
 // interfaces and 2,000 cells: on eight threads one chunk is about 1.6 % of the
