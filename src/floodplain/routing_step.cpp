@@ -25,7 +25,7 @@ struct Block {
     std::size_t lo, hi;
 };
 
-// The interface and cell passes split their items into chunks of consecutive
+// The passes over interfaces and cells split their items into chunks of consecutive
 // items, many more than threads, and hand them out to the team as threads come
 // free. The cores of a machine do not all run at the same speed (nor are they
 // all free), so equal static blocks ended unevenly and the team waited for its
@@ -48,15 +48,15 @@ Chunks chunks_of(std::size_t n, std::size_t min_items) {
     const std::size_t size = std::max(min_items, (even + CHUNK_ALIGN - 1) / CHUNK_ALIGN * CHUNK_ALIGN);
     return {n, size, (n + size - 1) / size};
 }
-// Smallest chunks: on a wet grid 4,096 interfaces take about 1.2 million
-// instructions and 1,024 cells about 0.3 million, against a few hundred for
-// handing a chunk out. (On 1,000,000 cells the chunks are about 7,900
-// interfaces and 2,000 cells: on eight threads one chunk is about 1.6 % of the
-// time of a pass, the most a thread can wait for the last one.)
-constexpr std::size_t INTERFACE_CHUNK_MIN = 4096;
-constexpr std::size_t CELL_CHUNK_MIN = 1024;
-// The accepted-step update does a few tens of instructions per cell.
-constexpr std::size_t UPDATE_CHUNK = 4096;
+// Smallest chunks: on a wet grid 512 interfaces take about 150,000 instructions
+// and 256 cells about 77,000, against a few hundred for handing a chunk out. A
+// small grid still gives each thread several chunks (8,464 cells: 66 chunks of
+// interfaces, 34 of cells), so the team does not wait long for the one that
+// takes the last chunk, which static blocks of equal cores would not have to.
+// (On 1,000,000 cells the chunks are about 7,900 interfaces and 2,000 cells: on
+// eight threads one chunk is about 1.6 % of the time of a pass.)
+constexpr std::size_t INTERFACE_CHUNK_MIN = 512;
+constexpr std::size_t CELL_CHUNK_MIN = 256;
 
 // Per-chunk results of a pass, one cache line each. A trivial type: a chunk
 // starts from a zeroed value (Tally{}) and writes its entry of the pass's table
@@ -1488,6 +1488,54 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     }
 }
 
+namespace {
+
+// The accepted-step update of cell i (0-based): the n rate when rates are pending,
+// the new depth and water surface. Raises the flags of the update.
+struct UpdateFlags {
+    int first_wet = 0;
+    int created_any = 0;
+    int n_changed = 0;
+};
+RIVULA_HOT_INLINE void update_cell(std::size_t i, const RoutingView& v, const RoutingParams& p, bool rates,
+                                   bool watch_wet, UpdateFlags& f) {
+    if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
+        // a gully or gutter cell: the rate moves its channel n
+        const double n = v.MULTCHN_N[i] + v.OVR_N_RATE[i];
+        v.MULTCHN_N[i] = n;
+        if (n > v.OVR_N_MAX_VALUE[i]) {
+            v.OVR_N_MAX_VALUE[i] = n;
+            v.OVR_N_MAX[i] = p.TIME;
+            f.n_changed = 1;
+        }
+    } else if (rates) {
+        // a steep-slope channel of a plain cell follows the cell's n
+        if (p.MULTCHN_SWITCH == 1 && v.STEEP_SLOPE_OPTION == 1 && !v.MULTCHN_STEEP_CELL.empty() &&
+            v.MULTCHN_STEEP_CELL[i] == 1) {
+            v.MULTCHN_N[i] += v.OVR_N_RATE[i];
+        }
+        const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
+        v.OVR_MANNING_N[i] = n;
+        if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
+            v.OVR_N_MAX_VALUE[i] = std::fabs(n);
+            v.OVR_N_MAX[i] = p.TIME;
+        }
+    }
+    const double d = v.OVR_VOLUME_CHANGE[i];
+    const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
+    // A stage-storage cell's entry is its new depth; its stored volume follows the table.
+    const double depth = table_cell ? d : v.OVR_DEPTH[i] + d;
+    v.OVR_DEPTH[i] = depth;
+    if (table_cell) {
+        v.storage.OVR_STORAGE_VOLUME[i] = storage_volume_at(storage_rows(v.storage, i), depth, v.OVR_SURFACE_AREA[i]);
+        f.created_any = std::max(f.created_any, v.storage.OVR_STORAGE_CREATED[i] > 0.0 ? 1 : 0);
+    }
+    v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
+    if (watch_wet && d > v.CELL_TOL[i]) f.first_wet = 1;
+}
+
+}  // namespace
+
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
     if (hooks.on.update_outflow_nodes) hooks.update_outflow_nodes();
 
@@ -1500,42 +1548,16 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     int n_changed = 0;
     // (cells handed out in chunks, as in the passes of the step; the flags are maxima,
     // which no order of the chunks can change)
-#pragma omp parallel for schedule(dynamic, UPDATE_CHUNK) reduction(max : first_wet, created_any, n_changed) \
+    const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
+#pragma omp parallel for schedule(dynamic, 1) reduction(max : first_wet, created_any, n_changed) \
     num_threads(team_for(cells))
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
-            // a gully or gutter cell: the rate moves its channel n
-            const double n = v.MULTCHN_N[i] + v.OVR_N_RATE[i];
-            v.MULTCHN_N[i] = n;
-            if (n > v.OVR_N_MAX_VALUE[i]) {
-                v.OVR_N_MAX_VALUE[i] = n;
-                v.OVR_N_MAX[i] = p.TIME;
-                n_changed = 1;
-            }
-        } else if (rates) {
-            // a steep-slope channel of a plain cell follows the cell's n
-            if (p.MULTCHN_SWITCH == 1 && v.STEEP_SLOPE_OPTION == 1 && !v.MULTCHN_STEEP_CELL.empty() &&
-                v.MULTCHN_STEEP_CELL[i] == 1) {
-                v.MULTCHN_N[i] += v.OVR_N_RATE[i];
-            }
-            const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
-            v.OVR_MANNING_N[i] = n;
-            if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
-                v.OVR_N_MAX_VALUE[i] = std::fabs(n);
-                v.OVR_N_MAX[i] = p.TIME;
-            }
-        }
-        const double d = v.OVR_VOLUME_CHANGE[i];
-        const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
-        // A stage-storage cell's entry is its new depth; its stored volume follows the table.
-        const double depth = table_cell ? d : v.OVR_DEPTH[i] + d;
-        v.OVR_DEPTH[i] = depth;
-        if (table_cell) {
-            v.storage.OVR_STORAGE_VOLUME[i] = storage_volume_at(storage_rows(v.storage, i), depth, v.OVR_SURFACE_AREA[i]);
-            created_any = std::max(created_any, v.storage.OVR_STORAGE_CREATED[i] > 0.0 ? 1 : 0);
-        }
-        v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
-        if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Block blk = chunks.block(c);
+        UpdateFlags f;
+        for (std::size_t i = blk.lo; i < blk.hi; ++i) update_cell(i, v, p, rates, watch_wet, f);
+        first_wet = std::max(first_wet, f.first_wet);
+        created_any = std::max(created_any, f.created_any);
+        n_changed = std::max(n_changed, f.n_changed);
     }
     if (hooks.on.multchn_cells) hooks.multchn_new_depths();
     if (n_changed) s.N_CHANGED_FLAG = 1;
@@ -1584,13 +1606,17 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
     if (p.IRAIN == 1 && hooks.on.rain) {
         // (one pass: the rain of a cell writes only that cell's entries)
         const std::size_t cells = v.OVR_DEPTH.size();
-#pragma omp parallel for schedule(dynamic, UPDATE_CHUNK) num_threads(team_for(cells))
-        for (std::size_t i = 0; i < cells; ++i) {
-            v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
-            if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
-            if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
-            if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
-            hooks.rain(static_cast<int>(i + 1));
+        const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_for(cells))
+        for (std::size_t c = 0; c < chunks.count; ++c) {
+            const Block blk = chunks.block(c);
+            for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+                v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
+                if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
+                if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
+                if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
+                hooks.rain(static_cast<int>(i + 1));
+            }
         }
         seeded = true;
     }
