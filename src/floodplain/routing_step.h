@@ -20,14 +20,16 @@
 //      blocked cells or kept side values runs the same lines without their branches;
 //   6. the accepted-step update (OVR_UPDATE) when no cell failed.
 //
-// Every pass is one parallel region. The interface pass, the cell pass and the
-// update split their items into chunks of consecutive items, many more than
-// threads, laid out from the number of items alone and handed out to the threads
+// Every pass is one parallel region. The rain, the interface pass, the cell pass
+// and the update split their items into chunks of consecutive items, many more
+// than threads, laid out from the number of items alone and handed out to the threads
 // as they come free (cores of unequal speed then end a pass together); every
 // per-chunk result (reports, failing cells, flags, counts) is kept per chunk and
 // combined in chunk order, so the results are the same, bit for bit, for any
-// thread count and any hand-out order. Nothing in a pass allocates, locks or
-// touches a file.
+// thread count and any hand-out order. A hook called inside a pass (the rain,
+// the general path's, the cell sources) runs on any thread and in any order of
+// the chunks, so it writes only the entries of its own cell or interface.
+// Nothing in a pass allocates, locks or touches a file.
 //
 // Where the terms of other components go (levee sides that block an interface,
 // structure discharges, mudflow and gully interfaces, street and channel
