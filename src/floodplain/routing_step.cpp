@@ -1,7 +1,10 @@
 #include "floodplain/routing_step.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -26,10 +29,10 @@ struct Block {
 };
 
 // The passes over interfaces and cells split their items into chunks of consecutive
-// items, many more than threads, and hand them out to the team as threads come
-// free. The cores of a machine do not all run at the same speed (nor are they
+// items, many more than threads, and deal them out to the team (ChunkDealer
+// below). The cores of a machine do not all run at the same speed (nor are they
 // all free), so equal static blocks ended unevenly and the team waited for its
-// slowest thread at every pass; small chunks handed out on demand let the fast
+// slowest thread at every pass; small chunks taken on demand let the fast
 // threads take the slow ones' share. The chunk layout depends only on the
 // number of items, never on the team, and every per-chunk result is kept per
 // chunk and combined in chunk order, so the results are the same bits for any
@@ -57,6 +60,66 @@ Chunks chunks_of(std::size_t n, std::size_t min_items) {
 // eight threads one chunk is about 1.6 % of the time of a pass.)
 constexpr std::size_t INTERFACE_CHUNK_MIN = 512;
 constexpr std::size_t CELL_CHUNK_MIN = 256;
+
+// Largest team the passes share their chunks among (the hand-out keeps one
+// entry per thread on the stack).
+constexpr int MAX_TEAM = 256;
+int team_for(std::size_t n) { return std::min(rivula::team_for(n), MAX_TEAM); }
+
+// Hands out the chunks of a pass. Thread t first takes, in order, the chunks of
+// its home range (the t-th of equal ranges of chunks, one per thread of the team
+// asked for): in an even pass each thread works on the same cells in every pass
+// and step, as static blocks did, and what it read in the last pass may still
+// be in its caches (this keeps a mostly dry grid as fast as static blocks made
+// it). A thread whose range is done takes what is left of the other ranges, the
+// next thread's first, so a slow or busy core does not hold up the team.
+// Every chunk is taken exactly once: a range's counter is only ever advanced
+// by an atomic fetch-and-add, and a taken index at or past the range's end is
+// dropped.
+class ChunkDealer {
+public:
+    ChunkDealer(std::size_t count, int homes) : count_(count), homes_(homes) {
+        for (int t = 0; t < homes; ++t) {
+            Range& r = ranges_[static_cast<std::size_t>(t)];
+            r.lo = count * static_cast<std::size_t>(t) / static_cast<std::size_t>(homes);
+            r.size = count * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(homes) - r.lo;
+            r.taken = 0;
+        }
+    }
+    // The next chunk for thread t, or count when every chunk is taken.
+    std::size_t next(int t) {
+        for (int j = 0; j < homes_; ++j) {
+            Range& r = ranges_[static_cast<std::size_t>((t + j) % homes_)];
+            std::atomic_ref<std::size_t> taken(r.taken);
+            if (taken.load(std::memory_order_relaxed) >= r.size) continue;
+            const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
+            if (k < r.size) return r.lo + k;
+        }
+        return count_;
+    }
+
+private:
+    struct alignas(64) Range {
+        std::size_t lo, size;
+        alignas(std::atomic_ref<std::size_t>::required_alignment) std::size_t taken;
+    };
+    std::array<Range, MAX_TEAM> ranges_;  // the first homes_ entries are used
+    std::size_t count_;
+    int homes_;
+};
+
+// Runs work(c, block) for every chunk of `chunks` on a team of threads for
+// `items` items; the chunks are dealt as above.
+template <class F>
+void in_chunks(const Chunks& chunks, std::size_t items, F&& work) {
+    const int team = team_for(items);
+    ChunkDealer deal(chunks.count, team);
+#pragma omp parallel num_threads(team)
+    {
+        const int t = omp_get_thread_num();
+        for (std::size_t c = deal.next(t); c < chunks.count; c = deal.next(t)) work(c, chunks.block(c));
+    }
+}
 
 // Per-chunk results of a pass, one cache line each. A trivial type: a chunk
 // starts from a zeroed value (Tally{}) and writes its entry of the pass's table
@@ -1259,14 +1322,10 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     const Chunks chunks = chunks_of(count, INTERFACE_CHUNK_MIN);
     TallyTable tally;
     const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel num_threads(team_for(count))
-    {
+    in_chunks(chunks, count, [&](std::size_t c, Block blk) {
         PlainBatch batch;
-#pragma omp for schedule(dynamic, 1)
-        for (std::size_t c = 0; c < chunks.count; ++c) {
-            interface_chunk(chunks.block(c), all_general, batch, v, p, hooks, tally[c]);
-        }
-    }
+        interface_chunk(blk, all_general, batch, v, p, hooks, tally[c]);
+    });
     const auto t1 = std::chrono::steady_clock::now();
     s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
 
@@ -1448,9 +1507,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     const bool plain = plain_cell_pass(v, p, hooks);
     const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
     TallyTable tally;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team_for(cells))
-    for (std::size_t c = 0; c < chunks.count; ++c) {
-        const Block blk = chunks.block(c);
+    in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
         Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
@@ -1461,7 +1518,7 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         }
         ty.listed = static_cast<std::size_t>(out - (v.route_evac_list.data() + blk.lo));
         tally[c] = ty;
-    }
+    });
 
     // Combine in chunk order: the failure that stands is the one of the highest cell,
     // as in a pass over the cells in order.
@@ -1549,15 +1606,16 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     // (cells handed out in chunks, as in the passes of the step; the flags are maxima,
     // which no order of the chunks can change)
     const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
-#pragma omp parallel for schedule(dynamic, 1) reduction(max : first_wet, created_any, n_changed) \
-    num_threads(team_for(cells))
-    for (std::size_t c = 0; c < chunks.count; ++c) {
-        const Block blk = chunks.block(c);
+    std::array<UpdateFlags, MAX_CHUNKS> flags;
+    in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
         UpdateFlags f;
         for (std::size_t i = blk.lo; i < blk.hi; ++i) update_cell(i, v, p, rates, watch_wet, f);
-        first_wet = std::max(first_wet, f.first_wet);
-        created_any = std::max(created_any, f.created_any);
-        n_changed = std::max(n_changed, f.n_changed);
+        flags[c] = f;
+    });
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        first_wet = std::max(first_wet, flags[c].first_wet);
+        created_any = std::max(created_any, flags[c].created_any);
+        n_changed = std::max(n_changed, flags[c].n_changed);
     }
     if (hooks.on.multchn_cells) hooks.multchn_new_depths();
     if (n_changed) s.N_CHANGED_FLAG = 1;
@@ -1607,9 +1665,7 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
         // (one pass: the rain of a cell writes only that cell's entries)
         const std::size_t cells = v.OVR_DEPTH.size();
         const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team_for(cells))
-        for (std::size_t c = 0; c < chunks.count; ++c) {
-            const Block blk = chunks.block(c);
+        in_chunks(chunks, cells, [&](std::size_t /*c*/, Block blk) {
             for (std::size_t i = blk.lo; i < blk.hi; ++i) {
                 v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
                 if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
@@ -1617,7 +1673,7 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
                 if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
                 hooks.rain(static_cast<int>(i + 1));
             }
-        }
+        });
         seeded = true;
     }
 

@@ -22,8 +22,9 @@
 //
 // Every pass is one parallel region. The rain, the interface pass, the cell pass
 // and the update split their items into chunks of consecutive items, many more
-// than threads, laid out from the number of items alone and handed out to the threads
-// as they come free (cores of unequal speed then end a pass together); every
+// than threads, laid out from the number of items alone; each thread takes the
+// chunks of its own range first and then what is left of the others' (cores of
+// unequal speed then end a pass together); every
 // per-chunk result (reports, failing cells, flags, counts) is kept per chunk and
 // combined in chunk order, so the results are the same, bit for bit, for any
 // thread count and any hand-out order. A hook called inside a pass (the rain,
