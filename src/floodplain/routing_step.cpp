@@ -56,7 +56,7 @@ Chunks chunks_of(std::size_t n, std::size_t min_items) {
 // small grid still gives each thread several chunks (8,464 cells: 66 chunks of
 // interfaces, 34 of cells), so the team does not wait long for the one that
 // takes the last chunk, which static blocks of equal cores would not have to.
-// (On 1,000,000 cells the chunks are about 7,900 interfaces and 2,000 cells: on
+// (On 1,000,000 cells the chunks are about 7,800 interfaces and 2,000 cells: on
 // eight threads one chunk is about 1.6 % of the time of a pass.)
 constexpr std::size_t INTERFACE_CHUNK_MIN = 512;
 constexpr std::size_t CELL_CHUNK_MIN = 256;
