@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -22,38 +23,121 @@ namespace rivula::floodplain {
 
 namespace {
 
-// Largest team the passes use; the per-thread results live on the stack.
-constexpr int MAX_TEAM = 256;
-
 std::size_t slot(int cell0, int dir) { return static_cast<std::size_t>(cell0) * 8 + static_cast<std::size_t>(dir - 1); }
 
-// Block [lo, hi) of n items for thread t of nt.
+// Items [lo, hi) of a pass.
 struct Block {
     std::size_t lo, hi;
 };
-Block block_of(std::size_t n, int t, int nt) {
-    return {n * static_cast<std::size_t>(t) / static_cast<std::size_t>(nt),
-            n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(nt)};
-}
 
-// Threads for a pass over n items (the shared rule, within the per-thread tables).
+// The passes over interfaces and cells split their items into chunks of consecutive
+// items, many more than threads, and deal them out to the team (ChunkDealer
+// below). The cores of a machine do not all run at the same speed (nor are they
+// all free), so equal static blocks ended unevenly and the team waited for its
+// slowest thread at every pass; small chunks taken on demand let the fast
+// threads take the slow ones' share. The chunk layout depends only on the
+// number of items, never on the team, and every per-chunk result is kept per
+// chunk and combined in chunk order, so the results are the same bits for any
+// thread count and any hand-out order.
+constexpr std::size_t MAX_CHUNKS = 512;
+constexpr std::size_t CHUNK_ALIGN = 64;  // a multiple of the interface batch and of a cache line of cells
+
+// Chunks of `size` items (the last one shorter) covering n items.
+struct Chunks {
+    std::size_t n, size, count;
+    Block block(std::size_t c) const { return {c * size, std::min(n, (c + 1) * size)}; }
+};
+// At least min_items per chunk (a multiple of CHUNK_ALIGN), at most MAX_CHUNKS chunks.
+Chunks chunks_of(std::size_t n, std::size_t min_items) {
+    const std::size_t even = (n + MAX_CHUNKS - 1) / MAX_CHUNKS;
+    const std::size_t size = std::max(min_items, (even + CHUNK_ALIGN - 1) / CHUNK_ALIGN * CHUNK_ALIGN);
+    return {n, size, (n + size - 1) / size};
+}
+// Smallest chunks: on a wet grid 512 interfaces take about 150,000 instructions
+// and 256 cells about 77,000, against a few hundred for handing a chunk out. A
+// small grid still gives each thread several chunks (8,464 cells: 66 chunks of
+// interfaces, 34 of cells), so the team does not wait long for the one that
+// takes the last chunk, which static blocks of equal cores would not have to.
+// (On 1,000,000 cells the chunks are about 7,800 interfaces and 2,000 cells: on
+// eight threads one chunk is about 1.6 % of the time of a pass.)
+constexpr std::size_t INTERFACE_CHUNK_MIN = 512;
+constexpr std::size_t CELL_CHUNK_MIN = 256;
+
+// Largest team the passes share their chunks among (the hand-out keeps one
+// entry per thread on the stack).
+constexpr int MAX_TEAM = 256;
 int team_for(std::size_t n) { return std::min(rivula::team_for(n), MAX_TEAM); }
 
-// Per-thread results of a pass, one cache line each. A trivial type: a thread
+// Hands out the chunks of a pass. Thread t first takes, in order, the chunks of
+// its home range (the t-th of equal ranges of chunks, one per thread of the team
+// asked for): in an even pass each thread works on the same cells in every pass
+// and step, as static blocks did, and what it read in the last pass may still
+// be in its caches (this keeps a mostly dry grid as fast as static blocks made
+// it). A thread whose range is done takes what is left of the other ranges, the
+// next thread's first, so a slow or busy core does not hold up the team.
+// Every chunk is taken exactly once: a range's counter is only ever advanced
+// by an atomic fetch-and-add, and a taken index at or past the range's end is
+// dropped.
+class ChunkDealer {
+public:
+    ChunkDealer(std::size_t count, int homes) : count_(count), homes_(homes) {
+        for (int t = 0; t < homes; ++t) {
+            Range& r = ranges_[static_cast<std::size_t>(t)];
+            r.lo = count * static_cast<std::size_t>(t) / static_cast<std::size_t>(homes);
+            r.size = count * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(homes) - r.lo;
+            r.taken = 0;
+        }
+    }
+    // The next chunk for thread t, or count when every chunk is taken.
+    std::size_t next(int t) {
+        for (int j = 0; j < homes_; ++j) {
+            Range& r = ranges_[static_cast<std::size_t>((t + j) % homes_)];
+            std::atomic_ref<std::size_t> taken(r.taken);
+            if (taken.load(std::memory_order_relaxed) >= r.size) continue;
+            const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
+            if (k < r.size) return r.lo + k;
+        }
+        return count_;
+    }
+
+private:
+    struct alignas(64) Range {
+        std::size_t lo, size;
+        alignas(std::atomic_ref<std::size_t>::required_alignment) std::size_t taken;
+    };
+    std::array<Range, MAX_TEAM> ranges_;  // the first homes_ entries are used
+    std::size_t count_;
+    int homes_;
+};
+
+// Runs work(c, block) for every chunk of `chunks` on a team of threads for
+// `items` items; the chunks are dealt as above.
+template <class F>
+void in_chunks(const Chunks& chunks, std::size_t items, F&& work) {
+    const int team = team_for(items);
+    ChunkDealer deal(chunks.count, team);
+#pragma omp parallel num_threads(team)
+    {
+        const int t = omp_get_thread_num();
+        for (std::size_t c = deal.next(t); c < chunks.count; c = deal.next(t)) work(c, chunks.block(c));
+    }
+}
+
+// Per-chunk results of a pass, one cache line each. A trivial type: a chunk
 // starts from a zeroed value (Tally{}) and writes its entry of the pass's table
-// whole, and only the team's entries are read, so the table is left
-// uninitialised and a step does not clear MAX_TEAM lines.
+// whole, and only the pass's chunks are read, so the table is left
+// uninitialised and a step does not clear MAX_CHUNKS lines.
 struct alignas(64) Tally {
-    std::size_t lo;       // first item of the thread's block
-    std::size_t listed;   // entries of the thread's work list (from lo on)
-    int fail_cell;        // last failing cell of the block (1-based), 0 none
+    std::size_t lo;       // first item of the chunk
+    std::size_t listed;   // entries of the chunk's work list (from lo on)
+    int fail_cell;        // last failing cell of the chunk (1-based), 0 none
     int fail_code;
     bool supercritical;
     bool n_adjust;
     bool limit_used;
     std::int64_t computations;
 };
-using TallyTable = std::array<Tally, MAX_TEAM>;
+using TallyTable = std::array<Tally, MAX_CHUNKS>;
 
 // ------------------------------------------------------------------ interfaces
 
@@ -815,6 +899,63 @@ void init_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s) 
     }
 }
 
+namespace {
+
+// The interfaces of chunk blk: their discharges booked, the reported ones listed
+// from blk.lo on, in interface order, and the computations counted in ty.
+// all_general: every interface takes the general path.
+void interface_chunk(Block blk, bool all_general, PlainBatch& batch, const RoutingView& v, const RoutingParams& p,
+                     const RoutingHooks& hooks, Tally& ty) {
+    int* const list = v.route_report_list.data() + blk.lo;
+    int* out = list;
+    std::int64_t computations = 0;
+    const auto plain = [&](std::size_t k) {
+        return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
+    };
+    // Ordinary interfaces wait in `pending` until a batch is full; the others are
+    // computed as they come. No interface of the pass reads what another writes,
+    // so only the report list feels the order: it is put back in interface order.
+    std::size_t pending[PLAIN_BATCH];
+    int waiting = 0;
+    bool overtaken = false;  // a report may stand before one of a lower interface
+    std::size_t k = blk.lo;
+    while (k < blk.hi) {
+        if (!plain(k)) {
+            overtaken |= waiting > 0;
+            if (all_general || p.MUD == 1 || (v.route_class[k] & ROUTE_GENERAL)) {
+                route_general(k, v, p, hooks, out, computations);
+            } else {
+                route_reservoir_pair(k, v, p, out, computations);
+            }
+            ++k;
+            continue;
+        }
+        const std::size_t end = plain_run_end(v.route_class, k + 1, blk.hi);
+        // whole batches of consecutive interfaces need no list
+        for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
+            route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
+        }
+        while (k < end) {
+            const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
+            for (int j = 0; j < take; ++j) pending[waiting + j] = k + static_cast<std::size_t>(j);
+            waiting += take;
+            k += static_cast<std::size_t>(take);
+            if (waiting == PLAIN_BATCH) {
+                route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
+                waiting = 0;
+            }
+        }
+    }
+    if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
+    if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
+    ty = Tally{};
+    ty.lo = blk.lo;
+    ty.listed = static_cast<std::size_t>(out - list);
+    ty.computations = computations;
+}
+
+}  // namespace
+
 void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks& hooks, RoutingScalars& s,
                     const ConvergenceSink& sink) {
     const std::size_t count = v.route_cell_a.size();
@@ -823,74 +964,23 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
     // or a steep-slope link carry ROUTE_GENERAL.)
     // (Mudflow runs batch their ordinary interfaces too; their reservoir pairs take the general path.)
     const bool all_general = p.BLOCKED_CELL_RAIN_SWITCH == 1 || p.FLOODWAY_SWITCH == 1 || p.STORAGE_SWITCH == 1;
+    const Chunks chunks = chunks_of(count, INTERFACE_CHUNK_MIN);
     TallyTable tally;
-    int used = 1;
     const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel num_threads(team_for(count))
-    {
-        const int t = omp_get_thread_num();
-        const int nt = omp_get_num_threads();
-        if (t == 0) used = nt;
-        const Block blk = block_of(count, t, nt);
-        int* const list = v.route_report_list.data() + blk.lo;
-        int* out = list;
-        std::int64_t computations = 0;
-        const auto plain = [&](std::size_t k) {
-            return !all_general && !(v.route_class[k] & (ROUTE_GENERAL | ROUTE_RESERVOIR));
-        };
-        // Ordinary interfaces wait in `pending` until a batch is full; the others are
-        // computed as they come. No interface of the pass reads what another writes,
-        // so only the report list feels the order: it is put back in interface order.
+    in_chunks(chunks, count, [&](std::size_t c, Block blk) {
         PlainBatch batch;
-        std::size_t pending[PLAIN_BATCH];
-        int waiting = 0;
-        bool overtaken = false;  // a report may stand before one of a lower interface
-        std::size_t k = blk.lo;
-        while (k < blk.hi) {
-            if (!plain(k)) {
-                overtaken |= waiting > 0;
-                if (all_general || p.MUD == 1 || (v.route_class[k] & ROUTE_GENERAL)) {
-                    route_general(k, v, p, hooks, out, computations);
-                } else {
-                    route_reservoir_pair(k, v, p, out, computations);
-                }
-                ++k;
-                continue;
-            }
-            const std::size_t end = plain_run_end(v.route_class, k + 1, blk.hi);
-            // whole batches of consecutive interfaces need no list
-            for (; waiting == 0 && end - k >= PLAIN_BATCH; k += PLAIN_BATCH) {
-                route_plain_batch(k, CONSECUTIVE.data(), PLAIN_BATCH, batch, v, p, hooks, out, computations);
-            }
-            while (k < end) {
-                const int take = static_cast<int>(std::min<std::size_t>(PLAIN_BATCH - waiting, end - k));
-                for (int j = 0; j < take; ++j) pending[waiting + j] = k + static_cast<std::size_t>(j);
-                waiting += take;
-                k += static_cast<std::size_t>(take);
-                if (waiting == PLAIN_BATCH) {
-                    route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
-                    waiting = 0;
-                }
-            }
-        }
-        if (waiting > 0) route_plain_batch(0, pending, waiting, batch, v, p, hooks, out, computations);
-        if (overtaken) std::sort(list, out, [](int x, int y) { return std::abs(x) < std::abs(y); });
-        Tally ty{};
-        ty.lo = blk.lo;
-        ty.listed = static_cast<std::size_t>(out - list);
-        ty.computations = computations;
-        tally[static_cast<std::size_t>(t)] = ty;
-    }
+        interface_chunk(blk, all_general, batch, v, p, hooks, tally[c]);
+    });
     const auto t1 = std::chrono::steady_clock::now();
     s.OVRLAND_WALL_TIME = std::chrono::duration<double>(t1 - t0).count();
 
     s.computations = 0;
-    for (int t = 0; t < used; ++t) s.computations += tally[static_cast<std::size_t>(t)].computations;
+    for (std::size_t c = 0; c < chunks.count; ++c) s.computations += tally[c].computations;
 
     // Reported interfaces in interface order: first every record, then the raises,
     // so that each record shows the state its interface was computed with.
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             const int entry = v.route_report_list[ty.lo + j];
             const std::size_t k = static_cast<std::size_t>(std::abs(entry) - 1);
@@ -909,14 +999,14 @@ void interface_pass(const RoutingView& v, const RoutingParams& p, const RoutingH
             if (sink) sink(rec);
         }
     }
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             const int entry = v.route_report_list[ty.lo + j];
             if (entry > 0) continue;
             const std::size_t k = static_cast<std::size_t>(-entry - 1);
-            for (int c : {v.route_cell_a[k], v.route_cell_b[k]}) {
-                const auto ci = static_cast<std::size_t>(c - 1);
+            for (int cell : {v.route_cell_a[k], v.route_cell_b[k]}) {
+                const auto ci = static_cast<std::size_t>(cell - 1);
                 v.OVR_MANNING_N[ci] = sign_conflict_raise(v.OVR_MANNING_N[ci]);
                 v.OVR_MANNING_N_ORIG[ci] = v.OVR_MANNING_N[ci];
             }
@@ -1060,14 +1150,9 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
     const std::size_t cells = v.OVR_DEPTH.size();
     const float limit = std::min(p.DEPTH_CHANGE_TOL, s.DEPTH_CHANGE_LIMIT);
     const bool plain = plain_cell_pass(v, p, hooks);
+    const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
     TallyTable tally;
-    int used = 1;
-#pragma omp parallel num_threads(team_for(cells))
-    {
-        const int t = omp_get_thread_num();
-        const int nt = omp_get_num_threads();
-        if (t == 0) used = nt;
-        const Block blk = block_of(cells, t, nt);
+    in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
         Tally ty{};
         ty.lo = blk.lo;
         int* out = v.route_evac_list.data() + blk.lo;
@@ -1077,14 +1162,14 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
             cell_block<false>(blk, v, p, hooks, volume_change_seeded, limit, ty, out);
         }
         ty.listed = static_cast<std::size_t>(out - (v.route_evac_list.data() + blk.lo));
-        tally[static_cast<std::size_t>(t)] = ty;
-    }
+        tally[c] = ty;
+    });
 
-    // Combine in block order: the failure that stands is the one of the highest cell,
+    // Combine in chunk order: the failure that stands is the one of the highest cell,
     // as in a pass over the cells in order.
     s.step_failed = 0;
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         if (ty.supercritical) s.SUPERCRITICAL_SEEN = 1;
         if (ty.n_adjust) s.N_ADJUST_PENDING = 1;
         if (ty.limit_used) s.DEPTH_CHANGE_LIMIT = limit;
@@ -1095,8 +1180,8 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         }
     }
     // Relief of negative-volume cells, in cell order.
-    for (int t = 0; t < used; ++t) {
-        const Tally& ty = tally[static_cast<std::size_t>(t)];
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        const Tally& ty = tally[c];
         for (std::size_t j = 0; j < ty.listed; ++j) {
             VOLUME_EVACFP(v.route_evac_list[ty.lo + j], v, p);
             s.EVAC_FP_SEEN = 1;
@@ -1104,6 +1189,54 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
         }
     }
 }
+
+namespace {
+
+// The accepted-step update of cell i (0-based): the n rate when rates are pending,
+// the new depth and water surface. Raises the flags of the update.
+struct UpdateFlags {
+    int first_wet = 0;
+    int created_any = 0;
+    int n_changed = 0;
+};
+RIVULA_HOT_INLINE void update_cell(std::size_t i, const RoutingView& v, const RoutingParams& p, bool rates,
+                                   bool watch_wet, UpdateFlags& f) {
+    if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
+        // a gully or gutter cell: the rate moves its channel n
+        const double n = v.MULTCHN_N[i] + v.OVR_N_RATE[i];
+        v.MULTCHN_N[i] = n;
+        if (n > v.OVR_N_MAX_VALUE[i]) {
+            v.OVR_N_MAX_VALUE[i] = n;
+            v.OVR_N_MAX[i] = p.TIME;
+            f.n_changed = 1;
+        }
+    } else if (rates) {
+        // a steep-slope channel of a plain cell follows the cell's n
+        if (p.MULTCHN_SWITCH == 1 && v.STEEP_SLOPE_OPTION == 1 && !v.MULTCHN_STEEP_CELL.empty() &&
+            v.MULTCHN_STEEP_CELL[i] == 1) {
+            v.MULTCHN_N[i] += v.OVR_N_RATE[i];
+        }
+        const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
+        v.OVR_MANNING_N[i] = n;
+        if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
+            v.OVR_N_MAX_VALUE[i] = std::fabs(n);
+            v.OVR_N_MAX[i] = p.TIME;
+        }
+    }
+    const double d = v.OVR_VOLUME_CHANGE[i];
+    const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
+    // A stage-storage cell's entry is its new depth; its stored volume follows the table.
+    const double depth = table_cell ? d : v.OVR_DEPTH[i] + d;
+    v.OVR_DEPTH[i] = depth;
+    if (table_cell) {
+        v.storage.OVR_STORAGE_VOLUME[i] = storage_volume_at(storage_rows(v.storage, i), depth, v.OVR_SURFACE_AREA[i]);
+        f.created_any = std::max(f.created_any, v.storage.OVR_STORAGE_CREATED[i] > 0.0 ? 1 : 0);
+    }
+    v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
+    if (watch_wet && d > v.CELL_TOL[i]) f.first_wet = 1;
+}
+
+}  // namespace
 
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
     if (hooks.on.update_outflow_nodes) hooks.update_outflow_nodes();
@@ -1115,41 +1248,19 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     int first_wet = 0;
     int created_any = 0;
     int n_changed = 0;
-#pragma omp parallel for schedule(static) reduction(max : first_wet, created_any, n_changed) num_threads(team_for(cells))
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (rates && n_kind(i, v, p) > MULTCHN_KIND_NONE) {
-            // a gully or gutter cell: the rate moves its channel n
-            const double n = v.MULTCHN_N[i] + v.OVR_N_RATE[i];
-            v.MULTCHN_N[i] = n;
-            if (n > v.OVR_N_MAX_VALUE[i]) {
-                v.OVR_N_MAX_VALUE[i] = n;
-                v.OVR_N_MAX[i] = p.TIME;
-                n_changed = 1;
-            }
-        } else if (rates) {
-            // a steep-slope channel of a plain cell follows the cell's n
-            if (p.MULTCHN_SWITCH == 1 && v.STEEP_SLOPE_OPTION == 1 && !v.MULTCHN_STEEP_CELL.empty() &&
-                v.MULTCHN_STEEP_CELL[i] == 1) {
-                v.MULTCHN_N[i] += v.OVR_N_RATE[i];
-            }
-            const double n = v.OVR_MANNING_N[i] + v.OVR_N_RATE[i];
-            v.OVR_MANNING_N[i] = n;
-            if (std::fabs(n) > v.OVR_N_MAX_VALUE[i]) {
-                v.OVR_N_MAX_VALUE[i] = std::fabs(n);
-                v.OVR_N_MAX[i] = p.TIME;
-            }
-        }
-        const double d = v.OVR_VOLUME_CHANGE[i];
-        const bool table_cell = p.STORAGE_SWITCH == 1 && v.storage.table_cell(i);
-        // A stage-storage cell's entry is its new depth; its stored volume follows the table.
-        const double depth = table_cell ? d : v.OVR_DEPTH[i] + d;
-        v.OVR_DEPTH[i] = depth;
-        if (table_cell) {
-            v.storage.OVR_STORAGE_VOLUME[i] = storage_volume_at(storage_rows(v.storage, i), depth, v.OVR_SURFACE_AREA[i]);
-            created_any = std::max(created_any, v.storage.OVR_STORAGE_CREATED[i] > 0.0 ? 1 : 0);
-        }
-        v.OVR_WSE[i] = static_cast<float>(v.CELL_ELEV[i] + depth);
-        if (watch_wet && d > v.CELL_TOL[i]) first_wet = 1;
+    // (cells handed out in chunks, as in the passes of the step; the flags are maxima,
+    // which no order of the chunks can change)
+    const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
+    std::array<UpdateFlags, MAX_CHUNKS> flags;
+    in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
+        UpdateFlags f;
+        for (std::size_t i = blk.lo; i < blk.hi; ++i) update_cell(i, v, p, rates, watch_wet, f);
+        flags[c] = f;
+    });
+    for (std::size_t c = 0; c < chunks.count; ++c) {
+        first_wet = std::max(first_wet, flags[c].first_wet);
+        created_any = std::max(created_any, flags[c].created_any);
+        n_changed = std::max(n_changed, flags[c].n_changed);
     }
     if (hooks.on.multchn_cells) hooks.multchn_new_depths();
     if (n_changed) s.N_CHANGED_FLAG = 1;
@@ -1196,17 +1307,19 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
     // without rain the cell pass takes it from there directly.
     bool seeded = false;
     if (p.IRAIN == 1 && hooks.on.rain) {
+        // (one pass: the rain of a cell writes only that cell's entries)
         const std::size_t cells = v.OVR_DEPTH.size();
-#pragma omp parallel for schedule(static) num_threads(team_for(cells))
-        for (std::size_t i = 0; i < cells; ++i) v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
+        const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
+        in_chunks(chunks, cells, [&](std::size_t /*c*/, Block blk) {
+            for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+                v.OVR_VOLUME_CHANGE[i] = v.OVR_INFLOW_STEP_VOLUME[i];
+                if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
+                if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
+                if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
+                hooks.rain(static_cast<int>(i + 1));
+            }
+        });
         seeded = true;
-#pragma omp parallel for schedule(static) num_threads(team_for(cells))
-        for (std::size_t i = 0; i < cells; ++i) {
-            if (p.OUTFLOW_NODE_COUNT > 0 && v.OVR_OUTFLOW_NODE[i] == 1) continue;
-            if (p.BLOCKED_CELL_RAIN_SWITCH == 0 && v.OVR_SURFACE_AREA[i] <= 0.0) continue;
-            if (p.CHAN_ELEMENT_COUNT > 0 && !v.CHAN_INTERIOR_CELL.empty() && v.CHAN_INTERIOR_CELL[i] > 0) continue;
-            hooks.rain(static_cast<int>(i + 1));
-        }
     }
 
     // Region 3: interface discharges. The stored volumes of the stage-storage

@@ -2,7 +2,8 @@
 //
 // A step works interface by interface, then cell by cell:
 //   1. preparation (OVR_INIT): clears what the passes below do not overwrite;
-//   2. rain on the cells (through the rain hook);
+//   2. rain on the cells (through the rain hook, which writes only the entries of
+//      the cell it is given, so the cells take their rain in any order);
 //   3. interface pass: every interface once, its discharge booked on both cells'
 //      direction slots with opposite signs (no two interfaces share a slot);
 //      ordinary interfaces in batches of 32, four at a time in vector registers
@@ -19,9 +20,17 @@
 //      blocked cells or kept side values runs the same lines without their branches;
 //   6. the accepted-step update (OVR_UPDATE) when no cell failed.
 //
-// Every pass is one parallel region with a static block partition; per-thread
-// results are combined in block order, so the results are the same, bit for
-// bit, for any thread count. Nothing in a pass allocates, locks or touches a file.
+// Every pass is one parallel region. The rain, the interface pass, the cell pass
+// and the update split their items into chunks of consecutive items, many more
+// than threads, laid out from the number of items alone; each thread takes the
+// chunks of its own range first and then what is left of the others' (cores of
+// unequal speed then end a pass together); every
+// per-chunk result (reports, failing cells, flags, counts) is kept per chunk and
+// combined in chunk order, so the results are the same, bit for bit, for any
+// thread count and any hand-out order. A hook called inside a pass (the rain,
+// the general path's, the cell sources) runs on any thread and in any order of
+// the chunks, so it writes only the entries of its own cell or interface.
+// Nothing in a pass allocates, locks or touches a file.
 //
 // Where the terms of other components go (levee sides that block an interface,
 // structure discharges, mudflow and gully interfaces, street and channel

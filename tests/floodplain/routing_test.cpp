@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,21 @@ TEST(FloodplainRouting, ResultsAreBitwiseTheSameForOneThreeAndEightThreads) {
         EXPECT_LE(n, static_cast<double>(0.3f));
     }
     EXPECT_GT(raised, 0);
+    // the records come from cells in the first and in the last tenth of the grid,
+    // so they fall in parts of the grid that different threads take
+    int lowest = 200 * 200 + 1;
+    int highest = 0;
+    std::istringstream lines(one.convergence);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double time = 0.0;
+        int node = 0;
+        if (!(fields >> time >> node)) continue;
+        lowest = std::min(lowest, node);
+        highest = std::max(highest, node);
+    }
+    EXPECT_LE(lowest, 4000);
+    EXPECT_GE(highest, 36000);
 
     for (int threads : {3, 8}) {
         SCOPED_TRACE(threads);
@@ -475,6 +492,14 @@ void step(Model& m, double dt) {
     OVRLAND(m);
 }
 
+// The same on a team of the given size.
+void step_on_threads(Model& m, double dt, int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    step(m, dt);
+    omp_set_num_threads(saved);
+}
+
 // Water that crosses a dry floodplain and leaves it dry again: the cells it
 // passed exchange nothing once they are dry, although their sides carried flow
 // in between (the slots of dry ground are not rewritten while they stay dry, so
@@ -564,16 +589,69 @@ TEST(FloodplainRouting, TheFailingCellIsTheLastInCellOrderAndTheStepIsNotApplied
         for (int c = 2; c <= 8; c += 2) m.floodplain.OVR_DEPTH(c) = 10.0;
         for (int c = 1; c <= 9; c += 2) m.floodplain.OVR_DEPTH(c) = 0.5;
         testing::finish_setup(m);
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        step(m, 30.0);
-        omp_set_num_threads(saved);
+        step_on_threads(m, 30.0, threads);
         EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
         EXPECT_EQ(m.driver.FP_FAIL_CELL, 9);
         EXPECT_EQ(m.floodplain.OVR_DEPTH(2), 10.0);  // the depths stay as they were
         EXPECT_GT(m.floodplain.OVR_COURANT_FAIL_COUNT(1), 0);
     }
 }
+
+// The pattern of the test above (shallow 0.5 ft cells between 10 ft cells, a
+// 30 s step: the last shallow cell fails the Courant test) laid in rows of a
+// 64 x 64 grid, large enough that the cell pass shares its cells among the team.
+// Every other cell is dry ground 100 ft higher: an interface to it carries
+// nothing (its water surface is higher and it holds no water), so each row of
+// the pattern behaves as the 9-cell grid alone. The failure that stands is the
+// one of the highest failing cell, the last shallow cell of the last row:
+// (x 18, row r) is cell 64 r + 19. Rows 3, 20, 40 and 63 lie in different
+// quarters of the grid, and a case with the failure in the first quarter
+// alone (the others quiet) and one with rows given out of order show that a
+// quiet part of the grid, or its place in the hand-out, takes nothing away.
+struct FailRows {
+    std::vector<int> rows;
+    int last_cell;
+};
+void PrintTo(const FailRows& fr, std::ostream* os) {
+    *os << "rows";
+    for (int y : fr.rows) *os << ' ' << y;
+}
+class FailingCellAcrossTheGrid : public ::testing::TestWithParam<FailRows> {};
+
+TEST_P(FailingCellAcrossTheGrid, IsTheLastInCellOrderOnAnyThreadCount) {
+    const FailRows fr = GetParam();
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        GridSpec g;
+        g.nx = 64;
+        g.ny = 64;
+        Model m;
+        testing::build_grid(m, g);
+        for (int c = 1; c <= g.nx * g.ny; ++c) m.grid.CELL_ELEV(c) = 100.0;
+        for (int y : fr.rows) {
+            for (int x = 10; x <= 18; ++x) {
+                const int c = cell_of(g, x, y);
+                m.grid.CELL_ELEV(c) = 0.0;
+                m.floodplain.OVR_DEPTH(c) = (x % 2 == 1) ? 10.0 : 0.5;
+            }
+        }
+        testing::finish_setup(m);
+        step_on_threads(m, 30.0, threads);
+        EXPECT_EQ(m.driver.FP_FAIL_CODE, 98.0f);
+        EXPECT_EQ(m.driver.FP_FAIL_CELL, fr.last_cell);
+        EXPECT_EQ(m.floodplain.OVR_DEPTH(cell_of(g, 11, fr.rows.front())), 10.0);  // the step is not applied
+        // every pattern row failed its Courant test somewhere, not only the last
+        for (int y : fr.rows) {
+            int fails = 0;
+            for (int x = 10; x <= 18; ++x) fails += m.floodplain.OVR_COURANT_FAIL_COUNT(cell_of(g, x, y));
+            EXPECT_GT(fails, 0) << "row " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FloodplainRouting, FailingCellAcrossTheGrid,
+                         ::testing::Values(FailRows{{3, 20, 40}, 64 * 40 + 19}, FailRows{{3}, 64 * 3 + 19},
+                                           FailRows{{63, 3, 40}, 64 * 63 + 19}, FailRows{{20, 40}, 64 * 40 + 19}));
 
 TEST(FloodplainRouting, NegativeVolumeFailsTheStepAndReliefIsApplied) {
     GridSpec g;
