@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,9 @@ struct TableAllocator {
     template <class U>
     TableAllocator(const TableAllocator<U>&) noexcept {}  // NOLINT: converting, as allocators are
     T* allocate(std::size_t n) {
+        // A request beyond what memory can hold fails here, before the stagger
+        // offset is added to its size (where the sum could wrap round).
+        if (n > (PTRDIFF_MAX - TABLE_LINE * (TABLE_OFFSETS + 1)) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < TABLE_STAGGER_FROM) return static_cast<T*>(::operator new(bytes));
         // The block's base address is kept in the line before the table.
