@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/processor.h"
+
 namespace rivula::floodplain {
 
 namespace {
 
+// The widest build the processor runs (the eight-lane build needs fewer of the
+// 512-bit sets than the processor level asks for, so that level runs it).
 VectorBuild processor_build() {
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-        return VectorBuild::lanes8;
+    switch (processor_vectors()) {
+        case ProcessorVectors::avx512:
+            return VectorBuild::lanes8;
+        case ProcessorVectors::avx2:
+            return VectorBuild::lanes4;
+        case ProcessorVectors::any:
+            break;
     }
-    if (__builtin_cpu_supports("avx2")) return VectorBuild::lanes4;
-#endif
     return VectorBuild::any;
 }
 

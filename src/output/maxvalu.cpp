@@ -15,6 +15,7 @@
 #endif
 
 #include "common/parallel.h"
+#include "common/processor.h"
 #include "model/model.h"
 
 namespace rivula::output {
@@ -835,9 +836,8 @@ __attribute__((target("arch=x86-64-v4"))) void plain_cells_avx512(const CellMaxi
 // The build a kernel names, nullptr when the processor cannot run it.
 PlainCells plain_cells_build(MaximaKernel k) {
 #if RIVULA_MAXIMA_BUILDS
-    __builtin_cpu_init();
-    const bool avx512 = __builtin_cpu_supports("x86-64-v4") != 0;
-    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    const bool avx512 = processor_vectors() == ProcessorVectors::avx512;
+    const bool avx2 = processor_vectors() >= ProcessorVectors::avx2;
     switch (k) {
         case MaximaKernel::best:
             return avx512 ? plain_cells_avx512 : (avx2 ? plain_cells_avx2 : plain_cells_baseline);

@@ -33,14 +33,16 @@ std::set<std::string> processor_flags() {
     return {};
 }
 
-// A run takes the eight-lane build where the processor has the 512-bit
-// instructions it is compiled for (foundation, double and quad words, vector
-// lengths, bytes and words), else the 256-bit four-lane build where it has AVX2.
+// A run takes the eight-lane build where the processor has the 512-bit level of
+// x86-64 (foundation, conflict detection, double and quad words, vector lengths,
+// bytes and words, with AVX2, FMA and BMI2), else the 256-bit four-lane build
+// where it has AVX2.
 TEST(VectorBuild, TheWidestBuildTheProcessorRunsIsTheOneInUse) {
     const std::set<std::string> f = processor_flags();
     if (f.empty()) GTEST_SKIP() << "no processor flags to read";
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-    const bool has512 = f.count("avx512f") && f.count("avx512dq") && f.count("avx512vl") && f.count("avx512bw");
+    const bool has512 = f.count("avx512f") && f.count("avx512cd") && f.count("avx512dq") && f.count("avx512vl") &&
+                        f.count("avx512bw") && f.count("avx2") && f.count("fma") && f.count("bmi2");
     const VectorBuild expected =
         has512 ? VectorBuild::lanes8 : (f.count("avx2") ? VectorBuild::lanes4 : VectorBuild::any);
 #else
