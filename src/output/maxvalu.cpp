@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/chunks.h"
 #include "common/parallel.h"
 #include "common/processor.h"
 #include "model/model.h"
@@ -854,6 +855,11 @@ PlainCells plain_cells_build(MaximaKernel k) {
 #endif
 }
 
+// Smallest chunk of the plain pass: 256 wet cells take about 130,000
+// instructions, against a few hundred for handing a chunk out (1,000,000 cells
+// make 504 chunks of 1,984).
+constexpr std::size_t MAXIMA_CHUNK_MIN = 256;
+
 // The build the plain pass runs: the processor's best (or the one use_maxima_kernel chose).
 PlainCells plain_cells_in_use = plain_cells_build(MaximaKernel::best);
 
@@ -926,26 +932,33 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
     // The neighbour masks, when they cover every cell of the pass.
     const std::uint8_t* const masks = v.NEIGHBOR_MASK.size() >= static_cast<std::size_t>(n) ? v.NEIGHBOR_MASK.data() : nullptr;
     const PlainCells kernel = plain_cells_in_use;
+    // The plain pass deals its cells out in chunks: the cores do not all run at
+    // the same speed (nor are they all free), and the thread that does the work
+    // beside may end before or after the others; with static blocks the team
+    // waited for its slowest member. Each cell writes only its own values, so
+    // which thread takes a chunk changes no value. The last thread of a team has
+    // no home chunks when it does the work beside: it takes what is left after.
+    const std::size_t cells = static_cast<std::size_t>(n);
+    const int team = std::min(rivula::team_for(cells), MAX_TEAM);
+    const Chunks chunks = chunks_of(cells, MAXIMA_CHUNK_MIN);
+    ChunkDealer deal(chunks.count, beside != nullptr && team > 1 ? team - 1 : team);
     bool beside_done = false;
-#pragma omp parallel num_threads(rivula::team_for(static_cast<std::size_t>(n)))
+#pragma omp parallel num_threads(team)
     {
         // Each thread works through its own copy of the view: no store of the
         // pass can then change a table's address, which stays in a register.
         const CellMaximaView own = v;
         if (plain) {
-            // A static block of cells per thread (each cell writes only its own
-            // values); the last thread of a team does the work beside instead.
-            const std::size_t cells = static_cast<std::size_t>(n);
-            const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-            std::size_t nt = static_cast<std::size_t>(omp_get_num_threads());
-            if (beside != nullptr && nt > 1) {
-                --nt;
-                if (t == nt) {
-                    beside->run();
-                    beside_done = true;
-                }
+            const int t = omp_get_thread_num();
+            const int nt = omp_get_num_threads();
+            if (beside != nullptr && nt > 1 && t == nt - 1) {
+                beside->run();
+                beside_done = true;
             }
-            if (t < nt) kernel(own, p, cells * t / nt, cells * (t + 1) / nt, previous, masks);
+            for (std::size_t c = deal.next(t); c < chunks.count; c = deal.next(t)) {
+                const Block b = chunks.block(c);
+                kernel(own, p, b.lo, b.hi, previous, masks);
+            }
         } else {
 #pragma omp for schedule(static)
             for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));

@@ -16,8 +16,8 @@
 // later direction, never replaces the stored one, so among equal values the
 // earliest time and the lowest direction win.
 //
-// The cell loop is parallel (static schedule); every iteration writes only its
-// own cell. The building-collapse test, which changes neighbouring cells and
+// The cell loop is parallel (the plain form deals its cells out in chunks, the
+// general form in static blocks); every iteration writes only its own cell. The building-collapse test, which changes neighbouring cells and
 // writes a report, is called after the loop, cell by cell in element order,
 // for every wet cell and each of its directions that has a neighbour. MAXVALU
 // allocates nothing.
@@ -41,8 +41,8 @@ public:
 };
 
 // Work that one thread of the maxima's team does while the others share the
-// cells (a serial pass over other tables that the maxima neither read nor
-// write). Where the cells take no team (one thread, a small grid, or the
+// cells, before it takes its share of the cells still left (a serial pass over
+// other tables that the maxima neither read nor write). Where the cells take no team (one thread, a small grid, or the
 // general form of the pass) it runs on the calling thread after the cells.
 class PassSideJob {
 public:
