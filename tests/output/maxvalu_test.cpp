@@ -610,24 +610,30 @@ public:
     bool in_team = false;
 };
 
-// With work beside the cells, one thread fewer shares the cells of a grid of
-// 80 x 60 (4,800 cells, enough for a team): on 3 threads, two blocks of 2,400
-// cells. The extreme steps (NaN, infinities, equal values on several sides, wet
-// and dry cells in turn, the grid's edges, the first and last cell of each
-// block) leave every table as the same steps without the work do, on 1, 3 and
-// 8 threads; the work runs once a step, inside the team where there is one.
+// With work beside the cells, the cells of a grid of 80 x 60 (4,800 cells,
+// enough for a team: 19 chunks of 256 cells, the last of 192) go first to one
+// thread fewer; the thread that did the work takes what is left after. The
+// extreme steps (NaN, infinities, equal values on several sides, wet and dry
+// cells in turn, the grid's edges, the first and last cell of each chunk)
+// leave every table as the same steps without the work do, on 1, 3 and 8
+// threads, and where a team of 8 is asked for but one thread comes (no active
+// parallel levels allowed): that thread must take the chunks of every range.
+// The work runs once a step, inside the team where there is one.
 TEST(Maxima, WorkBesideTheCellsLeavesEveryTableAsWithout) {
     const int saved = omp_get_max_threads();
-    for (const int threads : {1, 3, 8}) {
+    const int saved_levels = omp_get_max_active_levels();
+    for (const int threads : {1, 3, 8, -8}) {
         SCOPED_TRACE(threads);
-        omp_set_num_threads(threads);
+        omp_set_num_threads(threads > 0 ? threads : -threads);
         auto alone = output_model(80, 60);
         auto beside = output_model(80, 60);
         output::set_neighbour_masks(*alone);
         output::set_neighbour_masks(*beside);
         CountingJob job;
         extreme_random_steps(*alone, 7, true);
+        omp_set_max_active_levels(threads > 0 ? saved_levels : 0);
         extreme_random_steps(*beside, 7, true, &job);
+        omp_set_max_active_levels(saved_levels);
         EXPECT_EQ(job.runs, 6);
         EXPECT_EQ(job.in_team, threads > 1);
         expect_same_maxima(*alone, *beside);
