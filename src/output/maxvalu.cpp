@@ -857,7 +857,7 @@ PlainCells plain_cells_build(MaximaKernel k) {
 
 // Smallest chunk of the plain pass: 256 wet cells take about 130,000
 // instructions, against a few hundred for handing a chunk out (1,000,000 cells
-// make 504 chunks of 1,984).
+// make 505 chunks: 504 of 1,984 cells and one of 64).
 constexpr std::size_t MAXIMA_CHUNK_MIN = 256;
 
 // The build the plain pass runs: the processor's best (or the one use_maxima_kernel chose).
