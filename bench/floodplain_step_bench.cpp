@@ -247,7 +247,10 @@ Result run(int threads, int nx, int steps, int wet_percent, bool levees, int mud
     r.accepted = static_cast<int>(log.dts.size());
     r.attempts = log.attempts;
     for (double d : m->floodplain.OVR_DEPTH) r.depth_sum += d;
-    time_accepted_step_passes(*m, steps, r);
+    // BENCH_STEP_ONLY=1: the routing step alone (quicker runs for profiling it)
+    if (const char* step_only = std::getenv("BENCH_STEP_ONLY"); step_only == nullptr || std::atoi(step_only) == 0) {
+        time_accepted_step_passes(*m, steps, r);
+    }
     return r;
 }
 

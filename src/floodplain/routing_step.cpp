@@ -221,20 +221,49 @@ RIVULA_HOT_INLINE void plain_finish(const PlainBatch& B, int j, const RoutingVie
     }
 }
 
+// Whether none of the PLAIN_BATCH consecutive interfaces from marks on carries the
+// dry mark (an entry is 0 or 1: eight are read at a time).
+RIVULA_HOT_INLINE bool none_dry_booked(const std::uint8_t* marks) {
+    std::uint64_t any = 0;
+    for (int j = 0; j < PLAIN_BATCH; j += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, marks + j, sizeof eight);
+        any |= eight;
+    }
+    return any == 0;
+}
+
 // Stage 6 for lanes 0 .. count - 1 where only the side values are kept (no mudflow,
 // no per-interface results): what plain_finish does then, without its per-lane
 // tests of the switches. A computed lane's flag has all bits set (-1), so
-// subtracting the flags counts the computations.
-RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, int count, const RoutingView& v, int*& report_out,
-                                          std::int64_t& computations) {
+// subtracting the flags counts the computations. The flags of the batch are
+// summed a vector at a time first: most batches report nothing, and on a wet
+// floodplain no interface of a batch of consecutive interfaces still carries the
+// dry mark (read eight marks at a time), so the booking loop is left with the
+// four stores of each interface. (No two interfaces share a side slot, so the
+// order of the stores cannot change what they leave.)
+RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, bool consecutive, int count, const RoutingView& v,
+                                          int*& report_out, std::int64_t& computations) {
     const SideTables t = side_tables(v);
     std::int64_t computed = 0;
+    std::int64_t reported = 0;
     for (int j = 0; j < count; ++j) {
-        if (B.report[j]) plain_report(B, j, v, report_out);
         computed -= B.computed[j];
-        book_sides(t, B.k[j], B.sa[j], B.sb[j], B.Q[j], B.V[j]);
+        reported |= B.report[j];
     }
     computations += computed;
+    if (reported != 0) {
+        for (int j = 0; j < count; ++j) {
+            if (B.report[j]) plain_report(B, j, v, report_out);
+        }
+    }
+    if (t.marks != nullptr && !(consecutive && none_dry_booked(t.marks + B.k[0]))) {
+        for (int j = 0; j < count; ++j) {
+            if (t.marks[B.k[j]] != 0) t.marks[B.k[j]] = 0;
+        }
+    }
+    const SideTables unmarked{t.q, t.vel, nullptr};  // (the marks are cleared above)
+    for (int j = 0; j < count; ++j) book_sides(unmarked, B.k[j], B.sa[j], B.sb[j], B.Q[j], B.V[j]);
 }
 
 // Whether the side slots of the interfaces k0 + ks[0 .. count - 1] all still hold
@@ -358,7 +387,7 @@ RIVULA_HOT_INLINE void route_plain_batch_as(std::size_t k0, const std::size_t* k
     if (plain_book_dry<MUD>(k0, ks, count, v, p)) return;
     compute_plain_batch_widest(k0, ks, count, B, v, p, hooks);
     if (!MUD && !p.store_interface_values && !p.store_side_values) {
-        plain_finish_sides(B, count, v, report_out, computations);
+        plain_finish_sides(B, ks == CONSECUTIVE.data() && count == PLAIN_BATCH, count, v, report_out, computations);
     } else {
         for (int j = 0; j < count; ++j) plain_finish<MUD>(B, j, v, p, report_out, computations);
     }
