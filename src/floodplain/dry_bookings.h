@@ -4,7 +4,7 @@
 // The interface pass marks an interface in route_dry_booked when it books it as
 // carrying nothing between two dry cells (-0 on the first cell's side, +0 on the
 // second's), and does not write its sides again while the mark stands; any other
-// booking of the interface clears the mark first. Per cell, route_open_sides
+// booking of the interface clears the mark first. Per cell, route_dry_sides
 // counts the cell's interfaces that are not marked: at 0, every side the cell
 // shares with a neighbour holds a dry booking that no step rewrites, and its
 // sides without a neighbour hold the +0 the step preparation writes there every
@@ -13,12 +13,12 @@
 //
 // After an accepted step the step maxima copy each cell's side velocities into
 // its previous velocities (OVR_VELOCITY_PREV). A copy made while the cell's
-// count is 0 sets route_prev_current; every change of a mark of one of the
-// cell's interfaces, either way, clears it (and moves the count). While it
-// stands, the cell's previous velocities already hold the bits the copy would
-// write, so the copy skips the cell: on a mostly dry floodplain the dry cells
-// then cost neither the read of their side velocities nor the write of their
-// previous ones.
+// count is 0 marks the cell (PREV_ROW_CURRENT, kept in the count's byte,
+// route_dry_sides); every change of a mark of one of the cell's interfaces,
+// either way, clears it (and moves the count). While it stands, the cell's
+// previous velocities already hold the bits the copy would write, so the copy
+// skips the cell: on a mostly dry floodplain the dry cells then cost neither the
+// read of their side velocities nor the write of their previous ones.
 //
 // Why a set mark cannot be stale, writer by writer:
 // - OVR_V_DIR, the interface pass (every booking, batched, dry, reservoir pair or
@@ -52,23 +52,23 @@
 
 namespace rivula::floodplain {
 
-// The per-cell counts and marks, as plain pointers (null when not kept).
-struct DryBookingCells {
-    std::uint8_t* open = nullptr;     // route_open_sides
-    std::uint8_t* current = nullptr;  // route_prev_current
-};
+// The mark of a cell's entry in route_dry_sides; the bits below it count the
+// cell's interfaces not dry-booked (at most eight).
+constexpr std::uint8_t PREV_ROW_CURRENT = 0x80;
 
-// Interface of cells ca and cb (0-based) now marked (up) or no longer marked.
-inline void dry_mark_changed(const DryBookingCells& c, std::size_t ca, std::size_t cb, bool up) {
-    if (c.open == nullptr) return;
+// Interface of cells ca and cb (0-based) now marked (up) or no longer marked;
+// `sides`: route_dry_sides (null when not kept). The cell's mark goes first, so
+// the count moves only the bits below it.
+inline void dry_mark_changed(std::uint8_t* sides, std::size_t ca, std::size_t cb, bool up) {
+    if (sides == nullptr) return;
     for (const std::size_t i : {ca, cb}) {
-        std::atomic_ref<std::uint8_t> open(c.open[i]);
+        std::atomic_ref<std::uint8_t> entry(sides[i]);
+        entry.fetch_and(static_cast<std::uint8_t>(~PREV_ROW_CURRENT), std::memory_order_relaxed);
         if (up) {
-            open.fetch_sub(1, std::memory_order_relaxed);
+            entry.fetch_sub(1, std::memory_order_relaxed);
         } else {
-            open.fetch_add(1, std::memory_order_relaxed);
+            entry.fetch_add(1, std::memory_order_relaxed);
         }
-        std::atomic_ref<std::uint8_t>(c.current[i]).store(0, std::memory_order_relaxed);
     }
 }
 

@@ -177,8 +177,7 @@ void prepare_floodplain_routing(Model& m) {
     }
     fp.unbooked_sides.assign(unbooked.size());
     std::copy(unbooked.begin(), unbooked.end(), fp.unbooked_sides.begin());
-    fp.route_open_sides.assign(cells);
-    fp.route_prev_current.assign(cells);
+    fp.route_dry_sides.assign(cells);
     forget_dry_bookings(fp);
     fp.routing_prepared = cells > 0 || count == 0;
     // Multiple channels: the interfaces of gully, gutter and steep-slope cells take the general path.
@@ -307,8 +306,7 @@ RoutingView routing_view(Model& m) {
     v.OVR_IFACE_V_START = fp.OVR_IFACE_V_START.span();
     v.route_report_list = fp.route_report_list.span();
     v.route_dry_booked = fp.route_dry_booked.span();
-    v.route_open_sides = fp.route_open_sides.span();
-    v.route_prev_current = fp.route_prev_current.span();
+    v.route_dry_sides = fp.route_dry_sides.span();
     v.unbooked_sides = fp.unbooked_sides.span();
 
     v.CELL_ELEV = m.grid.CELL_ELEV.span();
@@ -417,9 +415,9 @@ void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks) {
 
 void forget_dry_bookings(FloodplainState& fp) {
     fp.route_dry_booked.fill(0);
-    fp.route_prev_current.fill(0);
-    // With no interface marked, a cell's count is the number of its interfaces.
-    auto& open = fp.route_open_sides;
+    // With no interface marked, a cell's count is the number of its interfaces,
+    // and no cell's previous velocities are current.
+    auto& open = fp.route_dry_sides;
     open.fill(0);
     const std::size_t count = std::min(fp.route_cell_a.size(), fp.route_cell_b.size());
     for (std::size_t k = 1; k <= count; ++k) {
@@ -427,7 +425,6 @@ void forget_dry_bookings(FloodplainState& fp) {
             // (a cell has at most eight sides; a list that gives one more keeps no counts)
             if (cell < 1 || static_cast<std::size_t>(cell) > open.size() || open(cell) >= 8) {
                 open.clear();
-                fp.route_prev_current.clear();
                 return;
             }
             open(cell) += 1;

@@ -201,11 +201,9 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
     }
 }
 
-// The per-cell counts and marks of the dry bookings, when the view keeps them for every cell.
-RIVULA_HOT_INLINE DryBookingCells dry_booking_cells(const RoutingView& v) {
-    const std::size_t cells = v.OVR_DEPTH.size();
-    if (v.route_open_sides.size() != cells || v.route_prev_current.size() != cells) return {};
-    return {v.route_open_sides.data(), v.route_prev_current.data()};
+// The per-cell counts and marks of the dry bookings, null unless the view keeps them for every cell.
+RIVULA_HOT_INLINE std::uint8_t* dry_booking_cells(const RoutingView& v) {
+    return v.route_dry_sides.size() == v.OVR_DEPTH.size() ? v.route_dry_sides.data() : nullptr;
 }
 
 // The tables a booking writes, taken from the view once for a run of bookings.
@@ -213,7 +211,7 @@ struct SideTables {
     double* q;             // OVR_Q_DIR
     double* vel;           // OVR_V_DIR
     std::uint8_t* marks;   // route_dry_booked, null when not kept
-    DryBookingCells cells; // the cells' counts and marks of the dry bookings
+    std::uint8_t* cells;   // route_dry_sides, null when not kept
 };
 RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
     return {v.OVR_Q_DIR.data(), v.OVR_V_DIR.data(), v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data(),
@@ -223,7 +221,7 @@ RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
 // A booking of interface k (sides sa and sb) while it is marked as dry-booked:
 // the mark goes, and the counts and marks of its two cells follow. (Out of line:
 // an interface takes this once as the water reaches it.)
-[[gnu::cold]] [[gnu::noinline]] void unmark_dry_booking(std::uint8_t* marks, DryBookingCells cells, std::size_t k,
+[[gnu::cold]] [[gnu::noinline]] void unmark_dry_booking(std::uint8_t* marks, std::uint8_t* cells, std::size_t k,
                                                         std::size_t sa, std::size_t sb) {
     marks[k] = 0;
     dry_mark_changed(cells, sa / 8, sb / 8, false);

@@ -16,6 +16,7 @@
 
 #include "common/parallel.h"
 #include "common/processor.h"
+#include "floodplain/dry_bookings.h"
 #include "model/model.h"
 
 namespace rivula::output {
@@ -750,11 +751,12 @@ constexpr std::size_t PREFETCH_CELLS = 12;
 // and the cells' dry-booking counts and marks (null: every row is copied).
 struct PreviousRows {
     double* to = nullptr;
-    const std::uint8_t* open = nullptr;
-    std::uint8_t* current = nullptr;
+    std::uint8_t* sides = nullptr;
     // Whether cell i's row is copied: not while its previous velocities hold the
     // bits of its side velocities and none of its sides has been booked since.
-    bool copies(std::size_t i) const { return to != nullptr && (current == nullptr || current[i] == 0); }
+    bool copies(std::size_t i) const {
+        return to != nullptr && (sides == nullptr || sides[i] < floodplain::PREV_ROW_CURRENT);
+    }
 };
 
 // A dry cell reads none of its side rows but the side velocities it copies:
@@ -801,10 +803,7 @@ RIVULA_LANES_INLINE void stream_done() {}
 PreviousRows previous_rows(const CellMaximaView& v, double* previous, std::size_t cells) {
     PreviousRows r;
     r.to = previous;
-    if (previous != nullptr && v.ROUTE_OPEN_SIDES.size() == cells && v.PREV_ROW_CURRENT.size() == cells) {
-        r.open = v.ROUTE_OPEN_SIDES.data();
-        r.current = v.PREV_ROW_CURRENT.data();
-    }
+    if (previous != nullptr && v.ROUTE_DRY_SIDES.size() == cells) r.sides = v.ROUTE_DRY_SIDES.data();
     return r;
 }
 
@@ -825,7 +824,7 @@ RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaP
             } else {
                 std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
             }
-            if (rows.current != nullptr && rows.open[i] == 0) rows.current[i] = 1;
+            if (rows.sides != nullptr && rows.sides[i] == 0) rows.sides[i] = floodplain::PREV_ROW_CURRENT;
         }
         cell_update<true>(v, p, i, masks);
     }
@@ -1257,8 +1256,7 @@ bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse, PassSideJob
                         maxima_cell_count(v) == fp.OVR_V_DIR.rows();
     if (copies) {
         v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
-        v.ROUTE_OPEN_SIDES = cspan_of(fp.route_open_sides);
-        v.PREV_ROW_CURRENT = span_of(fp.route_prev_current);
+        v.ROUTE_DRY_SIDES = span_of(fp.route_dry_sides);
     }
     cell_maxima(v, p, collapse, beside);
     street_and_channel_maxima(m);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "floodplain/dry_bookings.h"
 #include "harness.h"
 #include "output/maxvalu.h"
 #include "output/report_tables.h"
@@ -69,6 +70,8 @@ private:
 };
 
 constexpr int STEPS = 140;
+// The entry of a cell whose sides are all dry-booked and whose previous velocities are current.
+constexpr std::uint8_t MARKED = floodplain::PREV_ROW_CURRENT;
 constexpr int INFLOW_FROM = 20, INFLOW_TO = 45;  // accepted steps with the inflow
 constexpr int RAIN_FROM = 70, RAIN_TO = 90;      // accepted steps with rain
 
@@ -92,7 +95,7 @@ CopyRun run_plane(bool marks, int threads) {
     CopyRun r;
     r.m = plane_model(g);
     Model& m = *r.m;
-    if (!marks) m.floodplain.route_prev_current.clear();
+    if (!marks) m.floodplain.route_dry_sides.clear();
     // the inflow cell: in the middle of the dry ground, far from the front
     const int inflow_cell = cell_of(g, 30, 30);
     StepRain rain(m);
@@ -107,10 +110,10 @@ CopyRun run_plane(bool marks, int threads) {
         if (std::memcmp(fp.OVR_VELOCITY_PREV.data(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.size() * sizeof(double)) != 0) {
             ++r.copies_short;
         }
-        const int current = static_cast<int>(std::count(fp.route_prev_current.begin(), fp.route_prev_current.end(), 1));
+        const int current = static_cast<int>(std::count(fp.route_dry_sides.begin(), fp.route_dry_sides.end(), MARKED));
         r.most_current = std::max(r.most_current, current);
         ++accepted;
-        if (accepted == INFLOW_FROM) r.inflow_cell_was_current = marks && fp.route_prev_current(inflow_cell) == 1;
+        if (accepted == INFLOW_FROM) r.inflow_cell_was_current = marks && fp.route_dry_sides(inflow_cell) == MARKED;
         if (accepted == RAIN_FROM) r.current_at_rain = current;
         if (accepted == RAIN_TO) r.current_after_rain = current;
     };
@@ -182,17 +185,16 @@ TEST(PreviousVelocities, CellsCountTheirInterfacesUntilTheyAreDryBooked) {
     const Case cases[] = {{0, 0, 3}, {47, 0, 3}, {0, 39, 3}, {47, 39, 3}, {20, 0, 5}, {0, 20, 5}, {47, 20, 5},
                           {20, 39, 5}, {20, 20, 8}, {3, 5, 8}};
     auto expect_counts = [&] {
-        for (const Case& c : cases) EXPECT_EQ(fp.route_open_sides(cell_of(g, c.x, c.y)), c.sides) << c.x << " " << c.y;
+        for (const Case& c : cases) EXPECT_EQ(fp.route_dry_sides(cell_of(g, c.x, c.y)), c.sides) << c.x << " " << c.y;
     };
     expect_counts();
     run_steps(*m, g, 3);
     // an inner cell of the dry ground: every side dry-booked
-    EXPECT_EQ(fp.route_open_sides(cell_of(g, 20, 20)), 0);
-    EXPECT_EQ(fp.route_open_sides(cell_of(g, 3, 5)), 8);  // in the water
+    EXPECT_EQ(fp.route_dry_sides(cell_of(g, 20, 20)), 0);
+    EXPECT_EQ(fp.route_dry_sides(cell_of(g, 3, 5)), 8);  // in the water
     forget_dry_bookings(fp);
     expect_counts();
     EXPECT_EQ(std::count(fp.route_dry_booked.begin(), fp.route_dry_booked.end(), 1), 0);
-    EXPECT_EQ(std::count(fp.route_prev_current.begin(), fp.route_prev_current.end(), 1), 0);
 }
 
 }  // namespace
