@@ -8,6 +8,7 @@
 #include "driver/hooks.h"
 #include "driver/run_phases.h"
 #include "driver/step_control.h"
+#include "floodplain/floodplain.h"
 #include "floodplain/sources.h"
 #include "channel/street.h"
 #include "channel/routing.h"
@@ -224,6 +225,7 @@ void zero_run_tables(Model& m) {
     zero(fp.OVR_FROUDE_MAX_TIME); zero(fp.OVR_DEPTH_FAIL_COUNT); zero(fp.OVR_COURANT_FAIL_COUNT);
     zero(fp.OVR_IFACE_UNEVEN); zero(fp.OVR_OUTFLOW_VELOCITY); zero(fp.OVR_INFLOW_STEP_VOLUME);
     zero(fp.OVR_VELOCITY_PREV);
+    forget_dry_bookings(fp);  // no previous velocities are current any more
     const auto& c = m.control;
     if (c.LGPLOT != 0) zero(m.display.DISPLAY_DEPTH);
     if (m.outflow.STAGE_BC_COUNT > 0) zero(m.outflow.OVR_STAGE_DEPTH_PREV);

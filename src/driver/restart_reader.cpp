@@ -284,6 +284,8 @@ bool restart_reader(Model& m) {
                                : next_multiple_after(m.clock.TIME, m.control.TIMDEP_INTERVAL);
     // The state an accepted step leaves beside the restored tables: the side
     // velocities as the previous ones (the water surfaces are restored as saved).
+    // No dry booking of the step before the snapshot stands for the restored sides.
+    forget_dry_bookings(m.floodplain);
     save_previous_velocities(m);
     // Sediment transport: the exchange layers from their restored fractions.
     sediment::sediment_restored(m);

@@ -177,6 +177,8 @@ void prepare_floodplain_routing(Model& m) {
     }
     fp.unbooked_sides.assign(unbooked.size());
     std::copy(unbooked.begin(), unbooked.end(), fp.unbooked_sides.begin());
+    fp.route_dry_sides.assign(cells);
+    forget_dry_bookings(fp);
     fp.routing_prepared = cells > 0 || count == 0;
     // Multiple channels: the interfaces of gully, gutter and steep-slope cells take the general path.
     if (c.MULTCHN_SWITCH == 1) floodplain::reclass_multchn_interfaces(m);
@@ -304,6 +306,7 @@ RoutingView routing_view(Model& m) {
     v.OVR_IFACE_V_START = fp.OVR_IFACE_V_START.span();
     v.route_report_list = fp.route_report_list.span();
     v.route_dry_booked = fp.route_dry_booked.span();
+    v.route_dry_sides = fp.route_dry_sides.span();
     v.unbooked_sides = fp.unbooked_sides.span();
 
     v.CELL_ELEV = m.grid.CELL_ELEV.span();
@@ -408,6 +411,25 @@ void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks) {
     fp.FIRST_WET_TIME_SET = s.FIRST_WET_TIME_SET;
     fp.FIRST_WET_TIME = s.FIRST_WET_TIME;
     if (s.N_CHANGED_FLAG == 1) fp.N_CHANGED_FLAG = 1;
+}
+
+void forget_dry_bookings(FloodplainState& fp) {
+    fp.route_dry_booked.fill(0);
+    // With no interface marked, a cell's count is the number of its interfaces,
+    // and no cell's previous velocities are current.
+    auto& open = fp.route_dry_sides;
+    open.fill(0);
+    const std::size_t count = std::min(fp.route_cell_a.size(), fp.route_cell_b.size());
+    for (std::size_t k = 1; k <= count; ++k) {
+        for (const int cell : {fp.route_cell_a(static_cast<long>(k)), fp.route_cell_b(static_cast<long>(k))}) {
+            // (a cell has at most eight sides; a list that gives one more keeps no counts)
+            if (cell < 1 || static_cast<std::size_t>(cell) > open.size() || open(cell) >= 8) {
+                open.clear();
+                return;
+            }
+            open(cell) += 1;
+        }
+    }
 }
 
 void save_previous_velocities(Model& m) {

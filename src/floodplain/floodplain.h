@@ -32,6 +32,7 @@
 namespace rivula {
 
 struct Model;
+struct FloodplainState;
 
 // The unit-dependent thresholds of the floodplain routing (part of the initial state):
 // SMALL_DEPTH_VEL, CONVERGENCE_REPORT_V, CONVERGENCE_REPORT_DEPTH, HYDRAULIC_DEPTH_MIN.
@@ -54,6 +55,13 @@ void OVRLAND(Model& m, const floodplain::RoutingHooks& hooks = floodplain::no_ro
 
 // OVR_VELOCITY_PREV = OVR_V_DIR (after an accepted step), as a parallel copy.
 void save_previous_velocities(Model& m);
+
+// Clears every dry-booking mark of the interfaces and the previous-velocity
+// marks of the cells, and counts each cell's interfaces as unmarked
+// (floodplain/dry_bookings.h): after a writer of side or previous velocities
+// other than the step and its maxima (a restored snapshot, the run's starting
+// zeros), the next step books every interface and the next copy takes every row.
+void forget_dry_bookings(FloodplainState& fp);
 
 // The bindings of the kernels to the Model (for callers that run the parts alone).
 floodplain::RoutingParams routing_params(const Model& m);

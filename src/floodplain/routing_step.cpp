@@ -14,6 +14,7 @@
 #include "common/chunks.h"
 #include "common/directions.h"
 #include "common/parallel.h"
+#include "floodplain/dry_bookings.h"
 #include "floodplain/gutter_depth.h"
 #include "floodplain/plain_batch.h"
 #include "floodplain/qfp.h"
@@ -129,14 +130,30 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
     }
 }
 
+// The per-cell counts and marks of the dry bookings, null unless the view keeps them for every cell.
+RIVULA_HOT_INLINE std::uint8_t* dry_booking_cells(const RoutingView& v) {
+    return v.route_dry_sides.size() == v.OVR_DEPTH.size() ? v.route_dry_sides.data() : nullptr;
+}
+
 // The tables a booking writes, taken from the view once for a run of bookings.
 struct SideTables {
     double* q;             // OVR_Q_DIR
     double* vel;           // OVR_V_DIR
     std::uint8_t* marks;   // route_dry_booked, null when not kept
+    std::uint8_t* cells;   // route_dry_sides, null when not kept
 };
 RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
-    return {v.OVR_Q_DIR.data(), v.OVR_V_DIR.data(), v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data()};
+    return {v.OVR_Q_DIR.data(), v.OVR_V_DIR.data(), v.route_dry_booked.empty() ? nullptr : v.route_dry_booked.data(),
+            dry_booking_cells(v)};
+}
+
+// A booking of interface k (sides sa and sb) while it is marked as dry-booked:
+// the mark goes, and the counts and marks of its two cells follow. (Out of line:
+// an interface takes this once as the water reaches it.)
+[[gnu::cold]] [[gnu::noinline]] void unmark_dry_booking(std::uint8_t* marks, std::uint8_t* cells, std::size_t k,
+                                                        std::size_t sa, std::size_t sb) {
+    marks[k] = 0;
+    dry_mark_changed(cells, sa / 8, sb / 8, false);
 }
 
 // Books the interface discharge of interface k on both cells: -Q in the first cell's
@@ -144,7 +161,7 @@ RIVULA_HOT_INLINE SideTables side_tables(const RoutingView& v) {
 RIVULA_HOT_INLINE void book_sides(const SideTables& t, std::size_t k, std::size_t sa, std::size_t sb, double Q,
                                   double V) {
     // (a mark is read, and written only where it is set: a wet grid dirties no line of it)
-    if (t.marks != nullptr && t.marks[k] != 0) t.marks[k] = 0;
+    if (t.marks != nullptr && t.marks[k] != 0) unmark_dry_booking(t.marks, t.cells, k, sa, sb);
     t.q[sa] = -Q;
     t.q[sb] = Q;
     t.vel[sa] = -V;
@@ -331,7 +348,10 @@ RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int
             mudflow_interface_marks(k, live, cv, v);
         }
         book(k, slot(a, d), slot(b, opposite_direction(d)), 0.0, 0.0, v, iface);
-        if (marks) v.route_dry_booked[k] = 1;
+        if (marks) {
+            v.route_dry_booked[k] = 1;
+            dry_mark_changed(dry_booking_cells(v), ua, ub, true);
+        }
     }
     return true;
 }

@@ -10,7 +10,10 @@
 //      (in mudflow runs too, with the concentration rules and the mudflow law),
 //      a batch whose interfaces all join two dry cells booked as carrying nothing
 //      without being computed (the bits the computation gives them), and not
-//      written again while its slots still hold that booking (route_dry_booked);
+//      written again while its slots still hold that booking (route_dry_booked;
+//      each cell counts its interfaces without that mark, so that the copy of
+//      the previous velocities can leave out a cell whose sides all keep it:
+//      floodplain/dry_bookings.h);
 //      reported non-convergent interfaces are written and their sign-conflict
 //      roughness raises applied after the pass, in interface order;
 //   4./5. cell pass: each cell sums its eight slots, forms its volume and depth

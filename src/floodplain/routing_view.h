@@ -132,6 +132,10 @@ struct RoutingView {
     // cells, which a dry interface then need not write again; every other booking clears
     // it. Only the interface pass writes the side slots. Empty: every booking is written.
     std::span<std::uint8_t> route_dry_booked;
+    // Per cell: the interfaces of the cell not marked in route_dry_booked, and whether
+    // the cell's previous velocities hold the bits of its side velocities with no
+    // booking of its sides since (floodplain/dry_bookings.h). Empty: not kept.
+    std::span<std::uint8_t> route_dry_sides;
     std::span<const int> unbooked_sides;
 
     // ---- cells

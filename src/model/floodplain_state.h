@@ -175,6 +175,9 @@ struct FloodplainState {
                                                 // inflow node cells (a writer elsewhere sets it false)
     Table<std::uint8_t> route_dry_booked; // work: 1 while the interface's side slots hold the booking of
                                           // an interface between two dry cells (not rewritten while dry)
+    Table<std::uint8_t> route_dry_sides;  // work: per cell, its interfaces not marked in route_dry_booked,
+                                          // and PREV_ROW_CURRENT while its OVR_VELOCITY_PREV row holds the
+                                          // bits of its OVR_V_DIR row (floodplain/dry_bookings.h)
 };
 
 }  // namespace rivula

@@ -17,6 +17,7 @@
 #include "common/chunks.h"
 #include "common/parallel.h"
 #include "common/processor.h"
+#include "floodplain/dry_bookings.h"
 #include "model/model.h"
 
 namespace rivula::output {
@@ -747,20 +748,33 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
 // follow: the five that hold a 64-byte row per cell are fetched this many cells ahead.
 constexpr std::size_t PREFETCH_CELLS = 12;
 
+// Rows of the copy of the previous velocities: the copy's table (null: no copy),
+// and the cells' dry-booking counts and marks (null: every row is copied).
+struct PreviousRows {
+    double* to = nullptr;
+    std::uint8_t* sides = nullptr;
+    // Whether cell i's row is copied: not while its previous velocities hold the
+    // bits of its side velocities and none of its sides has been booked since.
+    bool copies(std::size_t i) const {
+        return to != nullptr && (sides == nullptr || sides[i] < floodplain::PREV_ROW_CURRENT);
+    }
+};
+
 // A dry cell reads none of its side rows but the side velocities it copies:
 // the rows of a cell that is dry are not fetched (a fetch of the cell's depth
 // line, which the pass reads anyway, stands in for them, so there is no branch
-// that mispredicts where wet and dry cells mix). `previous`: the copy's row,
-// fetched for writing (nullptr when the copy goes around the caches);
-// `copies`: whether the cell's side velocities are copied.
-RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const double* previous, bool copies) {
+// that mispredicts where wet and dry cells mix). `stream`: the copy goes around
+// the caches, so the copy's row is not fetched for writing.
+RIVULA_LANES_INLINE void prefetch_rows(const CellMaximaView& v, std::size_t i, const PreviousRows& previous,
+                                       bool stream) {
     const bool wet = v.OVR_DEPTH[i] > v.CELL_TOL[i];
+    const bool copies = previous.copies(i);
     const void* idle = v.OVR_DEPTH.data() + i;
     __builtin_prefetch(wet ? static_cast<const void*>(v.OVR_Q_DIR.data() + i * 8) : idle, 0, 0);
     __builtin_prefetch(wet || copies ? static_cast<const void*>(v.OVR_V_DIR.data() + i * 8) : idle, 0, 0);
     __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_Q_BYDIR.data() + i * 8) : idle, 0, 0);
     __builtin_prefetch(wet ? static_cast<const void*>(v.MAX_QRES_BYDIR.data() + i * 8) : idle, 0, 0);
-    if (previous != nullptr) __builtin_prefetch(previous + i * 8, 1, 0);
+    if (copies && !stream) __builtin_prefetch(previous.to + i * 8, 1, 0);
 }
 
 // The copy of the previous velocities of a table larger than the caches goes
@@ -785,20 +799,33 @@ RIVULA_LANES_INLINE void stream_row(double*, const double*) {}
 RIVULA_LANES_INLINE void stream_done() {}
 #endif
 
+// The copy's rows: `previous` (null: no copy), with the cells' counts and marks
+// where the view holds them for each of the `cells` cells.
+PreviousRows previous_rows(const CellMaximaView& v, double* previous, std::size_t cells) {
+    PreviousRows r;
+    r.to = previous;
+    if (previous != nullptr && v.ROUTE_DRY_SIDES.size() == cells) r.sides = v.ROUTE_DRY_SIDES.data();
+    return r;
+}
+
 // The plain update of the cells [lo, hi); with `previous`, each cell's side
 // velocities are copied there too (the previous velocities of the next step),
-// dry cells included, while the row is at hand.
+// dry cells included, while the row is at hand, unless the cell's previous
+// velocities already hold them (PreviousRows). A copy made while none of the
+// cell's interfaces can write its sides marks the cell.
 RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
                                           std::size_t hi, double* previous, const std::uint8_t* masks) {
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
+    const PreviousRows rows = previous_rows(v, previous, v.OVR_V_DIR.size() / 8);
     for (std::size_t i = lo; i < hi; ++i) {
-        if (i + PREFETCH_CELLS < hi) {
-            prefetch_rows(v, i + PREFETCH_CELLS, stream ? nullptr : previous, previous != nullptr);
-        }
-        if (stream) {
-            stream_row(previous + i * 8, v.OVR_V_DIR.data() + i * 8);
-        } else if (previous != nullptr) {
-            std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
+        if (i + PREFETCH_CELLS < hi) prefetch_rows(v, i + PREFETCH_CELLS, rows, stream);
+        if (rows.copies(i)) {
+            if (stream) {
+                stream_row(previous + i * 8, v.OVR_V_DIR.data() + i * 8);
+            } else {
+                std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
+            }
+            if (rows.sides != nullptr && rows.sides[i] == 0) rows.sides[i] = floodplain::PREV_ROW_CURRENT;
         }
         cell_update<true>(v, p, i, masks);
     }
@@ -1240,7 +1267,10 @@ bool MAXVALU_WITH_PREVIOUS(Model& m, BuildingCollapseTest* collapse, PassSideJob
                         fp.OVR_VELOCITY_PREV.rows() == fp.OVR_V_DIR.rows() &&
                         fp.OVR_VELOCITY_PREV.cols() == fp.OVR_V_DIR.cols() && fp.OVR_V_DIR.cols() == 8 &&
                         maxima_cell_count(v) == fp.OVR_V_DIR.rows();
-    if (copies) v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
+    if (copies) {
+        v.OVR_VELOCITY_PREV = span_of(fp.OVR_VELOCITY_PREV);
+        v.ROUTE_DRY_SIDES = span_of(fp.route_dry_sides);
+    }
     cell_maxima(v, p, collapse, beside);
     street_and_channel_maxima(m);
     return copies;

@@ -128,6 +128,12 @@ struct CellMaximaView {
     //      run takes the plain pass (no mudflow, no multiple channels) over every
     //      row of OVR_V_DIR, the pass copies each cell's OVR_V_DIR row here.
     std::span<double> OVR_VELOCITY_PREV;
+    // ---- optional, with OVR_VELOCITY_PREV, one entry per cell: the routing's
+    //      count of the cell's interfaces not dry-booked, with its mark that the
+    //      cell's previous velocities hold the bits of its side velocities
+    //      (route_dry_sides, floodplain/dry_bookings.h). A cell with the mark is
+    //      not copied; a cell copied while its count is 0 is marked.
+    std::span<std::uint8_t> ROUTE_DRY_SIDES;
 };
 
 // Street element tables (element e at index e - 1; STR_VELOCITY_DIR elements x 8).

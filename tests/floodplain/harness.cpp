@@ -151,7 +151,7 @@ void finish_setup(Model& m) {
 }
 
 RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::RoutingHooks& hooks,
-                 const std::function<void(Model&)>& before_step) {
+                 const std::function<void(Model&)>& before_step, const std::function<void(Model&)>& after_accepted) {
     (void)g;
     RunLog log;
     DriverState& d = m.driver;
@@ -214,7 +214,11 @@ RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::Ro
                         ? std::min(d.DT_MAX, clock.DT + m.control.TIME_ACCEL * 0.0085f / d.DT_GROWTH_DAMPING)
                         : std::min(d.DT_MAX, clock.DT + m.control.TIME_ACCEL * 0.001f);
         fp.OVR_REPEAT_COUNT.fill(1);
-        save_previous_velocities(m);
+        if (after_accepted) {
+            after_accepted(m);
+        } else {
+            save_previous_velocities(m);
+        }
         log.dts.push_back(clock.DT);
     }
     return log;

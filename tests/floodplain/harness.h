@@ -56,9 +56,13 @@ struct RunLog {
 };
 
 // Runs step attempts until `accepted` steps were accepted (floodplain only).
-// `before_step` runs before every attempt (sources of the step).
+// `before_step` runs before every attempt (sources of the step). After every
+// accepted step the side velocities are copied into the previous ones, or,
+// when `after_accepted` is given, it runs in place of that copy (a test whose
+// maxima pass makes the copy).
 RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::RoutingHooks& hooks = {},
-                 const std::function<void(Model&)>& before_step = {});
+                 const std::function<void(Model&)>& before_step = {},
+                 const std::function<void(Model&)>& after_accepted = {});
 
 // Total water volume on the grid (depth x surface area, summed in cell order).
 double total_volume(const Model& m);

@@ -1,0 +1,75 @@
+// Cells whose side velocities stay as they are while they and their neighbours
+// are dry, and the previous velocities that then need no copy.
+//
+// The interface pass marks an interface in route_dry_booked when it books it as
+// carrying nothing between two dry cells (-0 on the first cell's side, +0 on the
+// second's), and does not write its sides again while the mark stands; any other
+// booking of the interface clears the mark first. Per cell, route_dry_sides
+// counts the cell's interfaces that are not marked: at 0, every side the cell
+// shares with a neighbour holds a dry booking that no step rewrites, and its
+// sides without a neighbour hold the +0 the step preparation writes there every
+// step. The cell's row of side velocities (OVR_V_DIR) then keeps its bits from
+// step to step.
+//
+// After an accepted step the step maxima copy each cell's side velocities into
+// its previous velocities (OVR_VELOCITY_PREV). A copy made while the cell's
+// count is 0 marks the cell (PREV_ROW_CURRENT, kept in the count's byte,
+// route_dry_sides); every change of a mark of one of the cell's interfaces,
+// either way, clears it (and moves the count). While it stands, the cell's
+// previous velocities already hold the bits the copy would write, so the copy
+// skips the cell: on a mostly dry floodplain the dry cells then cost neither the
+// read of their side velocities nor the write of their previous ones.
+//
+// Why a set mark cannot be stale, writer by writer:
+// - OVR_V_DIR, the interface pass (every booking, batched, dry, reservoir pair or
+//   general path, goes through the one booking routine): a cell with the mark
+//   set has all its interfaces marked; the dry path skips marked interfaces, and
+//   any other booking of a marked interface clears its mark, and so the cell's.
+// - OVR_V_DIR, the step preparation: writes +0 on the sides without a neighbour
+//   every step; the copy that set the mark followed such a preparation, so the
+//   previous velocities hold +0 there already.
+// - OVR_V_DIR, the snapshot of a continued run, and the table's allocation:
+//   before the routing is prepared, which sets up the counts and clears the
+//   marks; the restart reader clears them as well (forget_dry_bookings).
+// - OVR_VELOCITY_PREV, the copy after an accepted step that does not go through
+//   the maxima (save_previous_velocities): copies every row, which keeps a
+//   current row current.
+// - OVR_VELOCITY_PREV, the run's starting zeros: forget_dry_bookings beside them.
+// - Tests that write side or previous velocities directly run the maxima on a
+//   model whose routing is not prepared: the marks are empty and every row is
+//   copied.
+// Nothing else writes the two tables (levees, structures, storm drains,
+// channels and sediment read them, or book through the interface pass's hooks).
+// The counts and marks change in the interface pass, whose chunks run on any
+// thread: two interfaces of one cell may change it at once, so the changes are
+// atomic. They depend only on which interfaces change their mark in a step, not
+// on the order, so the thread count changes no bit.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace rivula::floodplain {
+
+// The mark of a cell's entry in route_dry_sides; the bits below it count the
+// cell's interfaces not dry-booked (at most eight).
+constexpr std::uint8_t PREV_ROW_CURRENT = 0x80;
+
+// Interface of cells ca and cb (0-based) now marked (up) or no longer marked;
+// `sides`: route_dry_sides (null when not kept). The cell's mark goes first, so
+// the count moves only the bits below it.
+inline void dry_mark_changed(std::uint8_t* sides, std::size_t ca, std::size_t cb, bool up) {
+    if (sides == nullptr) return;
+    for (const std::size_t i : {ca, cb}) {
+        std::atomic_ref<std::uint8_t> entry(sides[i]);
+        entry.fetch_and(static_cast<std::uint8_t>(~PREV_ROW_CURRENT), std::memory_order_relaxed);
+        if (up) {
+            entry.fetch_sub(1, std::memory_order_relaxed);
+        } else {
+            entry.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+}  // namespace rivula::floodplain
