@@ -276,10 +276,10 @@ RIVULA_HOT_INLINE void plain_finish_sides(const PlainBatch& B, bool consecutive,
     }
     if (t.marks != nullptr && !(consecutive && none_dry_booked(t.marks + B.k[0]))) {
         for (int j = 0; j < count; ++j) {
-            if (t.marks[B.k[j]] != 0) t.marks[B.k[j]] = 0;
+            if (t.marks[B.k[j]] != 0) unmark_dry_booking(t.marks, t.cells, B.k[j], B.sa[j], B.sb[j]);
         }
     }
-    const SideTables unmarked{t.q, t.vel, nullptr};  // (the marks are cleared above)
+    const SideTables unmarked{t.q, t.vel, nullptr, nullptr};  // (the marks are cleared above)
     for (int j = 0; j < count; ++j) book_sides(unmarked, B.k[j], B.sa[j], B.sb[j], B.Q[j], B.V[j]);
 }
 
