@@ -760,34 +760,45 @@ int OVR_ACCURACY(int cell, double dchg, const RoutingView& v, const RoutingParam
         double courant_dt = 0.0;
         DirectionWaves waves;
         direction_waves(i, new_depth, v, t, waves);
+        // What the eight directions share is read once here: the loop's count
+        // stores would otherwise make each direction read it again.
+        const bool hydstr = p.HYDSTR_SWITCH == 1 && !v.HYDSTR_NODE_CELL.empty();
+        const bool mud = p.MUD == 1;
+        const bool mud_dense = mud && !v.OVR_CV.empty() && v.OVR_CV[i] > 0.3f;
+        const bool slow_froude_speed = p.MULTCHN_SWITCH == 0;
+        const bool deep = new_depth > p.HYDRAULIC_DEPTH_MIN;
+        const double min_vel = t.min_test_velocity;
+        const double min_speed = t.min_wave_speed;
+        const double dt = p.DT;
+        const float courant_cap = p.COURANT_FP + 0.05f;
+        const int* const nbs = &v.NEIGHBOR[slot(static_cast<int>(i), 1)];
         for (int dir = 1; dir <= 8; ++dir) {
-            const int nb = v.NEIGHBOR[slot(static_cast<int>(i), dir)];
+            const int nb = nbs[dir - 1];
             if (nb == 0) continue;
-            if (p.HYDSTR_SWITCH == 1 && !v.HYDSTR_NODE_CELL.empty() &&
-                (v.HYDSTR_NODE_CELL[i] == 1 || v.HYDSTR_NODE_CELL[static_cast<std::size_t>(nb - 1)] == 1)) {
+            if (hydstr && (v.HYDSTR_NODE_CELL[i] == 1 || v.HYDSTR_NODE_CELL[static_cast<std::size_t>(nb - 1)] == 1)) {
                 continue;
             }
             const double vel = waves.vel[dir - 1];
-            if (vel < t.min_test_velocity) continue;
+            if (vel < min_vel) continue;
             const double c = waves.c[dir - 1];
             if (c > 0.0) froude = waves.froude[dir - 1];
             double s;
-            if (p.MUD != 1) {
-                s = (froude > 2.5 || (froude < 0.25 && p.MULTCHN_SWITCH == 0)) ? vel : c + vel;
-            } else if (!v.OVR_CV.empty() && v.OVR_CV[i] > 0.3f) {
+            if (!mud) {
+                s = (froude > 2.5 || (froude < 0.25 && slow_froude_speed)) ? vel : c + vel;
+            } else if (mud_dense) {
                 s = vel;
             } else {
                 s = (froude <= 0.5 || froude > 2.5) ? vel : c + vel;
             }
-            if (!(new_depth > p.HYDRAULIC_DEPTH_MIN) || !(s > t.min_wave_speed)) continue;
+            if (!deep || !(s > min_speed)) continue;
             if (dir <= DIR_WEST) {
                 courant_dt = C > 0.001f ? static_cast<double>(C) * cs / s : 0.6f * cs / s;
             } else {
                 courant_dt = C > 0.001f ? static_cast<double>(C) * static_cast<double>(1.41421f) * cs / s
                                         : 0.848526f * cs / s;
             }
-            if (p.DT <= courant_dt) {
-                C = std::min({C + 0.0001f, p.COURANT_FP + 0.05f, 1.0f});
+            if (dt <= courant_dt) {
+                C = std::min({C + 0.0001f, courant_cap, 1.0f});
             } else {
                 code = 98;
                 v.OVR_COURANT_FAIL_COUNT[i] += 1;

@@ -46,10 +46,15 @@ protected:
 
 // With c = sqrt(16.1 (d + d_n)): a velocity of 10 ft/s gives the Froude number
 // Fr = 10 / c; the wave speed is |v| when Fr < 0.25 or Fr > 2.5, else c + |v|.
+// With multiple channels a slow flow keeps c + |v|; in a mudflow run the speed is
+// |v| when the cell's concentration is above 0.3 or Fr <= 0.5 or Fr > 2.5.
 struct CourantCase {
     int dir;
     double froude;
     double expected_dt;  // C x L / s with C = 0.6, L = 100 (x 1.41421 on a diagonal)
+    int mud = 0;
+    double cv = 0.0;  // concentration of every cell in a mudflow run
+    int multchn = 0;
 };
 
 class CourantStep : public CentreCell, public ::testing::WithParamInterface<CourantCase> {};
@@ -59,6 +64,9 @@ TEST_P(CourantStep, WaveSpeedAndLimit) {
     const double celerity = 10.0 / c.froude;
     const double half = celerity * celerity / static_cast<double>(16.1f) / 2.0;
     depths(half, half);
+    m.control.MUD = c.mud;
+    m.control.MULTCHN_SWITCH = c.multchn;
+    if (c.mud == 1) m.sediment.OVR_CV.assign(m.grid.GRID_ELEMENT_COUNT, c.cv);
     m.floodplain.OVR_V_DIR(CENTRE, c.dir) = -10.0;
     m.clock.DT = c.expected_dt * 0.999;
     EXPECT_EQ(test(0.0), 0);
@@ -73,7 +81,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CourantStep,
                                            CourantCase{DIR_EAST, 0.2, 6.0},            // s = v
                                            CourantCase{DIR_EAST, 0.3, 60.0 / (10.0 / 0.3 + 10.0)},  // c + v
                                            CourantCase{DIR_SOUTHEAST, 3.0, 8.48526},   // diagonal
-                                           CourantCase{DIR_NORTHWEST, 0.3, 84.8526 / (10.0 / 0.3 + 10.0)}));
+                                           CourantCase{DIR_NORTHWEST, 0.3, 84.8526 / (10.0 / 0.3 + 10.0)},
+                                           // multiple channels, Fr 0.2: s = 50 + 10, 60 / 60
+                                           CourantCase{DIR_EAST, 0.2, 1.0, 0, 0.0, 1},
+                                           // mudflow: dense cell, Fr 1.5: s = v (thin: 6.667 + 10)
+                                           CourantCase{DIR_EAST, 1.5, 6.0, 1, 0.35},
+                                           // mudflow, thin: Fr 0.4 <= 0.5: s = v
+                                           CourantCase{DIR_SOUTHWEST, 0.4, 8.48526, 1, 0.0},
+                                           // mudflow, thin: Fr 0.6: s = 16.667 + 10, 60 / 26.667 = 2.25
+                                           CourantCase{DIR_NORTH, 0.6, 2.25, 1, 0.0}));
 
 // A Courant failure raises the cell's n by a step chosen by its repeat count, capped at 0.2.
 struct RaiseCase {
