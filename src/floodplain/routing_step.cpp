@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1026,6 +1027,17 @@ bool plain_cell_pass(const RoutingView& v, const RoutingParams& p, const Routing
            p.BLOCKED_CELL_RAIN_SWITCH == 0 && !p.store_side_values && !v.OVR_DEPTH.empty();
 }
 
+// Whether a double holds +0 exactly (not -0, which moves the sums it enters differently).
+RIVULA_HOT_INLINE bool zero_bits(double x) { return std::bit_cast<std::uint64_t>(x) == 0; }
+
+// Whether the plain pass may pass over a cell whose dry-booking entry is `entry`:
+// all its interfaces dry-booked, the quiet mark standing, and no depth and no
+// gathered volume in the cell this step.
+RIVULA_HOT_INLINE bool quiet_cell(std::uint8_t entry, double depth, double gathered) {
+    return (entry & static_cast<std::uint8_t>(~PREV_ROW_CURRENT)) == QUIET_CELL && zero_bits(depth) &&
+           zero_bits(gathered);
+}
+
 // Continuity and stability of the cells of block blk. PLAIN: plain_cell_pass holds,
 // and the branches of the component rules drop out of the loop (the formulas are
 // the same lines either way).
@@ -1041,7 +1053,22 @@ RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const Routing
     const bool multchn = !PLAIN && p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells;
     const bool side_values = !PLAIN && p.store_side_values;
     const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
+    std::uint8_t* const sides = dry_booking_cells(v);
+    // A quiet cell (dry_bookings.h) is passed over: its entries already hold what
+    // the lines below would write. Only the plain pass sets the marks; any other
+    // pass may write other values, and takes them down.
+    const bool quiet = PLAIN && sides != nullptr && tol > 0.0;
+    const double* const gathered_in = volume_change_seeded ? c.volume_change : c.inflow;
     for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+        if (sides != nullptr) {
+            const std::uint8_t entry = sides[i];
+            if (quiet && quiet_cell(entry, c.depth[i], gathered_in[i])) continue;
+            // The mark stands after this pass exactly when the cell is written as a quiet cell.
+            const bool now = quiet && (entry & DRY_SIDE_COUNT) == 0 && zero_bits(c.depth[i]) &&
+                             zero_bits(gathered_in[i]) && c.area[i] > 0.0;
+            const auto next = static_cast<std::uint8_t>(now ? entry | QUIET_CELL : entry & ~QUIET_CELL);
+            if (next != entry) sides[i] = next;
+        }
         // Values of the stability test read zero unless the cell is tested.
         c.new_depth[i] = 0.0;
         c.froude[i] = 0.0;
