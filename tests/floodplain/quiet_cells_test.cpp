@@ -23,31 +23,15 @@
 namespace rivula::testing {
 namespace {
 
-// A plane of 40 x 30 cells of 100 ft falling 0.02 ft a cell to the east, with
-// bumps of up to 0.05 ft. The five western columns hold 0.5 to 1 ft of water
-// that runs east; the dry tolerance is 0.1 ft, so a thinner depth on the dry
-// ground moves no interface.
+// A plane of 40 x 30 cells of 100 ft whose five western columns hold water
+// (pour_sloping_plane); the dry tolerance is 0.1 ft, so a thinner depth on the
+// dry ground moves no interface.
 GridSpec plane_spec() {
     GridSpec g;
     g.nx = 40;
     g.ny = 30;
     g.tol = 0.1;
     return g;
-}
-
-std::unique_ptr<Model> plane_model(const GridSpec& g) {
-    auto m = std::make_unique<Model>();
-    build_grid(*m, g);
-    for (int y = 0; y < g.ny; ++y) {
-        for (int x = 0; x < g.nx; ++x) {
-            const int c = cell_of(g, x, y);
-            m->grid.CELL_ELEV(c) = 10.0 - 0.02 * x + 0.05 * hash01(3, static_cast<std::uint64_t>(c));
-            m->floodplain.OVR_DEPTH(c) = x < 5 ? 0.5 + 0.5 * hash01(4, static_cast<std::uint64_t>(c)) : 0.0;
-        }
-    }
-    m->control.IRAIN = 1;
-    finish_setup(*m);
-    return m;
 }
 
 // Rain of 0.001 ft a step on every cell while it falls; the rain pass runs
@@ -114,19 +98,13 @@ void add_bits(std::uint64_t& h, const T& table) {
 std::uint64_t state_bits(const Model& m) {
     const auto& fp = m.floodplain;
     std::uint64_t h = 14695981039346656037ULL;
-    add_bits(h, fp.OVR_DEPTH);
-    add_bits(h, fp.OVR_WSE);
-    add_bits(h, fp.OVR_QSUM);
-    add_bits(h, fp.OVR_QNET_CUM);
-    add_bits(h, fp.OVR_VOLUME_CHANGE);
-    add_bits(h, fp.OVR_NEW_VOLUME);
-    add_bits(h, fp.OVR_EFFECTIVE_AREA);
-    add_bits(h, fp.OVR_NEW_DEPTH);
-    add_bits(h, fp.OVR_FROUDE);
-    add_bits(h, fp.OVR_COURANT_DT);
-    add_bits(h, fp.OVR_N_RATE);
+    for (const auto* t : {&fp.OVR_DEPTH, &fp.OVR_QSUM, &fp.OVR_VOLUME_CHANGE, &fp.OVR_NEW_VOLUME, &fp.OVR_EFFECTIVE_AREA,
+                          &fp.OVR_NEW_DEPTH, &fp.OVR_FROUDE, &fp.OVR_COURANT_DT}) {
+        add_bits(h, *t);
+    }
     add_bits(h, fp.OVR_Q_DIR);
     add_bits(h, fp.OVR_V_DIR);
+    for (const auto* t : {&fp.OVR_WSE, &fp.OVR_QNET_CUM, &fp.OVR_N_RATE}) add_bits(h, *t);
     return h;
 }
 
@@ -143,7 +121,8 @@ CaseRun run_case(const Event& event, bool rain, bool skip, int threads) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
     const GridSpec g = plane_spec();
-    auto m = plane_model(g);
+    auto m = std::make_unique<Model>();
+    pour_sloping_plane(*m, g, 5);
     if (!skip) m->floodplain.route_dry_sides.clear();
     StepRain hooks(*m, rain);
     CaseRun r;

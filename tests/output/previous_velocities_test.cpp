@@ -35,16 +35,7 @@ GridSpec plane_spec() {
 
 std::unique_ptr<Model> plane_model(const GridSpec& g) {
     auto m = std::make_unique<Model>();
-    build_grid(*m, g);
-    for (int y = 0; y < g.ny; ++y) {
-        for (int x = 0; x < g.nx; ++x) {
-            const int c = cell_of(g, x, y);
-            m->grid.CELL_ELEV(c) = 10.0 - 0.02 * x + 0.05 * hash01(7, static_cast<std::uint64_t>(c));
-            m->floodplain.OVR_DEPTH(c) = x < 6 ? 0.5 + 0.5 * hash01(8, static_cast<std::uint64_t>(c)) : 0.0;
-        }
-    }
-    m->control.IRAIN = 1;
-    finish_setup(*m);
+    pour_sloping_plane(*m, g, 6);
     // the report tables the maxima write, as a run sizes them
     output::size_report_tables(*m);
     const auto n = static_cast<std::size_t>(m->grid.GRID_ELEMENT_COUNT);
