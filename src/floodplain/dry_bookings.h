@@ -44,6 +44,38 @@
 // thread: two interfaces of one cell may change it at once, so the changes are
 // atomic. They depend only on which interfaces change their mark in a step, not
 // on the order, so the thread count changes no bit.
+//
+// Quiet cells. The plain cell pass (no cell sources, stage-storage, gully or
+// gutter rules, no blocked-cell rain, no side values) writes for a cell with a
+// count of 0, a depth of +0 and a gathered volume (inflow, and the rain when it
+// ran) of +0: qsum = the sum of its eight side discharges (fixed bits while the
+// count stays 0: -0 only when all eight are -0); qnet_cum + dt * qsum, which is
+// qnet_cum again once added (a +-0 moves only a -0, and qnet_cum never holds
+// one); volume change (+0 + dt * qsum) / area = +0 for any dt; new volume
+// +0 * area + +0 = +0; effective area = area; and zero stability values, the
+// test not running while the volume change (+0) is below a positive tolerance.
+// None of these depends on the step size. Having written them, the pass sets
+// QUIET_CELL (in the count's byte); while it stands and the depth and the
+// gathered volume still hold +0 (read afresh every step: infiltration,
+// evaporation, relief, exchanges, inflow hydrographs, rain, restarts write those
+// freely), the pass passes over the cell, whose entries already hold these bits.
+// The accepted-step update still runs for every cell.
+//
+// Why a set quiet mark cannot be stale, writer by writer:
+// - OVR_Q_DIR: as OVR_V_DIR above (booked by the one booking routine, +0 on the
+//   sides without a neighbour every step); a change of any interface mark of
+//   the cell takes the quiet mark down (dry_mark_changed).
+// - OVR_QSUM, OVR_NEW_VOLUME, OVR_EFFECTIVE_AREA, OVR_QNET_CUM: written only by
+//   the cell pass; a pass that is not plain (cell sources and multiple channels
+//   change qsum and the volume change, blocked-cell rain the effective area)
+//   takes down the mark of every cell it passes.
+// - OVR_NEW_DEPTH, OVR_FROUDE, OVR_COURANT_DT, OVR_N_RATE: the cell pass, and the
+//   stability test of the cell itself, which never runs on a quiet cell.
+// - OVR_VOLUME_CHANGE: the cell pass; the rain pass before it (then read as the
+//   gathered volume); outflow nodes write +0, the value the mark stands for.
+// - OVR_SURFACE_AREA: building collapse and the gully and gutter areas take the
+//   mark down (forget_quiet_cell); the input readers run before the routing is
+//   prepared, which clears every mark (forget_dry_bookings, also on a restart).
 #pragma once
 
 #include <atomic>
@@ -52,18 +84,20 @@
 
 namespace rivula::floodplain {
 
-// The mark of a cell's entry in route_dry_sides; the bits below it count the
+// The marks of a cell's entry in route_dry_sides; the bits below them count the
 // cell's interfaces not dry-booked (at most eight).
 constexpr std::uint8_t PREV_ROW_CURRENT = 0x80;
+constexpr std::uint8_t QUIET_CELL = 0x40;
+constexpr std::uint8_t DRY_SIDE_COUNT = 0x3f;
 
 // Interface of cells ca and cb (0-based) now marked (up) or no longer marked;
-// `sides`: route_dry_sides (null when not kept). The cell's mark goes first, so
-// the count moves only the bits below it.
+// `sides`: route_dry_sides (null when not kept). The cell's marks go first, so
+// the count moves only the bits below them.
 inline void dry_mark_changed(std::uint8_t* sides, std::size_t ca, std::size_t cb, bool up) {
     if (sides == nullptr) return;
     for (const std::size_t i : {ca, cb}) {
         std::atomic_ref<std::uint8_t> entry(sides[i]);
-        entry.fetch_and(static_cast<std::uint8_t>(~PREV_ROW_CURRENT), std::memory_order_relaxed);
+        entry.fetch_and(DRY_SIDE_COUNT, std::memory_order_relaxed);
         if (up) {
             entry.fetch_sub(1, std::memory_order_relaxed);
         } else {

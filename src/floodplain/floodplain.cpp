@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "floodplain/dry_bookings.h"
 #include "floodplain/interface_geometry.h"
 #include "floodplain/multchn_classing.h"
 #include "model/model.h"
@@ -429,6 +430,12 @@ void forget_dry_bookings(FloodplainState& fp) {
             }
             open(cell) += 1;
         }
+    }
+}
+
+void forget_quiet_cell(FloodplainState& fp, int cell) {
+    if (fp.route_dry_sides.holds(cell)) {
+        fp.route_dry_sides(cell) = static_cast<std::uint8_t>(fp.route_dry_sides(cell) & ~floodplain::QUIET_CELL);
     }
 }
 

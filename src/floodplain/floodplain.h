@@ -63,6 +63,10 @@ void save_previous_velocities(Model& m);
 // zeros), the next step books every interface and the next copy takes every row.
 void forget_dry_bookings(FloodplainState& fp);
 
+// Takes down the quiet mark of `cell` (1-based; floodplain/dry_bookings.h): a
+// writer outside the routing step changed its surface area.
+void forget_quiet_cell(FloodplainState& fp, int cell);
+
 // The bindings of the kernels to the Model (for callers that run the parts alone).
 floodplain::RoutingParams routing_params(const Model& m);
 floodplain::RoutingView routing_view(Model& m);

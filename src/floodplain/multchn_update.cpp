@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "floodplain/floodplain.h"
 #include "floodplain/gutter_depth.h"
 #include "floodplain/multchn_classing.h"
 #include "model/multichannel_state.h"
@@ -112,6 +113,7 @@ bool gully_update(Model& m, int c, double q) {
     if (W >= cs || A0 - Ac_new <= REMOVAL_AREA_SHARE * A0) {
         mc.MULTCHN_FLAG(c) = MULTCHN_KIND_NONE;
         fp.OVR_SURFACE_AREA(c) = A0;
+        forget_quiet_cell(fp, c);
         mc.MULTCHN_WIDTH(c) = 0.0;
         mc.MULTCHN_DEPTH(c) = 0.0;
         fp.OVR_DEPTH(c) = (Vf + Vc) / A0;
@@ -145,6 +147,7 @@ bool gully_update(Model& m, int c, double q) {
         return true;
     }
     fp.OVR_SURFACE_AREA(c) = A0 - Ac_new;
+    forget_quiet_cell(fp, c);
     fp.OVR_DEPTH(c) = Vf / (A0 - Ac_new);
     mc.MULTCHN_DEPTH(c) = std::max(0.0, Vc / Ac_new);
     return false;
@@ -352,6 +355,7 @@ void NEWPATH(Model& m, int c) {
             if (left / (cs * cs) <= AREA_LEFT_MIN) return;
             mc.MULTCHN_DEPTH(n) = fp.OVR_DEPTH(n);
             fp.OVR_SURFACE_AREA(n) = left;
+            forget_quiet_cell(fp, n);
         }
         mc.MULTCHN_BANKFULL_DEPTH(n) = D;
         mc.MULTCHN_WIDTH(n) = W;

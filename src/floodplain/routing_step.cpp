@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1037,6 +1038,30 @@ bool plain_cell_pass(const RoutingView& v, const RoutingParams& p, const Routing
            p.BLOCKED_CELL_RAIN_SWITCH == 0 && !p.store_side_values && !v.OVR_DEPTH.empty();
 }
 
+// Whether a double holds +0 exactly (not -0, which moves the sums it enters differently).
+RIVULA_HOT_INLINE bool zero_bits(double x) { return std::bit_cast<std::uint64_t>(x) == 0; }
+
+// Whether the plain pass may pass over a cell whose dry-booking entry is `entry`:
+// all its interfaces dry-booked, the quiet mark standing, and no depth and no
+// gathered volume in the cell this step.
+RIVULA_HOT_INLINE bool quiet_cell(std::uint8_t entry, double depth, double gathered) {
+    return (entry & static_cast<std::uint8_t>(~PREV_ROW_CURRENT)) == QUIET_CELL && zero_bits(depth) &&
+           zero_bits(gathered);
+}
+
+// Cells whose marks the cell pass reads together.
+constexpr std::size_t QUIET_RUN = 64;
+
+// Whether any of the n entries at e is that of a cell with all its interfaces
+// dry-booked or with the quiet mark (branch-free, for the compiler to vectorize).
+RIVULA_HOT_INLINE bool quiet_candidates(const std::uint8_t* e, std::size_t n) {
+    unsigned any = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        any |= static_cast<unsigned>((e[j] & DRY_SIDE_COUNT) == 0) | (e[j] & QUIET_CELL);
+    }
+    return any != 0;
+}
+
 // Continuity and stability of the cells of block blk. PLAIN: plain_cell_pass holds,
 // and the branches of the component rules drop out of the loop (the formulas are
 // the same lines either way).
@@ -1052,7 +1077,13 @@ RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const Routing
     const bool multchn = !PLAIN && p.MULTCHN_SWITCH == 1 && hooks.on.multchn_cells;
     const bool side_values = !PLAIN && p.store_side_values;
     const double cell_area = static_cast<double>(p.CELL_SIZE * p.CELL_SIZE);
-    for (std::size_t i = blk.lo; i < blk.hi; ++i) {
+    std::uint8_t* const sides = dry_booking_cells(v);
+    // A quiet cell (dry_bookings.h) is passed over: its entries already hold what
+    // the lines below would write. Only the plain pass sets the marks; any other
+    // pass may write other values, and takes them down.
+    const bool quiet = PLAIN && sides != nullptr && tol > 0.0;
+    const double* const gathered_in = volume_change_seeded ? c.volume_change : c.inflow;
+    const auto continuity = [&](std::size_t i) {
         // Values of the stability test read zero unless the cell is tested.
         c.new_depth[i] = 0.0;
         c.froude[i] = 0.0;
@@ -1063,7 +1094,7 @@ RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const Routing
             c.volume_change[i] = 0.0;
             c.qsum[i] = 0.0;
             c.new_volume[i] = 0.0;
-            continue;
+            return;
         }
         const double* q = c.q_dir + i * 8;
         double qsum = q[0];
@@ -1128,6 +1159,25 @@ RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const Routing
         if (code != 0) {
             ty.fail_cell = static_cast<int>(i + 1);
             ty.fail_code = code;
+        }
+    };
+    for (std::size_t r0 = blk.lo; r0 < blk.hi; r0 += QUIET_RUN) {
+        const std::size_t r1 = std::min(r0 + QUIET_RUN, blk.hi);
+        // (a run with neither a cell whose sides are all dry-booked nor a mark, as in
+        // the water, takes no look at the marks)
+        if (sides == nullptr || !quiet_candidates(sides + r0, r1 - r0)) {
+            for (std::size_t i = r0; i < r1; ++i) continuity(i);
+            continue;
+        }
+        for (std::size_t i = r0; i < r1; ++i) {
+            const std::uint8_t entry = sides[i];
+            if (quiet && quiet_cell(entry, c.depth[i], gathered_in[i])) continue;
+            // The mark stands after this pass exactly when the cell is written as a quiet cell.
+            const bool now = quiet && (entry & DRY_SIDE_COUNT) == 0 && zero_bits(c.depth[i]) &&
+                             zero_bits(gathered_in[i]) && c.area[i] > 0.0;
+            const auto next = static_cast<std::uint8_t>(now ? entry | QUIET_CELL : entry & ~QUIET_CELL);
+            if (next != entry) sides[i] = next;
+            continuity(i);
         }
     }
 }

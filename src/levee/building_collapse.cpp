@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/directions.h"
+#include "floodplain/floodplain.h"
 #include "model/model.h"
 
 namespace rivula::levee {
@@ -121,6 +122,7 @@ void BuildingCollapse::collapse(int cell, int p, double depth_p, double D) {
     const auto area = static_cast<double>(size * size);
     fp.OVR_DEPTH(cell) = fp.OVR_DEPTH(cell) * fp.OVR_SURFACE_AREA(cell) / area;
     fp.OVR_SURFACE_AREA(cell) = area;
+    forget_quiet_cell(fp, cell);
     fp.OVR_FREE_AREA_FRACTION(cell) = 1.0;
     if (m_.control.MANNING_N_ADJUST > N_ADJUST_OFF) {
         fp.OVR_MANNING_N(cell) = std::max(fp.OVR_MANNING_N(cell), static_cast<double>(OPEN_GROUND_N));

@@ -177,7 +177,8 @@ struct FloodplainState {
                                           // an interface between two dry cells (not rewritten while dry)
     Table<std::uint8_t> route_dry_sides;  // work: per cell, its interfaces not marked in route_dry_booked,
                                           // and PREV_ROW_CURRENT while its OVR_VELOCITY_PREV row holds the
-                                          // bits of its OVR_V_DIR row (floodplain/dry_bookings.h)
+                                          // bits of its OVR_V_DIR row, and QUIET_CELL while
+                                          // the cell pass may pass over it (floodplain/dry_bookings.h)
 };
 
 }  // namespace rivula

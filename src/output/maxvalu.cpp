@@ -825,7 +825,9 @@ RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaP
             } else {
                 std::memcpy(previous + i * 8, v.OVR_V_DIR.data() + i * 8, 8 * sizeof(double));
             }
-            if (rows.sides != nullptr && rows.sides[i] == 0) rows.sides[i] = floodplain::PREV_ROW_CURRENT;
+            if (rows.sides != nullptr && (rows.sides[i] & floodplain::DRY_SIDE_COUNT) == 0) {
+                rows.sides[i] |= floodplain::PREV_ROW_CURRENT;
+            }
         }
         cell_update<true>(v, p, i, masks);
     }

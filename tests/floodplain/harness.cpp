@@ -224,6 +224,19 @@ RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::Ro
     return log;
 }
 
+void pour_sloping_plane(Model& m, const GridSpec& g, int wet_columns) {
+    build_grid(m, g);
+    for (int y = 0; y < g.ny; ++y) {
+        for (int x = 0; x < g.nx; ++x) {
+            const int c = cell_of(g, x, y);
+            m.grid.CELL_ELEV(c) = 10.0 - 0.02 * x + 0.05 * hash01(7, static_cast<std::uint64_t>(c));
+            m.floodplain.OVR_DEPTH(c) = x < wet_columns ? 0.5 + 0.5 * hash01(8, static_cast<std::uint64_t>(c)) : 0.0;
+        }
+    }
+    m.control.IRAIN = 1;
+    finish_setup(m);
+}
+
 double total_volume(const Model& m) {
     double v = 0.0;
     for (int c = 1; c <= m.grid.GRID_ELEMENT_COUNT; ++c) {

@@ -64,6 +64,11 @@ RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::Ro
                  const std::function<void(Model&)>& before_step = {},
                  const std::function<void(Model&)>& after_accepted = {});
 
+// A plane falling 0.02 ft a cell to the east with bumps of up to 0.05 ft, the
+// `wet_columns` western columns holding 0.5 to 1 ft of water that runs east over
+// dry ground; rain switched on (IRAIN), set up for the routing.
+void pour_sloping_plane(Model& m, const GridSpec& g, int wet_columns);
+
 // Total water volume on the grid (depth x surface area, summed in cell order).
 double total_volume(const Model& m);
 

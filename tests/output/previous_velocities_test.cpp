@@ -35,16 +35,7 @@ GridSpec plane_spec() {
 
 std::unique_ptr<Model> plane_model(const GridSpec& g) {
     auto m = std::make_unique<Model>();
-    build_grid(*m, g);
-    for (int y = 0; y < g.ny; ++y) {
-        for (int x = 0; x < g.nx; ++x) {
-            const int c = cell_of(g, x, y);
-            m->grid.CELL_ELEV(c) = 10.0 - 0.02 * x + 0.05 * hash01(7, static_cast<std::uint64_t>(c));
-            m->floodplain.OVR_DEPTH(c) = x < 6 ? 0.5 + 0.5 * hash01(8, static_cast<std::uint64_t>(c)) : 0.0;
-        }
-    }
-    m->control.IRAIN = 1;
-    finish_setup(*m);
+    pour_sloping_plane(*m, g, 6);
     // the report tables the maxima write, as a run sizes them
     output::size_report_tables(*m);
     const auto n = static_cast<std::size_t>(m->grid.GRID_ELEMENT_COUNT);
@@ -70,8 +61,11 @@ private:
 };
 
 constexpr int STEPS = 140;
-// The entry of a cell whose sides are all dry-booked and whose previous velocities are current.
-constexpr std::uint8_t MARKED = floodplain::PREV_ROW_CURRENT;
+// Whether an entry is that of a cell whose sides are all dry-booked and whose
+// previous velocities are current (whether or not the cell pass passes over it).
+bool marked(std::uint8_t entry) {
+    return (entry & static_cast<std::uint8_t>(~floodplain::QUIET_CELL)) == floodplain::PREV_ROW_CURRENT;
+}
 constexpr int INFLOW_FROM = 20, INFLOW_TO = 45;  // accepted steps with the inflow
 constexpr int RAIN_FROM = 70, RAIN_TO = 90;      // accepted steps with rain
 
@@ -110,10 +104,11 @@ CopyRun run_plane(bool marks, int threads) {
         if (std::memcmp(fp.OVR_VELOCITY_PREV.data(), fp.OVR_V_DIR.data(), fp.OVR_V_DIR.size() * sizeof(double)) != 0) {
             ++r.copies_short;
         }
-        const int current = static_cast<int>(std::count(fp.route_dry_sides.begin(), fp.route_dry_sides.end(), MARKED));
+        const int current = static_cast<int>(std::count_if(fp.route_dry_sides.begin(), fp.route_dry_sides.end(),
+                                                           [](std::uint8_t e) { return marked(e); }));
         r.most_current = std::max(r.most_current, current);
         ++accepted;
-        if (accepted == INFLOW_FROM) r.inflow_cell_was_current = marks && fp.route_dry_sides(inflow_cell) == MARKED;
+        if (accepted == INFLOW_FROM) r.inflow_cell_was_current = marks && marked(fp.route_dry_sides(inflow_cell));
         if (accepted == RAIN_FROM) r.current_at_rain = current;
         if (accepted == RAIN_TO) r.current_after_rain = current;
     };
@@ -190,7 +185,7 @@ TEST(PreviousVelocities, CellsCountTheirInterfacesUntilTheyAreDryBooked) {
     expect_counts();
     run_steps(*m, g, 3);
     // an inner cell of the dry ground: every side dry-booked
-    EXPECT_EQ(fp.route_dry_sides(cell_of(g, 20, 20)), 0);
+    EXPECT_EQ(fp.route_dry_sides(cell_of(g, 20, 20)) & floodplain::DRY_SIDE_COUNT, 0);
     EXPECT_EQ(fp.route_dry_sides(cell_of(g, 3, 5)), 8);  // in the water
     forget_dry_bookings(fp);
     expect_counts();

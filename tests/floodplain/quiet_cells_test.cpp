@@ -1,0 +1,183 @@
+// The cell pass passing over quiet dry cells (every side dry-booked, no depth,
+// nothing gathered): a run in which quiet cells of the dry ground take water
+// other than through their interfaces (a depth below the dry tolerance that
+// comes and goes as infiltration or evaporation leave it, an inflow starting
+// mid-run, rain starting mid-run, a restored state) gives, after every
+// accepted step, the bits of the same run whose cell pass takes every cell, on
+// 1, 3 and 8 threads.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "floodplain/dry_bookings.h"
+#include "floodplain/floodplain.h"
+#include "harness.h"
+
+namespace rivula::testing {
+namespace {
+
+// A plane of 40 x 30 cells of 100 ft whose five western columns hold water
+// (pour_sloping_plane); the dry tolerance is 0.1 ft, so a thinner depth on the
+// dry ground moves no interface.
+GridSpec plane_spec() {
+    GridSpec g;
+    g.nx = 40;
+    g.ny = 30;
+    g.tol = 0.1;
+    return g;
+}
+
+// Rain of 0.001 ft a step on every cell while it falls; the rain pass runs
+// (with nothing to add) in every step of a case that has rain at all.
+class StepRain : public floodplain::RoutingHooks {
+public:
+    StepRain(Model& m, bool on_at_all) : m_(m) { on.rain = on_at_all; }
+    void rain(int c) const override {
+        if (falling) m_.floodplain.OVR_VOLUME_CHANGE(c) += 0.001 * m_.floodplain.OVR_SURFACE_AREA(c);
+    }
+    bool falling = false;
+
+private:
+    Model& m_;
+};
+
+constexpr int STEPS = 60;
+constexpr int EVENT_FROM = 20, EVENT_TO = 30;  // accepted steps of a case's event
+
+// What a case writes before step `accepted` is tried, besides the rain.
+using Event = std::function<void(Model&, const GridSpec&, int accepted)>;
+
+// A cell far ahead of the front, and a block of them.
+int probe(const GridSpec& g) { return cell_of(g, 32, 15); }
+template <class F>
+void each_block_cell(const GridSpec& g, F&& f) {
+    for (int y = 10; y < 20; ++y) {
+        for (int x = 28; x < 38; ++x) f(cell_of(g, x, y));
+    }
+}
+
+void below_tolerance(Model& m, const GridSpec& g, int accepted) {
+    // 0.05 ft appears, evaporates to 0.02 ft, then infiltrates to nothing
+    double& d = m.floodplain.OVR_DEPTH(probe(g));
+    if (accepted == EVENT_FROM) d = 0.05;
+    if (accepted == EVENT_FROM + 5) d = 0.02;
+    if (accepted == EVENT_TO) d = 0.0;
+}
+
+void inflow(Model& m, const GridSpec& g, int accepted) {
+    // 40 ft3 a step: 0.004 ft on the cell, below the tolerance
+    const bool on = accepted >= EVENT_FROM && accepted < EVENT_TO;
+    m.floodplain.OVR_INFLOW_STEP_VOLUME(probe(g)) = on ? 40.0 : 0.0;
+}
+
+void restored(Model& m, const GridSpec& g, int accepted) {
+    // a restored state: thin water on the block, every mark forgotten; a
+    // second one dries the block again
+    if (accepted != EVENT_FROM && accepted != EVENT_TO) return;
+    const double depth = accepted == EVENT_FROM ? 0.03 : 0.0;
+    each_block_cell(g, [&](int c) { m.floodplain.OVR_DEPTH(c) = depth; });
+    forget_dry_bookings(m.floodplain);
+}
+
+void no_event(Model&, const GridSpec&, int) {}
+
+template <class T>
+void add_bits(std::uint64_t& h, const T& table) {
+    const auto* b = reinterpret_cast<const unsigned char*>(table.data());
+    for (std::size_t i = 0; i < table.size() * sizeof(*table.data()); ++i) h = (h ^ b[i]) * 1099511628211ULL;
+}
+
+// The bits of every table the cell pass and the update write, and of the side values.
+std::uint64_t state_bits(const Model& m) {
+    const auto& fp = m.floodplain;
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const auto* t : {&fp.OVR_DEPTH, &fp.OVR_QSUM, &fp.OVR_VOLUME_CHANGE, &fp.OVR_NEW_VOLUME, &fp.OVR_EFFECTIVE_AREA,
+                          &fp.OVR_NEW_DEPTH, &fp.OVR_FROUDE, &fp.OVR_COURANT_DT}) {
+        add_bits(h, *t);
+    }
+    add_bits(h, fp.OVR_Q_DIR);
+    add_bits(h, fp.OVR_V_DIR);
+    for (const auto* t : {&fp.OVR_WSE, &fp.OVR_QNET_CUM, &fp.OVR_N_RATE}) add_bits(h, *t);
+    return h;
+}
+
+struct CaseRun {
+    std::vector<double> dts;
+    std::vector<std::uint64_t> bits;  // after every accepted step
+    int most_quiet = 0;               // the most cells the pass passed over
+    bool probe_was_quiet = false;     // the probe cell was quiet before its event
+};
+
+// `skip`: the cell pass passes over the quiet cells (the run as the program
+// makes it); without, the dry-booking counts are not kept and it takes every cell.
+CaseRun run_case(const Event& event, bool rain, bool skip, int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const GridSpec g = plane_spec();
+    auto m = std::make_unique<Model>();
+    pour_sloping_plane(*m, g, 5);
+    if (!skip) m->floodplain.route_dry_sides.clear();
+    StepRain hooks(*m, rain);
+    CaseRun r;
+    int accepted = 0;
+    auto before = [&](Model& model) {
+        event(model, g, accepted);
+        hooks.falling = rain && accepted >= EVENT_FROM && accepted < EVENT_TO;
+    };
+    auto after = [&](Model& model) {
+        save_previous_velocities(model);
+        r.bits.push_back(state_bits(model));
+        const auto& sides = model.floodplain.route_dry_sides;
+        const auto quiet = std::count_if(sides.begin(), sides.end(),
+                                         [](std::uint8_t e) { return (e & floodplain::QUIET_CELL) != 0; });
+        r.most_quiet = std::max(r.most_quiet, static_cast<int>(quiet));
+        ++accepted;
+        if (accepted == EVENT_FROM && skip) {
+            r.probe_was_quiet = (sides(probe(g)) & floodplain::QUIET_CELL) != 0;
+        }
+    };
+    r.dts = run_steps(*m, g, STEPS, hooks, before, after).dts;
+    omp_set_num_threads(saved);
+    return r;
+}
+
+TEST(QuietCells, PassingThemOverGivesTheBitsOfTheFullPass) {
+    struct Case {
+        const char* name;
+        void (*event)(Model&, const GridSpec&, int);
+        bool rain;
+    };
+    const Case cases[] = {{"depth below the tolerance comes and goes", below_tolerance, false},
+                          {"inflow starting mid-run", inflow, false},
+                          {"rain starting mid-run", no_event, true},
+                          {"restored state", restored, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseRun full = run_case(c.event, c.rain, false, 1);
+        ASSERT_EQ(full.bits.size(), static_cast<std::size_t>(STEPS));
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            const CaseRun kept = run_case(c.event, c.rain, true, threads);
+            EXPECT_EQ(kept.dts, full.dts);
+            ASSERT_EQ(kept.bits.size(), full.bits.size());
+            for (std::size_t s = 0; s < full.bits.size(); ++s) {
+                EXPECT_EQ(kept.bits[s], full.bits[s]) << "after accepted step " << s + 1;
+            }
+            // The run went where the marks matter: over 500 of the 1,200 cells
+            // (the dry ground ahead of the front) were passed over, the probe
+            // cell among them before its event.
+            EXPECT_GT(kept.most_quiet, 500);
+            EXPECT_TRUE(kept.probe_was_quiet);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rivula::testing
