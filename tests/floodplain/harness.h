@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,27 @@ RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::Ro
 // `wet_columns` western columns holding 0.5 to 1 ft of water that runs east over
 // dry ground; rain switched on (IRAIN), set up for the routing.
 void pour_sloping_plane(Model& m, const GridSpec& g, int wet_columns);
+
+// Rain of `depth` (ft) a step on every cell while `falling`. With `runs`, the
+// rain pass runs in every step, adding nothing while the rain does not fall.
+class StepRain : public floodplain::RoutingHooks {
+public:
+    StepRain(Model& m, double depth, bool runs = true) : m_(m), depth_(depth) { on.rain = runs; }
+    void rain(int c) const override {
+        if (falling) m_.floodplain.OVR_VOLUME_CHANGE(c) += depth_ * m_.floodplain.OVR_SURFACE_AREA(c);
+    }
+    bool falling = false;
+
+private:
+    Model& m_;
+    double depth_;
+};
+
+// Whether two tables hold the same values, bit for bit (a NaN equals itself, -0 is not +0).
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+}
 
 // Total water volume on the grid (depth x surface area, summed in cell order).
 double total_volume(const Model& m);

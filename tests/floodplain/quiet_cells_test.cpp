@@ -34,20 +34,6 @@ GridSpec plane_spec() {
     return g;
 }
 
-// Rain of 0.001 ft a step on every cell while it falls; the rain pass runs
-// (with nothing to add) in every step of a case that has rain at all.
-class StepRain : public floodplain::RoutingHooks {
-public:
-    StepRain(Model& m, bool on_at_all) : m_(m) { on.rain = on_at_all; }
-    void rain(int c) const override {
-        if (falling) m_.floodplain.OVR_VOLUME_CHANGE(c) += 0.001 * m_.floodplain.OVR_SURFACE_AREA(c);
-    }
-    bool falling = false;
-
-private:
-    Model& m_;
-};
-
 constexpr int STEPS = 60;
 constexpr int EVENT_FROM = 20, EVENT_TO = 30;  // accepted steps of a case's event
 
@@ -124,7 +110,7 @@ CaseRun run_case(const Event& event, bool rain, bool skip, int threads) {
     auto m = std::make_unique<Model>();
     pour_sloping_plane(*m, g, 5);
     if (!skip) m->floodplain.route_dry_sides.clear();
-    StepRain hooks(*m, rain);
+    StepRain hooks(*m, 0.001, rain);  // 0.001 ft a step; the rain pass runs in every step of a case with rain
     CaseRun r;
     int accepted = 0;
     auto before = [&](Model& model) {

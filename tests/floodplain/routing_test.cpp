@@ -24,6 +24,7 @@ namespace {
 
 using testing::GridSpec;
 using testing::cell_of;
+using testing::same_bits;
 
 // A closed box of flat ground with a round mound of water in its middle. Two
 // cells with exactly the same water surface exchange a little water from the
@@ -167,11 +168,6 @@ ChaosRun run_chaos(int threads, int steps, bool scattered_general = false,
     fp.convergence_file.close();
     r.convergence = dir.read("FLOODPLAIN_CONVERGENCE.OUT");
     return r;
-}
-
-template <class T>
-bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
 // Every table a chaos run keeps, its steps and its convergence records are the same bits.

@@ -47,19 +47,6 @@ std::unique_ptr<Model> plane_model(const GridSpec& g) {
     return m;
 }
 
-// Rain of 0.01 ft on every cell in each step while `on`.
-class StepRain : public floodplain::RoutingHooks {
-public:
-    explicit StepRain(Model& m) : m_(m) { on.rain = true; }
-    void rain(int c) const override {
-        if (falling) m_.floodplain.OVR_VOLUME_CHANGE(c) += 0.01 * m_.floodplain.OVR_SURFACE_AREA(c);
-    }
-    bool falling = false;
-
-private:
-    Model& m_;
-};
-
 constexpr int STEPS = 140;
 // Whether an entry is that of a cell whose sides are all dry-booked and whose
 // previous velocities are current (whether or not the cell pass passes over it).
@@ -92,7 +79,7 @@ CopyRun run_plane(bool marks, int threads) {
     if (!marks) m.floodplain.route_dry_sides.clear();
     // the inflow cell: in the middle of the dry ground, far from the front
     const int inflow_cell = cell_of(g, 30, 30);
-    StepRain rain(m);
+    StepRain rain(m, 0.01);  // 0.01 ft of rain on every cell in each step while it falls
     int accepted = 0;
     auto before = [&](Model& model) {
         if (accepted >= INFLOW_FROM && accepted < INFLOW_TO) model.floodplain.OVR_INFLOW_STEP_VOLUME(inflow_cell) = 800.0;
@@ -115,11 +102,6 @@ CopyRun run_plane(bool marks, int threads) {
     r.dts = run_steps(m, g, STEPS, rain, before, after).dts;
     omp_set_num_threads(saved);
     return r;
-}
-
-template <class T>
-bool same_bits(const T& a, const T& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
 }
 
 // Depths, side values, previous velocities and the maxima of two runs, bit for bit.
