@@ -1,6 +1,7 @@
 // The batched computation of ordinary interfaces.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -166,7 +167,87 @@ template <class V>
 struct LaneCells {
     std::size_t ua[lanes_of<V>], ub[lanes_of<V>];
     MaskOf<V> routed, b_outflow;
+    // where the cells follow the inner-cell pattern (see inner_cells): its phase
+    // (-1: they do not) and the first cells of the two rows the lanes read
+    int phase = -1;
+    std::size_t row_first = 0, row_second = 0;
 };
+
+// Inner cells of a grid numbered row by row. Every cell c whose neighbours east
+// (c + 1), south (c + row) and west (c - 1) exist starts four interfaces, one after
+// the other: east (c, c + 1), south (c, c + row), south-west (c + 1, c + row) and
+// north-west (c + row, c - 1). Four or eight consecutive interfaces of such cells,
+// starting at any of the four (the phase), read cells in two runs: c - 1 ... of
+// the first row and c + row ... of the second, at offsets fixed by the phase. Their
+// cell values are then two vector loads and a shuffle per cell side instead of a
+// load per lane.
+struct InnerSides {
+    int col, second_row;  // the cell is c + col, or c + row + col in the second row
+};
+inline constexpr InnerSides INNER_A[4] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}};
+inline constexpr InnerSides INNER_B[4] = {{1, 0}, {0, 1}, {0, 1}, {-1, 0}};
+// the phase of an interface by its direction slot (d - 1): east, south, south-west, north-west
+inline constexpr int inner_phase(std::int64_t slot) {
+    return slot == DIR_EAST - 1 ? 0 : slot == DIR_SOUTH - 1 ? 1 : slot == DIR_SOUTHWEST - 1 ? 2 : slot == DIR_NORTHWEST - 1 ? 3 : -1;
+}
+// Lane l of phase s: the cell offset of side (a or b) from c, as a lane of the
+// pair of runs loaded from c - 1 (lanes 0 .. N - 1) and c + row (N .. 2N - 1).
+template <int N, int S, bool B>
+constexpr int inner_lane(int l) {
+    const int q = (S + l) / 4;
+    const InnerSides side = (B ? INNER_B : INNER_A)[(S + l) % 4];
+    return side.second_row ? N + q + side.col : 1 + q + side.col;
+}
+
+// The cells (0-based) of side a or b (B) of the lanes of phase S from inner cell c0.
+template <class V, int S, bool B>
+RIVULA_HOT_INLINE MaskOf<V> inner_cells_expected(std::int64_t c0, std::int64_t row) {
+    using M = MaskOf<V>;
+    constexpr auto col = [](int l) {
+        return static_cast<std::int64_t>((S + l) / 4 + (B ? INNER_B : INNER_A)[(S + l) % 4].col);
+    };
+    constexpr auto second = [](int l) { return -static_cast<std::int64_t>((B ? INNER_B : INNER_A)[(S + l) % 4].second_row); };
+    const M cols = [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
+        return M{col(static_cast<int>(l))...};
+    }(LaneIndices<V>{});
+    const M in_second = [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
+        return M{second(static_cast<int>(l))...};
+    }(LaneIndices<V>{});
+    return (M{} + c0) + cols + ((M{} + row) & in_second);
+}
+
+// Whether lanes whose first cells a and second cells b (0-based) follow the
+// inner-cell pattern in phase S; if so, the first cells of its two runs are set in
+// c (none where a run would leave the tables of `cells` entries).
+template <class V, int S>
+RIVULA_HOT_INLINE bool inner_cells_at(LaneCells<V>& c, MaskOf<V> a, MaskOf<V> b, std::size_t cells) {
+    using M = MaskOf<V>;
+    constexpr int N = lanes_of<V>;
+    // the lane of the south side gives the row, and the cell c
+    constexpr int SOUTH = (5 - S) % 4;
+    const std::int64_t row = b[SOUTH] - a[SOUTH];
+    const std::int64_t c0 = a[SOUTH] - (S + SOUTH) / 4;
+    const M ea = inner_cells_expected<V, S, false>(c0, row);
+    const M eb = inner_cells_expected<V, S, true>(c0, row);
+    if (any_lane((a != ea) | (b != eb))) return false;
+    const auto n = static_cast<std::int64_t>(cells);
+    if (c0 < 1 || c0 - 1 + N > n || c0 + row < 0 || c0 + row + N > n) return false;
+    c.row_first = static_cast<std::size_t>(c0 - 1);
+    c.row_second = static_cast<std::size_t>(c0 + row);
+    return true;
+}
+// The phase of the inner-cell pattern the lanes follow (c.phase, -1 where none),
+// their first interface's direction slot giving the phase to test.
+template <class V>
+RIVULA_HOT_INLINE void find_inner_cells(LaneCells<V>& c, MaskOf<V> a, MaskOf<V> b, MaskOf<V> d1, std::size_t cells) {
+    const int s = inner_phase(d1[0]);
+    const bool inner = s == 0   ? inner_cells_at<V, 0>(c, a, b, cells)
+                       : s == 1 ? inner_cells_at<V, 1>(c, a, b, cells)
+                       : s == 2 ? inner_cells_at<V, 2>(c, a, b, cells)
+                       : s == 3 ? inner_cells_at<V, 3>(c, a, b, cells)
+                                : false;
+    c.phase = inner ? s : -1;
+}
 
 // Four or eight entries of an integer table from x on, widened to 64-bit lanes
 // (bytes are read as one 32-bit or 64-bit word and shifted apart).
@@ -195,6 +276,19 @@ RIVULA_HOT_INLINE MaskOf<V> lane_numbers() {
     return [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
         return MaskOf<V>{static_cast<std::int64_t>(l)...};
     }(LaneIndices<V>{});
+}
+
+// Only the eight-lane build takes the runs: one two-source shuffle of 512-bit
+// vectors gives eight lanes, where the four-lane builds need three shuffles for
+// four, as many instructions as the element loads, and ran slower (1000 x 1000
+// wet cells, one thread: 5.49e6 against 5.63e6 cell updates per second).
+template <class V>
+inline constexpr bool INNER_RUNS = lanes_of<V> == 8;
+
+// The entries of the shortest cell table stage 1 reads.
+RIVULA_HOT_INLINE std::size_t cell_table_size(const RoutingView& v) {
+    return std::min({v.OVR_DEPTH.size(), v.CELL_ELEV.size(), v.CELL_TOL.size(), v.OVR_MANNING_N.size(),
+                     v.OVR_SHALLOWN.size(), v.OVR_FREE_AREA_FRACTION.size(), v.OVR_SURFACE_AREA.size()});
 }
 
 // Lanes j, j + 1, ... of a batch of PLAIN_BATCH consecutive interfaces from kk on:
@@ -228,6 +322,7 @@ RIVULA_HOT_INLINE LaneCells<V> consecutive_cells(PlainBatch& B, int j, std::size
     put_lanes(c.ub, b);
     c.routed = (cls & ROUTE_SKIP) == 0;
     c.b_outflow = (cls & ROUTE_B_OUTFLOW) != 0;
+    if constexpr (INNER_RUNS<V>) find_inner_cells<V>(c, a, b, d1, cell_table_size(v));
     return c;
 }
 
@@ -265,6 +360,53 @@ RIVULA_HOT_INLINE LaneCells<V> listed_cells(PlainBatch& B, int j, std::size_t k0
     return c;
 }
 
+// The cell values of stage 1 for lanes whose cells follow the inner-cell pattern in
+// phase S: two runs of a table and a shuffle per side.
+template <class V, class T>
+using RunOf = std::conditional_t<std::is_same_v<std::remove_const_t<T>, float>,
+                                 std::conditional_t<lanes_of<V> == 4, Float4, Float8>, V>;
+template <class V, int S, bool SECOND, class T>
+RIVULA_HOT_INLINE V inner_lanes(std::span<T> t, const LaneCells<V>& c) {
+    constexpr int N = lanes_of<V>;
+    using R = RunOf<V, T>;
+    R first, second;
+    std::memcpy(&first, t.data() + c.row_first, sizeof first);
+    std::memcpy(&second, t.data() + c.row_second, sizeof second);
+    const R r = [&]<std::size_t... l>(std::index_sequence<l...>) RIVULA_LANE_LAMBDA {
+        return __builtin_shufflevector(first, second, inner_lane<N, S, SECOND>(static_cast<int>(l))...);
+    }(LaneIndices<V>{});
+    if constexpr (std::is_same_v<R, V>) {
+        return r;
+    } else {
+        return __builtin_convertvector(r, V);
+    }
+}
+template <class V, int S>
+RIVULA_HOT_INLINE auto inner_reader(const LaneCells<V>& c) {
+    return [&c](auto t, auto second) RIVULA_LANE_LAMBDA { return inner_lanes<V, S, decltype(second)::value>(t, c); };
+}
+
+// The cell values of stage 1 (and whether the lanes are live) from get(table,
+// side): the lanes of a cell table for the first cells (side false) or the second.
+template <class V, class Get>
+RIVULA_HOT_INLINE void cell_lanes(PlainLanes<V>& in, const RoutingView& v, MaskOf<V> routed, Get get) {
+    constexpr std::false_type A;
+    constexpr std::true_type B;
+    in.Ra = get(v.OVR_DEPTH, A);
+    in.Rb = get(v.OVR_DEPTH, B);
+    in.Ea = get(v.CELL_ELEV, A);
+    in.Eb = get(v.CELL_ELEV, B);
+    in.Ta = get(v.CELL_TOL, A);
+    in.Tb = get(v.CELL_TOL, B);
+    in.na = get(v.OVR_MANNING_N, A);
+    in.nb = get(v.OVR_MANNING_N, B);
+    in.sna = get(v.OVR_SHALLOWN, A);
+    in.snb = get(v.OVR_SHALLOWN, B);
+    in.free_a = get(v.OVR_FREE_AREA_FRACTION, A);
+    in.free_b = get(v.OVR_FREE_AREA_FRACTION, B);
+    in.live = routed & (get(v.OVR_SURFACE_AREA, A) > 0.0) & (get(v.OVR_SURFACE_AREA, B) > 0.0);
+}
+
 // Stage 1 for lanes j, j + 1, ...: the state of the interfaces k0 + ks[j] ... (the
 // lanes past the end of the batch repeat its last interface, and are dropped).
 template <class V, bool MUD>
@@ -276,18 +418,14 @@ RIVULA_HOT_INLINE PlainLanes<V> plain_gather(PlainBatch& B, int j, std::size_t k
     const std::size_t* const ua = c.ua;
     const std::size_t* const ub = c.ub;
     PlainLanes<V> in;
-    in.Ra = gather<V>(v.OVR_DEPTH, ua);
-    in.Rb = gather<V>(v.OVR_DEPTH, ub);
-    in.Ea = gather<V>(v.CELL_ELEV, ua);
-    in.Eb = gather<V>(v.CELL_ELEV, ub);
-    in.Ta = gather<V>(v.CELL_TOL, ua);
-    in.Tb = gather<V>(v.CELL_TOL, ub);
-    in.na = gather<V>(v.OVR_MANNING_N, ua);
-    in.nb = gather<V>(v.OVR_MANNING_N, ub);
-    in.sna = gather<V>(v.OVR_SHALLOWN, ua);
-    in.snb = gather<V>(v.OVR_SHALLOWN, ub);
-    in.free_a = gather<V>(v.OVR_FREE_AREA_FRACTION, ua);
-    in.free_b = gather<V>(v.OVR_FREE_AREA_FRACTION, ub);
+    const auto gathered = [&](auto t, auto second) RIVULA_LANE_LAMBDA { return gather<V>(t, second ? ub : ua); };
+    switch (INNER_RUNS<V> ? c.phase : -1) {
+        case 0: cell_lanes(in, v, c.routed, inner_reader<V, 0>(c)); break;
+        case 1: cell_lanes(in, v, c.routed, inner_reader<V, 1>(c)); break;
+        case 2: cell_lanes(in, v, c.routed, inner_reader<V, 2>(c)); break;
+        case 3: cell_lanes(in, v, c.routed, inner_reader<V, 3>(c)); break;
+        default: cell_lanes(in, v, c.routed, gathered); break;
+    }
     if (consecutive) {
         in.L = lanes_at<V>(v.OVR_IFACE_LENGTH.data() + k0 + static_cast<std::size_t>(j));
         in.W = lanes_at<V>(v.OVR_IFACE_WIDTH.data() + k0 + static_cast<std::size_t>(j));
@@ -295,7 +433,6 @@ RIVULA_HOT_INLINE PlainLanes<V> plain_gather(PlainBatch& B, int j, std::size_t k
         in.L = gather<V>(v.OVR_IFACE_LENGTH, B.k + j);
         in.W = gather<V>(v.OVR_IFACE_WIDTH, B.k + j);
     }
-    in.live = c.routed & (gather<V>(v.OVR_SURFACE_AREA, ua) > 0.0) & (gather<V>(v.OVR_SURFACE_AREA, ub) > 0.0);
     in.b_outflow = c.b_outflow;
     put_lanes(B.live + j, in.live);
     put_lanes(B.Ra + j, in.Ra);
