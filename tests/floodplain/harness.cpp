@@ -13,6 +13,9 @@ namespace {
 // The interface list: cells in order; per cell its four sides, then the
 // diagonals between its side neighbours (north-east, east-south, south-west,
 // west-north), each side at most once.
+// The side widths and the interface list of the neighbour table.
+void build_links(Model& m, const GridSpec& g);
+
 void build_interface_list(Model& m) {
     const int n = m.grid.GRID_ELEMENT_COUNT;
     Table2<int> set(static_cast<std::size_t>(n), 8, 0);
@@ -120,6 +123,27 @@ void build_grid(Model& m, const GridSpec& g) {
     fp.OVR_EVAC_COUNT.assign(un);
     fp.OVR_EVAC_TOL_SET.assign(un);
 
+    build_links(m, g);
+}
+
+void cut_out_cells(Model& m, const GridSpec& g, const std::vector<int>& cells) {
+    Table2<int>& nb = m.grid.NEIGHBOR;
+    for (const int c : cells) {
+        for (int d = 1; d <= 8; ++d) {
+            const int j = nb(c, d);
+            if (j != 0) nb(j, opposite_direction(d)) = 0;
+            nb(c, d) = 0;
+        }
+    }
+    build_links(m, g);
+}
+
+namespace {
+
+void build_links(Model& m, const GridSpec& g) {
+    const int n = m.grid.GRID_ELEMENT_COUNT;
+    const auto un = static_cast<std::size_t>(n);
+    FloodplainState& fp = m.floodplain;
     // Side widths: 0.4142136 cell sizes, wider on the grid edge where a diagonal is missing.
     fp.OVR_FLOW_WIDTH_DIR.assign(un, 8, 0.0);
     const double cs = g.cell_size;
@@ -138,6 +162,8 @@ void build_grid(Model& m, const GridSpec& g) {
     }
     build_interface_list(m);
 }
+
+}  // namespace
 
 void finish_setup(Model& m) {
     FloodplainState& fp = m.floodplain;

@@ -43,6 +43,10 @@ inline int cell_of(const GridSpec& g, int x, int y) { return y * g.nx + x + 1; }
 // Builds the grid with flat ground at elevation 0; set CELL_ELEV and OVR_DEPTH
 // afterwards and call finish_setup.
 void build_grid(Model& m, const GridSpec& g);
+// Cuts the cells out of the grid built by build_grid (holes in the domain: they keep
+// their numbers but have no neighbours), with the side widths and the interface
+// list of what is left; call before finish_setup.
+void cut_out_cells(Model& m, const GridSpec& g, const std::vector<int>& cells);
 // Water surfaces from the depths, interface lengths and the routing set-up.
 void finish_setup(Model& m);
 

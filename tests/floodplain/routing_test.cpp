@@ -279,7 +279,9 @@ TEST(FloodplainRouting, CellPassWithoutComponentRulesGivesTheGeneralBits) {
 // carried across each interface must agree too; the batched run is made without
 // the request for per-interface results, which a mudflow run writes anyway.
 // Hand-built cells add the edge cases (dry, the smallest flow depth, level
-// surfaces, steep drops) that hashed values rarely hit. The batched path is run in
+// surfaces, steep drops) that hashed values rarely hit. Grids with holes cut out
+// of them mix batches whose cells are read in runs (the inner cells of rows) with
+// batches at the holes' edges whose cells are read one by one. The batched path is run in
 // every vector build the processor runs (four lanes for any x86-64, four lanes of
 // 256-bit arithmetic, eight lanes of 512-bit arithmetic): each must give the
 // general path's bits.
@@ -292,7 +294,26 @@ struct PathCase {
     bool mud = false;       // a mudflow run
     bool interface_results = true;  // compare the per-interface results too (else the cells' tables only)
     bool hand_built = false;  // ground and depths from HAND_BUILT_CELLS instead of hashed values
+    bool holes = false;       // cells cut out of the grid (see cut_cells)
 };
+
+// Holes in the grid of the path comparison (24 x 20 cells): a notch at the
+// north-west corner, a wall across rows 6 to 12 of column 11, and about one cell
+// in twenty-five on its own. Around them the interfaces of a cell no longer come
+// as its east, south, south-west and north-west sides, and rows end inside the
+// grid.
+std::vector<int> cut_cells(const GridSpec& g) {
+    std::vector<int> cells;
+    for (int y = 0; y < g.ny; ++y) {
+        for (int x = 0; x < g.nx; ++x) {
+            const int cell = testing::cell_of(g, x, y);
+            const bool notch = x < 4 && y < 3;
+            const bool wall = x == 11 && y >= 6 && y <= 12;
+            if (notch || wall || testing::hash01(16, static_cast<std::uint64_t>(cell)) < 0.04) cells.push_back(cell);
+        }
+    }
+    return cells;
+}
 
 // Ground and depth (ft or m before the case's scale) of hand-built cells, in cell
 // order along the rows (24 cells a row, so the rows are shifted against each
@@ -355,6 +376,7 @@ TEST_P(PlainAndGeneralPaths, GiveTheSameBits) {
         g.small_grid_mode = c.small_grid_mode;
         Model m;
         testing::build_grid(m, g);
+        if (c.holes) testing::cut_out_cells(m, g, cut_cells(g));
         FloodplainState& fp = m.floodplain;
         const double scale = c.units == 1 ? 0.3 : 1.0;
         if (c.mud) {
@@ -464,7 +486,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainAndGeneralPaths,
                                            PathCase{1, 2, 0.0f, true, true, false, false},
                                            PathCase{0, 0, 0.0f, false, false, false, true, true},
                                            PathCase{1, 2, 0.0f, true, false, false, true, true},
-                                           PathCase{0, 0, 0.0f, false, false, true, true, true}));
+                                           PathCase{0, 0, 0.0f, false, false, true, true, true},
+                                           PathCase{0, 0, 0.0f, false, false, false, true, false, true},
+                                           PathCase{1, 2, 0.0f, true, false, true, true, false, true}));
 
 TEST(FloodplainRouting, GridWithoutInterfacesTakesOnlyItsSources) {
     GridSpec g;
