@@ -167,7 +167,7 @@ template <class V>
 struct LaneCells {
     std::size_t ua[lanes_of<V>], ub[lanes_of<V>];
     MaskOf<V> routed, b_outflow;
-    // where the cells follow the inner-cell pattern (see inner_cells): its phase
+    // where the cells follow the inner-cell pattern (InnerSides): its phase
     // (-1: they do not) and the first cells of the two rows the lanes read
     int phase = -1;
     std::size_t row_first = 0, row_second = 0;
@@ -280,8 +280,9 @@ RIVULA_HOT_INLINE MaskOf<V> lane_numbers() {
 
 // Only the eight-lane build takes the runs: one two-source shuffle of 512-bit
 // vectors gives eight lanes, where the four-lane builds need three shuffles for
-// four, as many instructions as the element loads, and ran slower (1000 x 1000
-// wet cells, one thread: 5.49e6 against 5.63e6 cell updates per second).
+// four, as many instructions as the element loads; with the test of the pattern
+// on top, the four-lane build counted 1.6 % more instructions in its batches and
+// ran no faster.
 template <class V>
 inline constexpr bool INNER_RUNS = lanes_of<V> == 8;
 
