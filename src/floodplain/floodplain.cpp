@@ -179,6 +179,7 @@ void prepare_floodplain_routing(Model& m) {
     fp.unbooked_sides.assign(unbooked.size());
     std::copy(unbooked.begin(), unbooked.end(), fp.unbooked_sides.begin());
     fp.route_dry_sides.assign(cells);
+    fp.route_quiet_runs.assign((cells + floodplain::QUIET_RUN - 1) / floodplain::QUIET_RUN);
     forget_dry_bookings(fp);
     fp.routing_prepared = cells > 0 || count == 0;
     // Multiple channels: the interfaces of gully, gutter and steep-slope cells take the general path.
@@ -308,6 +309,7 @@ RoutingView routing_view(Model& m) {
     v.route_report_list = fp.route_report_list.span();
     v.route_dry_booked = fp.route_dry_booked.span();
     v.route_dry_sides = fp.route_dry_sides.span();
+    v.route_quiet_runs = fp.route_quiet_runs.span();
     v.unbooked_sides = fp.unbooked_sides.span();
 
     v.CELL_ELEV = m.grid.CELL_ELEV.span();

@@ -136,6 +136,10 @@ struct RoutingView {
     // the cell's previous velocities hold the bits of its side velocities with no
     // booking of its sides since (floodplain/dry_bookings.h). Empty: not kept.
     std::span<std::uint8_t> route_dry_sides;
+    // Per run of QUIET_RUN cells (cell i in run i / QUIET_RUN): 1 when the cell pass of
+    // the step passed over every cell of the run, written by every cell pass
+    // (dry_bookings.h). Empty: not kept.
+    std::span<std::uint8_t> route_quiet_runs;
     std::span<const int> unbooked_sides;
 
     // ---- cells
