@@ -89,8 +89,8 @@
 // it (never another step, nor an update called on its own).
 //
 // The update of such a run writes only the water surface. For each cell of it,
-// update_cell would write (no n rates pending, no first wetting watched, no
-// stage-storage table: the pass was plain):
+// update_cell would write (no n rates pending, whose step also raises the
+// maxima of n; no stage-storage table: the pass was plain):
 // - OVR_DEPTH = depth + volume change = +0 + +0 = +0, the bits it holds: the
 //   cell pass saw the depth +0, and the volume change holds the +0 of a quiet
 //   cell (as above; with rain it was the gathered volume the pass read). Between
@@ -101,7 +101,10 @@
 // - OVR_WSE = CELL_ELEV + depth, which the run's update still writes as
 //   CELL_ELEV + +0, so writers of the ground (bed changes of sediment runs,
 //   outflow nodes) and of the water surface need no mark.
-// - No flag: first wetting is not watched, and a depth change of +0 raises none.
+// - No flag: the first wetting needs a change of depth above the cell's
+//   tolerance, and the change is +0 while the tolerance is at least +0: the
+//   cell's interfaces are dry-booked, and the interface pass of the step found
+//   the +0 depth at or below it (only the relief of a failed step raises it).
 #pragma once
 
 #include <atomic>

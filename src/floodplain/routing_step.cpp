@@ -1352,14 +1352,17 @@ RIVULA_HOT_INLINE void update_cell(std::size_t i, const RoutingView& v, const Ro
 }
 
 // The accepted-step update of the cells of a run the cell pass of the step passed
-// over whole (route_quiet_runs), when no n rates are pending and no first wetting
-// is watched for. The cell pass passed over each cell because its quiet mark
+// over whole (route_quiet_runs), when no n rates are pending (a rate step also
+// raises the maxima of n). The cell pass passed over each cell because its quiet mark
 // stood and its depth and gathered volume held +0; its volume change then holds
 // +0 (dry_bookings.h). Nothing writes a depth or a volume change between the cell
 // pass and the update of an accepted step (the relief of negative volumes runs
 // only in a failed step, the outflow-node discharges write their own tables),
 // so update_cell would write the depth +0 + +0 = +0 it already holds and the
-// water surface CELL_ELEV + +0, which is all that is left to write here.
+// water surface CELL_ELEV + +0, which is all that is left to write here. Nor
+// would it see a first wetting: the change +0 would have to exceed the cell's
+// tolerance, which is at least the +0 depth the interface pass of the step found
+// at or below it on every side (and only a failed step's relief raises it).
 RIVULA_HOT_INLINE void update_quiet_run(std::size_t r0, std::size_t r1, const RoutingView& v) {
     const double* const elev = v.CELL_ELEV.data();
     float* const wse = v.OVR_WSE.data();
@@ -1383,7 +1386,7 @@ void update_cells(const RoutingView& v, const RoutingParams& p, RoutingScalars& 
     // which no order of the chunks can change)
     const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
     std::array<UpdateFlags, MAX_CHUNKS> flags;
-    const bool quiet_runs = passed != nullptr && !rates && !watch_wet;
+    const bool quiet_runs = passed != nullptr && !rates;
     in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
         UpdateFlags f;
         for (std::size_t r0 = blk.lo; r0 < blk.hi; r0 += QUIET_RUN) {
