@@ -346,6 +346,9 @@ RIVULA_HOT_INLINE bool cells_dry(std::size_t k0, const std::size_t* ks, int coun
     // (a whole batch of consecutive interfaces: most of a dry floodplain; the
     // gathers index the cells with 32 bits, which a grid's cell numbers fit)
     if (ks == CONSECUTIVE.data() && count == PLAIN_BATCH && batch_vector_build() != VectorBuild::any) {
+        // (on a wet floodplain the first cell is wet already: no gathers then)
+        const auto u0 = static_cast<std::size_t>(v.route_cell_a[k0] - 1);
+        if (!(v.OVR_DEPTH[u0] <= v.CELL_TOL[u0])) return false;
         return consecutive_cells_dry(v.route_cell_a.data() + k0, v.route_cell_b.data() + k0, v.OVR_DEPTH.data(),
                                      v.CELL_TOL.data());
     }
