@@ -4,8 +4,9 @@
 // ground take water other than through their interfaces (a depth below the dry
 // tolerance that comes and goes as infiltration or evaporation leave it, an
 // inflow starting mid-run, rain starting mid-run, a restored state), see their
-// ground raised (as a bed change does) or meet a cell pass that is not the
-// plain one (a structure at a dry cell for a while) gives, after every accepted
+// ground raised (as a bed change does) or their surface area changed (as a
+// building and its collapse do), or meet a cell pass that is not the plain one
+// (a structure at a dry cell for a while) gives, after every accepted
 // step, the bits of the same run whose cell pass and update take every cell,
 // on 1, 3 and 8 threads.
 #include <gtest/gtest.h>
@@ -80,6 +81,14 @@ void raised_ground(Model& m, const GridSpec& g, int accepted) {
     // the ground under the dry probe cell rises 0.5 ft, as a bed change would;
     // its water surface must follow
     if (accepted == EVENT_FROM) m.grid.CELL_ELEV(probe(g)) += 0.5;
+}
+
+void area_taken(Model& m, const GridSpec& g, int accepted) {
+    // a building takes 40 % of the dry probe cell's area (and gives it back when
+    // it collapses): every writer of a surface area takes the quiet mark down
+    if (accepted != EVENT_FROM && accepted != EVENT_TO) return;
+    m.floodplain.OVR_SURFACE_AREA(probe(g)) = accepted == EVENT_FROM ? 6000.0 : 10000.0;
+    forget_quiet_cell(m.floodplain, probe(g));
 }
 
 void no_event(Model&, const GridSpec&, int) {}
@@ -189,6 +198,7 @@ TEST(QuietCells, PassingThemOverGivesTheBitsOfTheFullPass) {
                           {"rain starting mid-run", no_event, true, false},
                           {"restored state", restored, false, false},
                           {"ground raised under a quiet cell", raised_ground, false, false},
+                          {"surface area taken and given back", area_taken, false, false},
                           {"a structure at a dry cell for a while", no_event, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
