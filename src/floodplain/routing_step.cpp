@@ -2,10 +2,6 @@
 
 #include <omp.h>
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -314,54 +310,6 @@ RIVULA_HOT_INLINE bool all_dry_booked(std::size_t k0, const std::size_t* ks, int
     return true;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-// Whether both cells of every one of the PLAIN_BATCH consecutive interfaces whose
-// cells are listed at ca and cb (1-based) hold no more than their dry tolerance:
-// the one-by-one test of cells_dry, four interfaces at a time with 256-bit
-// gathers. The ordered "less or equal" compare is false for a NaN, as the
-// one-by-one test is, so both give the same answer for any values. Stops at the
-// first group of four with a wet cell (on a wet floodplain, the first).
-__attribute__((target("avx2"))) inline __m256d gather4(const double* table, __m128i at) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, at, all, 8);
-}
-__attribute__((target("avx2"))) bool consecutive_cells_dry(const int* ca, const int* cb, const double* depth,
-                                                             const double* tol) {
-    const __m128i one = _mm_set1_epi32(1);
-    for (int j = 0; j < PLAIN_BATCH; j += 4) {
-        const __m128i a = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ca + j)), one);
-        const __m128i b = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + j)), one);
-        const __m256d dry_a = _mm256_cmp_pd(gather4(depth, a), gather4(tol, a), _CMP_LE_OQ);
-        const __m256d dry_b = _mm256_cmp_pd(gather4(depth, b), gather4(tol, b), _CMP_LE_OQ);
-        if (_mm256_movemask_pd(_mm256_and_pd(dry_a, dry_b)) != 0xf) return false;
-    }
-    return true;
-}
-#endif
-
-// Whether both cells of every interface k0 + ks[0 .. count - 1] hold no more than
-// their dry tolerance.
-RIVULA_HOT_INLINE bool cells_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v) {
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-    // (a whole batch of consecutive interfaces: most of a dry floodplain; the
-    // gathers index the cells with 32 bits, which a grid's cell numbers fit)
-    if (ks == CONSECUTIVE.data() && count == PLAIN_BATCH && batch_vector_build() != VectorBuild::any) {
-        // (on a wet floodplain the first cell is wet already: no gathers then)
-        const auto u0 = static_cast<std::size_t>(v.route_cell_a[k0] - 1);
-        if (!(v.OVR_DEPTH[u0] <= v.CELL_TOL[u0])) return false;
-        return consecutive_cells_dry(v.route_cell_a.data() + k0, v.route_cell_b.data() + k0, v.OVR_DEPTH.data(),
-                                     v.CELL_TOL.data());
-    }
-#endif
-    for (int j = 0; j < count; ++j) {
-        const std::size_t k = k0 + ks[j];
-        const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
-        const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
-        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
-    }
-    return true;
-}
-
 // Dry ground. An interface whose two cells both hold no more than their dry
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
@@ -382,7 +330,12 @@ template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
     const bool iface = MUD || p.store_interface_values;
-    if (!cells_dry(k0, ks, count, v)) return false;
+    for (int j = 0; j < count; ++j) {
+        const std::size_t k = k0 + ks[j];
+        const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
+        const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
+        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+    }
     const bool marks = !iface && !v.route_dry_booked.empty();
     if (marks && all_dry_booked(k0, ks, count, v)) return true;
     for (int j = 0; j < count; ++j) {
