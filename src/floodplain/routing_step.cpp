@@ -7,6 +7,7 @@
 #include <bit>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -310,6 +311,29 @@ RIVULA_HOT_INLINE bool all_dry_booked(std::size_t k0, const std::size_t* ks, int
     return true;
 }
 
+// Whether the batch k0 + ks[0 .. count - 1] is a whole group of interfaces
+// (route_batch_cells) whose cell ranges hold only cells at or below their dry
+// tolerance. Every cell of the group's interfaces lies in the ranges, so then
+// each of its interfaces passes the one-by-one test of plain_book_dry; false
+// says nothing (that test decides). On a grid the ranges are the cells of a few
+// consecutive interfaces' row and those beside them in the next row: about
+// twenty depths read in order instead of 64 read through the interfaces' cell
+// numbers.
+RIVULA_HOT_INLINE bool group_cells_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v) {
+    if (ks != CONSECUTIVE.data() || count != PLAIN_BATCH || k0 % PLAIN_BATCH != 0) return false;
+    const std::size_t g = k0 / PLAIN_BATCH * 4;
+    if (g + 4 > v.route_batch_cells.size()) return false;
+    const int* r = v.route_batch_cells.data() + g;
+    if (r[0] < 0) return false;
+    const double* depth = v.OVR_DEPTH.data();
+    const double* tol = v.CELL_TOL.data();
+    bool dry = true;
+    for (int range = 0; range < 4; range += 2) {
+        for (int i = r[range]; i <= r[range + 1]; ++i) dry &= depth[i] <= tol[i];
+    }
+    return dry;
+}
+
 // Dry ground. An interface whose two cells both hold no more than their dry
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
@@ -330,11 +354,18 @@ template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
     const bool iface = MUD || p.store_interface_values;
-    for (int j = 0; j < count; ++j) {
+    const auto wet = [&](int j) {
         const std::size_t k = k0 + ks[j];
         const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
         const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
-        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+        return !(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub]);
+    };
+    // (on a wet floodplain the first interface is wet already)
+    if (count > 0 && wet(0)) return false;
+    if (!group_cells_dry(k0, ks, count, v)) {
+        for (int j = 1; j < count; ++j) {
+            if (wet(j)) return false;
+        }
     }
     const bool marks = !iface && !v.route_dry_booked.empty();
     if (marks && all_dry_booked(k0, ks, count, v)) return true;
@@ -1399,6 +1430,46 @@ void update_cells(const RoutingView& v, const RoutingParams& p, RoutingScalars& 
 
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
     update_cells(v, p, s, hooks, nullptr);
+}
+
+std::size_t batch_cell_entries(std::size_t interfaces) { return (interfaces + PLAIN_BATCH - 1) / PLAIN_BATCH * 4; }
+
+void prepare_batch_cells(std::span<const int> cell_a, std::span<const int> cell_b, std::span<int> ranges) {
+    // Longest ranges worth reading in place of the group's 64 cell numbers.
+    constexpr int MOST_CELLS = 2 * PLAIN_BATCH;
+    const std::size_t count = std::min(cell_a.size(), cell_b.size());
+    for (std::size_t g = 0; g * 4 + 4 <= ranges.size(); ++g) {
+        int* r = ranges.data() + g * 4;
+        r[0] = r[1] = r[2] = r[3] = -1;
+        const std::size_t k0 = g * PLAIN_BATCH;
+        if (k0 + PLAIN_BATCH > count) continue;  // (a group that is not whole is never a batch of its own)
+        // The cells at or below the middle of the group's span make the first range,
+        // those above it the second: on a grid, a row's cells and the next row's.
+        int lo = INT_MAX, hi = -1;
+        for (std::size_t k = k0; k < k0 + PLAIN_BATCH; ++k) {
+            lo = std::min({lo, cell_a[k] - 1, cell_b[k] - 1});
+            hi = std::max({hi, cell_a[k] - 1, cell_b[k] - 1});
+        }
+        if (lo < 0) continue;
+        const int middle = lo + (hi - lo) / 2;
+        int hi1 = lo, lo2 = INT_MAX, hi2 = -1;
+        for (std::size_t k = k0; k < k0 + PLAIN_BATCH; ++k) {
+            for (const int c : {cell_a[k] - 1, cell_b[k] - 1}) {
+                if (c <= middle) {
+                    hi1 = std::max(hi1, c);
+                } else {
+                    lo2 = std::min(lo2, c);
+                    hi2 = std::max(hi2, c);
+                }
+            }
+        }
+        if (hi2 < 0) lo2 = hi2 = hi1;  // (one range: the second repeats its last cell)
+        if ((hi1 - lo + 1) + (hi2 - lo2 + 1) > MOST_CELLS) continue;
+        r[0] = lo;
+        r[1] = hi1;
+        r[2] = lo2;
+        r[3] = hi2;
+    }
 }
 
 void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
