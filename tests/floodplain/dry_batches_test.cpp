@@ -1,9 +1,10 @@
 // Dry batches of the interface pass: a batch whose cells all lie at or below
 // their dry tolerance is booked as carrying nothing, and one wet cell on either
-// side of any of its interfaces must send it to the computation. A single mound
-// of water on flat dry ground, placed at every position a cell can take within a
-// batch of consecutive interfaces, must spill into all eight of its neighbours
-// in the first step, in every vector build the processor runs.
+// side of any of its interfaces must send it to the computation (whether the
+// batch tests its interfaces one by one or the ranges of cells of its group). A
+// single mound of water on flat dry ground, placed at every position a cell can
+// take within a batch of consecutive interfaces, must spill into all eight of
+// its neighbours in the first step, in every vector build the processor runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
