@@ -142,7 +142,8 @@ struct RoutingView {
     std::span<std::uint8_t> route_quiet_runs;
     // Per group of PLAIN_BATCH interfaces from interface 0 on: two ranges of cells
     // (first, last; 0-based) that hold both cells of every interface of the group,
-    // or a first of -1 (prepare_batch_cells). Empty: not kept.
+    // or a first of -1 (prepare_batch_cells). The set-up fills it right after the
+    // interfaces' cells, which nothing writes afterwards. Empty: not kept.
     std::span<const int> route_batch_cells;
     std::span<const int> unbooked_sides;
 
