@@ -59,7 +59,8 @@
 // gathered volume still hold +0 (read afresh every step: infiltration,
 // evaporation, relief, exchanges, inflow hydrographs, rain, restarts write those
 // freely), the pass passes over the cell, whose entries already hold these bits.
-// The accepted-step update still runs for every cell.
+// The accepted-step update still runs for every cell (that of a run of quiet
+// cells writes their water surfaces only: see quiet runs below).
 //
 // Why a set quiet mark cannot be stale, writer by writer:
 // - OVR_Q_DIR: as OVR_V_DIR above (booked by the one booking routine, +0 on the
@@ -76,6 +77,34 @@
 // - OVR_SURFACE_AREA: building collapse and the gully and gutter areas take the
 //   mark down (forget_quiet_cell); the input readers run before the routing is
 //   prepared, which clears every mark (forget_dry_bookings, also on a restart).
+//
+// Quiet runs. The cell pass reads the marks of QUIET_RUN consecutive cells
+// together (runs from a multiple of QUIET_RUN on; a chunk of cells is a whole
+// number of runs, so one thread takes each run). A run whose cells are all
+// quiet cells with a depth and a gathered volume of +0 is passed over at once,
+// which is what passing over each of its cells would do. Every cell pass writes
+// for every run whether it passed over the whole run (route_quiet_runs); a pass
+// that is not plain writes 0 for every run. The entry holds for the step of
+// that pass only: the accepted-step update that follows in the same step reads
+// it (never another step, nor an update called on its own).
+//
+// The update of such a run writes only the water surface. For each cell of it,
+// update_cell would write (no n rates pending, whose step also raises the
+// maxima of n; no stage-storage table: the pass was plain):
+// - OVR_DEPTH = depth + volume change = +0 + +0 = +0, the bits it holds: the
+//   cell pass saw the depth +0, and the volume change holds the +0 of a quiet
+//   cell (as above; with rain it was the gathered volume the pass read). Between
+//   the cell pass and the update of an accepted step nothing writes either: the
+//   relief of negative volumes runs only when the step fails (a negative volume
+//   fails it), the outflow-node discharges write their own tables, and the
+//   structure nodes run before the cell pass.
+// - OVR_WSE = CELL_ELEV + depth, which the run's update still writes as
+//   CELL_ELEV + +0, so writers of the ground (bed changes of sediment runs,
+//   outflow nodes) and of the water surface need no mark.
+// - No flag: the first wetting needs a change of depth above the cell's
+//   tolerance, and the change is +0 while the tolerance is at least +0: the
+//   cell's interfaces are dry-booked, and the interface pass of the step found
+//   the +0 depth at or below it (only the relief of a failed step raises it).
 #pragma once
 
 #include <atomic>
@@ -89,6 +118,10 @@ namespace rivula::floodplain {
 constexpr std::uint8_t PREV_ROW_CURRENT = 0x80;
 constexpr std::uint8_t QUIET_CELL = 0x40;
 constexpr std::uint8_t DRY_SIDE_COUNT = 0x3f;
+
+// Cells whose quiet marks the cell pass reads together, and the cells of an
+// entry of route_quiet_runs.
+constexpr std::size_t QUIET_RUN = 64;
 
 // Interface of cells ca and cb (0-based) now marked (up) or no longer marked;
 // `sides`: route_dry_sides (null when not kept). The cell's marks go first, so

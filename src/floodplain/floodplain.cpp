@@ -178,7 +178,10 @@ void prepare_floodplain_routing(Model& m) {
     }
     fp.unbooked_sides.assign(unbooked.size());
     std::copy(unbooked.begin(), unbooked.end(), fp.unbooked_sides.begin());
+    fp.route_batch_cells.assign(floodplain::batch_cell_entries(count));
+    floodplain::prepare_batch_cells(fp.route_cell_a.span(), fp.route_cell_b.span(), fp.route_batch_cells.span());
     fp.route_dry_sides.assign(cells);
+    fp.route_quiet_runs.assign((cells + floodplain::QUIET_RUN - 1) / floodplain::QUIET_RUN);
     forget_dry_bookings(fp);
     fp.routing_prepared = cells > 0 || count == 0;
     // Multiple channels: the interfaces of gully, gutter and steep-slope cells take the general path.
@@ -308,6 +311,8 @@ RoutingView routing_view(Model& m) {
     v.route_report_list = fp.route_report_list.span();
     v.route_dry_booked = fp.route_dry_booked.span();
     v.route_dry_sides = fp.route_dry_sides.span();
+    v.route_quiet_runs = fp.route_quiet_runs.span();
+    v.route_batch_cells = fp.route_batch_cells.span();
     v.unbooked_sides = fp.unbooked_sides.span();
 
     v.CELL_ELEV = m.grid.CELL_ELEV.span();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -134,6 +135,12 @@ RIVULA_HOT_INLINE void store_result(std::size_t k, std::size_t sa, const QfpResu
 // The per-cell counts and marks of the dry bookings, null unless the view keeps them for every cell.
 RIVULA_HOT_INLINE std::uint8_t* dry_booking_cells(const RoutingView& v) {
     return v.route_dry_sides.size() == v.OVR_DEPTH.size() ? v.route_dry_sides.data() : nullptr;
+}
+
+// route_quiet_runs, or null when it is not kept (or does not match the cells).
+RIVULA_HOT_INLINE std::uint8_t* quiet_runs_of(const RoutingView& v) {
+    return v.route_quiet_runs.size() == (v.OVR_DEPTH.size() + QUIET_RUN - 1) / QUIET_RUN ? v.route_quiet_runs.data()
+                                                                                          : nullptr;
 }
 
 // The tables a booking writes, taken from the view once for a run of bookings.
@@ -304,6 +311,29 @@ RIVULA_HOT_INLINE bool all_dry_booked(std::size_t k0, const std::size_t* ks, int
     return true;
 }
 
+// Whether the batch k0 + ks[0 .. count - 1] is a whole group of interfaces
+// (route_batch_cells) whose cell ranges hold only cells at or below their dry
+// tolerance. Every cell of the group's interfaces lies in the ranges, so then
+// each of its interfaces passes the one-by-one test of plain_book_dry; false
+// says nothing (that test decides). On a grid the ranges are the cells of a few
+// consecutive interfaces' row and those beside them in the next row: about
+// twenty depths read in order instead of 64 read through the interfaces' cell
+// numbers.
+RIVULA_HOT_INLINE bool group_cells_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v) {
+    if (ks != CONSECUTIVE.data() || count != PLAIN_BATCH || k0 % PLAIN_BATCH != 0) return false;
+    const std::size_t g = k0 / PLAIN_BATCH * 4;
+    if (g + 4 > v.route_batch_cells.size()) return false;
+    const int* r = v.route_batch_cells.data() + g;
+    if (r[0] < 0) return false;
+    const double* depth = v.OVR_DEPTH.data();
+    const double* tol = v.CELL_TOL.data();
+    bool dry = true;
+    for (int range = 0; range < 4; range += 2) {
+        for (int i = r[range]; i <= r[range + 1]; ++i) dry &= depth[i] <= tol[i];
+    }
+    return dry;
+}
+
 // Dry ground. An interface whose two cells both hold no more than their dry
 // tolerance carries nothing: the dry test of the computation gives it zero
 // discharge and velocity, it stores nothing else (the interface depth aside, when
@@ -324,11 +354,18 @@ template <bool MUD>
 RIVULA_HOT_INLINE bool plain_book_dry(std::size_t k0, const std::size_t* ks, int count, const RoutingView& v,
                                       const RoutingParams& p) {
     const bool iface = MUD || p.store_interface_values;
-    for (int j = 0; j < count; ++j) {
+    const auto wet = [&](int j) {
         const std::size_t k = k0 + ks[j];
         const auto ua = static_cast<std::size_t>(v.route_cell_a[k] - 1);
         const auto ub = static_cast<std::size_t>(v.route_cell_b[k] - 1);
-        if (!(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub])) return false;
+        return !(v.OVR_DEPTH[ua] <= v.CELL_TOL[ua]) || !(v.OVR_DEPTH[ub] <= v.CELL_TOL[ub]);
+    };
+    // (on a wet floodplain the first interface is wet already)
+    if (count > 0 && wet(0)) return false;
+    if (!group_cells_dry(k0, ks, count, v)) {
+        for (int j = 1; j < count; ++j) {
+            if (wet(j)) return false;
+        }
     }
     const bool marks = !iface && !v.route_dry_booked.empty();
     if (marks && all_dry_booked(k0, ks, count, v)) return true;
@@ -1049,8 +1086,9 @@ RIVULA_HOT_INLINE bool quiet_cell(std::uint8_t entry, double depth, double gathe
            zero_bits(gathered);
 }
 
-// Cells whose marks the cell pass reads together.
-constexpr std::size_t QUIET_RUN = 64;
+// The runs of cells the cell pass reads the marks of together lie within one
+// chunk of cells, so one thread writes each run's entry of route_quiet_runs.
+static_assert(CHUNK_ALIGN % QUIET_RUN == 0);
 
 // Whether any of the n entries at e is that of a cell with all its interfaces
 // dry-booked or with the quiet mark (branch-free, for the compiler to vectorize).
@@ -1060,6 +1098,23 @@ RIVULA_HOT_INLINE bool quiet_candidates(const std::uint8_t* e, std::size_t n) {
         any |= static_cast<unsigned>((e[j] & DRY_SIDE_COUNT) == 0) | (e[j] & QUIET_CELL);
     }
     return any != 0;
+}
+
+// Whether the plain pass passes over every one of the n cells whose entries are
+// at e, depths at depth and gathered volumes at gathered: quiet_cell for each
+// (branch-free loops, for the compiler to vectorize; on dry ground ahead of a
+// flood whole runs are quiet). The depths are read only when every mark stands.
+RIVULA_HOT_INLINE bool quiet_run(const std::uint8_t* e, const double* depth, const double* gathered, std::size_t n) {
+    unsigned off = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        off |= static_cast<unsigned>((e[j] & static_cast<std::uint8_t>(~PREV_ROW_CURRENT)) != QUIET_CELL);
+    }
+    if (off != 0) return false;
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        bits |= std::bit_cast<std::uint64_t>(depth[j]) | std::bit_cast<std::uint64_t>(gathered[j]);
+    }
+    return bits == 0;
 }
 
 // Continuity and stability of the cells of block blk. PLAIN: plain_cell_pass holds,
@@ -1161,11 +1216,19 @@ RIVULA_HOT_INLINE void cell_block(Block blk, const RoutingView& v, const Routing
             ty.fail_code = code;
         }
     };
+    // Which runs were passed over whole, for the accepted-step update (dry_bookings.h).
+    std::uint8_t* const runs = quiet_runs_of(v);
     for (std::size_t r0 = blk.lo; r0 < blk.hi; r0 += QUIET_RUN) {
         const std::size_t r1 = std::min(r0 + QUIET_RUN, blk.hi);
         // (a run with neither a cell whose sides are all dry-booked nor a mark, as in
         // the water, takes no look at the marks)
-        if (sides == nullptr || !quiet_candidates(sides + r0, r1 - r0)) {
+        const bool candidates = sides != nullptr && quiet_candidates(sides + r0, r1 - r0);
+        // (a run of quiet cells only, as on dry ground ahead of a flood, is passed
+        // over at once: the loop below would pass over each of its cells)
+        const bool whole = quiet && candidates && quiet_run(sides + r0, c.depth + r0, gathered_in + r0, r1 - r0);
+        if (runs != nullptr) runs[r0 / QUIET_RUN] = whole ? 1 : 0;
+        if (whole) continue;
+        if (!candidates) {
             for (std::size_t i = r0; i < r1; ++i) continuity(i);
             continue;
         }
@@ -1275,9 +1338,28 @@ RIVULA_HOT_INLINE void update_cell(std::size_t i, const RoutingView& v, const Ro
     if (watch_wet && d > v.CELL_TOL[i]) f.first_wet = 1;
 }
 
-}  // namespace
+// The accepted-step update of the cells of a run the cell pass of the step passed
+// over whole (route_quiet_runs), when no n rates are pending (a rate step also
+// raises the maxima of n). The cell pass passed over each cell because its quiet mark
+// stood and its depth and gathered volume held +0; its volume change then holds
+// +0 (dry_bookings.h). Nothing writes a depth or a volume change between the cell
+// pass and the update of an accepted step (the relief of negative volumes runs
+// only in a failed step, the outflow-node discharges write their own tables),
+// so update_cell would write the depth +0 + +0 = +0 it already holds and the
+// water surface CELL_ELEV + +0, which is all that is left to write here. Nor
+// would it see a first wetting: the change +0 would have to exceed the cell's
+// tolerance, which is at least the +0 depth the interface pass of the step found
+// at or below it on every side (and only a failed step's relief raises it).
+RIVULA_HOT_INLINE void update_quiet_run(std::size_t r0, std::size_t r1, const RoutingView& v) {
+    const double* const elev = v.CELL_ELEV.data();
+    float* const wse = v.OVR_WSE.data();
+    for (std::size_t i = r0; i < r1; ++i) wse[i] = static_cast<float>(elev[i] + 0.0);
+}
 
-void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
+// The update of every cell; `passed`: route_quiet_runs as the cell pass of this
+// step left it, or null.
+void update_cells(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
+                  const std::uint8_t* passed) {
     if (hooks.on.update_outflow_nodes) hooks.update_outflow_nodes();
 
     // Manning n rates of the limiting-Froude rule, then the new depths and water surfaces.
@@ -1291,9 +1373,17 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     // which no order of the chunks can change)
     const Chunks chunks = chunks_of(cells, CELL_CHUNK_MIN);
     std::array<UpdateFlags, MAX_CHUNKS> flags;
+    const bool quiet_runs = passed != nullptr && !rates;
     in_chunks(chunks, cells, [&](std::size_t c, Block blk) {
         UpdateFlags f;
-        for (std::size_t i = blk.lo; i < blk.hi; ++i) update_cell(i, v, p, rates, watch_wet, f);
+        for (std::size_t r0 = blk.lo; r0 < blk.hi; r0 += QUIET_RUN) {
+            const std::size_t r1 = std::min(r0 + QUIET_RUN, blk.hi);
+            if (quiet_runs && passed[r0 / QUIET_RUN] != 0) {
+                update_quiet_run(r0, r1, v);
+                continue;
+            }
+            for (std::size_t i = r0; i < r1; ++i) update_cell(i, v, p, rates, watch_wet, f);
+        }
         flags[c] = f;
     });
     for (std::size_t c = 0; c < chunks.count; ++c) {
@@ -1336,6 +1426,52 @@ void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s
     if (hooks.on.update_components) hooks.update_components();
 }
 
+}  // namespace
+
+void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks) {
+    update_cells(v, p, s, hooks, nullptr);
+}
+
+std::size_t batch_cell_entries(std::size_t interfaces) { return (interfaces + PLAIN_BATCH - 1) / PLAIN_BATCH * 4; }
+
+void prepare_batch_cells(std::span<const int> cell_a, std::span<const int> cell_b, std::span<int> ranges) {
+    // Longest ranges worth reading in place of the group's 64 cell numbers.
+    constexpr int MOST_CELLS = 2 * PLAIN_BATCH;
+    const std::size_t count = std::min(cell_a.size(), cell_b.size());
+    for (std::size_t g = 0; g * 4 + 4 <= ranges.size(); ++g) {
+        int* r = ranges.data() + g * 4;
+        r[0] = r[1] = r[2] = r[3] = -1;
+        const std::size_t k0 = g * PLAIN_BATCH;
+        if (k0 + PLAIN_BATCH > count) continue;  // (a group that is not whole is never a batch of its own)
+        // The cells at or below the middle of the group's span make the first range,
+        // those above it the second: on a grid, a row's cells and the next row's.
+        int lo = INT_MAX, hi = -1;
+        for (std::size_t k = k0; k < k0 + PLAIN_BATCH; ++k) {
+            lo = std::min({lo, cell_a[k] - 1, cell_b[k] - 1});
+            hi = std::max({hi, cell_a[k] - 1, cell_b[k] - 1});
+        }
+        if (lo < 0) continue;
+        const int middle = lo + (hi - lo) / 2;
+        int hi1 = lo, lo2 = INT_MAX, hi2 = -1;
+        for (std::size_t k = k0; k < k0 + PLAIN_BATCH; ++k) {
+            for (const int c : {cell_a[k] - 1, cell_b[k] - 1}) {
+                if (c <= middle) {
+                    hi1 = std::max(hi1, c);
+                } else {
+                    lo2 = std::min(lo2, c);
+                    hi2 = std::max(hi2, c);
+                }
+            }
+        }
+        if (hi2 < 0) lo2 = hi2 = hi1;  // (one range: the second repeats its last cell)
+        if ((hi1 - lo + 1) + (hi2 - lo2 + 1) > MOST_CELLS) continue;
+        r[0] = lo;
+        r[1] = hi1;
+        r[2] = lo2;
+        r[3] = hi2;
+    }
+}
+
 void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks,
                 const ConvergenceSink& sink) {
     // Region 1: preparation.
@@ -1373,7 +1509,7 @@ void route_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s,
     cell_pass(v, p, hooks, s, seeded);
 
     // Region 6: the update of an accepted step.
-    if (s.step_failed != 1) update_step(v, p, s, hooks);
+    if (s.step_failed != 1) update_cells(v, p, s, hooks, quiet_runs_of(v));
 }
 
 }  // namespace rivula::floodplain

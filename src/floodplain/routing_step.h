@@ -91,6 +91,13 @@ void cell_pass(const RoutingView& v, const RoutingParams& p, const RoutingHooks&
 //   5. the time-stage cells (hooks.update_components).
 void update_step(const RoutingView& v, const RoutingParams& p, RoutingScalars& s, const RoutingHooks& hooks);
 
+// The cell ranges of the groups of interfaces (route_batch_cells; four entries a
+// group) from the interfaces' cells (1-based). A dry batch of a whole group tests
+// the cells of the ranges, consecutive in memory, before its interfaces one by one.
+void prepare_batch_cells(std::span<const int> cell_a, std::span<const int> cell_b, std::span<int> ranges);
+// The entries of route_batch_cells for `interfaces` interfaces.
+std::size_t batch_cell_entries(std::size_t interfaces);
+
 // Flags one stability test raises besides the cell's own tables.
 struct AccuracyFlags {
     bool supercritical = false;     // SUPERCRITICAL_SEEN

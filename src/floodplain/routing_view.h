@@ -136,6 +136,15 @@ struct RoutingView {
     // the cell's previous velocities hold the bits of its side velocities with no
     // booking of its sides since (floodplain/dry_bookings.h). Empty: not kept.
     std::span<std::uint8_t> route_dry_sides;
+    // Per run of QUIET_RUN cells (cell i in run i / QUIET_RUN): 1 when the cell pass of
+    // the step passed over every cell of the run, written by every cell pass
+    // (dry_bookings.h). Empty: not kept.
+    std::span<std::uint8_t> route_quiet_runs;
+    // Per group of PLAIN_BATCH interfaces from interface 0 on: two ranges of cells
+    // (first, last; 0-based) that hold both cells of every interface of the group,
+    // or a first of -1 (prepare_batch_cells). The set-up fills it right after the
+    // interfaces' cells, which nothing writes afterwards. Empty: not kept.
+    std::span<const int> route_batch_cells;
     std::span<const int> unbooked_sides;
 
     // ---- cells

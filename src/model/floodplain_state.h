@@ -179,6 +179,10 @@ struct FloodplainState {
                                           // and PREV_ROW_CURRENT while its OVR_VELOCITY_PREV row holds the
                                           // bits of its OVR_V_DIR row, and QUIET_CELL while
                                           // the cell pass may pass over it (floodplain/dry_bookings.h)
+    Table<int> route_batch_cells;         // set-up: per group of 32 interfaces, two ranges of cells (0-based,
+                                          // inclusive) holding every cell of the group, or -1 (routing_step.h)
+    Table<std::uint8_t> route_quiet_runs; // work: per run of 64 cells, 1 when the cell pass of the step
+                                          // passed over every cell of the run (floodplain/dry_bookings.h)
 };
 
 }  // namespace rivula
