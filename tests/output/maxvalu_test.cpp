@@ -598,6 +598,27 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
     });
 }
 
+// Side values drawn from a continuous range, so that nearly every sum and
+// product of the resolved discharges, impact forces and energies rounds: a
+// value formed in another order (a resolved discharge summed as Q + its second
+// neighbouring side + its first) differs in its last bits. The plain pass,
+// which forms the eight sides at once, must make the roundings of the general
+// pass, which forms each value one direction at a time.
+TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnRoundedValues) {
+    with_each_plain_pass_build([] {
+        auto general = output_model(23, 17);
+        auto plain = output_model(23, 17);
+        general->control.MULTCHN_SWITCH = 1;
+        general->output.KEEP_STEP_SIDE_VALUES = 1;
+        plain->output.KEEP_STEP_SIDE_VALUES = 1;
+        output::set_neighbour_masks(*plain);
+        random_steps(*general, 13);
+        random_steps(*plain, 13);
+        expect_same_maxima(*general, *plain);
+        expect_same_side_step_values(*general, *plain);
+    });
+}
+
 // Work beside the cells: counts its runs and notes whether a thread of the
 // maxima's team ran it.
 class CountingJob : public output::PassSideJob {
