@@ -76,9 +76,11 @@ bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     return true;  // street gutter
 }
 
-// The maximum-depth update with depth `h`. `energy_vel` receives the velocity
+// The maximum-depth update with depth `h`; `vel_signed` is the cell's signed
+// run velocity after this step's sides. `energy_vel` receives the velocity
 // that the specific energy at the maximum depth uses.
-void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h, double& energy_vel) {
+void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h, double vel_signed,
+                     double& energy_vel) {
     // The largest water surface starts at 0 for every cell; a cell whose ground lies
     // below 0 would keep that 0 if the first maximum were only compared with it.
     const bool first = !(v.MAX_DEPTH[i] > 0.0);
@@ -87,19 +89,20 @@ void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t
     const double wse = v.CELL_ELEV[i] + h;
     v.MAX_WSE[i] = first ? wse : std::max(v.MAX_WSE[i], wse);
     energy_vel = v.OVR_OUTFLOW_VELOCITY[i];
-    v.MAX_DEPTH_VEL[i] = std::fabs(v.MAX_VEL_SIGNED[i]);
+    v.MAX_DEPTH_VEL[i] = std::fabs(vel_signed);
     v.MAX_DEPTH_TIME[i] = p.TIME;
 }
 
 // MAXVAL_MULTCHAN: the maxima of a cell with a multiple channel of depth m.
-void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double& energy_vel) {
+void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double vel_signed,
+                    double& energy_vel) {
     const double h = v.OVR_DEPTH[i];
     const double m = at_or(v.MULTCHN_DEPTH, i, 0.0);
     const double one = static_cast<double>(p.DEPTH_ONEFT);
     const double two = static_cast<double>(p.DEPTH_TWOFT);
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, vel_signed, energy_vel);
     if (m > v.MAX_DEPTH[i]) {
-        raise_max_depth(v, p, i, m, energy_vel);
+        raise_max_depth(v, p, i, m, vel_signed, energy_vel);
         if (p.ARRIVAL_FROM_FAILURE == 0 || p.ARRIVAL_FROM_FAILURE == 1) {
             if (v.FLOODTIME_FLAG[i] == 0 && m > static_cast<double>(0.5f * p.DEPTH_ONEFT)) {
                 v.FLOODTIME_FLAG[i] = 1;
@@ -652,7 +655,8 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     PlainSides sides;
     if constexpr (PLAIN) sides = plain_sides(v, masks, i);
 
-    // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
+    // 4. The signed outflow velocity of the run (vel_signed below, after the sides; the
+    //    maximum depth records its size).
 
     // 5. Resolved velocity from the outflow sides, in single precision.
     //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
@@ -727,11 +731,10 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     store_if_changed(v.MAX_QRES[i], r.max_qres);
     v.STEP_VEL_MAX[i] = r.step_vel;
     v.STEP_VEL_DIR[i] = r.step_vel_dir;
-    store_if_changed(v.MAX_VEL_SIGNED[i], r.vel_signed);
     float max_energy = r.max_energy;
 
     // 7. Maximum depth.
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, r.vel_signed, energy_vel);
 
     // 8. Flood timing.
     if (k.timing) {
@@ -758,7 +761,7 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     }
 
     // 9. Multiple channel.
-    if (channel_depth) multchn_maxima(v, p, i, energy_vel);
+    if (channel_depth) multchn_maxima(v, p, i, r.vel_signed, energy_vel);
 
     // 10. Static pressure at the (possibly raised) maximum depth; without
     //     mudflow it changes only with the maximum depth.
@@ -952,7 +955,7 @@ std::size_t maxima_cell_count(const CellMaximaView& v) {
                     &v.MAX_STATIC_PRESSURE, &v.MAX_SPECIFIC_ENERGY}) {
         limit(t->size());
     }
-    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.MAX_VEL_SIGNED,
+    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY,
                     &v.OVR_OUTFLOW_VELOCITY, &v.MAX_VEL_TIME, &v.MAX_RESOLVED_VEL, &v.MAX_RESOLVED_VX,
                     &v.MAX_RESOLVED_VY, &v.MAX_DEPTH, &v.MAX_DEPTH_TIME, &v.TIME_TO_PEAK, &v.MAX_DEPTH_VEL, &v.MAX_WSE,
                     &v.TIME_ONEFT, &v.TIME_TWOFT, &v.FLOODTIME, &v.DEFLOOD_TIME}) {
@@ -1198,7 +1201,6 @@ CellMaximaView cell_maxima_view(Model& m) {
         v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
         v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
     }
-    v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
     v.MUD_DENSITY = span_of(o.MUD_DENSITY);
     v.STEP_TABLES_ZERO = span_of(o.STEP_TABLES_ZERO);
 

@@ -104,6 +104,33 @@ TEST(Maxima, EqualValuesKeepTheLowerDirectionAndTheEarlierTime) {
     EXPECT_FLOAT_EQ(o.MAX_Q_VEL(CENTRE), 0.71f);
 }
 
+// The velocity recorded with the maximum depth is the cell's largest outflow
+// velocity of the run so far, this step's sides included, taken when the
+// depth rises. A cell with one outflow side (east) through four steps:
+struct DepthVelocityStep {
+    double depth, east_velocity;
+    double depth_velocity;  // expected MAX_DEPTH_VEL after the step
+};
+
+TEST(Maxima, VelocityAtTheMaximumDepthIsTheRunVelocityWhenTheDepthRises) {
+    const DepthVelocityStep steps[] = {
+        {1.0, -2.0, 2.0},  // the depth rises from 0; the run velocity becomes 2
+        {1.5, -1.0, 2.0},  // rises again; the step's 1 does not beat the run's 2
+        {1.2, -3.0, 2.0},  // the run velocity becomes 3, the depth does not rise
+        {1.6, -0.5, 3.0},  // rises: the run's 3, not the step's 0.5
+    };
+    auto m = output_model(3, 3);
+    int n = 0;
+    for (const DepthVelocityStep& s : steps) {
+        SCOPED_TRACE(++n);
+        m->floodplain.OVR_DEPTH(CENTRE) = s.depth;
+        set_side(*m, CENTRE, 2, -1.0, s.east_velocity);
+        m->clock.TIME = 0.1 * n;
+        MAXVALU(*m);
+        EXPECT_EQ(m->output.MAX_DEPTH_VEL(CENTRE), s.depth_velocity);
+    }
+}
+
 TEST(Maxima, ADepthEqualToTheToleranceIsDry) {
     auto m = output_model(3, 3);
     auto& o = m->output;
@@ -383,7 +410,6 @@ void expect_same_maxima(const Model& x, const Model& y) {
     expect_same(a.MAX_VEL_TIME, b.MAX_VEL_TIME, "MAX_VEL_TIME");
     expect_same(a.MAX_VEL_DIR, b.MAX_VEL_DIR, "MAX_VEL_DIR");
     expect_same(a.MAX_VEL_DEPTH, b.MAX_VEL_DEPTH, "MAX_VEL_DEPTH");
-    expect_same(a.MAX_VEL_SIGNED, b.MAX_VEL_SIGNED, "MAX_VEL_SIGNED");
     expect_same(a.MAX_Q, b.MAX_Q, "MAX_Q");
     expect_same(a.MAX_Q_DIR, b.MAX_Q_DIR, "MAX_Q_DIR");
     expect_same(a.MAX_Q_TIME, b.MAX_Q_TIME, "MAX_Q_TIME");
