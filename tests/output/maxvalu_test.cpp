@@ -548,17 +548,28 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
     });
 }
 
+// Two runs of a 23 x 17 grid that keep the per-side step values: one takes the
+// general pass (multiple channels switched on, no cell carrying one), the other
+// the plain pass reading the one-byte neighbour masks.
+struct GeneralAndPlain {
+    std::unique_ptr<Model> general = output_model(23, 17);
+    std::unique_ptr<Model> plain = output_model(23, 17);
+    GeneralAndPlain() {
+        general->control.MULTCHN_SWITCH = 1;
+        general->output.KEEP_STEP_SIDE_VALUES = 1;
+        plain->output.KEEP_STEP_SIDE_VALUES = 1;
+        output::set_neighbour_masks(*plain);
+    }
+};
+
 // The plain pass reading the one-byte neighbour masks and keeping the per-side
 // step values, against the general pass of the same steps: the edge cells of
 // the grid lack neighbours, so a mask bit on the wrong side changes maxima.
 TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
     with_each_plain_pass_build([] {
-        auto general = output_model(23, 17);
-        auto plain = output_model(23, 17);
-        general->control.MULTCHN_SWITCH = 1;
-        general->output.KEEP_STEP_SIDE_VALUES = 1;
-        plain->output.KEEP_STEP_SIDE_VALUES = 1;
-        output::set_neighbour_masks(*plain);
+        GeneralAndPlain runs;
+        auto& general = runs.general;
+        auto& plain = runs.plain;
         ASSERT_EQ(plain->output.NEIGHBOR_MASK.size(), 23u * 17u);
         EXPECT_EQ(plain->output.NEIGHBOR_MASK(12 * 23 + 13), 0xFF);  // an inner cell has all eight
         tied_random_steps(*general, 5, false);
@@ -632,16 +643,11 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
 // pass, which forms each value one direction at a time.
 TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnRoundedValues) {
     with_each_plain_pass_build([] {
-        auto general = output_model(23, 17);
-        auto plain = output_model(23, 17);
-        general->control.MULTCHN_SWITCH = 1;
-        general->output.KEEP_STEP_SIDE_VALUES = 1;
-        plain->output.KEEP_STEP_SIDE_VALUES = 1;
-        output::set_neighbour_masks(*plain);
-        random_steps(*general, 13);
-        random_steps(*plain, 13);
-        expect_same_maxima(*general, *plain);
-        expect_same_side_step_values(*general, *plain);
+        GeneralAndPlain runs;
+        random_steps(*runs.general, 13);
+        random_steps(*runs.plain, 13);
+        expect_same_maxima(*runs.general, *runs.plain);
+        expect_same_side_step_values(*runs.general, *runs.plain);
     });
 }
 
