@@ -18,7 +18,6 @@ struct OutputState {
     Table<double> MAX_VEL_TIME;          // time of the largest outflow velocity, hours
     Table<float> MAX_VEL_DEPTH;          // flow depth at the time of the largest velocity, ft or m
     Table<int> MAX_VEL_DIR;              // side (1..8) of the largest outflow velocity
-    Table<double> MAX_VEL_SIGNED;        // signed side velocity of the largest outflow velocity, ft/s or m/s
     Table<double> SPEC_ENERGY_VEL;       // velocity kept for the specific energy at the maximum depth, ft/s or m/s
     Table<double> MAX_RESOLVED_VEL;      // largest resolved velocity, ft/s or m/s
     Table<double> MAX_RESOLVED_VX;       // x component at the time of MAX_RESOLVED_VEL, ft/s or m/s

@@ -76,9 +76,11 @@ bool cell_is_wet(const CellMaximaView& v, const MaximaParams& p, std::size_t i) 
     return true;  // street gutter
 }
 
-// The maximum-depth update with depth `h`. `energy_vel` receives the velocity
+// The maximum-depth update with depth `h`; `vel_signed` is the cell's signed
+// run velocity after this step's sides. `energy_vel` receives the velocity
 // that the specific energy at the maximum depth uses.
-void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h, double& energy_vel) {
+void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double h, double vel_signed,
+                     double& energy_vel) {
     // The largest water surface starts at 0 for every cell; a cell whose ground lies
     // below 0 would keep that 0 if the first maximum were only compared with it.
     const bool first = !(v.MAX_DEPTH[i] > 0.0);
@@ -87,19 +89,20 @@ void raise_max_depth(const CellMaximaView& v, const MaximaParams& p, std::size_t
     const double wse = v.CELL_ELEV[i] + h;
     v.MAX_WSE[i] = first ? wse : std::max(v.MAX_WSE[i], wse);
     energy_vel = v.OVR_OUTFLOW_VELOCITY[i];
-    v.MAX_DEPTH_VEL[i] = std::fabs(v.MAX_VEL_SIGNED[i]);
+    v.MAX_DEPTH_VEL[i] = std::fabs(vel_signed);
     v.MAX_DEPTH_TIME[i] = p.TIME;
 }
 
 // MAXVAL_MULTCHAN: the maxima of a cell with a multiple channel of depth m.
-void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double& energy_vel) {
+void multchn_maxima(const CellMaximaView& v, const MaximaParams& p, std::size_t i, double vel_signed,
+                    double& energy_vel) {
     const double h = v.OVR_DEPTH[i];
     const double m = at_or(v.MULTCHN_DEPTH, i, 0.0);
     const double one = static_cast<double>(p.DEPTH_ONEFT);
     const double two = static_cast<double>(p.DEPTH_TWOFT);
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, vel_signed, energy_vel);
     if (m > v.MAX_DEPTH[i]) {
-        raise_max_depth(v, p, i, m, energy_vel);
+        raise_max_depth(v, p, i, m, vel_signed, energy_vel);
         if (p.ARRIVAL_FROM_FAILURE == 0 || p.ARRIVAL_FROM_FAILURE == 1) {
             if (v.FLOODTIME_FLAG[i] == 0 && m > static_cast<double>(0.5f * p.DEPTH_ONEFT)) {
                 v.FLOODTIME_FLAG[i] = 1;
@@ -284,6 +287,16 @@ RIVULA_LANES_INLINE int first_holding(Sides8d x, Mask8d take, double top) {
     return first_lane(narrowed({take.lo & (x.lo == top), take.hi & (x.hi == top)}));
 }
 
+// Whether the largest value of x over the lanes of `take` (largest) exceeds
+// `held`: whether a lane of `take` exceeds it, since the largest is the value
+// of such a lane, and a value that is not a number, left out of the largest,
+// exceeds nothing. (A lane test in place of the largest value, which a cell
+// forms only when it wins.)
+RIVULA_LANES_INLINE bool beats(Lanes8f x, Lanes8i take, float held) {
+    const Lanes8f h = {held, held, held, held, held, held, held, held};
+    return any_lane(take & (x > h));
+}
+
 // The side maxima of a cell (a value per direction): each side of `take` whose
 // value exceeds its stored maximum replaces it, and its time (when given) is
 // set. A row nothing replaces is not stored.
@@ -418,9 +431,8 @@ RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, do
     // 6.1 Largest side outflow; 6.2 largest outflow of each side.
     const Lanes8i q_out = narrowed(s.side_d & below(s.Q, 0.0));
     const Lanes8f qa = to_floats(negated(s.Q));
-    const float q_top = largest(qa, q_out);
-    if (q_top > r.max_q) {
-        const int k = first_holding(qa, q_out, q_top);
+    if (beats(qa, q_out, r.max_q)) {
+        const int k = first_holding(qa, q_out, largest(qa, q_out));
         r.max_q = qa[k];
         r.q_dir = k + 1;
     }
@@ -430,9 +442,8 @@ RIVULA_LANES_INLINE void plain_directions(const PlainSides& s, SideRows rows, do
         narrowed(s.side_d & below(s.sum, 0.0) & below(s.Q, static_cast<double>(QRES_INFLOW_SIDE)));
     const Lanes8f ra = to_floats(negated(s.sum));
     raise_side_maxima(rows.max_qres_bydir, nullptr, ra, resolved, 0.0f);
-    const float qres_top = largest(ra, resolved);
-    if (qres_top > r.max_qres) {
-        const int k = first_holding(ra, resolved, qres_top);
+    if (beats(ra, resolved, r.max_qres)) {
+        const int k = first_holding(ra, resolved, largest(ra, resolved));
         r.max_qres = ra[k];
         r.qres_dir = k + 1;
     }
@@ -563,6 +574,34 @@ RIVULA_LANES_INLINE void resolved_velocity(const CellMaximaView& v, std::size_t 
     }
 }
 
+// The values of a pass that every cell uses, formed once per pass (a cell
+// forms nothing from them that it would not form from the parameters: the
+// same operations on the same values).
+struct PassConstants {
+    float time_f = 0.0f;          // the time in single precision
+    double two_g = 0.0;           // 2g
+    bool two_g_positive = false;  // 2g above 0
+    bool two_g_ordered = false;   // 2g above 0 and finite
+    double impact_coef = 0.0;     // impact coefficient of the unit system
+    bool timing = false;          // the flood-timing values are recorded (timing_open)
+    double one = 0.0, two = 0.0;  // the one- and two-foot depths
+    double half_weight = 0.0;     // 0.5 x the unit weight of water
+};
+
+PassConstants pass_constants(const MaximaParams& p) {
+    PassConstants k;
+    k.time_f = static_cast<float>(p.TIME);
+    k.two_g = 2.0 * p.GRAVITY;
+    k.two_g_positive = k.two_g > 0.0;
+    k.two_g_ordered = k.two_g > 0.0 && k.two_g < HUGE_VAL;
+    k.impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
+    k.timing = timing_open(p);
+    k.one = static_cast<double>(p.DEPTH_ONEFT);
+    k.two = static_cast<double>(p.DEPTH_TWOFT);
+    k.half_weight = 0.5 * p.WATER_UNIT_WEIGHT;
+    return k;
+}
+
 // The maxima of cell index i after an accepted step, in the order of the
 // numbered comments. PLAIN: a run without mudflow and without multiple
 // channels (MUD 0, MULTCHN_SWITCH 0), whose wet test is the depth against the
@@ -570,7 +609,8 @@ RIVULA_LANES_INLINE void resolved_velocity(const CellMaximaView& v, std::size_t 
 // the same values for such a run, with tests the plain form leaves out. The
 // plain form reads the sides with a neighbour from `masks` when given.
 template <bool PLAIN>
-inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p, std::size_t i,
+inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, const MaximaParams& p,
+                                                       const PassConstants& k, std::size_t i,
                                                        const std::uint8_t* masks = nullptr) {
     // 1. The step tables of the cell: a wet cell writes each of them below, a dry
     //    one clears them (item 3); the collapse values, which the collapse test
@@ -612,12 +652,11 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     const bool plain_depth = PLAIN || p.MULTCHN_SWITCH == 0 || (p.MULTCHN_SWITCH == 1 && kind == MULTCHN_KIND_NONE);
     const bool channel_depth = !PLAIN && p.MULTCHN_SWITCH == 1 && kind > MULTCHN_KIND_NONE;
     const double* vel = v.OVR_V_DIR.data() + i * 8;
-    const double two_g = 2.0 * p.GRAVITY;
-    const double impact_coef = p.metric ? IMPACT_COEF_METRIC : IMPACT_COEF_ENGLISH;
     PlainSides sides;
     if constexpr (PLAIN) sides = plain_sides(v, masks, i);
 
-    // 4. The signed outflow velocity of the step (vel_signed below, stored after the sides).
+    // 4. The signed outflow velocity of the run (vel_signed below, after the sides; the
+    //    maximum depth records its size).
 
     // 5. Resolved velocity from the outflow sides, in single precision.
     //    (an inflow side gives +0, by a mask rather than a branch: the signs of the
@@ -639,7 +678,7 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     //    once after the loop (the tables are distinct, so this changes no value);
     //    the table values of a winning direction are stored once, from the last
     //    direction that won.
-    const float time_f = static_cast<float>(p.TIME);
+    const float time_f = k.time_f;
     DirectionMaxima r;
     r.max_impact = v.MAX_IMPACT[i];
     r.max_energy = v.MAX_SPECIFIC_ENERGY[i];
@@ -650,10 +689,10 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
                            v.MAX_QRES_BYDIR.data() + i * 8};
     const bool side_values = !v.VELOUT_N.empty();
     if constexpr (PLAIN) {
-        const double impact_coef_h = impact_coef * h;
+        const double impact_coef_h = k.impact_coef * h;
         // (a finite coefficient x h above 0 means a finite h above 0: the coefficient is above 1)
-        const bool ordered = impact_coef_h > 0.0 && impact_coef_h < HUGE_VAL && two_g > 0.0 && two_g < HUGE_VAL;
-        plain_directions(sides, rows, h, impact_coef_h, two_g, ordered, time_f, side_values, r);
+        const bool ordered = impact_coef_h > 0.0 && impact_coef_h < HUGE_VAL && k.two_g_ordered;
+        plain_directions(sides, rows, h, impact_coef_h, k.two_g, ordered, time_f, side_values, r);
     } else {
         general_directions(v, p, i, rows, h, cv, density, time_f, r);
     }
@@ -692,17 +731,16 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     store_if_changed(v.MAX_QRES[i], r.max_qres);
     v.STEP_VEL_MAX[i] = r.step_vel;
     v.STEP_VEL_DIR[i] = r.step_vel_dir;
-    store_if_changed(v.MAX_VEL_SIGNED[i], r.vel_signed);
     float max_energy = r.max_energy;
 
     // 7. Maximum depth.
-    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, energy_vel);
+    if (h > v.MAX_DEPTH[i]) raise_max_depth(v, p, i, h, r.vel_signed, energy_vel);
 
     // 8. Flood timing.
-    if (timing_open(p)) {
+    if (k.timing) {
         const double ref = p.ARRIVAL_TIME_REF;
-        const double one = static_cast<double>(p.DEPTH_ONEFT);
-        const double two = static_cast<double>(p.DEPTH_TWOFT);
+        const double one = k.one;
+        const double two = k.two;
         // (the depth is tested first: a flag is read only where the depth could set it)
         if (h > two && v.FLOODTIME_FLAG[i] == 0) {
             v.FLOODTIME_FLAG[i] = 1;
@@ -723,7 +761,7 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
     }
 
     // 9. Multiple channel.
-    if (channel_depth) multchn_maxima(v, p, i, energy_vel);
+    if (channel_depth) multchn_maxima(v, p, i, r.vel_signed, energy_vel);
 
     // 10. Static pressure at the (possibly raised) maximum depth; without
     //     mudflow it changes only with the maximum depth.
@@ -732,13 +770,13 @@ inline __attribute__((always_inline)) void cell_update(const CellMaximaView& v, 
         v.MAX_STATIC_PRESSURE[i] = static_cast<float>(0.5 * density * H * H * p.GRAVITY);
         if (i < v.MAX_CONC.size() && at_or(v.OVR_OUTFLOW_NODE, i, 0) == 0) v.MAX_CONC[i] = std::max(v.MAX_CONC[i], cv);
     } else {
-        store_if_changed(v.MAX_STATIC_PRESSURE[i], static_cast<float>(0.5 * p.WATER_UNIT_WEIGHT * H * H));
+        store_if_changed(v.MAX_STATIC_PRESSURE[i], static_cast<float>(k.half_weight * H * H));
     }
 
     // 11. Specific energy at the maximum depth, joined with that of the sides.
     //     (the velocity is 0 unless the maximum depth rose in this step, and
     //     0 x 0 / 2g is +0 for any 2g above 0: no division then)
-    const double kinetic = energy_vel == 0.0 && two_g > 0.0 ? 0.0 : energy_vel * energy_vel / two_g;
+    const double kinetic = energy_vel == 0.0 && k.two_g_positive ? 0.0 : energy_vel * energy_vel / k.two_g;
     const float energy = static_cast<float>(H + kinetic);
     if (energy > max_energy) max_energy = energy;
     store_if_changed(v.MAX_SPECIFIC_ENERGY[i], max_energy);
@@ -815,6 +853,7 @@ PreviousRows previous_rows(const CellMaximaView& v, double* previous, std::size_
 // cell's interfaces can write its sides marks the cell.
 RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaParams& p, std::size_t lo,
                                           std::size_t hi, double* previous, const std::uint8_t* masks) {
+    const PassConstants k = pass_constants(p);
     const bool stream = previous != nullptr && streams_previous(previous, v.OVR_V_DIR.size());
     const PreviousRows rows = previous_rows(v, previous, v.OVR_V_DIR.size() / 8);
     for (std::size_t i = lo; i < hi; ++i) {
@@ -829,7 +868,7 @@ RIVULA_LANES_INLINE void plain_cells_body(const CellMaximaView& v, const MaximaP
                 rows.sides[i] |= floodplain::PREV_ROW_CURRENT;
             }
         }
-        cell_update<true>(v, p, i, masks);
+        cell_update<true>(v, p, k, i, masks);
     }
     if (stream) stream_done();
 }
@@ -916,7 +955,7 @@ std::size_t maxima_cell_count(const CellMaximaView& v) {
                     &v.MAX_STATIC_PRESSURE, &v.MAX_SPECIFIC_ENERGY}) {
         limit(t->size());
     }
-    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY, &v.MAX_VEL_SIGNED,
+    for (auto* t : {&v.OVR_RESOLVED_VX, &v.OVR_RESOLVED_VY,
                     &v.OVR_OUTFLOW_VELOCITY, &v.MAX_VEL_TIME, &v.MAX_RESOLVED_VEL, &v.MAX_RESOLVED_VX,
                     &v.MAX_RESOLVED_VY, &v.MAX_DEPTH, &v.MAX_DEPTH_TIME, &v.TIME_TO_PEAK, &v.MAX_DEPTH_VEL, &v.MAX_WSE,
                     &v.TIME_ONEFT, &v.TIME_TWOFT, &v.FLOODTIME, &v.DEFLOOD_TIME}) {
@@ -989,8 +1028,9 @@ void cell_maxima(const CellMaximaView& v, const MaximaParams& p, BuildingCollaps
                 kernel(own, p, b.lo, b.hi, previous, masks);
             }
         } else {
+            const PassConstants k = pass_constants(p);
 #pragma omp for schedule(static)
-            for (long i = 0; i < n; ++i) cell_update<false>(own, p, static_cast<std::size_t>(i));
+            for (long i = 0; i < n; ++i) cell_update<false>(own, p, k, static_cast<std::size_t>(i));
         }
     }
     if (beside != nullptr && !beside_done) beside->run();
@@ -1161,7 +1201,6 @@ CellMaximaView cell_maxima_view(Model& m) {
         v.BUILDING_COLLAPSE_DEPTH = span_of(m.levee.BUILDING_COLLAPSE_DEPTH);
         v.BUILDING_COLLAPSE_VELOCITY = span_of(m.levee.BUILDING_COLLAPSE_VELOCITY);
     }
-    v.MAX_VEL_SIGNED = span_of(o.MAX_VEL_SIGNED);
     v.MUD_DENSITY = span_of(o.MUD_DENSITY);
     v.STEP_TABLES_ZERO = span_of(o.STEP_TABLES_ZERO);
 

@@ -101,7 +101,6 @@ struct CellMaximaView {
     std::span<float> IMPACT_STEP;
     std::span<double> BUILDING_COLLAPSE_DEPTH, BUILDING_COLLAPSE_VELOCITY;
     // work values
-    std::span<double> MAX_VEL_SIGNED;
     std::span<double> MUD_DENSITY;
     // 1: the cell was dry at the last call, which left its step tables 0; empty: not tracked
     std::span<std::uint8_t> STEP_TABLES_ZERO;

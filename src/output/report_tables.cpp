@@ -17,7 +17,6 @@ void size_report_tables(Model& m) {
     out.MAX_VEL_TIME.assign(n);
     out.MAX_DEPTH_VEL.assign(n);
     out.SPEC_ENERGY_VEL.assign(n);
-    out.MAX_VEL_SIGNED.assign(n);
     out.VELRES_NX.assign(n);
     out.VELRES_NY.assign(n);
     out.STEP_VEL_MAX.assign(n);

@@ -104,6 +104,33 @@ TEST(Maxima, EqualValuesKeepTheLowerDirectionAndTheEarlierTime) {
     EXPECT_FLOAT_EQ(o.MAX_Q_VEL(CENTRE), 0.71f);
 }
 
+// The velocity recorded with the maximum depth is the cell's largest outflow
+// velocity of the run so far, this step's sides included, taken when the
+// depth rises. A cell with one outflow side (east) through four steps:
+struct DepthVelocityStep {
+    double depth, east_velocity;
+    double depth_velocity;  // expected MAX_DEPTH_VEL after the step
+};
+
+TEST(Maxima, VelocityAtTheMaximumDepthIsTheRunVelocityWhenTheDepthRises) {
+    const DepthVelocityStep steps[] = {
+        {1.0, -2.0, 2.0},  // the depth rises from 0; the run velocity becomes 2
+        {1.5, -1.0, 2.0},  // rises again; the step's 1 does not beat the run's 2
+        {1.2, -3.0, 2.0},  // the run velocity becomes 3, the depth does not rise
+        {1.6, -0.5, 3.0},  // rises: the run's 3, not the step's 0.5
+    };
+    auto m = output_model(3, 3);
+    int n = 0;
+    for (const DepthVelocityStep& s : steps) {
+        SCOPED_TRACE(++n);
+        m->floodplain.OVR_DEPTH(CENTRE) = s.depth;
+        set_side(*m, CENTRE, 2, -1.0, s.east_velocity);
+        m->clock.TIME = 0.1 * n;
+        MAXVALU(*m);
+        EXPECT_EQ(m->output.MAX_DEPTH_VEL(CENTRE), s.depth_velocity);
+    }
+}
+
 TEST(Maxima, ADepthEqualToTheToleranceIsDry) {
     auto m = output_model(3, 3);
     auto& o = m->output;
@@ -383,7 +410,6 @@ void expect_same_maxima(const Model& x, const Model& y) {
     expect_same(a.MAX_VEL_TIME, b.MAX_VEL_TIME, "MAX_VEL_TIME");
     expect_same(a.MAX_VEL_DIR, b.MAX_VEL_DIR, "MAX_VEL_DIR");
     expect_same(a.MAX_VEL_DEPTH, b.MAX_VEL_DEPTH, "MAX_VEL_DEPTH");
-    expect_same(a.MAX_VEL_SIGNED, b.MAX_VEL_SIGNED, "MAX_VEL_SIGNED");
     expect_same(a.MAX_Q, b.MAX_Q, "MAX_Q");
     expect_same(a.MAX_Q_DIR, b.MAX_Q_DIR, "MAX_Q_DIR");
     expect_same(a.MAX_Q_TIME, b.MAX_Q_TIME, "MAX_Q_TIME");
@@ -522,17 +548,28 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBits) {
     });
 }
 
+// Two runs of a 23 x 17 grid that keep the per-side step values: one takes the
+// general pass (multiple channels switched on, no cell carrying one), the other
+// the plain pass reading the one-byte neighbour masks.
+struct GeneralAndPlain {
+    std::unique_ptr<Model> general = output_model(23, 17);
+    std::unique_ptr<Model> plain = output_model(23, 17);
+    GeneralAndPlain() {
+        general->control.MULTCHN_SWITCH = 1;
+        general->output.KEEP_STEP_SIDE_VALUES = 1;
+        plain->output.KEEP_STEP_SIDE_VALUES = 1;
+        output::set_neighbour_masks(*plain);
+    }
+};
+
 // The plain pass reading the one-byte neighbour masks and keeping the per-side
 // step values, against the general pass of the same steps: the edge cells of
 // the grid lack neighbours, so a mask bit on the wrong side changes maxima.
 TEST(Maxima, PlainPassWithNeighbourMasksGivesTheGeneralPassBits) {
     with_each_plain_pass_build([] {
-        auto general = output_model(23, 17);
-        auto plain = output_model(23, 17);
-        general->control.MULTCHN_SWITCH = 1;
-        general->output.KEEP_STEP_SIDE_VALUES = 1;
-        plain->output.KEEP_STEP_SIDE_VALUES = 1;
-        output::set_neighbour_masks(*plain);
+        GeneralAndPlain runs;
+        auto& general = runs.general;
+        auto& plain = runs.plain;
         ASSERT_EQ(plain->output.NEIGHBOR_MASK.size(), 23u * 17u);
         EXPECT_EQ(plain->output.NEIGHBOR_MASK(12 * 23 + 13), 0xFF);  // an inner cell has all eight
         tied_random_steps(*general, 5, false);
@@ -595,6 +632,22 @@ TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnExtremeValues) {
             EXPECT_EQ(*std::max_element(b.MAX_Q.begin(), b.MAX_Q.end()), HUGE_VALF);
             EXPECT_EQ(*std::max_element(b.MAX_SPECIFIC_ENERGY.begin(), b.MAX_SPECIFIC_ENERGY.end()), HUGE_VALF);
         }
+    });
+}
+
+// Side values drawn from a continuous range, so that nearly every sum and
+// product of the resolved discharges, impact forces and energies rounds: a
+// value formed in another order (a resolved discharge summed as Q + its second
+// neighbouring side + its first) differs in its last bits. The plain pass,
+// which forms the eight sides at once, must make the roundings of the general
+// pass, which forms each value one direction at a time.
+TEST(Maxima, PlainPassGivesTheGeneralPassBitsOnRoundedValues) {
+    with_each_plain_pass_build([] {
+        GeneralAndPlain runs;
+        random_steps(*runs.general, 13);
+        random_steps(*runs.plain, 13);
+        expect_same_maxima(*runs.general, *runs.plain);
+        expect_same_side_step_values(*runs.general, *runs.plain);
     });
 }
 

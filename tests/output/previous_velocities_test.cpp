@@ -119,7 +119,7 @@ void expect_same_state(const Model& x, const Model& y) {
     EXPECT_TRUE(same_bits(p.MAX_DEPTH_TIME, q.MAX_DEPTH_TIME));
     EXPECT_TRUE(same_bits(p.MAX_Q, q.MAX_Q));
     EXPECT_TRUE(same_bits(p.MAX_Q_DIR, q.MAX_Q_DIR));
-    EXPECT_TRUE(same_bits(p.MAX_VEL_SIGNED, q.MAX_VEL_SIGNED));
+    EXPECT_TRUE(same_bits(p.MAX_DEPTH_VEL, q.MAX_DEPTH_VEL));
     EXPECT_TRUE(same_bits(p.MAX_Q_BYDIR, q.MAX_Q_BYDIR));
 }
 
