@@ -29,6 +29,10 @@
 // the maxima's team (what a plain run does where the sums go cell by cell). The builds of the plain
 // maxima pass (AVX-512, AVX2, any x86-64) are timed turn about.
 //
+// Besides the whole loop, the routing step alone (OVRLAND, as a run times it)
+// is timed: the loop between steps also copies every cell's velocities and fills
+// whole-grid tables, which a run does in the maxima pass or only where needed.
+//
 // The batched interface stages run in the widest vector build the processor
 // has (the first line of output names it); BENCH_LANES=4 or 0 runs the 256-bit
 // four-lane or the generic build instead, for a comparison in one binary.
@@ -69,6 +73,7 @@ double process_cpu_seconds() {
 
 struct Result {
     double seconds = 0.0;
+    double routing_seconds = 0.0;  // of `seconds`, inside the routing step (OVRLAND) itself
     double cpu_seconds = 0.0;  // processor time of all threads (spinning included)
     int accepted = 0;
     int attempts = 0;
@@ -243,6 +248,7 @@ Result run(int threads, int nx, int steps, int wet_percent, bool levees, int mud
     const auto t1 = std::chrono::steady_clock::now();
     Result r;
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
+    r.routing_seconds = log.routing_seconds;
     r.cpu_seconds = process_cpu_seconds() - c0;
     r.accepted = static_cast<int>(log.dts.size());
     r.attempts = log.attempts;
@@ -324,6 +330,16 @@ int main(int argc, char** argv) {
                     1e3 * r.apart_seconds, 100.0 * r.apart_seconds / step,
                     r.beside ? "balance sums and inundated area beside the maxima" : "one after the other", 1e3 * r.beside_seconds,
                     100.0 * r.beside_seconds / step);
+        // The loop above also copies every cell's side velocities into the previous
+        // ones after each accepted step and fills the step's inflow volumes and
+        // repeat counts of every cell before and after each attempt: a run copies the
+        // velocities in the maxima pass (timed above, dry cells left out) and clears
+        // only what was set. The routing step as a run times it is OVRLAND alone.
+        const double routing = r.routing_seconds / r.attempts;
+        std::printf("    routing step alone (OVRLAND, as a run times it): %.3f ms, %.3e cell updates/s; the loop's "
+                    "whole-grid copy and fills between steps %.3f ms; all passes as a run takes them %.1f %% of it\n",
+                    1e3 * routing, cells * r.accepted / r.routing_seconds, 1e3 * (step - routing),
+                    100.0 * r.beside_seconds / routing);
         const double step_cpu = r.cpu_seconds / r.attempts;
         std::printf("    processor time: routing step %.3f ms, all passes %.3f ms (%.1f %%)\n", 1e3 * step_cpu,
                     1e3 * r.passes_cpu_seconds, 100.0 * r.passes_cpu_seconds / step_cpu);

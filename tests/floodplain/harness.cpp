@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 
@@ -199,7 +200,9 @@ RunLog run_steps(Model& m, const GridSpec& g, int accepted, const floodplain::Ro
         if (clock.DT > 1.0) d.DT_GROWTH_DAMPING += 0.001f;
         fp.OVR_INFLOW_STEP_VOLUME.fill(0.0);
         if (before_step) before_step(m);
+        const auto start = std::chrono::steady_clock::now();
         OVRLAND(m, hooks);
+        log.routing_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (d.FP_FAIL_CODE > 96.0f) {
             ++log.failures;
             const long long evac_now = evac_total();

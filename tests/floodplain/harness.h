@@ -58,6 +58,7 @@ struct RunLog {
     int courant_failures = 0;
     int evacuations = 0;       // cells with a negative-volume event
     int min_step_hits = 0;     // failures with DT below DT_MIN
+    double routing_seconds = 0.0;  // wall time inside the routing step (OVRLAND) of every attempt
 };
 
 // Runs step attempts until `accepted` steps were accepted (floodplain only).
